@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace corvane::test
+{
+// Points HOME and the XDG folders at a fresh temporary folder for its lifetime, so
+// nothing a test does reaches the real user's files. Restores the old values after.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+
+    const juce::File& getHome() const { return home; }
+    juce::File getConfigFolder() const { return home.getChildFile (".config"); }
+
+private:
+    juce::File home;
+    juce::String oldHome, oldConfig, oldData, oldRuntime;
+    bool hadHome = false, hadConfig = false, hadData = false, hadRuntime = false;
+
+    JUCE_DECLARE_NON_COPYABLE (TempHome)
+};
+
+// A fresh empty temporary folder, removed with its contents on destruction.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+
+    const juce::File& get() const { return folder; }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (TempFolder)
+};
+
+// Runs the JUCE message loop until the predicate holds or the time runs out.
+// Only for GUI suites (the message manager must exist).
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+void runMessageLoopFor (int milliseconds);
+
+} // namespace corvane::test

@@ -1,0 +1,41 @@
+# Sourced by run.sh and test.sh: installs what the build needs (only what is
+# missing), and sets up ccache so a fresh clone in another folder still hits it.
+
+CORVANE_PACKAGES=(
+    g++ cmake make pkg-config
+    juce-modules-source
+    libjpeg-dev libpng-dev zlib1g-dev libtiff-dev libsqlite3-dev libcurl4-gnutls-dev
+    libfreetype-dev libfontconfig1-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth x11-utils
+    ccache
+)
+
+corvane_missing_packages() {
+    local missing=() p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    echo "${missing[@]}"
+}
+
+corvane_install_packages() {
+    local missing
+    missing=$(corvane_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    echo "Installing missing packages: $missing"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+}
+
+corvane_setup() {
+    corvane_install_packages "${CORVANE_PACKAGES[@]}"
+    export CCACHE_BASEDIR="$CORVANE_ROOT"
+    export CCACHE_NOHASHDIR=true
+    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+    CORVANE_JOBS=$(nproc)
+}
