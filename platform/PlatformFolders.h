@@ -6,10 +6,10 @@ namespace corvane::platform
 {
 // The folders the program keeps its files in. Always built with getChildFile, never
 // by joining text with separators.
-juce::File getUserApplicationDataFolder();   // ~/.config (XDG_CONFIG_HOME)
-juce::File getLocalApplicationDataFolder();  // ~/.local/share (XDG_DATA_HOME)
+juce::File getUserApplicationDataFolder(); // ~/.config (XDG_CONFIG_HOME)
+juce::File getLocalApplicationDataFolder(); // ~/.local/share (XDG_DATA_HOME)
 juce::File getUserPicturesFolder();
-juce::File getGlobalProgramsFolder();        // /opt
+juce::File getGlobalProgramsFolder(); // /opt
 
 // "<user application data>/<product name>"
 juce::File getProductFolder (const juce::String& productName);
