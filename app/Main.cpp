@@ -1,12 +1,7 @@
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "app/CorvaneBWApp.h"
 
-class PlaceholderApp : public juce::JUCEApplication
+int main (int argc, char* argv[])
 {
-public:
-    const juce::String getApplicationName() override { return "Corvane Black & White"; }
-    const juce::String getApplicationVersion() override { return "2.6.5"; }
-    void initialise (const juce::String&) override { quit(); }
-    void shutdown() override {}
-};
-
-START_JUCE_APPLICATION (PlaceholderApp)
+    juce::JUCEApplicationBase::createInstance = &createApplicationInstance;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}

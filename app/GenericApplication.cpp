@@ -1,0 +1,134 @@
+#include "GenericApplication.h"
+
+#include "app/CommandLine.h"
+#include "app/GenericAppComponent.h"
+#include "app/ZendriMainWindow.h"
+#include "platform/PlatformFolders.h"
+#include "platform/TerminationRequests.h"
+
+#include <iostream>
+
+namespace
+{
+GenericApplication* applicationInstance = nullptr;
+
+class TerminationWatcher : public juce::Timer
+{
+public:
+    explicit TerminationWatcher (GenericApplication& a) : app (a) { startTimer (100); }
+
+    void timerCallback() override
+    {
+        if (corvane::platform::takeTerminationRequest())
+            app.systemRequestedQuit();
+    }
+
+private:
+    GenericApplication& app;
+};
+} // namespace
+
+GenericApplication::GenericApplication()
+{
+    corvane::platform::getCrashDumpFolder().createDirectory();
+    applicationInstance = this;
+}
+
+GenericApplication::~GenericApplication()
+{
+    mainWindow.reset();
+
+    if (applicationInstance == this)
+        applicationInstance = nullptr;
+}
+
+GenericApplication* GenericApplication::getGenericInstance()
+{
+    return applicationInstance;
+}
+
+GenericAppComponent* GenericApplication::createMainComponent()
+{
+    if (mainComponent != nullptr)
+        return mainComponent;
+
+    return new GenericAppComponent();
+}
+
+bool GenericApplication::handOverToRunningInstance (const juce::String&)
+{
+    return false;
+}
+
+void GenericApplication::initialise (const juce::String& line)
+{
+    commandLine = line;
+    const auto batch = corvane::parseBatchCommandLine (line);
+
+    if (handOverToRunningInstance (line))
+    {
+        if (batch.isBatch)
+        {
+            std::cerr << "another instance is running; batch not run" << std::endl;
+            setApplicationReturnValue (1);
+        }
+
+        quit();
+        return;
+    }
+
+    // A script waiting on a batch run must not be left with an idle window.
+    if (batch.isBatch && ! juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath).exists())
+    {
+        std::cerr << getApplicationName() << ": the input \"" << batch.inputPath << "\" does not exist; nothing was rendered." << std::endl;
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
+
+    juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
+
+    mainWindow = std::make_unique<ZendriMainWindow>();
+
+    if (mainComponent != nullptr)
+        mainWindow->setName (mainComponent->getProductName());
+
+    mainWindow->handleCommandLine (line);
+
+    corvane::platform::installTerminationHandler();
+    terminationWatcher = std::make_unique<TerminationWatcher> (*this);
+
+    // Runs after every message queued so far, so a picture named on the command
+    // line has been handed over by then.
+    juce::MessageManager::callAsync ([]
+                                     {
+                                         if (auto* app = getGenericInstance())
+                                             if (app->mainComponent != nullptr)
+                                                 app->mainComponent->initialisationComplete(); });
+}
+
+void GenericApplication::shutdown()
+{
+    terminationWatcher.reset();
+
+    if (mainComponent != nullptr)
+        mainComponent->shutdown();
+}
+
+void GenericApplication::anotherInstanceStarted (const juce::String& line)
+{
+    if (mainWindow != nullptr)
+        mainWindow->openFromCommandLine (line);
+}
+
+void GenericApplication::systemRequestedQuit()
+{
+    if (mainComponent == nullptr || mainComponent->canQuit())
+        quit();
+}
+
+void GenericApplication::resumed()
+{
+    if (mainComponent != nullptr)
+        mainComponent->applicationResumed();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class GenericAppComponent;
+class ZendriMainWindow;
+
+// What every product of the code base does as an application: one instance per user,
+// the crash handler first, the main window, and an orderly shut-down.
+class GenericApplication : public juce::JUCEApplication
+{
+public:
+    GenericApplication();
+    ~GenericApplication() override;
+
+    static GenericApplication* getGenericInstance();
+
+    const juce::String getApplicationName() override { return "GenericApp"; }
+    const juce::String getApplicationVersion() override { return "2.6.5"; }
+    // JUCE's own hand-over does nothing on Linux; the application keeps its own.
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+    void suspended() override {}
+    void resumed() override;
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+
+    virtual GenericAppComponent* createMainComponent();
+
+    ZendriMainWindow* getMainWindow() const { return mainWindow.get(); }
+
+    // Set by the main window once it has made the component; not owned.
+    GenericAppComponent* mainComponent = nullptr;
+
+private:
+    bool handOverToRunningInstance (const juce::String& commandLine);
+
+    juce::String commandLine;
+    std::unique_ptr<ZendriMainWindow> mainWindow;
+    std::unique_ptr<juce::Timer> terminationWatcher;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericApplication)
+};

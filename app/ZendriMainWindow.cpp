@@ -1,0 +1,128 @@
+#include "ZendriMainWindow.h"
+
+#include "app/CommandLine.h"
+#include "app/GenericAppComponent.h"
+#include "app/GenericApplication.h"
+#include "app/SettingsFile.h"
+#include "app/SxMainWindowLookAndFeel.h"
+
+namespace corvane
+{
+juce::Point<int> computeMainWindowContentSize (int workAreaWidth)
+{
+    const int w0 = (int) (workAreaWidth * 0.3);
+    const int width = juce::jlimit (1024, 1920, w0);
+    const int height = juce::jmax (601, (int) (w0 * 0.65));
+    return { width, height };
+}
+} // namespace corvane
+
+ZendriMainWindow::ZendriMainWindow()
+    : DocumentWindow ("ZendriMainWindow", juce::Colour (0xffd3d3d3), DocumentWindow::allButtons, true)
+{
+    setResizable (true, false);
+    setResizeLimits (1024, 660, 15000, 15000);
+    setTitleBarHeight (22);
+    // Native before sizing, so the content gets exactly the computed size.
+    setUsingNativeTitleBar (true);
+
+    auto* app = GenericApplication::getGenericInstance();
+    jassert (app != nullptr);
+    mainComponent = app->createMainComponent();
+    app->mainComponent = mainComponent;
+
+    mainComponent->initialiseSettings();
+    mainComponent->buildUserInterface();
+    mainComponent->setUpToolTips();
+
+    const auto workArea = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    const auto size = corvane::computeMainWindowContentSize (workArea.getWidth());
+    mainComponent->setSize (size.x, size.y);
+    setContentOwned (mainComponent, true);
+    centreWithSize (getWidth(), getHeight());
+
+    setMenuBar (mainComponent);
+
+    lookAndFeel = std::make_unique<SxMainWindowLookAndFeel>();
+    setLookAndFeel (lookAndFeel.get());
+
+    if (auto* settings = mainComponent->getUserSettings())
+    {
+        const auto state = corvane::settings::windowSavedState.read (*settings);
+
+        if (state.isNotEmpty())
+            restoreWindowStateFromString (state);
+
+        corvane::settings::freshProject.write (*settings, true);
+        windowStateReady = true;
+    }
+
+    setVisible (true);
+}
+
+ZendriMainWindow::~ZendriMainWindow()
+{
+    windowStateReady = false;
+    setMenuBar (nullptr);
+    clearContentComponent();
+    setLookAndFeel (nullptr);
+}
+
+void ZendriMainWindow::storeWindowState()
+{
+    if (! windowStateReady || mainComponent == nullptr)
+        return;
+
+    if (auto* settings = mainComponent->getUserSettings())
+    {
+        corvane::settings::windowSavedState.write (*settings, getWindowStateAsString());
+        settings->save();
+    }
+}
+
+void ZendriMainWindow::moved()
+{
+    storeWindowState();
+    DocumentWindow::moved();
+}
+
+void ZendriMainWindow::resized()
+{
+    storeWindowState();
+    DocumentWindow::resized();
+}
+
+void ZendriMainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void ZendriMainWindow::handleCommandLine (const juce::String& commandLine)
+{
+    if (commandLine.isEmpty() || mainComponent == nullptr)
+        return;
+
+    const auto batch = corvane::parseBatchCommandLine (commandLine);
+
+    if (batch.isBatch)
+    {
+        if (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath).exists())
+            mainComponent->recordBatchRequest (batch);
+
+        return;
+    }
+
+    // Opening pictures arrives with the document view.
+}
+
+void ZendriMainWindow::openFromCommandLine (const juce::String& commandLine)
+{
+    if (commandLine.isEmpty() || mainComponent == nullptr)
+        return;
+
+    // Opening pictures and projects arrives with the document view.
+}
+
+void ZendriMainWindow::openFileList (const std::vector<juce::String>&)
+{
+}

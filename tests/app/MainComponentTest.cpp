@@ -1,0 +1,154 @@
+#include "app/CorvaneBWAppComponent.h"
+#include "app/SettingsFile.h"
+#include "app/Utilities.h"
+#include "platform/PlatformFolders.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::String product = "Corvane Black & White";
+
+juce::File settingsFile()
+{
+    return corvane::platform::getProductFolder (product).getChildFile (product + ".plist");
+}
+} // namespace
+
+TEST (MainComponent, ProductAnswers)
+{
+    GenericAppComponent base;
+    const CorvaneBWAppComponent corvaneComponent;
+
+    EXPECT_EQ (corvaneComponent.getProductName(), product);
+    EXPECT_EQ (corvaneComponent.getProductId(), "CorvaneBW");
+    EXPECT_EQ (corvaneComponent.getHashtag(), "#CorvaneBlackAndWhite");
+    EXPECT_EQ (corvaneComponent.getPresetRebuildVersion(), 134400);
+    EXPECT_EQ (base.getPresetRebuildVersion(), -1);
+    EXPECT_EQ (corvaneComponent.getDataResetVersion(), -1);
+    EXPECT_TRUE (corvaneComponent.rendersPresetThumbnails());
+    EXPECT_FALSE (base.rendersPresetThumbnails());
+    EXPECT_EQ (corvaneComponent.getMaxLayerCount(), 10);
+    EXPECT_EQ (corvaneComponent.getProjectFileExtension(), "zhp");
+    EXPECT_EQ (corvaneComponent.getMakerName(), "ZendriWorks");
+    EXPECT_EQ (corvaneComponent.getWorkingPictureBounds(), juce::Rectangle<float> (0, 0, 1300, 1300));
+    EXPECT_EQ (corvaneComponent.getMaxImageBounds(), juce::Rectangle<float> (0, 0, 3199, 3199));
+
+    for (bool off : { corvaneComponent.supportsHostMode(), corvaneComponent.isMultiLayerMode(), corvaneComponent.usesPresetCategories(), corvaneComponent.canSaveLayersAsDefaults(), corvaneComponent.supportsProjects(), corvaneComponent.supportsManualRedraw(), corvaneComponent.usesToolTabs(), corvaneComponent.downscalesOnOpen(), corvaneComponent.sharpensWorkingPicture(), corvaneComponent.handlesInfoButtonItself(), corvaneComponent.cropClearsLayers() })
+        EXPECT_FALSE (off);
+
+    for (bool on : { corvaneComponent.showsCropButton(), corvaneComponent.showsOriginalButton(), corvaneComponent.isHostMode (0) })
+        EXPECT_TRUE (on);
+}
+
+TEST (MainComponent, BusyOverlayAnswer)
+{
+    struct Exposed : GenericAppComponent
+    {
+        void suppressOnce() { suppressOverlayOnce = true; }
+    } base;
+
+    EXPECT_TRUE (base.shouldShowBusyOverlay());
+    base.suppressOnce();
+    EXPECT_FALSE (base.shouldShowBusyOverlay());
+    EXPECT_TRUE (base.shouldShowBusyOverlay());
+
+    CorvaneBWAppComponent product;
+    EXPECT_FALSE (product.shouldShowBusyOverlay());
+}
+
+TEST (MainComponent, InstancePointerLivesWithTheComponent)
+{
+    EXPECT_EQ (GenericAppComponent::getInstance(), nullptr);
+    {
+        CorvaneBWAppComponent component;
+        EXPECT_EQ (GenericAppComponent::getInstance(), &component);
+        EXPECT_EQ (getProjectFileSuffix(), ".zhp");
+    }
+    EXPECT_EQ (GenericAppComponent::getInstance(), nullptr);
+}
+
+TEST (MainComponent, SettingsStepWritesTheVersionAndShutdownSavesLateChanges)
+{
+    corvane::test::TempHome home;
+    {
+        CorvaneBWAppComponent component;
+        component.initialiseSettings();
+        auto* settings = component.getUserSettings();
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->getFile(), home.getConfigFolder().getChildFile (product).getChildFile (product + ".plist"));
+        EXPECT_EQ (corvane::settings::lastVersionNumber.read (*settings), 132613);
+
+        // Changed just before quitting: the 3 s save delay must not lose it.
+        settings->setValue ("presetFavString", "B W 07");
+        component.shutdown();
+    }
+
+    auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+
+    juce::StringPairArray values;
+    for (auto* v : xml->getChildWithTagNameIterator ("VALUE"))
+        values.set (v->getStringAttribute ("name"), v->getStringAttribute ("val"));
+
+    EXPECT_EQ (values["lastVersionNumber"], "132613");
+    EXPECT_EQ (values["presetFavString"], "B W 07");
+}
+
+TEST (MainComponent, VersionOfTheLastRunIsReadBeforeItIsReplaced)
+{
+    corvane::test::TempHome home;
+    settingsFile().getParentDirectory().createDirectory();
+    settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                    "  <VALUE name=\"lastVersionNumber\" val=\"132000\"/>\n"
+                                    "  <VALUE name=\"useImageLocation\" val=\"0\"/>\n</PROPERTIES>\n");
+
+    struct Probe : CorvaneBWAppComponent
+    {
+        int last() const { return lastVersion; }
+        bool imageLocation() const { return useImageLocation; }
+    } component;
+
+    component.initialiseSettings();
+    EXPECT_EQ (component.last(), 132000);
+    EXPECT_FALSE (component.imageLocation());
+    EXPECT_EQ (corvane::settings::lastVersionNumber.read (*component.getUserSettings()), 132613);
+}
+
+TEST (MainComponent, QuittingDeletesTheWorkingCopyOfThePicture)
+{
+    corvane::test::TempHome home;
+    auto temp = corvane::platform::getProductFolder (product).getChildFile ("origBeforeEdit.tmp");
+    temp.create();
+    ASSERT_TRUE (temp.existsAsFile());
+
+    CorvaneBWAppComponent component;
+    EXPECT_TRUE (component.canQuit());
+    EXPECT_FALSE (temp.exists());
+}
+
+TEST (Utilities, SmallHelpers)
+{
+    EXPECT_EQ (maxInt (3, 3), 3);
+    EXPECT_EQ (minInt (3, 3), 3);
+    EXPECT_EQ (maxInt (-2, 5), 5);
+    EXPECT_EQ (minInt (-2, 5), -2);
+    EXPECT_EQ (minFloat (std::nanf (""), 2.0f), 2.0f);
+    EXPECT_EQ (maxFloat (std::nanf (""), 2.0f), 2.0f);
+    EXPECT_EQ (absFloat (-0.0f), 0.0f);
+    EXPECT_FALSE (std::signbit (absFloat (-0.0f)));
+    EXPECT_EQ (absFloat (-2.5f), 2.5f);
+    EXPECT_GE (getCpuCount(), 1);
+
+    const std::pair<const char*, const char*> names[] = {
+        { "class CorvaneInfrared", "CorvaneInfrared" },
+        { "CLASS X", "X" },
+        { "BlackWhite", "BlackWhite" },
+        { "struct Foo", "struct Foo" },
+        { "class a::class B", "a::B" },
+    };
+    for (auto& [in, out] : names)
+        EXPECT_EQ (stripClassPrefix (in), juce::String (out)) << in;
+}
