@@ -1,0 +1,54 @@
+#include "MessageBoxes.h"
+
+namespace corvane::platform
+{
+namespace
+{
+    juce::MessageBoxIconType toJuce (MessageIcon icon)
+    {
+        switch (icon)
+        {
+            case MessageIcon::information:
+                return juce::MessageBoxIconType::InfoIcon;
+            case MessageIcon::warning:
+            case MessageIcon::error:
+                return juce::MessageBoxIconType::WarningIcon;
+            case MessageIcon::question:
+                return juce::MessageBoxIconType::QuestionIcon;
+            case MessageIcon::none:
+                break;
+        }
+
+        return juce::MessageBoxIconType::NoIcon;
+    }
+} // namespace
+
+void showMessageBox (const juce::String& title, const juce::String& text, MessageIcon icon)
+{
+    juce::AlertWindow::showMessageBox (toJuce (icon), title, text, "OK");
+}
+
+Answer askYesNo (const juce::String& title, const juce::String& text, MessageIcon icon)
+{
+    return juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, "Yes", "No") ? Answer::yes : Answer::no;
+}
+
+Answer askYesNoCancel (const juce::String& title, const juce::String& text, MessageIcon icon)
+{
+    switch (juce::AlertWindow::showYesNoCancelBox (toJuce (icon), title, text, "Yes", "No", "Cancel"))
+    {
+        case 1:
+            return Answer::yes;
+        case 2:
+            return Answer::no;
+        default:
+            return Answer::cancel;
+    }
+}
+
+Answer askOkCancel (const juce::String& title, const juce::String& text, MessageIcon icon)
+{
+    return juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, "OK", "Cancel") ? Answer::ok : Answer::cancel;
+}
+
+} // namespace corvane::platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace corvane::platform
+{
+enum class MessageIcon
+{
+    none,
+    information,
+    warning,
+    error,
+    question
+};
+
+enum class Answer
+{
+    ok,
+    yes,
+    no,
+    cancel
+};
+
+// Modal message with one OK button; returns when it is closed.
+void showMessageBox (const juce::String& title, const juce::String& text, MessageIcon icon);
+
+// Modal questions that must be answered before an operation goes on.
+Answer askYesNo (const juce::String& title, const juce::String& text, MessageIcon icon);
+Answer askYesNoCancel (const juce::String& title, const juce::String& text, MessageIcon icon);
+Answer askOkCancel (const juce::String& title, const juce::String& text, MessageIcon icon);
+
+} // namespace corvane::platform

@@ -1,0 +1,61 @@
+#include "platform/Launcher.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace corvane;
+
+namespace
+{
+bool waitForFile (const juce::File& f)
+{
+    for (int i = 0; i < 500 && ! f.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    juce::Thread::sleep (50); // let the writer finish
+    return f.existsAsFile();
+}
+
+// Puts a stand-in xdg-open first on PATH that records its arguments, one a line.
+struct FakeOpener
+{
+    test::TempFolder folder;
+    juce::String oldPath { std::getenv ("PATH") };
+    juce::File record = folder.file ("args.txt");
+
+    FakeOpener()
+    {
+        auto script = folder.file ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.getFullPathName() + "\"\n", false, false, "\n");
+        script.setExecutePermission (true);
+        setenv ("PATH", (folder.get().getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+
+    ~FakeOpener() { setenv ("PATH", oldPath.toRawUTF8(), 1); }
+};
+} // namespace
+
+TEST (Launcher, ProgramGetsItsArgumentsUntouchedByAShell)
+{
+    test::TempFolder folder;
+    const auto target = folder.file ("a file; rm -rf x $(echo y)");
+    ASSERT_TRUE (platform::launchProgram (juce::File ("/usr/bin/touch"), { target.getFullPathName() }));
+    EXPECT_TRUE (waitForFile (target));
+
+    EXPECT_FALSE (platform::launchProgram (folder.file ("no-such-program"), {}));
+}
+
+TEST (Launcher, OnlyWebAndMailLinksAreOpened)
+{
+    FakeOpener opener;
+
+    const juce::String refused[] = { "--help", "file:///etc/passwd", "javascript:alert(1)", "", "/usr/bin/xterm" };
+    for (auto& url : refused)
+        EXPECT_FALSE (platform::openUrl (url)) << url;
+
+    const juce::String url = "mailto:support@example.com?subject=Corvane Black & White&body=a \"b\" $(c)";
+    ASSERT_TRUE (platform::openUrl (url));
+    ASSERT_TRUE (waitForFile (opener.record));
+    EXPECT_EQ (opener.record.loadFileAsString(), url + "\n");
+}
