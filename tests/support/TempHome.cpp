@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace corvane::test
 {
@@ -23,12 +25,20 @@ namespace
             unsetenv (name);
     }
 
+    // mkdtemp, because test processes run in parallel: checking for a free name and
+    // then creating it lets two of them end up with the same folder.
     juce::File makeUniqueTempFolder (const juce::String& prefix)
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile (prefix, {}, false);
-        f.createDirectory();
-        return f;
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile (prefix + "-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+        {
+            std::perror ("mkdtemp");
+            std::abort();
+        }
+        return juce::File (pattern);
     }
 } // namespace
 
