@@ -4,6 +4,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/ZendriMainWindow.h"
 #include "platform/PlatformFolders.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationRequests.h"
 
 #include <iostream>
@@ -55,8 +56,32 @@ GenericAppComponent* GenericApplication::createMainComponent()
     return new GenericAppComponent();
 }
 
-bool GenericApplication::handOverToRunningInstance (const juce::String&)
+bool GenericApplication::handOverToRunningInstance (const juce::String& line)
 {
+    using corvane::platform::SingleInstance;
+
+    singleInstance = std::make_unique<SingleInstance> (corvane::platform::getProductFolder (getApplicationName()));
+
+    switch (singleInstance->acquire())
+    {
+        case SingleInstance::Role::primary:
+            singleInstance->startListening ([this] (const juce::String& handedOver)
+                                            { anotherInstanceStarted (handedOver); });
+            return false;
+
+        case SingleInstance::Role::secondary:
+            if (! singleInstance->sendToPrimary (line))
+                std::cerr << getApplicationName() << ": another instance is running but did not answer." << std::endl;
+
+            singleInstance.reset();
+            return true;
+
+        case SingleInstance::Role::failed:
+            break;
+    }
+
+    // Without a usable lock the program still runs, on its own.
+    singleInstance.reset();
     return false;
 }
 
@@ -110,6 +135,7 @@ void GenericApplication::initialise (const juce::String& line)
 void GenericApplication::shutdown()
 {
     terminationWatcher.reset();
+    singleInstance.reset();
 
     if (mainComponent != nullptr)
         mainComponent->shutdown();

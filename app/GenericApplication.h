@@ -7,6 +7,11 @@
 class GenericAppComponent;
 class ZendriMainWindow;
 
+namespace corvane::platform
+{
+class SingleInstance;
+}
+
 // What every product of the code base does as an application: one instance per user,
 // the crash handler first, the main window, and an orderly shut-down.
 class GenericApplication : public juce::JUCEApplication
@@ -43,6 +48,7 @@ private:
     juce::String commandLine;
     std::unique_ptr<ZendriMainWindow> mainWindow;
     std::unique_ptr<juce::Timer> terminationWatcher;
+    std::unique_ptr<corvane::platform::SingleInstance> singleInstance;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericApplication)
 };

@@ -64,3 +64,32 @@ TEST (Program, StartsAndQuitsCleanlyOnRequest)
     EXPECT_EQ (values["freshProject"], "1");
     EXPECT_TRUE (values["windowSavedState"].isNotEmpty());
 }
+
+TEST (Program, ASecondStartHandsOverAndLeaves)
+{
+    corvane::test::TempHome home;
+    ChildProcess first ({ CORVANE_APP_PATH }, home.getHome());
+
+    const auto settings = settingsFileIn (home);
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (! settings.loadFileAsString().contains ("windowSavedState") && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+    ASSERT_TRUE (first.isRunning()) << first.getStderr();
+
+    const auto picture = home.getHome().getChildFile ("photo.jpg");
+    picture.create();
+
+    ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
+    ASSERT_TRUE (second.waitForExit (10000));
+    EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
+
+    ChildProcess batch ({ CORVANE_APP_PATH, "-r", picture.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
+    ASSERT_TRUE (batch.waitForExit (10000));
+    EXPECT_NE (batch.getExitCode(), 0);
+    EXPECT_TRUE (batch.getStderr().contains ("another instance is running; batch not run")) << batch.getStderr();
+
+    EXPECT_TRUE (first.isRunning());
+    first.sendSignal (SIGTERM);
+    ASSERT_TRUE (first.waitForExit (20000));
+    EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
+}
