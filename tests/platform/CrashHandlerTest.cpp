@@ -1,0 +1,462 @@
+#include "platform/CrashHandler.h"
+#include "ForkedChild.h"
+#include "platform/PlatformFolders.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace corvane;
+
+namespace
+{
+constexpr std::uint64_t stackMarker = 0x5ca1ab1e0ddba11ull;
+
+// Reads a dump with every offset checked against the file's size; offsets are the
+// file format's own, independent of the writer's structures.
+class DumpReader
+{
+public:
+    struct Stream
+    {
+        std::uint32_t type = 0, size = 0, rva = 0;
+    };
+
+    explicit DumpReader (const juce::File& file) { file.loadFileAsData (data); }
+
+    bool contains (std::uint64_t offset, std::uint64_t length) const { return offset + length <= data.getSize(); }
+
+    template <typename T>
+    T read (std::uint64_t offset) const
+    {
+        T value {};
+
+        if (contains (offset, sizeof (T)))
+            std::memcpy (&value, static_cast<const char*> (data.getData()) + offset, sizeof (T));
+
+        return value;
+    }
+
+    std::vector<Stream> streams() const
+    {
+        std::vector<Stream> result;
+        const auto count = read<std::uint32_t> (8);
+        const auto directory = read<std::uint32_t> (12);
+
+        for (std::uint32_t i = 0; i < count && contains (directory + 12ull * i, 12); ++i)
+        {
+            const auto entry = directory + 12ull * i;
+            result.push_back ({ read<std::uint32_t> (entry), read<std::uint32_t> (entry + 4), read<std::uint32_t> (entry + 8) });
+        }
+
+        return result;
+    }
+
+    std::optional<Stream> find (std::uint32_t type) const
+    {
+        for (const auto& stream : streams())
+            if (stream.type == type)
+                return stream;
+
+        return std::nullopt;
+    }
+
+    juce::String stringAt (std::uint32_t rva) const
+    {
+        const auto bytes = read<std::uint32_t> (rva);
+
+        if (! contains (rva + 4ull, bytes))
+            return "<outside the file>";
+
+        std::vector<char16_t> units (bytes / 2 + 1, 0);
+        std::memcpy (units.data(), static_cast<const char*> (data.getData()) + rva + 4, bytes);
+        return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (units.data())));
+    }
+
+    bool rangeHolds (std::uint64_t offset, std::uint64_t length, const void* pattern, std::size_t patternSize) const
+    {
+        if (! contains (offset, length) || length < patternSize)
+            return false;
+
+        const auto* begin = static_cast<const char*> (data.getData()) + offset;
+        const auto* end = begin + length;
+        const auto* wanted = static_cast<const char*> (pattern);
+        return std::search (begin, end, wanted, wanted + patternSize) != end;
+    }
+
+    juce::String firstBytes (int count) const { return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), std::min (count, (int) data.getSize())); }
+
+private:
+    juce::MemoryBlock data;
+};
+
+enum StreamType : std::uint32_t
+{
+    threadListStream = 3,
+    moduleListStream = 4,
+    memoryListStream = 5,
+    exceptionStream = 6,
+    systemInfoStream = 7,
+    miscInfoStream = 15
+};
+
+//==============================================================================
+void expectKilledBy (test::ForkedChild& child, int signal)
+{
+    ASSERT_TRUE (child.waitForEnd()) << "the crashed process did not end";
+    ASSERT_TRUE (WIFSIGNALED (child.status())) << "exited normally with " << WEXITSTATUS (child.status());
+    EXPECT_EQ (WTERMSIG (child.status()), signal);
+}
+
+mode_t permissionsOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    stat (file.getFullPathName().toRawUTF8(), &info);
+    return info.st_mode & 07777;
+}
+
+juce::Array<juce::File> dumpsIn (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, false, "*.dmp");
+}
+
+// ^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\.dmp$
+bool isDumpName (const juce::String& name)
+{
+    if (name.length() != 40 || ! name.endsWith (".dmp"))
+        return false;
+
+    for (int i = 0; i < 36; ++i)
+    {
+        const auto c = name[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+
+        if (dash ? c != '-' : ! ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+
+    return true;
+}
+
+platform::CrashHandlerOptions touchingOptions (const juce::File& dumpFolder, const juce::File& marker)
+{
+    platform::CrashHandlerOptions options;
+    options.dumpFolder = dumpFolder;
+    options.messageProgram = "/usr/bin/touch";
+    options.messageArguments = { marker.getFullPathName() };
+    return options;
+}
+
+juce::String currentExecutable()
+{
+    char path[4096];
+    const auto length = readlink ("/proc/self/exe", path, sizeof (path));
+    return length > 0 ? juce::String::fromUTF8 (path, (int) length) : juce::String();
+}
+
+//==============================================================================
+void writeToTarget (void* target) { *static_cast<volatile int*> (target) = 1; }
+void readFromTarget (void* target) { (void) *static_cast<volatile int*> (target); }
+void executeIllegalInstruction (void*) { __builtin_trap(); }
+void divideByZero (void*) { asm volatile("xorl %%ecx, %%ecx\n\tidivl %%ecx" ::
+                                             : "eax", "ecx", "edx", "cc"); }
+void callAbort (void*) { std::abort(); }
+void killOwnProcess (void*) { kill (getpid(), SIGSEGV); }
+
+[[gnu::noinline]] void crashWithMarkerOnStack (void (*crash) (void*), void* target)
+{
+    volatile std::uint64_t marker[4] = { stackMarker, ~stackMarker, stackMarker, ~stackMarker };
+    crash (target);
+    static_cast<void> (marker[0]);
+}
+
+enum class Target
+{
+    none,
+    noAccessPage,
+    pastEndOfFile
+};
+
+enum class FaultAddress
+{
+    target, // the memory the code touched
+    instruction, // the faulting instruction itself
+    none // sent by kill/raise: no address
+};
+
+struct CrashCase
+{
+    const char* name;
+    int signal;
+    void (*crash) (void*);
+    Target target;
+    FaultAddress address;
+};
+
+void PrintTo (const CrashCase& crashCase, std::ostream* out) { *out << crashCase.name; }
+
+const CrashCase crashCases[] = {
+    { "InvalidWrite", SIGSEGV, writeToTarget, Target::noAccessPage, FaultAddress::target },
+    { "ReadPastEndOfMappedFile", SIGBUS, readFromTarget, Target::pastEndOfFile, FaultAddress::target },
+    { "IllegalInstruction", SIGILL, executeIllegalInstruction, Target::none, FaultAddress::instruction },
+    { "DivideByZero", SIGFPE, divideByZero, Target::none, FaultAddress::instruction },
+    { "Abort", SIGABRT, callAbort, Target::none, FaultAddress::none },
+    { "KillSegv", SIGSEGV, killOwnProcess, Target::none, FaultAddress::none },
+};
+
+class CrashHandlerCrash : public testing::TestWithParam<CrashCase>
+{
+protected:
+    void SetUp() override
+    {
+        page = (std::size_t) sysconf (_SC_PAGESIZE);
+        noAccessPage = mmap (nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE (noAccessPage, MAP_FAILED);
+
+        const int fd = open (temp.file ("empty").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE (fd, 0);
+        pastEndOfFile = mmap (nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+        close (fd);
+        ASSERT_NE (pastEndOfFile, MAP_FAILED);
+    }
+
+    void TearDown() override
+    {
+        munmap (noAccessPage, page);
+        munmap (pastEndOfFile, page);
+    }
+
+    void* targetFor (Target target) const
+    {
+        return target == Target::noAccessPage ? noAccessPage : target == Target::pastEndOfFile ? pastEndOfFile
+                                                                                               : nullptr;
+    }
+
+    test::TempFolder temp;
+    std::size_t page = 0;
+    void* noAccessPage = nullptr;
+    void* pastEndOfFile = nullptr;
+};
+
+TEST_P (CrashHandlerCrash, WritesOneDumpShowsTheMessageAndEnds)
+{
+    const auto& crashCase = GetParam();
+    const auto folder = temp.get().getChildFile ("ZendriWorksCommon").getChildFile ("CrashDumps");
+    const auto marker = temp.file ("message-shown");
+    const auto options = touchingOptions (folder, marker);
+    void* target = targetFor (crashCase.target);
+
+    test::ForkedChild child ([&]
+                             {
+                                       if (! platform::installCrashHandler (options))
+                                           _exit (3);
+
+                                       crashWithMarkerOnStack (crashCase.crash, target); });
+
+    expectKilledBy (child, crashCase.signal);
+    EXPECT_TRUE (marker.existsAsFile()) << "the message program did not run";
+    EXPECT_EQ (permissionsOf (folder), 0700u);
+
+    const auto dumps = dumpsIn (folder);
+    ASSERT_EQ (dumps.size(), 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_TRUE (isDumpName (dumps[0].getFileName())) << dumps[0].getFileName();
+    EXPECT_EQ (permissionsOf (dumps[0]), 0600u);
+
+    const DumpReader dump (dumps[0]);
+    EXPECT_EQ (dump.firstBytes (4), "MDMP");
+    EXPECT_EQ (dump.read<std::uint32_t> (4) & 0xffff, 0xa793u);
+
+    const auto streams = dump.streams();
+    EXPECT_EQ (streams.size(), 6u);
+
+    for (const auto& stream : streams)
+        EXPECT_TRUE (stream.size > 0 && dump.contains (stream.rva, stream.size)) << "stream " << stream.type;
+
+    const auto system = dump.find (systemInfoStream);
+    const auto exception = dump.find (exceptionStream);
+    const auto threads = dump.find (threadListStream);
+    const auto modules = dump.find (moduleListStream);
+    const auto memory = dump.find (memoryListStream);
+    const auto misc = dump.find (miscInfoStream);
+    ASSERT_TRUE (system && exception && threads && modules && memory && misc);
+
+    EXPECT_EQ (dump.read<std::uint32_t> (misc->rva + 8), (std::uint32_t) child.pid()) << "process id";
+
+    // System: x86-64, the processors, the system's name.
+    EXPECT_EQ (dump.read<std::uint16_t> (system->rva), 9);
+    EXPECT_GE (dump.read<std::uint8_t> (system->rva + 6), 1);
+    EXPECT_EQ (dump.read<std::uint32_t> (system->rva + 20), 0x8201u);
+    EXPECT_TRUE (dump.stringAt (dump.read<std::uint32_t> (system->rva + 24)).startsWith ("Linux "));
+
+    // Exception: the signal, the crashed thread, where it went wrong.
+    EXPECT_EQ (exception->size, 168u);
+    EXPECT_EQ (dump.read<std::uint32_t> (exception->rva), (std::uint32_t) child.pid());
+    EXPECT_EQ (dump.read<std::uint32_t> (exception->rva + 8), (std::uint32_t) crashCase.signal);
+    const auto faultAddress = dump.read<std::uint64_t> (exception->rva + 24);
+    const auto contextSize = dump.read<std::uint32_t> (exception->rva + 160);
+    const auto contextRva = dump.read<std::uint32_t> (exception->rva + 164);
+    ASSERT_EQ (contextSize, 1232u);
+    ASSERT_TRUE (dump.contains (contextRva, contextSize));
+
+    // The thread: its registers and the stack around them.
+    const auto thread = threads->rva + 4;
+    EXPECT_EQ (dump.read<std::uint32_t> (threads->rva), 1u);
+    EXPECT_EQ (dump.read<std::uint32_t> (thread), (std::uint32_t) child.pid());
+    EXPECT_EQ (dump.read<std::uint32_t> (thread + 44), contextRva);
+
+    const auto contextFlags = dump.read<std::uint32_t> (contextRva + 0x30);
+    const auto rsp = dump.read<std::uint64_t> (contextRva + 0x98);
+    const auto rip = dump.read<std::uint64_t> (contextRva + 0xf8);
+    EXPECT_EQ (contextFlags & 0x0010000b, 0x0010000bu) << "control, integer and floating-point registers";
+
+    const auto stackStart = dump.read<std::uint64_t> (thread + 24);
+    const auto stackSize = dump.read<std::uint32_t> (thread + 32);
+    const auto stackRva = dump.read<std::uint32_t> (thread + 36);
+    EXPECT_TRUE (stackStart <= rsp && rsp < stackStart + stackSize);
+    EXPECT_EQ (dump.read<std::uint32_t> (memory->rva), 1u) << "the stack is the one memory range";
+    EXPECT_EQ (dump.read<std::uint64_t> (memory->rva + 4), stackStart);
+    EXPECT_EQ (dump.read<std::uint32_t> (memory->rva + 12), stackSize);
+    EXPECT_EQ (dump.read<std::uint32_t> (memory->rva + 16), stackRva);
+
+    const std::uint64_t pattern[] = { stackMarker, ~stackMarker, stackMarker, ~stackMarker };
+    EXPECT_TRUE (dump.rangeHolds (stackRva, stackSize, pattern, sizeof (pattern))) << "the caller's frame is not in the stack memory";
+
+    switch (crashCase.address)
+    {
+        case FaultAddress::target:
+            EXPECT_EQ (faultAddress, (std::uint64_t) (std::uintptr_t) target);
+            break;
+        case FaultAddress::instruction:
+            EXPECT_EQ (faultAddress, rip);
+            break;
+        case FaultAddress::none:
+            EXPECT_EQ (faultAddress, 0u);
+            break;
+    }
+
+    // Modules: this executable, covering its own code.
+    const auto moduleCount = dump.read<std::uint32_t> (modules->rva);
+    EXPECT_EQ (modules->size, 4 + 108 * moduleCount);
+    const auto ownCode = (std::uint64_t) reinterpret_cast<std::uintptr_t> (&crashWithMarkerOnStack);
+    bool foundSelf = false;
+
+    for (std::uint32_t i = 0; i < moduleCount; ++i)
+    {
+        const auto module = modules->rva + 4 + 108ull * i;
+        const auto base = dump.read<std::uint64_t> (module);
+        const auto size = dump.read<std::uint32_t> (module + 8);
+        const auto name = dump.stringAt (dump.read<std::uint32_t> (module + 20));
+        EXPECT_TRUE (name.startsWithChar ('/')) << name;
+
+        if (name == currentExecutable())
+            foundSelf = base <= ownCode && ownCode < base + size;
+    }
+
+    EXPECT_TRUE (foundSelf) << "no module for the executable around its code";
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, CrashHandlerCrash, testing::ValuesIn (crashCases), [] (const auto& info)
+                          { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (CrashHandler, UsesTheExistingMakerFolderAndMakesItPrivate)
+{
+    test::TempHome home;
+    test::TempFolder temp;
+    const auto folder = platform::getCrashDumpFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    const auto older = folder.getChildFile ("older.dmp");
+    ASSERT_TRUE (older.replaceWithText ("kept"));
+    const auto marker = temp.file ("message-shown");
+    const auto options = touchingOptions ({}, marker);
+
+    test::ForkedChild child ([&]
+                             {
+                                       if (! platform::installCrashHandler (options))
+                                           _exit (3);
+
+                                       raise (SIGSEGV); });
+
+    expectKilledBy (child, SIGSEGV);
+    EXPECT_TRUE (marker.existsAsFile());
+    EXPECT_EQ (permissionsOf (folder), 0700u);
+    EXPECT_EQ (older.loadFileAsString(), "kept");
+
+    const auto dumps = dumpsIn (folder);
+    ASSERT_EQ (dumps.size(), 2);
+    const auto& fresh = dumps[0] == older ? dumps[1] : dumps[0];
+    EXPECT_TRUE (isDumpName (fresh.getFileName())) << fresh.getFileName();
+    EXPECT_EQ (DumpReader (fresh).firstBytes (4), "MDMP");
+}
+
+TEST (CrashHandler, WithoutADumpFolderStillShowsTheMessageAndEnds)
+{
+    test::TempFolder temp;
+    const auto blocker = temp.file ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto marker = temp.file ("message-shown");
+    const auto options = touchingOptions (blocker.getChildFile ("CrashDumps"), marker);
+
+    test::ForkedChild child ([&]
+                             {
+                                       if (platform::installCrashHandler (options))
+                                           _exit (3);
+
+                                       std::abort(); });
+
+    expectKilledBy (child, SIGABRT);
+    EXPECT_TRUE (marker.existsAsFile());
+}
+
+// A second thread that crashes while the first writes its dump must not end the
+// process early: the first dump is finished and the process ends with its signal.
+TEST (CrashHandler, CrashInAnotherThreadWaitsForTheFirst)
+{
+    test::TempFolder temp;
+    const auto folder = temp.file ("dumps");
+    const auto marker = temp.file ("message-shown");
+    const std::string markerPath = marker.getFullPathName().toStdString();
+
+    platform::CrashHandlerOptions options;
+    options.dumpFolder = folder;
+    options.messageProgram = "/bin/sh";
+    options.messageArguments = { "-c", "touch \"$0\"; sleep 0.4", marker.getFullPathName() };
+
+    test::ForkedChild child ([&]
+                             {
+                                       if (! platform::installCrashHandler (options))
+                                           _exit (3);
+
+                                       std::thread other ([&]
+                                                          {
+                                                              while (access (markerPath.c_str(), F_OK) != 0)
+                                                                  usleep (1000);
+
+                                                              __builtin_trap();
+                                                          });
+                                       std::abort(); });
+
+    expectKilledBy (child, SIGABRT);
+    const auto dumps = dumpsIn (folder);
+    ASSERT_EQ (dumps.size(), 1);
+    const DumpReader dump (dumps[0]);
+    const auto exception = dump.find (exceptionStream);
+    ASSERT_TRUE (exception);
+    EXPECT_EQ (dump.read<std::uint32_t> (exception->rva + 8), (std::uint32_t) SIGABRT);
+}
+
+} // namespace
