@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "app/ZendriMainWindow.h"
+#include "platform/CrashHandler.h"
 #include "platform/PlatformFolders.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationRequests.h"
@@ -31,7 +32,8 @@ private:
 
 GenericApplication::GenericApplication()
 {
-    corvane::platform::getCrashDumpFolder().createDirectory();
+    // Before anything else exists, so a crash anywhere after this leaves a dump.
+    corvane::platform::installCrashHandler();
     applicationInstance = this;
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <regex>
 
 using corvane::test::ChildProcess;
 
@@ -92,4 +94,68 @@ TEST (Program, ASecondStartHandsOverAndLeaves)
     first.sendSignal (SIGTERM);
     ASSERT_TRUE (first.waitForExit (20000));
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
+}
+
+namespace
+{
+// The pid of a child of `parent` whose command line contains `text`, or 0.
+pid_t findChildWithArgument (pid_t parent, const juce::String& text)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        if (pid <= 0)
+            continue;
+
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        if (juce::StringArray::fromTokens (afterName, " ", "")[1].getIntValue() != parent)
+            continue;
+
+        juce::MemoryBlock cmdline;
+        entry.getFile().getChildFile ("cmdline").loadFileAsData (cmdline);
+        std::string arguments (static_cast<const char*> (cmdline.getData()), cmdline.getSize());
+        std::replace (arguments.begin(), arguments.end(), '\0', ' ');
+        if (arguments.find (text.toStdString()) != std::string::npos)
+            return (pid_t) pid;
+    }
+
+    return 0;
+}
+} // namespace
+
+TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
+{
+    corvane::test::TempHome home;
+    ChildProcess app ({ CORVANE_APP_PATH }, home.getHome());
+
+    const auto settings = settingsFileIn (home);
+    auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (! settings.loadFileAsString().contains ("windowSavedState") && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+    ASSERT_TRUE (app.isRunning()) << app.getStderr();
+
+    const auto dumps = home.getConfigFolder().getChildFile ("ZendriWorksCommon/CrashDumps");
+    app.sendSignal (SIGSEGV);
+
+    // The program waits for its message process; close that once it is up.
+    pid_t message = 0;
+    deadline = juce::Time::getMillisecondCounter() + 20000;
+    while ((message = findChildWithArgument (app.getPid(), "--corvane-crash-message")) == 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+    ASSERT_NE (message, 0) << "no message process";
+
+    ::kill (message, SIGTERM);
+    ASSERT_TRUE (app.waitForExit (20000));
+    EXPECT_EQ (app.getTermSignal(), SIGSEGV);
+
+    const auto files = dumps.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 1);
+    const std::regex name ("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.dmp$");
+    EXPECT_TRUE (std::regex_match (files[0].getFileName().toStdString(), name)) << files[0].getFileName();
+
+    juce::MemoryBlock data;
+    files[0].loadFileAsData (data);
+    ASSERT_GE (data.getSize(), 4u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), 4), "MDMP");
 }
