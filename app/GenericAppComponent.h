@@ -87,6 +87,10 @@ public:
     virtual void openSecondProductTips (bool) {}
     virtual bool rerendersPreviewAfterFullRender() const { return true; }
     virtual void projectPictureHook() {}
+    // Opening pictures and projects; the document view fills these in.
+    virtual void openFile (const juce::File&, bool /*fitToWindowLater*/) {}
+    virtual void openProject (const juce::File&) {}
+    virtual void openFileList (const juce::StringArray&) {}
     virtual void chooseAndOpenProject() {}
     virtual void saveProject() {}
     virtual void startNewProject (bool) {}

@@ -15,6 +15,49 @@ juce::Point<int> computeMainWindowContentSize (int workAreaWidth)
     const int height = juce::jmax (601, (int) (w0 * 0.65));
     return { width, height };
 }
+
+void applyFirstStartCommandLine (GenericAppComponent& component, const juce::String& commandLine)
+{
+    if (commandLine.isEmpty())
+        return;
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto batch = parseBatchCommandLine (commandLine);
+
+    if (batch.isBatch)
+    {
+        if (cwd.getChildFile (batch.inputPath).exists())
+            component.recordBatchRequest (batch);
+
+        return;
+    }
+
+    const auto file = cwd.getChildFile (cleanCommandLinePath (commandLine));
+
+    if (file.exists())
+        component.openFile (file, true);
+}
+
+void applySecondStartCommandLine (GenericAppComponent& component, const juce::String& commandLine)
+{
+    if (commandLine.isEmpty())
+        return;
+
+    const auto path = cleanCommandLinePath (commandLine);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+    for (const auto& ending : { juce::String (".zhp"), juce::String (".zrp"), "." + component.getProjectFileExtension() })
+    {
+        if (path.endsWithIgnoreCase (ending))
+        {
+            component.openProject (file);
+            return;
+        }
+    }
+
+    if (file.existsAsFile())
+        component.openFile (file, true);
+}
 } // namespace corvane
 
 ZendriMainWindow::ZendriMainWindow()
@@ -99,30 +142,18 @@ void ZendriMainWindow::closeButtonPressed()
 
 void ZendriMainWindow::handleCommandLine (const juce::String& commandLine)
 {
-    if (commandLine.isEmpty() || mainComponent == nullptr)
-        return;
-
-    const auto batch = corvane::parseBatchCommandLine (commandLine);
-
-    if (batch.isBatch)
-    {
-        if (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath).exists())
-            mainComponent->recordBatchRequest (batch);
-
-        return;
-    }
-
-    // Opening pictures arrives with the document view.
+    if (mainComponent != nullptr)
+        corvane::applyFirstStartCommandLine (*mainComponent, commandLine);
 }
 
 void ZendriMainWindow::openFromCommandLine (const juce::String& commandLine)
 {
-    if (commandLine.isEmpty() || mainComponent == nullptr)
-        return;
-
-    // Opening pictures and projects arrives with the document view.
+    if (mainComponent != nullptr)
+        corvane::applySecondStartCommandLine (*mainComponent, commandLine);
 }
 
-void ZendriMainWindow::openFileList (const std::vector<juce::String>&)
+void ZendriMainWindow::openFileList (const juce::StringArray& paths)
 {
+    if (mainComponent != nullptr)
+        mainComponent->openFileList (paths);
 }

@@ -3,7 +3,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <vector>
 
 class GenericAppComponent;
 
@@ -12,6 +11,12 @@ namespace corvane
 // The content size for a work area of the given width (all displays together):
 // 0.3 of it, kept within 1024..1920; the height follows the unclamped width.
 juce::Point<int> computeMainWindowContentSize (int workAreaWidth);
+
+// What a command line asks of the main component: the first start records a batch
+// request or opens an existing picture; a later start's line opens a project by its
+// ending (even when missing: opening reports that) or an existing file.
+void applyFirstStartCommandLine (GenericAppComponent&, const juce::String& commandLine);
+void applySecondStartCommandLine (GenericAppComponent&, const juce::String& commandLine);
 } // namespace corvane
 
 // The program's only top-level window; its content is the main component.
@@ -29,7 +34,7 @@ public:
     void handleCommandLine (const juce::String& commandLine);
     // A later start's command line, handed over by the running instance.
     void openFromCommandLine (const juce::String& commandLine);
-    void openFileList (const std::vector<juce::String>& paths);
+    void openFileList (const juce::StringArray& paths);
 
     GenericAppComponent* getMainComponent() const { return mainComponent; }
 

@@ -1,4 +1,6 @@
+#include "app/GenericAppComponent.h"
 #include "app/ZendriMainWindow.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -24,5 +26,67 @@ TEST (MainWindow, ContentSizeFollowsTheWorkAreaWidth)
         const auto size = corvane::computeMainWindowContentSize (c.workAreaWidth);
         EXPECT_EQ (size.x, c.width) << c.workAreaWidth;
         EXPECT_EQ (size.y, c.height) << c.workAreaWidth;
+    }
+}
+
+namespace
+{
+// Records what the command line asked of the component.
+struct RecordingComponent : GenericAppComponent
+{
+    juce::StringArray calls;
+
+    void openFile (const juce::File& f, bool fit) override { calls.add ("file " + f.getFileName() + (fit ? " fit" : "")); }
+    void openProject (const juce::File& f) override { calls.add ("project " + f.getFileName()); }
+};
+} // namespace
+
+TEST (MainWindow, CommandLinesReachTheComponent)
+{
+    corvane::test::TempFolder folder;
+    const auto picture = folder.file ("my photo.jpg");
+    picture.create();
+    const auto picturePath = picture.getFullPathName();
+    const auto missing = folder.file ("missing.jpg").getFullPathName();
+
+    struct Case
+    {
+        bool secondStart;
+        juce::String line;
+        juce::String expectedCall; // empty: nothing happens
+        bool batch;
+    };
+
+    const Case cases[] = {
+        { false, "\"" + picturePath + "\"", "file my photo.jpg fit", false },
+        { false, picturePath + " ", "", false }, // trailing space kept: no such file
+        { false, missing, "", false },
+        { false, "-r " + picturePath + ", out.png", "", true },
+        { false, "-r " + missing + ",out.png", "", false },
+        { true, "\"" + picturePath + "\"", "file my photo.jpg fit", false },
+        { true, folder.file ("gone.ZRP").getFullPathName(), "project gone.ZRP", false },
+        { true, folder.file ("gone.zhp").getFullPathName(), "project gone.zhp", false },
+        { true, "-r " + picturePath + ",out.png", "", false }, // a later start runs no batch
+        { true, folder.get().getFullPathName(), "", false }, // a folder is not opened
+        { true, "", "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        RecordingComponent component;
+
+        if (c.secondStart)
+            corvane::applySecondStartCommandLine (component, c.line);
+        else
+            corvane::applyFirstStartCommandLine (component, c.line);
+
+        EXPECT_EQ (component.calls.joinIntoString ("|"), c.expectedCall);
+        EXPECT_EQ (component.isBatchRequested(), c.batch);
+        if (c.batch)
+        {
+            EXPECT_EQ (component.getBatchInputPath(), picturePath);
+            EXPECT_EQ (component.getBatchOutputPath(), "out.png");
+        }
     }
 }
