@@ -7,6 +7,13 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     corvane::test::TempHome home;
+
+    // JUCE installs its X error handlers only for applications; without them a
+    // window-manager property that a bare X server lacks ends the process when a
+    // test puts a window on screen. Nothing here ever creates the application.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return nullptr; };
+
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

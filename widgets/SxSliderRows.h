@@ -1,0 +1,56 @@
+#pragma once
+
+#include "widgets/SxLabel.h"
+#include "widgets/SxSlider.h"
+
+// The rows of the effect panels: one bound slider with its captions.
+
+// Caption above the slider, or beside it when compact.
+class SxLabelSlider : public SxSlider
+{
+public:
+    SxLabelSlider (const juce::String& name, juce::Component* popupParent, const juce::String& caption, bool compact);
+    ~SxLabelSlider() override;
+
+    void setCompact (bool compact);
+
+    SxLabel* label;
+    bool compact;
+
+private:
+    void placeSlider();
+};
+
+// A -1..1 slider with a caption at each end and a centre mark.
+class SxNegativeToOneLabelSlider : public SxSlider
+{
+public:
+    SxNegativeToOneLabelSlider (const juce::String& name, juce::Component* popupParent, const juce::String& leftCaption, const juce::String& rightCaption);
+    ~SxNegativeToOneLabelSlider() override;
+};
+
+// Three sliders for the red, green and blue filter weights. The inherited slider
+// is the red one; the others are named after the row plus "Green" and "Blue".
+class SxRGBSlider : public SxSlider
+{
+public:
+    SxRGBSlider (const juce::String& name, juce::Component* popupParent, const juce::String& caption, bool compact);
+    ~SxRGBSlider() override;
+
+    void setRedValuePointer (float* field) { slider->setValuePointer (field); }
+    void setGreenValuePointer (float* field) { greenSlider->setValuePointer (field); }
+    void setBlueValuePointer (float* field) { blueSlider->setValuePointer (field); }
+    void addSliderListener (juce::Slider::Listener* listener);
+
+    void update() override;
+
+    SxSliderBase* blueSlider;
+    SxSliderBase* greenSlider;
+};
+
+namespace corvane
+{
+// The caption style shared by the rows: 12 px, near-white, 190 x 23, no clicks.
+void styleRowCaption (juce::Label& label);
+
+} // namespace corvane
