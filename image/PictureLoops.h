@@ -30,6 +30,24 @@ void forRows (int first, int count, int rowWidth, bool allowParallel, Fn&& fn)
             fn (first + r); });
 }
 
+// Calls fn (bandFirst, bandEnd) over bands of rows first .. first + count - 1, so a band
+// can keep scratch rows between its rows.
+template <typename Fn>
+void forRowBands (int first, int count, int rowWidth, bool allowParallel, Fn&& fn)
+{
+    if (count <= 0)
+        return;
+
+    if (! allowParallel)
+    {
+        fn (first, first + count);
+        return;
+    }
+
+    parallelRows (count, rowWidth, [&] (int a, int b)
+                  { fn (first + a, first + b); });
+}
+
 // float to int, truncating toward zero, saturated well inside int; NaN gives 0.
 inline int truncSaturated (float v) noexcept
 {

@@ -4,6 +4,7 @@
 #include "image/SxImageRgbaBytes.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -114,15 +115,78 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
         for (int i = 0; i < n; ++i)
             axes[(size_t) i] = sampling::bilinearAxis (u (x0 + i), sw);
 
-        forRows (rows.first, rows.size(), n, parallel, [&] (int y)
-                 {
+        // Each band keeps the two source rows it last interpolated across, so a source
+        // row shared by several destination rows is interpolated once.
+        const auto perPixel = [&] (int y)
+        {
             const auto ay = sampling::bilinearAxis (v (y), sh);
             const auto* r0 = src->getLinePointer (ay.i0);
             const auto* r1 = src->getLinePointer (ay.i1);
             auto* out = getLinePointer (y) + x0;
 
             for (int i = 0; i < n; ++i)
-                out[i] = sampling::bilinear (r0, r1, axes[(size_t) i], ay.f); });
+                out[i] = sampling::bilinear (r0, r1, axes[(size_t) i], ay.f);
+        };
+
+        corvane::loops::forRowBands (rows.first, rows.size(), n, parallel, [&] (int firstRow, int endRow)
+                                     {
+            std::vector<SxRgbaPixel> upper, lower;
+
+            try
+            {
+                upper.resize ((size_t) n);
+                lower.resize ((size_t) n);
+            }
+            catch (const std::bad_alloc&)
+            {
+                for (int y = firstRow; y < endRow; ++y)
+                    perPixel (y);
+                return;
+            }
+
+            int upperRow = -1, lowerRow = -1;
+
+            const auto across = [&] (int sourceRow, std::vector<SxRgbaPixel>& out) {
+                const auto* in = src->getLinePointer (sourceRow);
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto& a = axes[(size_t) i];
+                    out[(size_t) i] = sampling::lerp (in[a.i0], in[a.i1], a.f);
+                }
+            };
+
+            for (int y = firstRow; y < endRow; ++y)
+            {
+                const auto ay = sampling::bilinearAxis (v (y), sh);
+
+                if (upperRow != ay.i0)
+                {
+                    if (lowerRow == ay.i0)
+                    {
+                        std::swap (upper, lower);
+                        std::swap (upperRow, lowerRow);
+                    }
+                    else
+                    {
+                        across (ay.i0, upper);
+                        upperRow = ay.i0;
+                    }
+                }
+
+                if (lowerRow != ay.i1)
+                {
+                    across (ay.i1, lower);
+                    lowerRow = ay.i1;
+                }
+
+                const auto* a = reinterpret_cast<const std::uint8_t*> (upper.data());
+                const auto* b = reinterpret_cast<const std::uint8_t*> (lower.data());
+                auto* out = reinterpret_cast<std::uint8_t*> (getLinePointer (y) + x0);
+                const float t = ay.f, keep = 1.0f - ay.f;
+
+                for (int i = 0; i < n * 4; ++i)
+                    out[i] = corvane::truncToByte ((float) b[i] * t + (float) a[i] * keep);
+            } });
         return;
     }
 
