@@ -78,8 +78,7 @@ namespace
                                             }
                                             out[x] = SxRgbaPixel ((uint8_t) a, (uint8_t) r, (uint8_t) g, (uint8_t) b);
                                         }
-                                    }
-                                });
+                                    } });
         return picture;
     }
 
@@ -193,8 +192,7 @@ SxImageRgbaBytes* createOrientedImage (const SxImageRgbaBytes& source, int orien
                                     SxRgbaPixel* out = result->getLinePointer (y);
                                     for (int x = 0; x < outWidth; ++x, p += step)
                                         out[x] = *p;
-                                }
-                            });
+                                } });
     return result;
 }
 
@@ -222,7 +220,8 @@ bool resetExifOrientationInMarkers (juce::NamedValueSet& properties)
 
 SxPixelRect fitRectInRect (SxPixelRect source, SxPixelRect box)
 {
-    const auto side = [] (float from, float to) { return (int) std::clamp ((double) to - from + 1.0, -1.0e9, 1.0e9); };
+    const auto side = [] (float from, float to)
+    { return (int) std::clamp ((double) to - from + 1.0, -1.0e9, 1.0e9); };
     const int w = side (source.left, source.right), h = side (source.top, source.bottom);
     const int bw = side (box.left, box.right), bh = side (box.top, box.bottom);
 
