@@ -33,8 +33,9 @@ public:
     juce::Image decodeImage (juce::InputStream&) override;
     bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
 
-    // zlib level of the writer, chosen by measurement on 24 MP photographs.
-    static constexpr int compressionLevel = 2;
+    // zlib level of the writer, chosen by measurement: on photographs level 4 is
+    // 6-8 % smaller than 1-3 and within 1 % of 6, at about a third of 6's time.
+    static constexpr int compressionLevel = 4;
 };
 
 //==============================================================================
