@@ -151,8 +151,6 @@ private:
     double focalPlaneXRes = 0, focalPlaneUnits = 0;
     int entriesLeft = 0;
     std::set<size_t> visitedDirectories;
-    size_t thumbnailOffset = 0, thumbnailSize = 0;
-    bool haveThumbnailOffset = false;
 };
 
 } // namespace corvane
