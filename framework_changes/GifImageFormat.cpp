@@ -1,5 +1,6 @@
 #include "ImageFormats.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -50,7 +51,7 @@ namespace
     std::vector<uint8_t> decodeLzw (const std::vector<uint8_t>& data, int minCodeSize, size_t pixelCount)
     {
         std::vector<uint8_t> indexes;
-        indexes.reserve (pixelCount);
+        indexes.reserve (std::min<size_t> (pixelCount, data.size() * 8));
 
         std::vector<uint16_t> prefix (maxCodes);
         std::vector<uint8_t> suffix (maxCodes), stack (maxCodes + 1);
@@ -175,6 +176,8 @@ namespace
             readSubBlocks (in, &data); // a cut-off file keeps what it has
 
             const auto indexes = decodeLzw (data, minCodeSize, (size_t) width * (size_t) height);
+            if (indexes.empty())
+                return {};
 
             const bool hasAlpha = transparent >= 0;
             auto image = createImage (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
