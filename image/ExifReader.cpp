@@ -1093,7 +1093,12 @@ void ExifReader::processGpsInfo (size_t start)
                     text += buffer;
                 }
                 auto& target = tag == 2 ? info.gpsLatitude : info.gpsLongitude;
-                target = (std::string (1, target[0]) + " " + text).substr (0, 30);
+                std::string composed;
+                composed += target[0];
+                composed += ' ';
+                composed += text;
+                composed.resize (std::min<size_t> (composed.size(), 30));
+                target = std::move (composed);
                 break;
             }
 
@@ -1101,7 +1106,7 @@ void ExifReader::processGpsInfo (size_t start)
                 if (components >= 1)
                 {
                     if (info.gpsAltitude.empty())
-                        info.gpsAltitude = " ";
+                        info.gpsAltitude.assign (1, ' ');
                     info.gpsAltitude[0] = value[0] != 0 ? '-' : ' ';
                 }
                 break;
@@ -1111,7 +1116,11 @@ void ExifReader::processGpsInfo (size_t start)
                 const char sign = info.gpsAltitude.empty() ? ' ' : info.gpsAltitude[0];
                 char buffer[64];
                 std::snprintf (buffer, sizeof (buffer), "%.2fm", convertAnyFormat (valueAt, format));
-                info.gpsAltitude = (std::string (1, sign) + buffer).substr (0, 19);
+                std::string composed;
+                composed += sign;
+                composed += buffer;
+                composed.resize (std::min<size_t> (composed.size(), 19));
+                info.gpsAltitude = std::move (composed);
                 break;
             }
 
