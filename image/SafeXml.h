@@ -5,16 +5,19 @@
 namespace corvane
 {
 // Parses XML text that came from outside (presets, projects, settings, pack
-// index). The framework's parser expands internal entities without a limit, may
-// load external DTD files and recurses once per nesting level, so text with a
-// document type or entity declaration, or nested deeper than any of our files,
-// is refused (null). Parsing works on the string alone: no file is ever opened.
+// index) into the framework's element tree. Text with a document type or entity
+// declaration, or nested deeper than maxXmlNesting, gives null, as does any
+// malformed markup. Nothing outside the text is ever read.
+//
+// This is our own reader rather than the framework's XmlDocument, which expands
+// entities without limit, recurses once per nesting level (a deep document
+// overflows the stack) and never returns from a processing instruction that is
+// followed by text inside an element.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
-// The property-list files carry a document type naming a public DTD. Since the
-// text is parsed on its own, that DTD is never fetched; only an internal subset
-// (where entities are declared) is dangerous, so this variant refuses that and
-// any entity declaration but lets a plain document type through.
+// The property-list files carry a document type naming a public DTD. That DTD is
+// never fetched; this variant skips such a declaration before the root and still
+// refuses an internal subset (where entities are declared).
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlAllowingPlainDoctype (const juce::String& text);
 
 // Deepest element nesting parseUntrustedXml accepts.

@@ -6,6 +6,7 @@
 #include "image/ZlibStreams.h"
 
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -66,12 +67,24 @@ SxPropertySet::~SxPropertySet()
 
 void SxPropertySet::copyListsFrom (const SxPropertySet& other)
 {
+    for (auto& image : other.images)
+        images.push_back (corvane::retainShared (image.get()));
+    imagePaths = other.imagePaths;
+
+    for (auto& image : other.alphaImages)
+        alphaImages.push_back (corvane::retainShared (image.get()));
+    alphaImagePaths = other.alphaImagePaths;
+
     childSets = other.childSets;
     childSetNames = other.childSetNames;
 }
 
 void SxPropertySet::clearLists()
 {
+    images.clear();
+    imagePaths.clear();
+    alphaImages.clear();
+    alphaImagePaths.clear();
     childSets.clear();
     childSetNames.clear();
 }
@@ -115,24 +128,21 @@ void SxPropertySet::setBool (const juce::String& key, bool value)
     setValue (key, juce::var (value ? "1" : "0"));
 }
 
-void SxPropertySet::setColor (const juce::String& key, uint32_t pixel)
+void SxPropertySet::setColor (const juce::String& key, SxRgbaPixel colour)
 {
-    // Memory order A, R, G, B: A is the lowest byte of the word.
-    setInt (key + ".r", (int) ((pixel >> 8) & 0xff));
-    setInt (key + ".g", (int) ((pixel >> 16) & 0xff));
-    setInt (key + ".b", (int) ((pixel >> 24) & 0xff));
-    setInt (key + ".a", (int) (pixel & 0xff));
+    setInt (key + ".r", colour.r);
+    setInt (key + ".g", colour.g);
+    setInt (key + ".b", colour.b);
+    setInt (key + ".a", colour.a);
 }
 
-uint32_t SxPropertySet::getColor (const juce::String& key, uint32_t defaultPixel) const
+SxRgbaPixel SxPropertySet::getColor (const juce::String& key, SxRgbaPixel defaultColour) const
 {
-    const auto channel = [&] (const char* suffix, int shift)
-    {
-        const auto fallback = (int) ((defaultPixel >> shift) & 0xff);
-        return ((uint32_t) getIntValue (key + suffix, fallback) & 0xffu) << shift;
-    };
+    // Each channel keeps the low 8 bits of what is stored.
+    const auto channel = [&] (const char* suffix, uint8_t fallback)
+    { return (uint8_t) getIntValue (key + suffix, fallback); };
 
-    return channel (".a", 0) | channel (".r", 8) | channel (".g", 16) | channel (".b", 24);
+    return { channel (".a", defaultColour.a), channel (".r", defaultColour.r), channel (".g", defaultColour.g), channel (".b", defaultColour.b) };
 }
 
 void SxPropertySet::setPropertySet (const juce::String& key, const SxPropertySet& set)
@@ -147,6 +157,49 @@ SxPropertySet SxPropertySet::getPropertySet (const juce::String& key) const
         result.fromXml (xml.get());
     return result;
 }
+
+//==============================================================================
+namespace
+{
+template <typename Picture>
+void addTo (std::vector<corvane::Retained<Picture>>& list, juce::StringArray& paths, Picture* image, const juce::String& path)
+{
+    if (image == nullptr || paths.contains (path))
+        return;
+
+    list.push_back (corvane::retainShared (image));
+    paths.add (path);
+}
+
+template <typename Picture>
+void removeFrom (std::vector<corvane::Retained<Picture>>& list, juce::StringArray& paths, Picture* image)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i].get() == image)
+        {
+            list.erase (list.begin() + (std::ptrdiff_t) i);
+            paths.remove ((int) i);
+            return;
+        }
+    }
+}
+
+template <typename Picture>
+Picture* findIn (const std::vector<corvane::Retained<Picture>>& list, const juce::StringArray& paths, const juce::String& path)
+{
+    const auto index = paths.indexOf (path);
+    return index >= 0 ? list[(size_t) index].get() : nullptr;
+}
+} // namespace
+
+void SxPropertySet::addImage (SxImageRgbaBytes* image, const juce::String& path) { addTo (images, imagePaths, image, path); }
+void SxPropertySet::removeImage (SxImageRgbaBytes* image) { removeFrom (images, imagePaths, image); }
+SxImageRgbaBytes* SxPropertySet::findImagePath (const juce::String& path) const { return findIn (images, imagePaths, path); }
+
+void SxPropertySet::addAlphaImage (SxImageAlphaByte* image, const juce::String& path) { addTo (alphaImages, alphaImagePaths, image, path); }
+void SxPropertySet::removeAlphaImage (SxImageAlphaByte* image) { removeFrom (alphaImages, alphaImagePaths, image); }
+SxImageAlphaByte* SxPropertySet::findAlphaImagePath (const juce::String& path) const { return findIn (alphaImages, alphaImagePaths, path); }
 
 //==============================================================================
 void SxPropertySet::addChildSet (const SxPropertySet& set, const juce::String& name)
@@ -165,9 +218,55 @@ SxPropertySet SxPropertySet::getChildSet (const juce::String& name) const
 }
 
 //==============================================================================
+namespace
+{
+// Flattens one picture list into numbered entries of the copy.
+template <typename Picture>
+void writePictures (SxPropertySet& copy,
+                    const std::vector<corvane::Retained<Picture>>& list,
+                    const juce::StringArray& paths,
+                    const juce::String& countKey,
+                    const juce::String& imagePrefix,
+                    const juce::String& pathPrefix)
+{
+    if (list.empty())
+        return;
+
+    copy.setInt (countKey, (int) list.size());
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const auto index = juce::String ((int) i);
+        const bool stored = list[i]->saveToPropertySet (copy, imagePrefix + index, false);
+        jassert (stored); // a side above 65535 has no stored form
+        juce::ignoreUnused (stored);
+        copy.setString (pathPrefix + index, paths[(int) i]);
+    }
+}
+
+// Reads numbered pictures back while their data entries exist, so a stored count
+// cannot make us loop beyond what the document holds.
+template <typename Picture>
+void readPictures (SxPropertySet& set, const juce::String& imagePrefix, const juce::String& pathPrefix, void (SxPropertySet::*add) (Picture*, const juce::String&))
+{
+    for (int i = 0; set.containsKey (imagePrefix + juce::String (i) + "_data"); ++i)
+    {
+        const auto index = juce::String (i);
+        corvane::Retained<Picture> picture (Picture::createFromPropertySet (set, imagePrefix + index, false));
+
+        if (picture != nullptr)
+            (set.*add) (picture.get(), set.getValue (pathPrefix + index));
+
+        set.removeValue (pathPrefix + index);
+    }
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> SxPropertySet::toXml (const juce::String&) const
 {
-    const SxPropertySet copy (*this);
+    SxPropertySet copy (*this);
+    writePictures (copy, images, imagePaths, "propertyImageCount", "propertyImage", "propertyPath");
+    writePictures (copy, alphaImages, alphaImagePaths, "propertyAlphaImageCount", "propertyAlphaImage", "propertyAlphaPath");
 
     auto plist = std::make_unique<juce::XmlElement> ("plist");
     auto* dict = plist->createNewChildElement ("dict");
@@ -219,6 +318,9 @@ void SxPropertySet::fromXml (const juce::XmlElement* root)
             pairs.set (elementText (*key), {});
     }
 
+    readPictures<SxImageRgbaBytes> (*this, "propertyImage", "propertyPath", &SxPropertySet::addImage);
+    readPictures<SxImageAlphaByte> (*this, "propertyAlphaImage", "propertyAlphaPath", &SxPropertySet::addAlphaImage);
+
     if (pairs.size() > 0)
         propertyChanged();
 }
@@ -247,13 +349,20 @@ void SxPropertySet::readFromStream (juce::InputStream& in)
 
     auto& pairs = getAllProperties();
 
-    for (int32_t i = 0; i < count && ! reader.isExhausted(); ++i)
+    try
     {
-        const auto key = reader.readStringInBlocks (readBlockSize);
-        const auto value = reader.readStringInBlocks (readBlockSize);
+        for (int32_t i = 0; i < count && ! reader.isExhausted(); ++i)
+        {
+            const auto key = reader.readStringInBlocks (readBlockSize);
+            const auto value = reader.readStringInBlocks (readBlockSize);
 
-        if (key.isNotEmpty())
-            pairs.set (key, value);
+            if (key.isNotEmpty())
+                pairs.set (key, value);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A text too large for memory ends the read; what came before stays.
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "image/SxImageAlphaByte.h"
+#include "image/SxImageRgbaBytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -38,15 +41,28 @@ public:
     void setFloat (const juce::String& key, float value);
     void setBool (const juce::String& key, bool value);
 
-    // A colour as four ints 0..255 under key + ".r", ".g", ".b", ".a". The pixel is
-    // the little-endian word A | R << 8 | G << 16 | B << 24.
-    void setColor (const juce::String& key, uint32_t argbPixel);
-    uint32_t getColor (const juce::String& key, uint32_t defaultPixel) const;
+    // A colour as four ints 0..255 under key + ".r", ".g", ".b", ".a".
+    void setColor (const juce::String& key, SxRgbaPixel colour);
+    SxRgbaPixel getColor (const juce::String& key, SxRgbaPixel defaultColour) const;
 
     // Another set stored as its one-line XML document under the key / read back
     // (an empty set when the key is missing or its text is not XML).
     void setPropertySet (const juce::String& key, const SxPropertySet& set);
     SxPropertySet getPropertySet (const juce::String& key) const;
+
+    //==============================================================================
+    // Pictures with a path each, shared with every copy of the set (one reference
+    // per set). Adding under a path already listed does nothing; finding takes no
+    // new reference.
+    void addImage (SxImageRgbaBytes* image, const juce::String& path);
+    void removeImage (SxImageRgbaBytes* image);
+    SxImageRgbaBytes* findImagePath (const juce::String& path) const;
+    int getNumImages() const noexcept { return (int) images.size(); }
+
+    void addAlphaImage (SxImageAlphaByte* image, const juce::String& path);
+    void removeAlphaImage (SxImageAlphaByte* image);
+    SxImageAlphaByte* findAlphaImagePath (const juce::String& path) const;
+    int getNumAlphaImages() const noexcept { return (int) alphaImages.size(); }
 
     //==============================================================================
     // Nested sets, kept as copies. Adding under a name already listed does nothing.
@@ -56,11 +72,16 @@ public:
 
     //==============================================================================
     // The XML form. The root is always "plist"; name is accepted for callers that
-    // pass one and ignored.
+    // pass one and ignored. The pictures are written as numbered entries
+    // ("propertyImageCount", "propertyImage" + i + "_data", "propertyPath" + i, and
+    // the same with "Alpha"); a picture with a side above 65535 cannot be stored
+    // and is left out.
     std::unique_ptr<juce::XmlElement> toXml (const juce::String& name = {}) const;
 
     // Reads the XML form: removes all properties first (images and nested sets
     // stay). A null root or a root without a child element leaves the set empty.
+    // Pictures are read while their "_data" entries exist (whatever the stored
+    // count says); those that cannot be read are skipped.
     void fromXml (const juce::XmlElement* root);
 
     //==============================================================================
@@ -88,6 +109,10 @@ private:
     // The framework only hands out the table for writing.
     const juce::StringPairArray& properties() const noexcept { return const_cast<SxPropertySet*> (this)->getAllProperties(); }
 
+    std::vector<corvane::Retained<SxImageRgbaBytes>> images;
+    juce::StringArray imagePaths;
+    std::vector<corvane::Retained<SxImageAlphaByte>> alphaImages;
+    juce::StringArray alphaImagePaths;
     std::vector<SxPropertySet> childSets;
     juce::StringArray childSetNames;
 

@@ -70,6 +70,11 @@ bool isWellFormedUtf8 (const void* bytes, size_t numBytes) noexcept
 
 juce::String stringFromUntrustedUtf8 (const void* bytes, size_t numBytes)
 {
+    // The framework's range constructor looks at the first byte even of an empty
+    // range, which may lie past the caller's buffer.
+    if (numBytes == 0)
+        return {};
+
     const auto* s = static_cast<const char*> (bytes);
 
     if (isWellFormedUtf8 (bytes, numBytes))

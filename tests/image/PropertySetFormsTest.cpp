@@ -196,7 +196,7 @@ TEST (PropertySetXmlForm, RoundTripsThroughBothForms)
     set.setString ("s", juce::String::fromUTF8 ("<&> gr\xc3\xbc\xc3\x9f \xf0\x9f\x98\x80"));
     set.setString ("empty", "");
     set.setValue ("d", 72.0);
-    set.setColor ("c", 0x332211ffu);
+    set.setColor ("c", SxRgbaPixel (0xff, 0x11, 0x22, 0x33));
 
     const auto expected = pairsOf (set);
     EXPECT_EQ (set.getValue ("d"), "72");
@@ -209,8 +209,11 @@ TEST (PropertySetXmlForm, RoundTripsThroughBothForms)
     auto viaBinary = readBinary (binaryForm (set));
     EXPECT_EQ (pairsOf (viaBinary), expected);
 
-    EXPECT_EQ (viaXml.getColor ("c", 0), 0x332211ffu);
-    EXPECT_EQ (viaXml.getColor ("missing", 0x04030201u), 0x04030201u);
+    EXPECT_EQ (viaXml.getColor ("c", {}), SxRgbaPixel (0xff, 0x11, 0x22, 0x33));
+    EXPECT_EQ (viaXml.getValue ("c.r"), "17");
+    EXPECT_EQ (viaXml.getColor ("missing", SxRgbaPixel (1, 2, 3, 4)), SxRgbaPixel (1, 2, 3, 4));
+    viaXml.setInt ("c.g", 256 + 7);
+    EXPECT_EQ (viaXml.getColor ("c", {}).g, 7);
 }
 
 TEST (PropertySetXmlForm, ReaderRules)
