@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class SxImageRgbaBytes;
+class SxPropertySet;
 
 // One byte a pixel (masks, grain, brush dabs, grey planes): 0 none or black, 255 full
 // or white. Rows top to bottom, stride = width. The buffer always belongs to the mask.
@@ -68,6 +69,12 @@ public:
     void drawLine (SxPathPoint start, SxPathPoint end, std::uint8_t value) noexcept;
     void drawThickLine (SxPathPoint start, SxPathPoint end, float lineWidth, std::uint8_t value) noexcept;
     void fillFramedRect (SxPixelRect rect, std::uint8_t fillGrey, std::uint8_t frameGrey, float cornerSize, float frameWidth);
+
+    //==============================================================================
+    // The property-set form, one byte a pixel (ImageSerialisation.cpp). False for a
+    // side above 65535; the reader gives null for damaged input and never throws.
+    virtual bool saveToPropertySet (SxPropertySet& set, const juce::String& keyPrefix, bool raw) const;
+    static SxImageAlphaByte* createFromPropertySet (const SxPropertySet& set, const juce::String& keyPrefix, bool raw);
 
 private:
     std::uint8_t* data = nullptr;

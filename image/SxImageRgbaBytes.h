@@ -11,6 +11,7 @@
 #include <cstddef>
 
 class SxImageAlphaByte;
+class SxPropertySet;
 
 // A colour picture: width x height SxRgbaPixel, rows top to bottom without gaps.
 // Made with its creator's reference; pass it by raw pointer, retain to keep it.
@@ -152,6 +153,26 @@ public:
     // Frame parts in reading order: top-left, top, top-right, left, centre, right,
     // bottom-left, bottom, bottom-right; null parts are skipped.
     void composeScaledLayers (const SxImageRgbaBytes* const parts[9], float scale, float left, float top, float right, float bottom);
+
+    //==============================================================================
+    // Stored forms (ImageSerialisation.cpp). Sides are 16-bit fields: the writers give
+    // false for a side above 65535; the readers give null for damaged input and never
+    // throw.
+
+    // The raw picture file in the product folder.
+    bool saveToAppDataFile (const juce::String& fileName) const;
+    // Empties the picture, then reads it back; false (and an empty picture) for a
+    // missing, short or damaged file.
+    bool loadFromAppDataFile (const juce::String& fileName, bool deleteAfter);
+
+    // The image record: "IMAG", the block length, the zlib block (level 1).
+    bool writeToStream (juce::OutputStream& out) const;
+    // Reads an image record, or a bare zlib block, from the current position.
+    static SxImageRgbaBytes* createFromStream (juce::InputStream& in);
+
+    // Entries keyPrefix + "_data" (compressed) or "_width", "_height", "_data" (raw).
+    virtual bool saveToPropertySet (SxPropertySet& set, const juce::String& keyPrefix, bool raw) const;
+    static SxImageRgbaBytes* createFromPropertySet (const SxPropertySet& set, const juce::String& keyPrefix, bool raw);
 
     //==============================================================================
     // Drawing (set pixels only inside the picture).
