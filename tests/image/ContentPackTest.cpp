@@ -235,10 +235,10 @@ TEST (ContentPack, TruncatedAndDeeplyNestedFilesAreRefusedCleanly)
     }
     EXPECT_FALSE (ContentPack::read (folder.file ("missing.bin")).getEntries().size());
 
-    juce::String nested;
+    std::string nested;
     for (int i = 0; i < 100000; ++i)
-        nested << "<a x=\"/>\">";
-    RawPack deep { { { "G", "<plist><dict>" + nested.toStdString() + "</dict></plist>" } }, "" };
+        nested += "<a x=\"/>\">";
+    RawPack deep { { { "G", "<plist><dict>" + nested + "</dict></plist>" } }, "" };
     EXPECT_EQ (writeAndRead (folder, deep.build()).getItemCount ("G"), 0);
 }
 
