@@ -1,5 +1,6 @@
 #include "image/SxContentPack.h"
 
+#include "framework_changes/SafeUtf8.h"
 #include "image/XorScramble.h"
 
 #include <limits>
@@ -76,7 +77,7 @@ OrderedPairs parseBinaryProperties (const char* data, size_t size)
         const size_t start = pos;
         while (pos < size && data[pos] != 0)
             ++pos;
-        auto text = juce::String::fromUTF8 (data + start, (int) (pos - start));
+        auto text = corvane::stringFromUntrustedUtf8 (data + start, pos - start);
         if (pos < size)
             ++pos; // the NUL
         return text;

@@ -1,5 +1,6 @@
 #include "image/SxImageStore.h"
 
+#include "framework_changes/SafeUtf8.h"
 #include "image/XorScramble.h"
 #include "platform/PlatformFolders.h"
 
@@ -162,8 +163,8 @@ juce::StringArray getKeys (const juce::String& table, const juce::String& databa
     {
         // A NULL key (allowed by a text primary key) names nothing.
         if (const auto* text = sqlite3_column_text (statement.get(), 0))
-            keys.add (juce::String::fromUTF8 (reinterpret_cast<const char*> (text),
-                                              sqlite3_column_bytes (statement.get(), 0)));
+            keys.add (corvane::stringFromUntrustedUtf8 (reinterpret_cast<const char*> (text),
+                                                        (size_t) sqlite3_column_bytes (statement.get(), 0)));
     }
     return keys;
 }

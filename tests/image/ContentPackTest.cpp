@@ -199,6 +199,7 @@ TEST (ContentPack, DamagedFilesGiveEmptyPacksOrMissingItems)
         { "negative item size", { { { "G", packXml ("1", "Grain-01", "4", "-10") } }, items }, 1, false },
         { "negative item location", { { { "G", packXml ("1", "Grain-01", "-4", "10") } }, items }, 1, false },
         { "location and size overflowing", { { { "G", packXml ("1", "Grain-01", "9223372036854775807", "10") } }, items }, 1, false },
+        { "cut UTF-8 sequence in the pack name", { { { "G\xe0", goodXml } }, items }, 0, false },
         { "pack text not XML", { { { "G", "Count 1" } }, items }, 0, false },
         { "broken XML", { { { "G", "<plist><dict><key>Count</key><string>1</str" } }, items }, 0, false },
         { "XML without a dictionary", { { { "G", "<plist/>" } }, items }, 0, false },
