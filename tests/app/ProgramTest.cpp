@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <regex>
 
 using corvane::test::ChildProcess;
 
@@ -124,6 +123,22 @@ pid_t findChildWithArgument (pid_t parent, const juce::String& text)
 }
 } // namespace
 
+// "<8>-<4>-<4>-<4>-<12>.dmp" in lower-case hex digits.
+static bool isDumpFileName (const juce::String& name)
+{
+    const juce::String pattern = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx.dmp";
+    if (name.length() != pattern.length())
+        return false;
+
+    for (int i = 0; i < pattern.length(); ++i)
+    {
+        const auto c = name[i];
+        if (pattern[i] == 'x' ? ! juce::String ("0123456789abcdef").containsChar (c) : c != pattern[i])
+            return false;
+    }
+    return true;
+}
+
 TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
 {
     corvane::test::TempHome home;
@@ -151,8 +166,7 @@ TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
 
     const auto files = dumps.findChildFiles (juce::File::findFiles, false);
     ASSERT_EQ (files.size(), 1);
-    const std::regex name ("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.dmp$");
-    EXPECT_TRUE (std::regex_match (files[0].getFileName().toStdString(), name)) << files[0].getFileName();
+    EXPECT_TRUE (isDumpFileName (files[0].getFileName())) << files[0].getFileName();
 
     juce::MemoryBlock data;
     files[0].loadFileAsData (data);
