@@ -1,4 +1,5 @@
 #include "image/SxContentPack.h"
+#include "framework_changes/ImageFormats.h"
 
 #include "framework_changes/SafeUtf8.h"
 #include "image/XorScramble.h"
@@ -383,7 +384,7 @@ bool readExactly (juce::FileInputStream& stream, juce::int64 offset, size_t size
 
 juce::Image decodePackImage (const void* data, size_t size)
 {
-    return juce::ImageFileFormat::loadFrom (data, size);
+    return corvane::loadImage (data, size);
 }
 
 } // namespace
