@@ -51,16 +51,17 @@ namespace
                 reciprocals[(size_t) cov] = ((std::uint64_t (1) << 40) + (std::uint64_t) cov - 1) / (std::uint64_t) cov;
         }
 
-        // in and out must not overlap.
-        void blur (const SxRgbaPixel* in, SxRgbaPixel* out, int n)
+        // A line of n pixels read every inStride pixels and written every outStride; in may
+        // be out, since every input is read before the first output is written.
+        void blur (const SxRgbaPixel* in, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int n)
         {
             if (n <= 0)
                 return;
 
             if (boxWidth > 0)
-                blurWithBoxes (in, out, n);
+                blurWithBoxes (in, inStride, out, outStride, n);
             else
-                blurWithKernel (in, out, n);
+                blurWithKernel (in, inStride, out, outStride, n);
         }
 
     private:
@@ -73,7 +74,7 @@ namespace
 
         static std::uint8_t rounded (double v) noexcept { return truncToByte (v + 0.5); }
 
-        void blurWithKernel (const SxRgbaPixel* in, SxRgbaPixel* out, int n)
+        void blurWithKernel (const SxRgbaPixel* in, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int n)
         {
             const int length = (int) kernel.size();
             const int m = length / 2;
@@ -82,12 +83,17 @@ namespace
 
             planes.resize (4 * un);
             sums.resize (4 * un);
-            const auto* bytes = reinterpret_cast<const std::uint8_t*> (in);
             auto* outBytes = reinterpret_cast<std::uint8_t*> (out);
+            const auto outStep = outStride * 4;
 
-            for (size_t c = 0; c < 4; ++c)
-                for (size_t i = 0; i < un; ++i)
-                    planes[c * un + i] = bytes[i * 4 + c];
+            for (size_t i = 0; i < un; ++i)
+            {
+                const auto p = in[i * inStride];
+                planes[i] = p.a;
+                planes[un + i] = p.r;
+                planes[2 * un + i] = p.g;
+                planes[3 * un + i] = p.b;
+            }
 
             // Weighted mean over the kernel indices [j0, j1) applied from pixel first on.
             const auto partial = [&] (int p, int j0, int j1, int first)
@@ -104,7 +110,7 @@ namespace
                     for (int j = j0; j < j1; ++j)
                         s += w[j] * planes[c * un + (size_t) (first + j - j0)];
 
-                    outBytes[(size_t) p * 4 + c] = rounded (s / used);
+                    outBytes[(size_t) p * outStep + c] = rounded (s / used);
                 }
             };
 
@@ -147,7 +153,7 @@ namespace
                 }
 
                 for (int i = 0; i < inner; ++i)
-                    outBytes[(size_t) (i + m) * 4 + c] = rounded (s[i]);
+                    outBytes[(size_t) (i + m) * outStep + c] = rounded (s[i]);
             }
         }
 
@@ -160,7 +166,7 @@ namespace
         }
 
         // One running-sum pass of width w; offset -1 / 1 places an even box left / right.
-        void boxPass (const SxRgbaPixel* in, SxRgbaPixel* out, int n, int w, int offset) const noexcept
+        void boxPass (const SxRgbaPixel* in, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int n, int w, int offset) const noexcept
         {
             int lead = 0;
             int output = (w & 1) != 0 ? -(w - 1) / 2 : (offset == 1 ? 1 - w / 2 : -w / 2);
@@ -173,28 +179,28 @@ namespace
 
                 if (lead < n)
                 {
-                    const auto p = in[lead];
+                    const auto p = in[(std::size_t) lead * inStride];
                     sum[0] += p.a, sum[1] += p.r, sum[2] += p.g, sum[3] += p.b;
                 }
 
                 if (trail >= 0)
                 {
-                    const auto p = in[trail];
+                    const auto p = in[(std::size_t) trail * inStride];
                     sum[0] -= p.a, sum[1] -= p.r, sum[2] -= p.g, sum[3] -= p.b;
                 }
 
                 if (output >= 0)
                 {
                     const int half = coverage / 2;
-                    out[output] = { divide (sum[0] + half, coverage),
-                                    divide (sum[1] + half, coverage),
-                                    divide (sum[2] + half, coverage),
-                                    divide (sum[3] + half, coverage) };
+                    out[(std::size_t) output * outStride] = { divide (sum[0] + half, coverage),
+                                                              divide (sum[1] + half, coverage),
+                                                              divide (sum[2] + half, coverage),
+                                                              divide (sum[3] + half, coverage) };
                 }
             }
         }
 
-        void blurWithBoxes (const SxRgbaPixel* in, SxRgbaPixel* out, int n)
+        void blurWithBoxes (const SxRgbaPixel* in, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int n)
         {
             lineA.resize ((size_t) n);
             lineB.resize ((size_t) n);
@@ -203,16 +209,162 @@ namespace
 
             if ((w & 1) != 0)
             {
-                boxPass (in, lineA.data(), n, w, 0);
-                boxPass (lineA.data(), lineB.data(), n, w, 0);
-                boxPass (lineB.data(), out, n, w, 0);
+                boxPass (in, inStride, lineA.data(), 1, n, w, 0);
+                boxPass (lineA.data(), 1, lineB.data(), 1, n, w, 0);
+                boxPass (lineB.data(), 1, out, outStride, n, w, 0);
             }
             else
             {
-                boxPass (in, lineA.data(), n, w, -1);
-                boxPass (lineA.data(), lineB.data(), n, w, 1);
-                boxPass (lineB.data(), out, n, w + 1, 0);
+                boxPass (in, inStride, lineA.data(), 1, n, w, -1);
+                boxPass (lineA.data(), 1, lineB.data(), 1, n, w, 1);
+                boxPass (lineB.data(), 1, out, outStride, n, w + 1, 0);
             }
+        }
+    };
+
+    //==============================================================================
+    // Blurs many lines side by side: lane i of position p is in[p * lanes + i]. The
+    // arithmetic of each lane is that of LineBlur, only the loops run across the lanes.
+    class LaneBlur
+    {
+    public:
+        LaneBlur (const std::vector<double>& kernelToUse, int boxWidthToUse)
+            : kernel (kernelToUse), boxWidth (boxWidthToUse), reciprocals ((size_t) std::min (boxWidthToUse + 2, 4096))
+        {
+            for (int cov = 1; cov < (int) reciprocals.size(); ++cov)
+                reciprocals[(size_t) cov] = ((std::uint64_t (1) << 40) + (std::uint64_t) cov - 1) / (std::uint64_t) cov;
+        }
+
+        // Calls emit (p, bytes) with the lanes' blurred bytes for every position p in turn.
+        template <typename Emit>
+        void blur (const std::uint8_t* in, std::size_t lanes, int n, Emit&& emit)
+        {
+            if (n <= 0 || lanes == 0)
+                return;
+
+            if (boxWidth > 0)
+                blurWithBoxes (in, lanes, n, emit);
+            else
+                blurWithKernel (in, lanes, n, emit);
+        }
+
+    private:
+        const std::vector<double>& kernel;
+        const int boxWidth;
+        std::vector<std::uint64_t> reciprocals;
+        std::vector<double> sums;
+        std::vector<std::int32_t> running;
+        std::vector<std::uint8_t> bytes, lineA, lineB;
+
+        template <typename Emit>
+        void blurWithKernel (const std::uint8_t* in, std::size_t lanes, int n, Emit& emit)
+        {
+            const int length = (int) kernel.size();
+            const int m = length / 2;
+            const auto* w = kernel.data();
+            sums.resize (lanes);
+            bytes.resize (lanes);
+
+            for (int p = 0; p < n; ++p)
+            {
+                // Kernel indices [j0, j1) reach pixels p - m + j0 onward.
+                const int j0 = std::max (0, m - p);
+                const int j1 = std::min (length, n - p + m);
+                const bool whole = j0 == 0 && j1 == length;
+                std::fill (sums.begin(), sums.end(), 0.0);
+                double used = 0.0;
+
+                for (int j = j0; j < j1; ++j)
+                {
+                    const double wj = w[j];
+                    const auto* row = in + (std::size_t) (p - m + j) * lanes;
+                    used += wj;
+
+                    for (std::size_t i = 0; i < lanes; ++i)
+                        sums[i] += wj * row[i];
+                }
+
+                if (whole)
+                    for (std::size_t i = 0; i < lanes; ++i)
+                        bytes[i] = truncToByte (sums[i] + 0.5);
+                else
+                    for (std::size_t i = 0; i < lanes; ++i)
+                        bytes[i] = truncToByte (sums[i] / used + 0.5);
+
+                emit (p, bytes.data());
+            }
+        }
+
+        std::uint8_t divide (std::int32_t x, int coverage) const noexcept
+        {
+            if (coverage < (int) reciprocals.size())
+                return (std::uint8_t) (((std::uint64_t) x * reciprocals[(size_t) coverage]) >> 40);
+
+            return (std::uint8_t) (x / coverage);
+        }
+
+        void boxPass (const std::uint8_t* in, std::uint8_t* out, std::size_t lanes, int n, int w, int offset)
+        {
+            int lead = 0;
+            int output = (w & 1) != 0 ? -(w - 1) / 2 : (offset == 1 ? 1 - w / 2 : -w / 2);
+            int trail = -w;
+            running.assign (lanes, 0);
+            auto* sum = running.data();
+
+            for (; output < n; ++lead, ++output, ++trail)
+            {
+                const int coverage = std::min (lead, n - 1) - std::max (trail, -1);
+
+                if (lead < n)
+                {
+                    const auto* row = in + (std::size_t) lead * lanes;
+
+                    for (std::size_t i = 0; i < lanes; ++i)
+                        sum[i] += row[i];
+                }
+
+                if (trail >= 0)
+                {
+                    const auto* row = in + (std::size_t) trail * lanes;
+
+                    for (std::size_t i = 0; i < lanes; ++i)
+                        sum[i] -= row[i];
+                }
+
+                if (output >= 0)
+                {
+                    auto* row = out + (std::size_t) output * lanes;
+                    const int half = coverage / 2;
+
+                    for (std::size_t i = 0; i < lanes; ++i)
+                        row[i] = divide (sum[i] + half, coverage);
+                }
+            }
+        }
+
+        template <typename Emit>
+        void blurWithBoxes (const std::uint8_t* in, std::size_t lanes, int n, Emit& emit)
+        {
+            const auto size = (std::size_t) n * lanes;
+            lineA.resize (size);
+            lineB.resize (size);
+            const int w = boxWidth >= 2 * n + 2 ? 2 * n + 1 : boxWidth;
+
+            if ((w & 1) != 0)
+            {
+                boxPass (in, lineA.data(), lanes, n, w, 0);
+                boxPass (lineA.data(), lineB.data(), lanes, n, w, 0);
+                boxPass (lineB.data(), lineA.data(), lanes, n, w, 0);
+            }
+            else
+            {
+                boxPass (in, lineA.data(), lanes, n, w, -1);
+                boxPass (lineA.data(), lineB.data(), lanes, n, w, 1);
+                boxPass (lineB.data(), lineA.data(), lanes, n, w + 1, 0);
+            }
+
+            for (int p = 0; p < n; ++p)
+                emit (p, lineA.data() + (std::size_t) p * lanes);
         }
     };
 
@@ -323,48 +475,32 @@ void sharpenGaussian (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double
                         LineBlur line (kernel, boxWidth);
 
                         for (int y = begin; y < end; ++y)
-                            line.blur (src->getLinePointer (y), dst->getLinePointer (y), width); });
+line.blur (src->getLinePointer (y), 1, dst->getLinePointer (y), 1, width); });
 
-    // Columns of the destination, in strips of neighbouring columns, then the merge.
-    constexpr int stripWidth = 16;
-    const int strips = (width + stripWidth - 1) / stripWidth;
+    // Columns of the destination, in chunks of neighbouring columns blurred row by row
+    // across the chunk; then the merge with the source, row by row.
+    constexpr int chunkWidth = 32;
+    const int chunks = (width + chunkWidth - 1) / chunkWidth;
     const MergeTable merge (amount);
-    const auto h = (size_t) height;
 
-    forEachRowBand (strips, 1, [&] (int begin, int end)
+    forEachRowBand (chunks, 1, [&] (int begin, int end)
                     {
-                        LineBlur line (kernel, boxWidth);
-                        std::vector<SxRgbaPixel> columns (stripWidth * h), blurred (h);
+                        LaneBlur columns (kernel, boxWidth);
+                        std::vector<SxRgbaPixel> chunk ((size_t) chunkWidth * (size_t) height);
 
-                        for (int strip = begin; strip < end; ++strip)
+                        for (int index = begin; index < end; ++index)
                         {
-                            const int x0 = strip * stripWidth;
-                            const int count = std::min (stripWidth, width - x0);
+                            const int x0 = index * chunkWidth;
+                            const auto k = (size_t) std::min (chunkWidth, width - x0);
 
                             for (int y = 0; y < height; ++y)
-                            {
-                                const auto* row = dst->getLinePointer (y) + x0;
+                                std::memcpy (chunk.data() + (size_t) y * k, dst->getLinePointer (y) + x0, k * sizeof (SxRgbaPixel));
 
-                                for (int k = 0; k < count; ++k)
-                                    columns[(size_t) k * h + (size_t) y] = row[k];
-                            }
-
-                            for (int k = 0; k < count; ++k)
-                            {
-                                auto* column = columns.data() + (size_t) k * h;
-                                line.blur (column, blurred.data(), height);
-                                std::memcpy (column, blurred.data(), h * sizeof (SxRgbaPixel));
-                            }
-
-                            for (int y = 0; y < height; ++y)
-                            {
-                                const auto* s = src->getLinePointer (y) + x0;
-                                auto* d = dst->getLinePointer (y) + x0;
-
-                                for (int k = 0; k < count; ++k)
-                                    d[k] = merge (s[k], columns[(size_t) k * h + (size_t) y]);
-                            }
+                            columns.blur (reinterpret_cast<const std::uint8_t*> (chunk.data()), k * 4, height, [&] (int y, const std::uint8_t* blurred)
+                                          { std::memcpy (dst->getLinePointer (y) + x0, blurred, k * sizeof (SxRgbaPixel)); });
                         } });
+
+    mergeRows (dst, src, merge);
 }
 
 void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double radius, double amount)
