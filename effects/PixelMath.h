@@ -144,9 +144,8 @@ inline void forEachAreaRow (const span::Area& area, RowFn&& rowFn)
         return;
 
     const int first = area.rows.first;
-    const int minRows = std::max (1, 16384 / std::max (1, area.columns.size()));
-    forEachRowBand (area.rows.size(), minRows, [&] (int begin, int end)
-                    {
+    parallelRows (area.rows.size(), area.columns.size(), [&] (int begin, int end)
+                  {
                         for (int i = begin; i < end; ++i)
                             rowFn (first + i); });
 }

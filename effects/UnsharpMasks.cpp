@@ -470,8 +470,8 @@ void sharpenGaussian (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double
     const auto kernel = boxWidth > 0 ? std::vector<double>() : makeGaussianKernel (radius);
 
     // Rows: source into destination.
-    forEachRowBand (height, std::max (1, 8192 / width), [&] (int begin, int end)
-                    {
+    parallelRows (height, width, [&] (int begin, int end)
+                  {
                         LineBlur line (kernel, boxWidth);
 
                         for (int y = begin; y < end; ++y)
@@ -483,8 +483,8 @@ line.blur (src->getLinePointer (y), 1, dst->getLinePointer (y), 1, width); });
     const int chunks = (width + chunkWidth - 1) / chunkWidth;
     const MergeTable merge (amount);
 
-    forEachRowBand (chunks, 1, [&] (int begin, int end)
-                    {
+    parallelRows (chunks, (std::int64_t) chunkWidth * height, [&] (int begin, int end)
+                  {
                         LaneBlur columns (kernel, boxWidth);
                         std::vector<SxRgbaPixel> chunk ((size_t) chunkWidth * (size_t) height);
 

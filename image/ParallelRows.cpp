@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
-#include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,189 +13,168 @@ namespace corvane
 {
 namespace
 {
-    thread_local bool runsInsideBand = false;
-    thread_local bool singleThreadRows = false;
+    thread_local bool insideBand = false;
 
-    struct RowJob
+    struct Job
     {
-        const RowBandFunction* fn = nullptr;
-        int rowCount = 0;
-        int bandCount = 0;
+        const std::function<void (int, int)>* body = nullptr;
+        int numRows = 0, bandRows = 1, numBands = 0;
         std::atomic<int> nextBand { 0 };
-        std::atomic<int> bandsDone { 0 };
-        int users = 0; // workers holding a pointer to this job, guarded by the pool's lock
-        std::exception_ptr error;
-        std::condition_variable finished;
+        std::atomic<int> bandsLeft { 0 };
+        std::mutex doneLock;
+        std::condition_variable doneSignal;
 
-        // Claims and runs bands until none is left.
-        void work (std::mutex& lock)
+        // Claims and runs bands until none are left.
+        void work()
         {
-            const bool wasInside = runsInsideBand;
-            runsInsideBand = true;
+            const auto wasInside = insideBand;
+            insideBand = true;
 
-            for (int band; (band = nextBand.fetch_add (1)) < bandCount;)
+            for (int band; (band = nextBand.fetch_add (1, std::memory_order_relaxed)) < numBands;)
             {
-                const auto begin = (int) ((std::int64_t) rowCount * band / bandCount);
-                const auto end = (int) ((std::int64_t) rowCount * (band + 1) / bandCount);
+                const auto first = band * bandRows;
+                (*body) (first, std::min (numRows, first + bandRows));
 
-                try
+                if (bandsLeft.fetch_sub (1, std::memory_order_acq_rel) == 1)
                 {
-                    (*fn) (begin, end);
+                    std::lock_guard<std::mutex> lock (doneLock);
+                    doneSignal.notify_all();
                 }
-                catch (...)
-                {
-                    const std::scoped_lock guard (lock);
-                    if (error == nullptr)
-                        error = std::current_exception();
-                }
-
-                bandsDone.fetch_add (1);
             }
 
-            runsInsideBand = wasInside;
+            insideBand = wasInside;
         }
-
-        bool isComplete() const noexcept { return bandsDone.load() == bandCount && users == 0; }
     };
 
-    class RowPool
+    // Workers that live for the whole run and help whichever job is queued.
+    class RowWorkers
     {
     public:
-        RowPool()
+        RowWorkers()
         {
             const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
-            const auto workerCount = std::min (cores, 64) - 1;
 
-            for (int i = 0; i < workerCount; ++i)
-                workers.emplace_back ([this]
-                                      { runWorker(); });
+            for (int i = 0; i < cores - 1; ++i)
+                threads.emplace_back ([this]
+                                      { run(); });
         }
 
-        ~RowPool()
+        ~RowWorkers()
         {
             {
-                const std::scoped_lock guard (lock);
+                std::lock_guard<std::mutex> lock (queueLock);
                 stopping = true;
             }
-            wake.notify_all();
+            queueSignal.notify_all();
 
-            for (auto& t : workers)
+            for (auto& t : threads)
                 t.join();
         }
 
-        int getThreadCount() const noexcept { return (int) workers.size() + 1; }
+        int getNumThreads() const noexcept { return (int) threads.size() + 1; }
 
-        void run (RowJob& job)
+        void submit (const std::shared_ptr<Job>& job)
         {
             {
-                const std::scoped_lock guard (lock);
-                queue.push_back (&job);
+                std::lock_guard<std::mutex> lock (queueLock);
+                queue.push_back (job);
             }
-            wake.notify_all();
+            queueSignal.notify_all();
+        }
 
-            job.work (lock);
-
-            std::unique_lock guard (lock);
-            removeFromQueue (&job);
-            job.finished.wait (guard, [&job]
-                               { return job.isComplete(); });
-
-            if (job.error != nullptr)
-                std::rethrow_exception (job.error);
+        void withdraw (const std::shared_ptr<Job>& job)
+        {
+            std::lock_guard<std::mutex> lock (queueLock);
+            queue.erase (std::remove (queue.begin(), queue.end(), job), queue.end());
         }
 
     private:
-        std::mutex lock;
-        std::condition_variable wake;
-        std::deque<RowJob*> queue;
-        std::vector<std::thread> workers;
+        std::vector<std::thread> threads;
+        std::deque<std::shared_ptr<Job>> queue;
+        std::mutex queueLock;
+        std::condition_variable queueSignal;
         bool stopping = false;
 
-        void removeFromQueue (RowJob* job)
-        {
-            if (auto it = std::find (queue.begin(), queue.end(), job); it != queue.end())
-                queue.erase (it);
-        }
-
-        void runWorker()
+        void run()
         {
             for (;;)
             {
-                RowJob* job = nullptr;
+                std::shared_ptr<Job> job;
                 {
-                    std::unique_lock guard (lock);
-                    wake.wait (guard, [this]
-                               { return stopping || ! queue.empty(); });
+                    std::unique_lock<std::mutex> lock (queueLock);
+                    queueSignal.wait (lock, [this]
+                                      { return stopping || ! queue.empty(); });
 
                     if (stopping)
                         return;
 
                     job = queue.front();
-                    ++job->users;
+
+                    // Once every band is taken nobody else needs to find it.
+                    if (job->nextBand.load (std::memory_order_relaxed) >= job->numBands)
+                    {
+                        queue.pop_front();
+                        continue;
+                    }
                 }
 
-                job->work (lock);
-
-                const std::scoped_lock guard (lock);
-                // Every band is claimed now; nobody else needs to find this job.
-                removeFromQueue (job);
-                --job->users;
-
-                if (job->isComplete())
-                    job->finished.notify_all();
+                job->work();
             }
         }
     };
 
-    RowPool& getPool()
+    RowWorkers& getWorkers()
     {
-        static RowPool pool;
-        return pool;
+        static RowWorkers workers;
+        return workers;
     }
 
 } // namespace
 
-int getRowBandThreadCount() noexcept
+void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<void (int, int)>& body) noexcept
 {
-    return getPool().getThreadCount();
-}
-
-void forEachRowBand (int rowCount, int minRowsPerBand, const RowBandFunction& fn, int maxBands)
-{
-    if (rowCount <= 0)
+    if (numRows <= 0)
         return;
 
-    if (runsInsideBand || singleThreadRows)
+    const auto total = (std::int64_t) numRows * std::max<std::int64_t> (pixelsPerRow, 1);
+
+    if (numRows < 2 || total < parallelRowsMinPixels || insideBand)
     {
-        fn (0, rowCount);
+        body (0, numRows);
         return;
     }
 
-    auto& pool = getPool();
-    auto bands = maxBands > 0 ? maxBands : pool.getThreadCount();
-    bands = std::min (bands, rowCount / std::max (1, minRowsPerBand));
+    std::shared_ptr<Job> job;
 
-    if (bands <= 1)
+    try
     {
-        fn (0, rowCount);
-        return;
+        auto& workers = getWorkers();
+        job = std::make_shared<Job>();
+        job->body = &body;
+        job->numRows = numRows;
+        // A few bands per thread evens out uneven rows.
+        const auto wanted = std::min (numRows, workers.getNumThreads() * 4);
+        job->bandRows = (numRows + wanted - 1) / wanted;
+        job->numBands = (numRows + job->bandRows - 1) / job->bandRows;
+        job->bandsLeft = job->numBands;
+        workers.submit (job);
+    }
+    catch (...)
+    {
+        // No threads or no memory for the job: one pass here gives the same result.
+        if (job == nullptr || job->nextBand.load() == 0)
+        {
+            body (0, numRows);
+            return;
+        }
     }
 
-    RowJob job;
-    job.fn = &fn;
-    job.rowCount = rowCount;
-    job.bandCount = bands;
-    pool.run (job);
-}
+    job->work();
+    getWorkers().withdraw (job);
 
-ScopedSingleThreadRows::ScopedSingleThreadRows() noexcept : previous (singleThreadRows)
-{
-    singleThreadRows = true;
-}
-
-ScopedSingleThreadRows::~ScopedSingleThreadRows()
-{
-    singleThreadRows = previous;
+    std::unique_lock<std::mutex> lock (job->doneLock);
+    job->doneSignal.wait (lock, [&job]
+                          { return job->bandsLeft.load (std::memory_order_acquire) == 0; });
 }
 
 } // namespace corvane

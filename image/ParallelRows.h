@@ -1,34 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
-// Splits independent rows of a picture operation over the cores. Each band is a half-open
-// row range [begin, end); the calling thread works on bands too and returns when every
-// band is done. Operations stay deterministic because a row's result never depends on
-// the band it falls in.
 namespace corvane
 {
-using RowBandFunction = std::function<void (int begin, int end)>;
+// Runs body (firstRow, endRow) over bands of [0, numRows) on all cores and returns when
+// every band is done. Use it only where rows are computed independently of each other,
+// so the result is the same as one pass on one thread. Small jobs (below minPixels) and
+// calls from inside a band run on the calling thread.
+void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<void (int, int)>& body) noexcept;
 
-// Runs fn over rows 0 .. rowCount - 1 in at most maxBands bands (0 = one per core), each
-// with at least minRowsPerBand rows. Calls made from inside a band run on their own thread.
-void forEachRowBand (int rowCount, int minRowsPerBand, const RowBandFunction& fn, int maxBands = 0);
-
-// The number of threads (workers plus the caller) that bands are spread over.
-int getRowBandThreadCount() noexcept;
-
-// While alive, forEachRowBand calls from this thread run all bands on it, in order;
-// used to compare a parallel result with the one-thread result.
-class ScopedSingleThreadRows
-{
-public:
-    ScopedSingleThreadRows() noexcept;
-    ~ScopedSingleThreadRows();
-    ScopedSingleThreadRows (const ScopedSingleThreadRows&) = delete;
-    ScopedSingleThreadRows& operator= (const ScopedSingleThreadRows&) = delete;
-
-private:
-    bool previous;
-};
+// Fewer pixels than this are not worth waking other threads for.
+constexpr std::int64_t parallelRowsMinPixels = 1 << 16;
 
 } // namespace corvane

@@ -3,86 +3,62 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
-using namespace corvane;
-
-TEST (ParallelRows, EveryRowOnceAlsoFromSeveralCallersAndNested)
+TEST (ParallelRows, EveryRowOnceFromSeveralCallers)
 {
-    constexpr int rows = 1000;
-    std::vector<std::atomic<int>> visits (rows);
+    constexpr int rows = 5000;
 
-    const auto visitAll = [&]
+    const auto run = []
     {
-        forEachRowBand (rows, 1, [&] (int begin, int end)
-                        {
-                            for (int y = begin; y < end; ++y)
-                            {
-                                visits[(size_t) y].fetch_add (1);
+        std::vector<std::atomic<int>> visits (rows);
+        corvane::parallelRows (rows, 1000, [&] (int first, int end)
+                               {
+            for (int y = first; y < end; ++y)
+                visits[(size_t) y].fetch_add (1); });
 
-                                // A nested call runs on the band's own thread.
-                                int inner = 0;
-                                forEachRowBand (3, 1, [&] (int b, int e) { inner += e - b; });
-                                EXPECT_EQ (inner, 3);
-                            } });
+        for (auto& v : visits)
+            if (v.load() != 1)
+                return false;
+        return true;
     };
 
     std::vector<std::thread> callers;
-
-    for (int i = 0; i < 3; ++i)
-        callers.emplace_back (visitAll);
-
-    visitAll();
-
+    std::atomic<int> good { 0 };
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back ([&]
+                              {
+            for (int k = 0; k < 20; ++k)
+                good += run() ? 1 : 0; });
     for (auto& t : callers)
         t.join();
 
-    for (int y = 0; y < rows; ++y)
-        ASSERT_EQ (visits[(size_t) y].load(), 4) << y;
+    EXPECT_EQ (good, 80);
 }
 
-TEST (ParallelRows, SplitsIntoBandsAndHonoursTheLimits)
+TEST (ParallelRows, SmallAndNestedJobsRunOnTheCallingThread)
 {
-    std::atomic<int> bands { 0 }, covered { 0 };
-    forEachRowBand (64, 8, [&] (int begin, int end)
-                    {
-                        EXPECT_GE (end - begin, 8);
-                        ++bands;
-                        covered += end - begin; });
-    EXPECT_EQ (covered, 64);
-    EXPECT_LE (bands, std::min (8, getRowBandThreadCount()));
+    const auto caller = std::this_thread::get_id();
+    bool sameThread = true;
+    corvane::parallelRows (10, 10, [&] (int, int)
+                           { sameThread = sameThread && std::this_thread::get_id() == caller; });
+    EXPECT_TRUE (sameThread);
 
-    bands = 0;
-    {
-        ScopedSingleThreadRows single;
-        forEachRowBand (64, 1, [&] (int begin, int end)
-                        {
-                            EXPECT_EQ (begin, 0);
-                            EXPECT_EQ (end, 64);
-                            ++bands; });
-    }
-    EXPECT_EQ (bands, 1);
+    std::atomic<int> nestedOnOtherThreads { 0 }, outerRows { 0 };
+    corvane::parallelRows (64, 100000, [&] (int first, int end)
+                           {
+        outerRows += end - first;
+        const auto here = std::this_thread::get_id();
+        corvane::parallelRows (64, 100000, [&] (int, int) {
+            if (std::this_thread::get_id() != here)
+                ++nestedOnOtherThreads;
+        }); });
+    EXPECT_EQ (outerRows, 64);
+    EXPECT_EQ (nestedOnOtherThreads, 0);
 
-    forEachRowBand (0, 1, [&] (int, int)
-                    { ++bands; });
-    EXPECT_EQ (bands, 1);
-}
-
-TEST (ParallelRows, AnExceptionInABandReachesTheCaller)
-{
-    EXPECT_THROW (forEachRowBand (
-                      100,
-                      1,
-                      [] (int begin, int)
-                      { if (begin > 0) throw std::runtime_error ("band"); },
-                      4),
-                  std::runtime_error);
-
-    // The pool is still usable afterwards.
-    std::atomic<int> covered { 0 };
-    forEachRowBand (100, 1, [&] (int begin, int end)
-                    { covered += end - begin; });
-    EXPECT_EQ (covered, 100);
+    int calls = 0;
+    corvane::parallelRows (0, 1000, [&] (int, int)
+                           { ++calls; });
+    EXPECT_EQ (calls, 0);
 }

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace corvane::test
 {
@@ -23,10 +24,12 @@ namespace
             unsetenv (name);
     }
 
+    // ctest starts many test processes at once: the name carries the process id, so two
+    // processes never pick the same free name and delete each other's folder.
     juce::File makeUniqueTempFolder (const juce::String& prefix)
     {
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile (prefix, {}, false);
+                     .getNonexistentChildFile (prefix + "-" + juce::String ((int) getpid()), {}, false);
         f.createDirectory();
         return f;
     }
