@@ -24,7 +24,7 @@ namespace
         {
             for (int s = 0; s < 256; ++s)
                 for (int b = 0; b < 256; ++b)
-                    table[(size_t) (s << 8 | b)] = truncToByte ((double) s + (double) (s - b) * amount);
+                    table[(size_t) (s << 8 | b)] = truncDoubleToByte ((double) s + (double) (s - b) * amount);
         }
 
         std::uint8_t operator() (int s, int b) const noexcept { return table[(size_t) (s << 8 | b)]; }
@@ -72,7 +72,7 @@ namespace
         // ceil (2^40 / coverage): exact division of any sum of a box by multiplication.
         std::vector<std::uint64_t> reciprocals;
 
-        static std::uint8_t rounded (double v) noexcept { return truncToByte (v + 0.5); }
+        static std::uint8_t rounded (double v) noexcept { return truncDoubleToByte (v + 0.5); }
 
         void blurWithKernel (const SxRgbaPixel* in, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int n)
         {
@@ -286,10 +286,10 @@ namespace
 
                 if (whole)
                     for (std::size_t i = 0; i < lanes; ++i)
-                        bytes[i] = truncToByte (sums[i] + 0.5);
+                        bytes[i] = truncDoubleToByte (sums[i] + 0.5);
                 else
                     for (std::size_t i = 0; i < lanes; ++i)
-                        bytes[i] = truncToByte (sums[i] / used + 0.5);
+                        bytes[i] = truncDoubleToByte (sums[i] / used + 0.5);
 
                 emit (p, bytes.data());
             }
