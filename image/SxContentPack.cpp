@@ -2,6 +2,8 @@
 #include "framework_changes/ImageFormats.h"
 
 #include "framework_changes/SafeUtf8.h"
+#include "image/PictureFromImage.h"
+#include "image/SxImageCache.h"
 #include "image/XorScramble.h"
 
 #include <algorithm>
@@ -497,6 +499,43 @@ juce::Image ContentPack::loadImage (const juce::String& packName, const juce::St
     return decodePackImage (bytes.getData(), bytes.getSize());
 }
 
+SxImageRgbaBytes* ContentPack::loadColorImage (const juce::String& packName, const juce::String& itemName) const
+{
+    return newPictureFrom (loadImage (packName, itemName));
+}
+
+SxImageAlphaByte* ContentPack::loadGrayImage (const juce::String& packName, const juce::String& itemName) const
+{
+    return newGreyMaskReplacing (loadColorImage (packName, itemName));
+}
+
+namespace
+{
+    template <typename ImageType, typename Cache, typename Load>
+    ImageType* loadThroughCache (Cache& cache, const juce::String& key, Load&& load)
+    {
+        // The cache holds a reference for the life of the entry, so the caller's can go.
+        if (const Retained<ImageType> cached { cache.getImage (key) })
+            return cached.get();
+
+        const Retained<ImageType> loaded { load() };
+        cache.addImage (key, loaded.get());
+        return loaded.get();
+    }
+} // namespace
+
+SxImageRgbaBytes* ContentPack::loadColorImageCached (const juce::String& packName, const juce::String& itemName, SxColorImageCache& cache) const
+{
+    return loadThroughCache<SxImageRgbaBytes> (cache, packName + itemName, [&]
+                                               { return loadColorImage (packName, itemName); });
+}
+
+SxImageAlphaByte* ContentPack::loadGrayImageCached (const juce::String& packName, const juce::String& itemName, SxGrayImageCache& cache) const
+{
+    return loadThroughCache<SxImageAlphaByte> (cache, packName + itemName, [&]
+                                               { return loadGrayImage (packName, itemName); });
+}
+
 juce::String ContentPack::getOptionData (const juce::String& packName, const juce::String& key) const
 {
     const auto optionName = packName + "_optionData";
@@ -563,6 +602,36 @@ void loadData (const juce::String& packName, const juce::String& itemName, juce:
 juce::String getOptionData (const juce::String& packName, const juce::String& key)
 {
     return getPack().getOptionData (packName, key);
+}
+
+SxImageRgbaBytes* loadColorImage (const juce::String& packName, const juce::String& itemName)
+{
+    return getPack().loadColorImage (packName, itemName);
+}
+
+SxImageAlphaByte* loadGrayImage (const juce::String& packName, const juce::String& itemName)
+{
+    return getPack().loadGrayImage (packName, itemName);
+}
+
+namespace
+{
+    // The caches are not thread-safe themselves, and both threads may ask.
+    std::mutex cacheLock;
+} // namespace
+
+SxImageRgbaBytes* loadColorImageCached (const juce::String& packName, const juce::String& itemName)
+{
+    static SxColorImageCache cache;
+    const std::scoped_lock lock (cacheLock);
+    return getPack().loadColorImageCached (packName, itemName, cache);
+}
+
+SxImageAlphaByte* loadGrayImageCached (const juce::String& packName, const juce::String& itemName)
+{
+    static SxGrayImageCache cache;
+    const std::scoped_lock lock (cacheLock);
+    return getPack().loadGrayImageCached (packName, itemName, cache);
 }
 
 } // namespace SxContentPack

@@ -4,6 +4,11 @@
 
 #include <vector>
 
+class SxColorImageCache;
+class SxGrayImageCache;
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
+
 // One property of a content pack's index: a pack with its items, or a plain text.
 struct SxContentPackEntry
 {
@@ -44,6 +49,17 @@ public:
     bool readItem (const juce::String& packName, const juce::String& itemName, juce::MemoryBlock& out) const;
 
     juce::Image loadImage (const juce::String& packName, const juce::String& itemName) const;
+
+    // The item decoded into a new picture, or a mask of its colour bytes' integer mean
+    // (caller's reference); null when it is missing or does not decode.
+    SxImageRgbaBytes* loadColorImage (const juce::String& packName, const juce::String& itemName) const;
+    SxImageAlphaByte* loadGrayImage (const juce::String& packName, const juce::String& itemName) const;
+
+    // The same through a cache, under the pack name followed by the item name. The cache
+    // keeps the result and the caller gets no reference of its own.
+    SxImageRgbaBytes* loadColorImageCached (const juce::String& packName, const juce::String& itemName, SxColorImageCache& cache) const;
+    SxImageAlphaByte* loadGrayImageCached (const juce::String& packName, const juce::String& itemName, SxGrayImageCache& cache) const;
+
     juce::String getOptionData (const juce::String& packName, const juce::String& key) const;
 
     // The part after the last backslash, cut before the last full stop that follows it.
@@ -71,5 +87,10 @@ juce::StringArray getItemNames (const juce::String& packName, bool wholeNames);
 bool readItem (const juce::String& packName, const juce::String& itemName, juce::MemoryBlock& out);
 juce::Image loadImage (const juce::String& packName, const juce::String& itemName);
 void loadData (const juce::String& packName, const juce::String& itemName, juce::MemoryBlock& out);
+SxImageRgbaBytes* loadColorImage (const juce::String& packName, const juce::String& itemName);
+SxImageAlphaByte* loadGrayImage (const juce::String& packName, const juce::String& itemName);
+// Kept in process-wide caches for the life of the process; no reference for the caller.
+SxImageRgbaBytes* loadColorImageCached (const juce::String& packName, const juce::String& itemName);
+SxImageAlphaByte* loadGrayImageCached (const juce::String& packName, const juce::String& itemName);
 juce::String getOptionData (const juce::String& packName, const juce::String& key);
 } // namespace SxContentPack

@@ -16,7 +16,27 @@ SxImageAlphaByte::SxImageAlphaByte (int w, int h)
 SxImageAlphaByte::SxImageAlphaByte (const SxImageRgbaBytes* picture)
     : SxImageAlphaByte (picture != nullptr ? picture->getWidth() : 0, picture != nullptr ? picture->getHeight() : 0)
 {
-    if (picture == nullptr || picture->isEmpty())
+    setGreyMeanOf (picture);
+}
+
+void SxImageAlphaByte::setFromRgba (const SxImageRgbaBytes* picture)
+{
+    const int w = picture != nullptr ? picture->getWidth() : 0;
+    const int h = picture != nullptr ? picture->getHeight() : 0;
+
+    // A mask of the right size keeps its buffer.
+    if (w != width || h != height)
+    {
+        SxImageAlphaByte resized (w, h);
+        takeOver (resized);
+    }
+
+    setGreyMeanOf (picture);
+}
+
+void SxImageAlphaByte::setGreyMeanOf (const SxImageRgbaBytes* picture) noexcept
+{
+    if (picture == nullptr || picture->isEmpty() || isEmpty())
         return;
 
     for (int y = 0, yEnd = height; y < yEnd; ++y)

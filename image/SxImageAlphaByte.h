@@ -48,6 +48,10 @@ public:
 
     void swapContentsWith (SxImageAlphaByte& other) noexcept;
 
+    // Takes the picture's size and the integer mean of its three colour bytes; throws
+    // std::bad_alloc like the sized constructor when a new buffer cannot be had.
+    void setFromRgba (const SxImageRgbaBytes* picture);
+
     // A framework ARGB image with every pixel opaque grey (v, v, v).
     void toJuceImage (juce::Image& out) const;
 
@@ -81,4 +85,5 @@ private:
     int width = 0, height = 0;
 
     void takeOver (SxImageAlphaByte& replacement) noexcept;
+    void setGreyMeanOf (const SxImageRgbaBytes* picture) noexcept;
 };

@@ -1,6 +1,9 @@
 #include "image/SxImageStore.h"
 
 #include "framework_changes/SafeUtf8.h"
+#include "image/PictureFromImage.h"
+#include "image/SxImageAlphaByte.h"
+#include "image/SxImageRgbaBytes.h"
 #include "image/XorScramble.h"
 #include "platform/PlatformFolders.h"
 
@@ -199,6 +202,16 @@ juce::Image loadImage (const juce::String& key, const juce::String& table, const
     return decodeStoredImage (bytes.getData(), bytes.getSize());
 }
 
+SxImageRgbaBytes* loadColorImage (const juce::String& key, const juce::String& table, const juce::String& databaseName)
+{
+    return corvane::newPictureFrom (loadImage (key, table, databaseName));
+}
+
+SxImageAlphaByte* loadGrayImage (const juce::String& key, const juce::String& table, const juce::String& databaseName)
+{
+    return corvane::newGreyMaskReplacing (loadColorImage (key, table, databaseName));
+}
+
 int writeBlob (const void* data, size_t size, const juce::String& key, const juce::String& table, const juce::String& databaseName)
 {
     auto db = open (table, databaseName);
@@ -219,6 +232,26 @@ int storeImage (const juce::Image& image, const juce::String& key, const juce::S
     if (! juce::PNGImageFormat().writeImageToStream (image, png))
         return SQLITE_ERROR;
     return writeBlob (png.getData(), png.getDataSize(), key, table, databaseName);
+}
+
+int storeColorImage (const SxImageRgbaBytes* picture, const juce::String& key, const juce::String& table, const juce::String& databaseName)
+{
+    if (picture == nullptr || picture->isEmpty())
+        return SQLITE_MISUSE;
+
+    juce::Image image;
+    picture->toJuceImage (image);
+    return storeImage (image, key, table, databaseName);
+}
+
+int storeGrayImage (const SxImageAlphaByte* mask, const juce::String& key, const juce::String& table, const juce::String& databaseName)
+{
+    if (mask == nullptr || mask->isEmpty())
+        return SQLITE_MISUSE;
+
+    juce::Image image;
+    mask->toJuceImage (image);
+    return storeImage (image, key, table, databaseName);
 }
 
 int removeKey (const juce::String& key, const juce::String& table, const juce::String& databaseName)

@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 struct sqlite3;
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
 
 // A key/value store of encoded pictures in SQLite files in the product's folder: one
 // table per collection, "(key TEXT PRIMARY KEY, value BLOB)", the blobs XOR-scrambled.
@@ -24,10 +26,17 @@ int countKeys (const juce::String& table, const juce::String& databaseName);
 // The unscrambled blob of the key; false and out untouched when there is none.
 bool readBlob (juce::MemoryBlock& out, const juce::String& key, const juce::String& table, const juce::String& databaseName);
 juce::Image loadImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
+// The stored picture as a new picture, or a mask of its colour bytes' integer mean
+// (caller's reference); null when the key is missing or the bytes do not decode.
+SxImageRgbaBytes* loadColorImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
+SxImageAlphaByte* loadGrayImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
 
 // These answer the SQLite result code; an existing key is not replaced.
 int writeBlob (const void* data, size_t size, const juce::String& key, const juce::String& table, const juce::String& databaseName);
 int storeImage (const juce::Image& image, const juce::String& key, const juce::String& table, const juce::String& databaseName);
+// PNG of the picture, or of the mask as opaque grey; SQLITE_MISUSE for a null or empty one.
+int storeColorImage (const SxImageRgbaBytes* picture, const juce::String& key, const juce::String& table, const juce::String& databaseName);
+int storeGrayImage (const SxImageAlphaByte* mask, const juce::String& key, const juce::String& table, const juce::String& databaseName);
 int removeKey (const juce::String& key, const juce::String& table, const juce::String& databaseName);
 
 // Statement steps on an open connection; the table must already be validated.

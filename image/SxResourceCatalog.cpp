@@ -1,6 +1,13 @@
 #include "image/SxResourceCatalog.h"
 
+#include "framework_changes/ImageFormats.h"
+#include "image/PictureFromImage.h"
+#include "image/PictureLoading.h"
 #include "image/ResourceCatalogNames.h"
+#include "image/SxImageAlphaByte.h"
+#include "image/SxImageRgbaBytes.h"
+
+#include <BinaryData.h>
 
 #include <CorvaneArtwork.h>
 
@@ -56,6 +63,11 @@ const char* searchTable (const char* const (&table)[N], const juce::String& name
     }
     numBytes = 0;
     return nullptr;
+}
+
+bool isFilePath (const juce::String& name)
+{
+    return name.isNotEmpty() && juce::File::isAbsolutePath (name);
 }
 } // namespace
 
@@ -121,4 +133,85 @@ juce::Image SxResourceCatalog::getImage (const juce::String& name) const
 const char* findFunStuffImage (const juce::String& name, int& numBytes)
 {
     return searchTable (corvane::resource_names::secondModule, name, numBytes);
+}
+
+SxImageRgbaBytes* SxResourceCatalog::loadColorImage (const juce::String& name)
+{
+    int size = 0;
+    const char* bytes = findResource (name, size);
+    return decodeColorImage (bytes, (size_t) size);
+}
+
+SxImageAlphaByte* SxResourceCatalog::loadGrayImage (const juce::String& name)
+{
+    int size = 0;
+    const char* bytes = findResource (name, size);
+    return decodeGrayImage (bytes, (size_t) size);
+}
+
+SxImageRgbaBytes* loadFunStuffImage (const juce::String& name)
+{
+    int size = 0;
+    const char* bytes = findFunStuffImage (name, size);
+    return decodeColorImage (bytes, (size_t) size);
+}
+
+SxImageAlphaByte* loadFunStuffAlphaImage (const juce::String& name)
+{
+    int size = 0;
+    const char* bytes = findFunStuffImage (name, size);
+    return decodeGrayImage (bytes, (size_t) size);
+}
+
+SxImageRgbaBytes* decodeColorImage (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes <= 4)
+        return nullptr;
+    return corvane::newPictureFrom (corvane::loadImage (data, numBytes));
+}
+
+SxImageRgbaBytes* decodeColorImage (juce::InputStream* stream)
+{
+    if (stream == nullptr)
+        return nullptr;
+    return corvane::newPictureFrom (corvane::loadImage (*stream));
+}
+
+SxImageAlphaByte* decodeGrayImage (const void* data, size_t numBytes)
+{
+    return corvane::newGreyMaskReplacing (decodeColorImage (data, numBytes));
+}
+
+SxImageAlphaByte* decodeGrayImage (juce::InputStream* stream)
+{
+    return corvane::newGreyMaskReplacing (decodeColorImage (stream));
+}
+
+SxImageRgbaBytes* loadColorImageResource (const juce::String& name)
+{
+    int size = 0;
+    if (const char* bytes = SxResourceCatalog::getInstance().findInList (name, size))
+        return decodeColorImage (bytes, (size_t) size);
+
+    if (const char* bytes = BinaryData::getNamedResource (name.toRawUTF8(), size))
+        return decodeColorImage (bytes, (size_t) size);
+
+    if (isFilePath (name))
+        return corvane::loadImageFile (juce::File (name));
+    return nullptr;
+}
+
+SxImageAlphaByte* loadGrayImageResource (const juce::String& name)
+{
+    int size = 0;
+    if (const char* bytes = SxResourceCatalog::getInstance().findInList (name, size))
+        return decodeGrayImage (bytes, (size_t) size);
+
+    if (isFilePath (name))
+    {
+        juce::FileInputStream stream (juce::File { name });
+        if (stream.openedOk())
+            return decodeGrayImage (&stream);
+    }
+    return nullptr;
 }

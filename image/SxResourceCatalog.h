@@ -4,6 +4,9 @@
 
 #include <vector>
 
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
+
 // The compiled-in interface pictures by name. Built once, on first use, from the two
 // picture modules (the main one, then the text-tool one) and never changed after, so
 // any thread may read it.
@@ -21,6 +24,11 @@ public:
     // The picture decoded through the framework's image cache (decoded once while in use);
     // a null image when the name is unknown.
     juce::Image getImage (const juce::String& name) const;
+
+    // The main module's picture decoded into a new picture or mask (caller's reference),
+    // or null.
+    static SxImageRgbaBytes* loadColorImage (const juce::String& name);
+    static SxImageAlphaByte* loadGrayImage (const juce::String& name);
 
     int getNumEntries() const noexcept { return names.size(); }
     const juce::String& getName (int index) const { return names.getReference (index); }
@@ -41,3 +49,20 @@ private:
 
 // The text-tool module's own lookup: its entry named as given (ignoring case), or null and 0.
 const char* findFunStuffImage (const juce::String& name, int& numBytes);
+
+// The text-tool module's picture decoded, or null.
+SxImageRgbaBytes* loadFunStuffImage (const juce::String& name);
+SxImageAlphaByte* loadFunStuffAlphaImage (const juce::String& name);
+
+// Encoded bytes (more than 4 of them) or a stream decoded by the system's formats into a
+// new picture with the caller's reference; null when nothing decodes or memory is short.
+SxImageRgbaBytes* decodeColorImage (const void* data, size_t numBytes);
+SxImageRgbaBytes* decodeColorImage (juce::InputStream* stream);
+// The same as a mask holding the integer mean of the colour bytes.
+SxImageAlphaByte* decodeGrayImage (const void* data, size_t numBytes);
+SxImageAlphaByte* decodeGrayImage (juce::InputStream* stream);
+
+// By name from the catalogue, else from the framework-kind resources (colour only),
+// else the name taken as an absolute file path; null when none of them has it.
+SxImageRgbaBytes* loadColorImageResource (const juce::String& name);
+SxImageAlphaByte* loadGrayImageResource (const juce::String& name);

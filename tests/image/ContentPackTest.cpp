@@ -1,5 +1,6 @@
 #include "image/ContentPackBuilder.h"
 #include "image/SxContentPack.h"
+#include "image/SxImageCache.h"
 #include "image/XorScramble.h"
 
 #include "support/TempHome.h"
@@ -266,6 +267,83 @@ TEST (ContentPack, ProgramPackHoldsBothGrainPacksWithTheSameNames)
             EXPECT_TRUE (image.isValid()) << packName << " " << name;
             EXPECT_EQ (image.getWidth(), image.getHeight());
         }
+}
+
+TEST (ContentPack, ItemsLoadAsOwnPicturesAndMasks)
+{
+    corvane::test::TempFolder folder;
+    auto damaged = tinyPng();
+    for (size_t i = 16; i < damaged.getSize(); ++i)
+        damaged[i] = (char) 0x5A;
+
+    ContentPackBuilder builder (1);
+    builder.addItem ("Corvane_Grains", "Grains\\Grain-01.png", tinyPng());
+    builder.addItem ("Corvane_Grains", "Damaged", damaged);
+    builder.addItem ("Corvane_Grains", "Raw", bytesOf ({ 1, 2, 3, 4, 5, 6 }));
+    ASSERT_TRUE (builder.writeTo (folder.file ("p.bin")));
+    const auto pack = ContentPack::read (folder.file ("p.bin"));
+
+    struct Case
+    {
+        const char* pack;
+        const char* item;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "Corvane_Grains", "Grain-01", true },
+        { "Corvane_Grains", "Grains\\Grain-01.png", true },
+        { "Corvane_Grains", "Damaged", false },
+        { "Corvane_Grains", "Raw", false },
+        { "Corvane_Grains", "Grain-09", false },
+        { "Nope", "Grain-01", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pack) + " " + c.item);
+        const corvane::Retained<SxImageRgbaBytes> picture (pack.loadColorImage (c.pack, c.item));
+        const corvane::Retained<SxImageAlphaByte> mask (pack.loadGrayImage (c.pack, c.item));
+        ASSERT_EQ (picture != nullptr, c.loads);
+        ASSERT_EQ (mask != nullptr, c.loads);
+        if (! c.loads)
+            continue;
+
+        // 3 x 2, red at the top left, the rest transparent black.
+        ASSERT_EQ (picture->getWidth(), 3);
+        ASSERT_EQ (picture->getHeight(), 2);
+        EXPECT_EQ (picture->getPixel (0, 0), SxRgbaPixel (255, 255, 0, 0));
+        EXPECT_EQ (picture->getPixel (2, 1), SxRgbaPixel());
+        EXPECT_EQ (picture->getReferenceCount(), 1);
+        ASSERT_EQ (mask->getWidth(), 3);
+        ASSERT_EQ (mask->getHeight(), 2);
+        EXPECT_EQ (mask->getValue (0, 0), 85);
+        EXPECT_EQ (mask->getValue (2, 1), 0);
+    }
+
+    // The cache keeps one reference per pack + item; callers get none of their own.
+    SxColorImageCache colours;
+    SxGrayImageCache greys;
+    auto* first = pack.loadColorImageCached ("Corvane_Grains", "Grain-01", colours);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getReferenceCount(), 1);
+    EXPECT_EQ (pack.loadColorImageCached ("Corvane_Grains", "Grain-01", colours), first);
+    EXPECT_EQ (first->getReferenceCount(), 1);
+    EXPECT_EQ (pack.loadColorImageCached ("Corvane_Grains", "Damaged", colours), nullptr);
+    EXPECT_EQ (colours.size(), 1) << "failures are not cached";
+
+    auto* grey = pack.loadGrayImageCached ("Corvane_Grains", "Grain-01", greys);
+    ASSERT_NE (grey, nullptr);
+    EXPECT_EQ (grey->getValue (0, 0), 85);
+    EXPECT_EQ (pack.loadGrayImageCached ("Corvane_Grains", "Grain-01", greys), grey);
+    EXPECT_EQ (grey->getReferenceCount(), 1);
+    EXPECT_EQ (pack.loadGrayImageCached ("Nope", "Grain-01", greys), nullptr);
+}
+
+TEST (ContentPack, ProgramPackLoadersAnswerNullForUnknownItems)
+{
+    EXPECT_EQ (SxContentPack::loadColorImage ("Corvane_Grains", "no-such-grain"), nullptr);
+    EXPECT_EQ (SxContentPack::loadGrayImage ("Corvane_Grains", "no-such-grain"), nullptr);
+    EXPECT_EQ (SxContentPack::loadColorImageCached ("Corvane_Grains", "no-such-grain"), nullptr);
+    EXPECT_EQ (SxContentPack::loadGrayImageCached ("Corvane_Grains", "no-such-grain"), nullptr);
 }
 
 TEST (XorScramble, WordAndByteLoopsAgree)

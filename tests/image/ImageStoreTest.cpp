@@ -1,3 +1,5 @@
+#include "image/SxImageAlphaByte.h"
+#include "image/SxImageRgbaBytes.h"
 #include "image/SxImageStore.h"
 #include "image/XorScramble.h"
 #include "platform/PlatformFolders.h"
@@ -145,4 +147,51 @@ TEST_F (ImageStore, NullKeysAndDamagedFilesGiveNothing)
     ASSERT_TRUE (broken.replaceWithText ("this is not a database, just some text long enough to look like one"));
     EXPECT_TRUE (SxImageStore::getKeys ("t", "broken.db").isEmpty());
     EXPECT_FALSE (SxImageStore::loadImage ("k", "t", "broken.db").isValid());
+}
+
+TEST_F (ImageStore, OwnPicturesAndMasksRoundTrip)
+{
+    // Opaque or fully transparent pixels survive the premultiplied framework image exactly.
+    const corvane::Retained<SxImageRgbaBytes> picture (new SxImageRgbaBytes (3, 2));
+    picture->setPixel (SxRgbaPixel (255, 0x33, 0x66, 0x99), 0, 0);
+    picture->setPixel (SxRgbaPixel (255, 255, 255, 255), 2, 1);
+    const corvane::Retained<SxImageAlphaByte> mask (new SxImageAlphaByte (2, 3));
+    mask->setValue (200, 1, 2);
+    mask->setValue (7, 0, 0);
+
+    ASSERT_EQ (SxImageStore::storeColorImage (picture.get(), "colour", "t", database), SQLITE_OK);
+    ASSERT_EQ (SxImageStore::storeGrayImage (mask.get(), "grey", "t", database), SQLITE_OK);
+    rawQuery ("INSERT INTO t VALUES ('junk', x'0102030405060708')");
+
+    const corvane::Retained<SxImageRgbaBytes> colour (SxImageStore::loadColorImage ("colour", "t", database));
+    ASSERT_NE (colour, nullptr);
+    EXPECT_TRUE (colour->equals (picture.get()));
+
+    const corvane::Retained<SxImageAlphaByte> means (SxImageStore::loadGrayImage ("colour", "t", database));
+    ASSERT_NE (means, nullptr);
+    ASSERT_EQ (means->getWidth(), 3);
+    EXPECT_EQ (means->getValue (0, 0), 102);
+    EXPECT_EQ (means->getValue (2, 1), 255);
+    EXPECT_EQ (means->getValue (1, 0), 0);
+
+    // A mask is stored as opaque grey, so it comes back byte for byte.
+    const corvane::Retained<SxImageAlphaByte> grey (SxImageStore::loadGrayImage ("grey", "t", database));
+    ASSERT_NE (grey, nullptr);
+    ASSERT_EQ (grey->getWidth(), 2);
+    ASSERT_EQ (grey->getHeight(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ (grey->getValue (x, y), mask->getValue (x, y)) << x << "," << y;
+
+    for (const char* key : { "missing", "junk" })
+    {
+        EXPECT_EQ (SxImageStore::loadColorImage (key, "t", database), nullptr) << key;
+        EXPECT_EQ (SxImageStore::loadGrayImage (key, "t", database), nullptr) << key;
+    }
+
+    const corvane::Retained<SxImageRgbaBytes> empty (new SxImageRgbaBytes());
+    EXPECT_EQ (SxImageStore::storeColorImage (empty.get(), "e", "t", database), SQLITE_MISUSE);
+    EXPECT_EQ (SxImageStore::storeColorImage (nullptr, "e", "t", database), SQLITE_MISUSE);
+    EXPECT_EQ (SxImageStore::storeGrayImage (nullptr, "e", "t", database), SQLITE_MISUSE);
+    EXPECT_EQ (SxImageStore::getKeys ("t", database), juce::StringArray ({ "colour", "grey", "junk" }));
 }

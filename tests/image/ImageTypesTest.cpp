@@ -240,6 +240,33 @@ TEST (SxImageAlphaByte, FromPictureTakesTheIntegerMeanOfTheColours)
     EXPECT_EQ (copy->getValue (0, 0), 11);
 }
 
+TEST (SxImageAlphaByte, SetFromRgbaTakesThePictureSizeAndMean)
+{
+    Retained<SxImageRgbaBytes> picture (new SxImageRgbaBytes (2, 1));
+    picture->setPixel (SxRgbaPixel (255, 255, 255, 255), 0, 0);
+    picture->setPixel (SxRgbaPixel (255, 1, 1, 0), 1, 0);
+
+    Retained<SxImageAlphaByte> mask (new SxImageAlphaByte (5, 4));
+    mask->fill (77);
+    mask->setFromRgba (picture.get());
+    ASSERT_EQ (mask->getWidth(), 2);
+    ASSERT_EQ (mask->getHeight(), 1);
+    EXPECT_EQ (mask->getValue (0, 0), 255);
+    EXPECT_EQ (mask->getValue (1, 0), 0);
+
+    // Same size again: the buffer stays and every byte is rewritten.
+    const auto* buffer = mask->getData();
+    picture->setPixel (SxRgbaPixel (0, 30, 60, 91), 0, 0);
+    mask->setFromRgba (picture.get());
+    EXPECT_EQ (mask->getData(), buffer);
+    EXPECT_EQ (mask->getValue (0, 0), 60);
+    EXPECT_EQ (mask->getValue (1, 0), 0);
+
+    mask->setFromRgba (nullptr);
+    EXPECT_TRUE (mask->isEmpty());
+    EXPECT_EQ (mask->getWidth(), 0);
+}
+
 TEST (SxImageRgbaFloat, AccessAndCopies)
 {
     Retained<SxImageRgbaFloat> picture (new SxImageRgbaFloat (3, 2));

@@ -1,14 +1,75 @@
 #include "image/ResourceCatalogNames.h"
+#include "image/SxImageAlphaByte.h"
+#include "image/SxImageRgbaBytes.h"
 #include "image/SxResourceCatalog.h"
+
+#include "support/TempHome.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
 juce::Image decode (const char* data, int size)
 {
     return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+}
+
+juce::Image catalogueImage (const char* name)
+{
+    int size = 0;
+    const char* data = SxResourceCatalog::getInstance().findInList (name, size);
+    return data != nullptr ? decode (data, size) : juce::Image();
+}
+
+juce::Image iconImage()
+{
+    int size = 0;
+    const char* data = BinaryData::getNamedResource ("icon_png", size);
+    return decode (data, size);
+}
+
+// The loaders must give what the framework decodes from the same bytes, converted: the
+// picture pixel for pixel, the mask as its colour mean. Null where nothing is expected.
+void expectPicture (SxImageRgbaBytes* loaded, const juce::Image& expected)
+{
+    const corvane::Retained<SxImageRgbaBytes> got (loaded);
+    if (! expected.isValid())
+    {
+        EXPECT_EQ (got, nullptr);
+        return;
+    }
+    ASSERT_NE (got, nullptr);
+    const SxImageRgbaBytes want (expected);
+    EXPECT_EQ (got->getWidth(), expected.getWidth());
+    EXPECT_EQ (got->getHeight(), expected.getHeight());
+    EXPECT_TRUE (got->equals (&want));
+    EXPECT_EQ (got->getReferenceCount(), 1) << "the caller holds the only reference";
+}
+
+void expectMask (SxImageAlphaByte* loaded, const juce::Image& expected)
+{
+    const corvane::Retained<SxImageAlphaByte> got (loaded);
+    if (! expected.isValid())
+    {
+        EXPECT_EQ (got, nullptr);
+        return;
+    }
+    ASSERT_NE (got, nullptr);
+    const SxImageRgbaBytes colour (expected);
+    const SxImageAlphaByte want (&colour);
+    ASSERT_EQ (got->getWidth(), expected.getWidth());
+    ASSERT_EQ (got->getHeight(), expected.getHeight());
+    EXPECT_EQ (std::memcmp (got->getData(), want.getData(), want.getNumPixels()), 0);
+}
+
+juce::MemoryBlock pngOf (const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
 }
 } // namespace
 
@@ -110,4 +171,99 @@ TEST (BinaryDataResources, IconByItsHashedNameOnly)
     size = 5;
     EXPECT_EQ (BinaryData::getNamedResource (nullptr, size), nullptr);
     EXPECT_EQ (size, 0);
+}
+
+TEST (ResourceCatalog, LoadersDecodeByNameIntoOwnPictures)
+{
+    corvane::test::TempFolder folder;
+    juce::Image known (juce::Image::ARGB, 3, 2, true);
+    known.setPixelAt (1, 0, juce::Colour (0xff336699));
+    const auto png = pngOf (known);
+    const auto file = folder.file ("known.png");
+    ASSERT_TRUE (file.replaceWithData (png.getData(), png.getSize()));
+    const auto path = file.getFullPathName();
+
+    using ColourLoader = SxImageRgbaBytes* (*) (const juce::String&);
+    using GreyLoader = SxImageAlphaByte* (*) (const juce::String&);
+    struct Case
+    {
+        const char* what;
+        ColourLoader colour;
+        GreyLoader grey;
+        juce::String name;
+        juce::Image expectedColour, expectedGrey;
+    };
+    const auto shadow = catalogueImage ("doc_shadow-up-L");
+    const auto textTool = catalogueImage ("tool_text");
+    const auto segment = catalogueImage ("segment-button");
+    const Case cases[] = {
+        { "main module, any case", SxResourceCatalog::loadColorImage, SxResourceCatalog::loadGrayImage, "DOC_SHADOW-UP-L", shadow, shadow },
+        { "main module JPEG", SxResourceCatalog::loadColorImage, SxResourceCatalog::loadGrayImage, "segment-button", segment, segment },
+        { "main module lacks the second's", SxResourceCatalog::loadColorImage, SxResourceCatalog::loadGrayImage, "tool_text", {}, {} },
+        { "main module, unknown", SxResourceCatalog::loadColorImage, SxResourceCatalog::loadGrayImage, "no-such-picture", {}, {} },
+        { "second module", loadFunStuffImage, loadFunStuffAlphaImage, "Tool_Text", textTool, textTool },
+        { "second module lacks the main's", loadFunStuffImage, loadFunStuffAlphaImage, "doc_shadow-up-L", {}, {} },
+        { "resource from the catalogue", loadColorImageResource, loadGrayImageResource, "tool_text", textTool, textTool },
+        { "resource of the framework kind (colour only)", loadColorImageResource, loadGrayImageResource, "icon_png", iconImage(), {} },
+        { "resource from a file", loadColorImageResource, loadGrayImageResource, path, known, known },
+        { "resource from a missing file", loadColorImageResource, loadGrayImageResource, path + "x", {}, {} },
+        { "resource from a relative name", loadColorImageResource, loadGrayImageResource, "known.png", {}, {} },
+        { "resource, empty name", loadColorImageResource, loadGrayImageResource, "", {}, {} },
+    };
+    ASSERT_TRUE (shadow.isValid() && textTool.isValid() && segment.isValid());
+    EXPECT_EQ (shadow.getWidth(), 44);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectPicture (c.colour (c.name), c.expectedColour);
+        expectMask (c.grey (c.name), c.expectedGrey);
+    }
+
+    // The file's pixels, straight colour and mean: (0x33 + 0x66 + 0x99) / 3 = 102.
+    const corvane::Retained<SxImageRgbaBytes> picture (loadColorImageResource (path));
+    const corvane::Retained<SxImageAlphaByte> mask (loadGrayImageResource (path));
+    ASSERT_NE (picture, nullptr);
+    ASSERT_NE (mask, nullptr);
+    EXPECT_EQ (picture->getPixel (1, 0), SxRgbaPixel (255, 0x33, 0x66, 0x99));
+    EXPECT_EQ (picture->getPixel (0, 0), SxRgbaPixel());
+    EXPECT_EQ (mask->getValue (1, 0), 102);
+    EXPECT_EQ (mask->getValue (0, 0), 0);
+}
+
+TEST (ResourceCatalog, DecodingRefusesShortDamagedAndMissingInput)
+{
+    juce::Image known (juce::Image::ARGB, 2, 2, true);
+    known.setPixelAt (0, 1, juce::Colours::white);
+    const auto png = pngOf (known);
+    auto damaged = png;
+    for (size_t i = 16; i < damaged.getSize(); ++i)
+        damaged[i] = (char) 0x5A;
+
+    struct Case
+    {
+        const char* what;
+        const void* data;
+        size_t size;
+        juce::Image expected;
+    };
+    const Case cases[] = {
+        { "whole PNG", png.getData(), png.getSize(), known },
+        { "null bytes", nullptr, png.getSize(), {} },
+        { "no bytes", png.getData(), 0, {} },
+        { "four bytes", png.getData(), 4, {} },
+        { "cut short", png.getData(), png.getSize() / 2, {} },
+        { "damaged after the header", damaged.getData(), damaged.getSize(), {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectPicture (decodeColorImage (c.data, c.size), c.expected);
+        expectMask (decodeGrayImage (c.data, c.size), c.expected);
+
+        juce::MemoryInputStream stream (c.data != nullptr ? c.data : "", c.data != nullptr ? c.size : 0, false);
+        expectPicture (decodeColorImage (&stream), c.expected);
+    }
+    EXPECT_EQ (decodeColorImage (nullptr), nullptr);
+    EXPECT_EQ (decodeGrayImage (nullptr), nullptr);
 }
