@@ -1,5 +1,7 @@
 #include "image/SxImageStore.h"
 
+#include "framework_changes/ImageFormats.h"
+
 #include "framework_changes/SafeUtf8.h"
 #include "image/PictureFromImage.h"
 #include "image/SxImageAlphaByte.h"
@@ -69,7 +71,7 @@ int stepOnce (Statement statement)
 
 juce::Image decodeStoredImage (const void* data, size_t size)
 {
-    return juce::ImageFileFormat::loadFrom (data, size);
+    return corvane::loadImage (data, size);
 }
 } // namespace
 
@@ -229,7 +231,7 @@ int storeImage (const juce::Image& image, const juce::String& key, const juce::S
         return SQLITE_MISUSE;
 
     juce::MemoryOutputStream png ((size_t) image.getWidth() * (size_t) image.getHeight() / 4);
-    if (! juce::PNGImageFormat().writeImageToStream (image, png))
+    if (! corvane::PNGImageFormat().writeImageToStream (image, png))
         return SQLITE_ERROR;
     return writeBlob (png.getData(), png.getDataSize(), key, table, databaseName);
 }
