@@ -125,6 +125,11 @@ bool RAWJuceImageFormat::writeImageToStream (const juce::Image& source, juce::Ou
         if (! out.write (row.data(), stride))
             return false;
     }
+    return flushAndCheck (out);
+}
+
+bool flushAndCheck (juce::OutputStream& out)
+{
     out.flush();
     if (auto* file = dynamic_cast<juce::FileOutputStream*> (&out))
         return file->getStatus().wasOk();

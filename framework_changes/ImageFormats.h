@@ -103,4 +103,8 @@ juce::Image loadImage (juce::InputStream&);
 juce::Image loadImage (const juce::File&);
 juce::Image loadImage (const void* data, size_t size);
 
+// Flushes a writer's stream and tells whether everything reached it (a file stream
+// reports a failed write or flush only through its status).
+bool flushAndCheck (juce::OutputStream& out);
+
 } // namespace corvane

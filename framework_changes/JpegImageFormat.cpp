@@ -449,10 +449,7 @@ bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::Outpu
         if (! ok)
             return false;
 
-        out.flush();
-        if (auto* file = dynamic_cast<juce::FileOutputStream*> (&out))
-            return file->getStatus().wasOk();
-        return true;
+        return flushAndCheck (out);
     }
     catch (const std::bad_alloc&)
     {

@@ -482,10 +482,7 @@ bool PNGImageFormat::writeImageToStream (const juce::Image& source, juce::Output
         if (! ok)
             return false;
 
-        out.flush();
-        if (auto* file = dynamic_cast<juce::FileOutputStream*> (&out))
-            return file->getStatus().wasOk();
-        return true;
+        return flushAndCheck (out);
     }
     catch (const std::bad_alloc&)
     {

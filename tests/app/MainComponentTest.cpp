@@ -2,6 +2,7 @@
 #include "app/SettingsFile.h"
 #include "app/Utilities.h"
 #include "platform/PlatformFolders.h"
+#include "support/PropertiesXml.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -85,14 +86,7 @@ TEST (MainComponent, SettingsStepWritesTheVersionAndShutdownSavesLateChanges)
         component.shutdown();
     }
 
-    auto xml = juce::parseXML (settingsFile());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
-
-    juce::StringPairArray values;
-    for (auto* v : xml->getChildWithTagNameIterator ("VALUE"))
-        values.set (v->getStringAttribute ("name"), v->getStringAttribute ("val"));
-
+    const auto values = corvane::test::readPropertiesXml (settingsFile());
     EXPECT_EQ (values["lastVersionNumber"], "132613");
     EXPECT_EQ (values["presetFavString"], "B W 07");
 }

@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/PropertiesXml.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +55,7 @@ TEST (Program, StartsAndQuitsCleanlyOnRequest)
     ASSERT_TRUE (child.waitForExit (20000));
     EXPECT_EQ (child.getExitCode(), 0) << child.getStderr();
 
-    auto xml = juce::parseXML (settings);
-    ASSERT_NE (xml, nullptr);
-    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
-    juce::StringPairArray values;
-    for (auto* v : xml->getChildWithTagNameIterator ("VALUE"))
-        values.set (v->getStringAttribute ("name"), v->getStringAttribute ("val"));
-
+    const auto values = corvane::test::readPropertiesXml (settings);
     EXPECT_EQ (values["lastVersionNumber"], "132613");
     EXPECT_EQ (values["freshProject"], "1");
     EXPECT_TRUE (values["windowSavedState"].isNotEmpty());
