@@ -24,7 +24,7 @@ void forArea (const span::Area& area, Fn&& fn)
     const auto x0 = area.columns.first, x1 = area.columns.last;
     forRows (area.rows.first, area.rows.size(), area.columns.size(), true, [&] (int y)
              {
-        for (int x = x0; x <= x1; ++x)
+        for (int x = x0, xLast = x1; x <= xLast; ++x)
             fn (x, y); });
 }
 
@@ -152,7 +152,7 @@ void SxImageAlphaByte::drawScaled (const SxImageAlphaByte* src, SxPixelRect s, S
         if (mode == 0 || mode == 1)
         {
             std::vector<FixedAxis> axes ((size_t) n);
-            for (int i = 0; i < n; ++i)
+            for (int i = 0, iEnd = n; i < iEnd; ++i)
                 axes[(size_t) i] = fixedAxis (u (x0 + i, overX), sw);
 
             forRows (y0, y1 - y0 + 1, n, parallel, [&] (int y)
@@ -161,9 +161,14 @@ void SxImageAlphaByte::drawScaled (const SxImageAlphaByte* src, SxPixelRect s, S
                 const auto* r0 = src->getLinePointer (ay.i0);
                 const auto* r1 = src->getLinePointer (ay.i1);
                 auto* out = getLinePointer (y) + x0;
+                const auto* axis = axes.data();
 
-                for (int i = 0; i < n; ++i)
-                    out[i] = mode == 0 ? r0[axes[(size_t) i].i0] : fixedBilinear (r0, r1, axes[(size_t) i], ay.h); });
+                if (mode == 0)
+                    for (int i = 0, iEnd = n; i < iEnd; ++i)
+                        out[i] = r0[axis[i].i0];
+                else
+                    for (int i = 0, iEnd = n; i < iEnd; ++i)
+                        out[i] = fixedBilinear (r0, r1, axis[i], ay.h); });
             return;
         }
 
@@ -174,23 +179,24 @@ void SxImageAlphaByte::drawScaled (const SxImageAlphaByte* src, SxPixelRect s, S
                 auto* out = getLinePointer (y) + x0;
                 const float vy = v (y, overY);
 
-                for (int i = 0; i < n; ++i)
+                for (int i = 0, iEnd = n; i < iEnd; ++i)
                     src->sample (out[i], u (x0 + i, overX), vy, 2); });
             return;
         }
 
         std::vector<Box> boxes ((size_t) n);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0, iEnd = n; i < iEnd; ++i)
             boxes[(size_t) i] = boxFor (u (x0 + i, overX), u (x0 + i + 1, overX), sw);
 
         forRows (y0, y1 - y0 + 1, n, parallel, [&] (int y)
                  {
             const auto rowBox = boxFor (v (y, overY), v (y + 1, overY), sh);
             auto* out = getLinePointer (y) + x0;
+            const auto* boxOf = boxes.data();
 
-            for (int i = 0; i < n; ++i)
+            for (int i = 0, iEnd = n; i < iEnd; ++i)
             {
-                const auto& colBox = boxes[(size_t) i];
+                const auto colBox = boxOf[i];
                 const auto count = colBox.count * rowBox.count;
                 std::int64_t sum = 0;
 
@@ -319,7 +325,7 @@ SxIntBounds SxImageAlphaByte::getBoundsAbove (std::uint8_t threshold) const noex
     {
         const auto* row = getLinePointer (y);
 
-        for (int x = 0; x < width; ++x)
+        for (int x = 0, xEnd = width; x < xEnd; ++x)
         {
             if (row[x] > threshold)
             {
@@ -372,12 +378,12 @@ void SxImageAlphaByte::copyFromFloatArray (const float* values, int valuesWidth,
     const bool sameSize = valuesWidth == width && valuesHeight == height;
     const int w = std::min (width, valuesWidth), h = std::min (height, valuesHeight);
 
-    for (int y = 0; y < h; ++y)
+    for (int y = 0, yEnd = h; y < yEnd; ++y)
     {
         const float* in = values + (std::size_t) y * (std::size_t) valuesWidth;
         auto* out = getLinePointer (y);
 
-        for (int x = 0; x < w; ++x)
+        for (int x = 0, xEnd = w; x < xEnd; ++x)
         {
             float scaled = in[x] * 255.0f;
 
@@ -439,12 +445,12 @@ void SxImageAlphaByte::fillFramedRect (SxPixelRect rect, std::uint8_t fillGrey, 
     canvas.copyFromAlpha (this);
     canvas.fillFramedRect (rect, { 255, fillGrey, fillGrey, fillGrey }, { 255, frameGrey, frameGrey, frameGrey }, cornerSize, frameWidth);
 
-    for (int y = 0; y < height; ++y)
+    for (int y = 0, yEnd = height; y < yEnd; ++y)
     {
         const auto* in = canvas.getLinePointer (y);
         auto* out = getLinePointer (y);
 
-        for (int x = 0; x < width; ++x)
+        for (int x = 0, xEnd = width; x < xEnd; ++x)
             out[x] = in[x].r;
     }
 }

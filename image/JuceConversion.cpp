@@ -56,7 +56,7 @@ void forEachPixel (SxImageRgbaBytes& picture, Fn&& fn)
         {
             auto* p = reinterpret_cast<std::uint8_t*> (picture.getLinePointer (y));
 
-            for (int x = 0; x < w; ++x, p += 4)
+            for (int x = 0, xEnd = w; x < xEnd; ++x, p += 4)
                 fn (p);
         } });
 }
@@ -237,7 +237,7 @@ SxImageAlphaByte::SxImageAlphaByte (const juce::Image& image)
             const auto* src = bitmap.getLinePointer (y);
             auto* dst = getLinePointer (y);
 
-            for (int x = 0; x < width; ++x, src += stride)
+            for (int x = 0, xEnd = width; x < xEnd; ++x, src += stride)
             {
                 if (format == juce::Image::SingleChannel)
                     dst[x] = src[0];
@@ -268,7 +268,7 @@ void SxImageAlphaByte::toJuceImage (juce::Image& out) const
                 const auto* src = getLinePointer (y);
                 auto* dst = bitmap.getLinePointer (y);
 
-                for (int x = 0; x < width; ++x, dst += bitmap.pixelStride)
+                for (int x = 0, xEnd = width, step = bitmap.pixelStride; x < xEnd; ++x, dst += step)
                 {
                     dst[0] = dst[1] = dst[2] = src[x];
                     dst[3] = 255;

@@ -30,6 +30,24 @@ void forRows (int first, int count, int rowWidth, bool allowParallel, Fn&& fn)
             fn (first + r); });
 }
 
+// Calls fn (bandFirst, bandEnd) over bands of rows first .. first + count - 1, so a band
+// can keep scratch rows between its rows.
+template <typename Fn>
+void forRowBands (int first, int count, int rowWidth, bool allowParallel, Fn&& fn)
+{
+    if (count <= 0)
+        return;
+
+    if (! allowParallel)
+    {
+        fn (first, first + count);
+        return;
+    }
+
+    parallelRows (count, rowWidth, [&] (int a, int b)
+                  { fn (first + a, first + b); });
+}
+
 // float to int, truncating toward zero, saturated well inside int; NaN gives 0.
 inline int truncSaturated (float v) noexcept
 {
@@ -81,18 +99,15 @@ inline CopyPlan planCopy (int sx0, int sy0, int sx1, int sy1, int dx, int dy, in
 template <typename Pixel>
 void rotate (const Pixel* src, int width, int height, Pixel* dst, int quarterTurns)
 {
-    const auto srcAt = [src, width] (int x, int y)
-    { return src[(std::size_t) y * (std::size_t) width + (std::size_t) x]; };
-
     if (quarterTurns == 2)
     {
-        forRows (0, height, width, true, [&] (int y)
+        forRows (0, height, width, true, [=] (int y)
                  {
             const Pixel* s = src + (std::size_t) (height - 1 - y) * (std::size_t) width;
             Pixel* d = dst + (std::size_t) y * (std::size_t) width;
 
-            for (int x = 0; x < width; ++x)
-                d[x] = s[width - 1 - x]; });
+            for (int x = 0, last = width - 1; x <= last; ++x)
+                d[x] = s[last - x]; });
         return;
     }
 
@@ -102,14 +117,15 @@ void rotate (const Pixel* src, int width, int height, Pixel* dst, int quarterTur
     constexpr int tile = 16;
     const int tiles = (dstH + tile - 1) / tile;
 
-    forRows (0, tiles, dstW * tile, true, [&] (int t)
+    forRows (0, tiles, dstW * tile, true, [=] (int t)
              {
         const int y0 = t * tile, y1 = std::min (dstH, y0 + tile);
+        const auto at = [src, width] (int x, int y) { return src[(std::size_t) y * (std::size_t) width + (std::size_t) x]; };
 
         for (int x = 0; x < dstW; ++x)
             for (int y = y0; y < y1; ++y)
-                dst[(std::size_t) y * (std::size_t) dstW + (std::size_t) x] = quarterTurns == 1 ? srcAt (y, height - 1 - x)
-                                                                                                : srcAt (width - 1 - y, x); });
+                dst[(std::size_t) y * (std::size_t) dstW + (std::size_t) x] = quarterTurns == 1 ? at (y, height - 1 - x)
+                                                                                                : at (width - 1 - y, x); });
 }
 
 // The one-pixel line: endpoints truncated, steps along the longer axis, the other

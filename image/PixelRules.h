@@ -2,6 +2,7 @@
 
 #include "image/SxRgbaPixel.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // Per-pixel rules shared by the picture operations and the effects.
@@ -17,10 +18,8 @@ inline int divideBy255Rounded (int x) noexcept
 // A float clamped into a byte after truncation; NaN gives 0.
 inline std::uint8_t truncToByte (float v) noexcept
 {
-    if (! (v > 0.0f))
-        return 0;
-
-    return v >= 255.0f ? (std::uint8_t) 255 : (std::uint8_t) (int) v;
+    // Branch-free so row loops vectorise; max (0, NaN) is 0.
+    return (std::uint8_t) (int) std::min (std::max (0.0f, v), 255.0f);
 }
 
 // Source-over of a straight colour with alpha a onto a straight pixel.

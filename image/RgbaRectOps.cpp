@@ -37,7 +37,7 @@ void forArea (const span::Area& area, Fn&& fn)
     const auto x0 = area.columns.first, x1 = area.columns.last;
     forRows (area.rows.first, area.rows.size(), area.columns.size(), true, [&] (int y)
              {
-        for (int x = x0; x <= x1; ++x)
+        for (int x = x0, xLast = x1; x <= xLast; ++x)
             fn (x, y); });
 }
 

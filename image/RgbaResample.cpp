@@ -4,6 +4,7 @@
 #include "image/SxImageRgbaBytes.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -85,7 +86,7 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
     if (mode == 0)
     {
         std::vector<int> sourceColumn ((size_t) n);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0, iEnd = n; i < iEnd; ++i)
             sourceColumn[(size_t) i] = truncSaturated (u (x0 + i));
 
         forRows (rows.first, rows.size(), n, parallel, [&] (int y)
@@ -100,10 +101,12 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
             }
 
             const auto* in = src->getLinePointer (sy0);
-            for (int i = 0; i < n; ++i)
+            const auto* columnOf = sourceColumn.data();
+
+            for (int i = 0, iEnd = n, inWidth = sw; i < iEnd; ++i)
             {
-                const int c = sourceColumn[(size_t) i];
-                out[i] = (c >= 0 && c < sw) ? in[c] : SxRgbaPixel();
+                const int c = columnOf[i];
+                out[i] = (c >= 0 && c < inWidth) ? in[c] : SxRgbaPixel();
             } });
         return;
     }
@@ -111,33 +114,98 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
     if (mode == 1)
     {
         std::vector<sampling::Axis> axes ((size_t) n);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0, iEnd = n; i < iEnd; ++i)
             axes[(size_t) i] = sampling::bilinearAxis (u (x0 + i), sw);
 
-        forRows (rows.first, rows.size(), n, parallel, [&] (int y)
-                 {
+        // Each band keeps the two source rows it last interpolated across, so a source
+        // row shared by several destination rows is interpolated once.
+        const auto perPixel = [&] (int y)
+        {
             const auto ay = sampling::bilinearAxis (v (y), sh);
             const auto* r0 = src->getLinePointer (ay.i0);
             const auto* r1 = src->getLinePointer (ay.i1);
             auto* out = getLinePointer (y) + x0;
+            const auto* axis = axes.data();
 
-            for (int i = 0; i < n; ++i)
-                out[i] = sampling::bilinear (r0, r1, axes[(size_t) i], ay.f); });
+            for (int i = 0, iEnd = n; i < iEnd; ++i)
+                out[i] = sampling::bilinear (r0, r1, axis[i], ay.f);
+        };
+
+        corvane::loops::forRowBands (rows.first, rows.size(), n, parallel, [&] (int firstRow, int endRow)
+                                     {
+            std::vector<SxRgbaPixel> upper, lower;
+
+            try
+            {
+                upper.resize ((size_t) n);
+                lower.resize ((size_t) n);
+            }
+            catch (const std::bad_alloc&)
+            {
+                for (int y = firstRow; y < endRow; ++y)
+                    perPixel (y);
+                return;
+            }
+
+            int upperRow = -1, lowerRow = -1;
+
+            const auto across = [&] (int sourceRow, std::vector<SxRgbaPixel>& out) {
+                const auto* in = src->getLinePointer (sourceRow);
+                const auto* axis = axes.data();
+                auto* row = out.data();
+
+                for (int i = 0, iEnd = n; i < iEnd; ++i)
+                    row[i] = sampling::lerp (in[axis[i].i0], in[axis[i].i1], axis[i].f);
+            };
+
+            for (int y = firstRow; y < endRow; ++y)
+            {
+                const auto ay = sampling::bilinearAxis (v (y), sh);
+
+                if (upperRow != ay.i0)
+                {
+                    if (lowerRow == ay.i0)
+                    {
+                        std::swap (upper, lower);
+                        std::swap (upperRow, lowerRow);
+                    }
+                    else
+                    {
+                        across (ay.i0, upper);
+                        upperRow = ay.i0;
+                    }
+                }
+
+                if (lowerRow != ay.i1)
+                {
+                    across (ay.i1, lower);
+                    lowerRow = ay.i1;
+                }
+
+                const auto* a = reinterpret_cast<const std::uint8_t*> (upper.data());
+                const auto* b = reinterpret_cast<const std::uint8_t*> (lower.data());
+                auto* out = reinterpret_cast<std::uint8_t*> (getLinePointer (y) + x0);
+                const float t = ay.f, keep = 1.0f - ay.f;
+
+                for (int i = 0, iEnd = n * 4; i < iEnd; ++i)
+                    out[i] = corvane::truncToByte ((float) b[i] * t + (float) a[i] * keep);
+            } });
         return;
     }
 
     std::vector<Box> boxes ((size_t) n);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0, iEnd = n; i < iEnd; ++i)
         boxes[(size_t) i] = boxFor (u (x0 + i), u (x0 + i + 1), sw);
 
     forRows (rows.first, rows.size(), n, parallel, [&] (int y)
              {
         const auto rowBox = boxFor (v (y), v (y + 1), sh);
         auto* out = getLinePointer (y) + x0;
+        const auto* boxOf = boxes.data();
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0, iEnd = n; i < iEnd; ++i)
         {
-            const auto& colBox = boxes[(size_t) i];
+            const auto colBox = boxOf[i];
             const auto count = colBox.count * rowBox.count;
 
             if (count == 0)
@@ -232,7 +300,7 @@ void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes* src, float scale) n
     try
     {
         std::vector<sampling::Axis> axes ((size_t) width);
-        for (int x = 0; x < width; ++x)
+        for (int x = 0, xEnd = width; x < xEnd; ++x)
             axes[(size_t) x] = sampling::bilinearAxis (std::fmod ((float) x / scale, (float) sw), sw);
 
         forRows (0, height, width, src != this, [&] (int y)
@@ -242,14 +310,14 @@ void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes* src, float scale) n
             const auto* r1 = src->getLinePointer (ay.i1);
             auto* out = getLinePointer (y);
 
-            for (int x = 0; x < width; ++x)
+            for (int x = 0, xEnd = width; x < xEnd; ++x)
                 out[x] = sampling::bilinear (r0, r1, axes[(size_t) x], ay.f); });
     }
     catch (const std::bad_alloc&)
     {
         // Without the column table, sample pixel by pixel: the same values, slower.
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
+        for (int y = 0, yEnd = height; y < yEnd; ++y)
+            for (int x = 0, xEnd = width; x < xEnd; ++x)
                 src->sample (getLinePointer (y)[x], std::fmod ((float) x / scale, (float) sw), std::fmod ((float) y / scale, (float) sh), 1);
     }
 }

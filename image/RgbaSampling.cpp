@@ -98,7 +98,7 @@ SxIntBounds SxImageRgbaBytes::getAlphaBoundsAbove (std::uint8_t threshold) const
     {
         const auto* row = getLinePointer (y);
 
-        for (int x = 0; x < width; ++x)
+        for (int x = 0, xEnd = width; x < xEnd; ++x)
         {
             if (row[x].a > threshold)
             {

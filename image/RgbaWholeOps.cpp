@@ -25,7 +25,7 @@ void forOverlap (SxImageRgbaBytes& picture, const Other* other, Fn&& fn)
         auto* p = picture.getLinePointer (y);
         const auto* o = other->getLinePointer (y);
 
-        for (int x = 0; x < w; ++x)
+        for (int x = 0, xEnd = w; x < xEnd; ++x)
             fn (p[x], o[x]); });
 }
 
@@ -40,7 +40,7 @@ void forEach (SxImageRgbaBytes& picture, Fn&& fn)
              {
         auto* p = picture.getLinePointer (y);
 
-        for (int x = 0; x < w; ++x)
+        for (int x = 0, xEnd = w; x < xEnd; ++x)
             fn (p[x]); });
 }
 
@@ -86,7 +86,7 @@ void SxImageRgbaBytes::extractChannel (SxImageAlphaByte* out, int channel) const
         const auto* p = getLinePointer (y);
         auto* o = out->getLinePointer (y);
 
-        for (int x = 0; x < w; ++x)
+        for (int x = 0, xEnd = w; x < xEnd; ++x)
             o[x] = channel == 0 ? p[x].a : channel == 1 ? p[x].r
                                        : channel == 2   ? p[x].g
                                                         : p[x].b; });
@@ -148,7 +148,7 @@ void SxImageRgbaBytes::blendThroughMask (const SxImageRgbaBytes* other, const Sx
         const auto* o = other->getLinePointer (y);
         const auto* m = mask->getLinePointer (y);
 
-        for (int x = 0; x < w; ++x)
+        for (int x = 0, xEnd = w; x < xEnd; ++x)
         {
             const float t = (float) m[x] / 255.0f * amount;
             const float u = 1.0f - t;

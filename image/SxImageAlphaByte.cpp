@@ -19,12 +19,12 @@ SxImageAlphaByte::SxImageAlphaByte (const SxImageRgbaBytes* picture)
     if (picture == nullptr || picture->isEmpty())
         return;
 
-    for (int y = 0; y < height; ++y)
+    for (int y = 0, yEnd = height; y < yEnd; ++y)
     {
         const auto* src = picture->getLinePointer (y);
         auto* dst = getLinePointer (y);
 
-        for (int x = 0; x < width; ++x)
+        for (int x = 0, xEnd = width; x < xEnd; ++x)
             dst[x] = (std::uint8_t) ((src[x].r + src[x].g + src[x].b) / 3);
     }
 }
@@ -105,6 +105,6 @@ void SxImageAlphaByte::copyFrom (const SxImageAlphaByte* other) noexcept
     const auto w = juce::jmin (width, other->width);
     const auto h = juce::jmin (height, other->height);
 
-    for (int y = 0; y < h; ++y)
+    for (int y = 0, yEnd = h; y < yEnd; ++y)
         std::memcpy (getLinePointer (y), other->getLinePointer (y), (std::size_t) w);
 }
