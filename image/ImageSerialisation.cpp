@@ -159,13 +159,7 @@ Picture* createFromSet (const SxPropertySet& set, const juce::String& prefix, bo
             return picture.release();
         }
 
-        const auto text = set.getValue (prefix + "_data");
-        if (text.isEmpty() || ! corvane::fromBase64Text (text, bytes))
-            return nullptr;
-
-        juce::MemoryInputStream compressed (bytes.getData(), bytes.getSize(), false);
-        corvane::ZlibInputStream in (compressed);
-        return readBlock<Picture> (in, ZeroSide::givesEmptyPicture, std::is_same_v<Picture, SxImageRgbaBytes>);
+        return corvane::pictureFromCompressedText<Picture> (set.getValue (prefix + "_data"));
     }
     catch (const std::bad_alloc&)
     {
@@ -177,6 +171,28 @@ Picture* createFromSet (const SxPropertySet& set, const juce::String& prefix, bo
 //==============================================================================
 namespace corvane
 {
+template <typename Picture>
+Picture* pictureFromCompressedText (const juce::String& text)
+{
+    try
+    {
+        juce::MemoryBlock bytes;
+        if (text.isEmpty() || ! fromBase64Text (text, bytes))
+            return nullptr;
+
+        juce::MemoryInputStream compressed (bytes.getData(), bytes.getSize(), false);
+        ZlibInputStream in (compressed);
+        return readBlock<Picture> (in, ZeroSide::givesEmptyPicture, std::is_same_v<Picture, SxImageRgbaBytes>);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+template SxImageRgbaBytes* pictureFromCompressedText<SxImageRgbaBytes> (const juce::String&);
+template SxImageAlphaByte* pictureFromCompressedText<SxImageAlphaByte> (const juce::String&);
+
 void deleteAppDataImageFile (const juce::String& fileName)
 {
     getPictureFilesFolder().getChildFile (fileName).deleteFile();

@@ -3,6 +3,7 @@
 #include "image/Utf8Text.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -394,7 +395,14 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return nullptr;
 
-    return Parser (text, false).parse();
+    try
+    {
+        return Parser (text, false).parse();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlAllowingPlainDoctype (const juce::String& text)
@@ -402,7 +410,14 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlAllowingPlainDoctype (const j
     if (text.containsIgnoreCase ("<!ENTITY"))
         return nullptr;
 
-    return Parser (text, true).parse();
+    try
+    {
+        return Parser (text, true).parse();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 juce::String xmlFileText (const juce::XmlElement& element)

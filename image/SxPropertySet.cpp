@@ -1,12 +1,14 @@
 #include "image/SxPropertySet.h"
 
 #include "image/BlockTextReader.h"
+#include "image/ImageSerialisation.h"
 #include "image/NumberText.h"
 #include "image/SafeXml.h"
 #include "image/ZlibStreams.h"
 
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 namespace
 {
@@ -27,6 +29,80 @@ juce::String elementText (const juce::XmlElement& element)
 {
     return element.getAllSubText();
 }
+
+// Stores pairs read from a file into the table. The framework's own setter looks
+// every key up by a linear search, so a file of many short pairs would take
+// quadratic time; this keeps a hash index beside the table instead, with the same
+// result: a new key is appended, a known one keeps its place and takes the value.
+class PairTableFiller
+{
+public:
+    explicit PairTableFiller (juce::StringPairArray& table)
+        // The table is ours and not const; only its accessors are.
+        : keys (const_cast<juce::StringArray&> (table.getAllKeys())),
+          values (const_cast<juce::StringArray&> (table.getAllValues()))
+    {
+        jassert (! table.getIgnoresCase());
+        for (int i = 0; i < keys.size(); ++i)
+            index.emplace (keys[i], i);
+    }
+
+    void set (const juce::String& key, const juce::String& value)
+    {
+        const auto [position, isNew] = index.try_emplace (key, keys.size());
+
+        if (isNew)
+        {
+            keys.add (key);
+            values.add (value);
+        }
+        else
+        {
+            values.set (position->second, value);
+        }
+    }
+
+    // The value stored under a key, or null.
+    const juce::String* find (const juce::String& key) const
+    {
+        const auto position = index.find (key);
+        return position != index.end() ? &values.getReference (position->second) : nullptr;
+    }
+
+    // Removes every listed key in one pass, keeping the order of the rest.
+    void remove (const juce::StringArray& unwanted)
+    {
+        std::unordered_map<juce::String, int, Hash> drop;
+        for (const auto& key : unwanted)
+            drop.emplace (key, 0);
+
+        juce::StringArray keptKeys, keptValues;
+        for (int i = 0; i < keys.size(); ++i)
+        {
+            if (drop.count (keys[i]) == 0)
+            {
+                keptKeys.add (keys[i]);
+                keptValues.add (values[i]);
+            }
+        }
+
+        keys.swapWith (keptKeys);
+        values.swapWith (keptValues);
+        index.clear();
+        for (int i = 0; i < keys.size(); ++i)
+            index.emplace (keys[i], i);
+    }
+
+private:
+    struct Hash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hashCode64(); }
+    };
+
+    juce::StringArray& keys;
+    juce::StringArray& values;
+    std::unordered_map<juce::String, int, Hash> index;
+};
 
 const juce::XmlElement* firstChildElement (const juce::XmlElement& parent)
 {
@@ -245,19 +321,30 @@ void writePictures (SxPropertySet& copy,
 }
 
 // Reads numbered pictures back while their data entries exist, so a stored count
-// cannot make us loop beyond what the document holds.
+// cannot make us loop beyond what the document holds. Pictures that cannot be
+// read are skipped; the path entries are collected for removal.
 template <typename Picture>
-void readPictures (SxPropertySet& set, const juce::String& imagePrefix, const juce::String& pathPrefix, void (SxPropertySet::*add) (Picture*, const juce::String&))
+void readPictures (SxPropertySet& set,
+                   const PairTableFiller& table,
+                   const juce::String& imagePrefix,
+                   const juce::String& pathPrefix,
+                   void (SxPropertySet::*add) (Picture*, const juce::String&),
+                   juce::StringArray& pathKeys)
 {
-    for (int i = 0; set.containsKey (imagePrefix + juce::String (i) + "_data"); ++i)
+    for (int i = 0;; ++i)
     {
         const auto index = juce::String (i);
-        corvane::Retained<Picture> picture (Picture::createFromPropertySet (set, imagePrefix + index, false));
+        const auto* data = table.find (imagePrefix + index + "_data");
+        if (data == nullptr)
+            return;
+
+        const auto* path = table.find (pathPrefix + index);
+        corvane::Retained<Picture> picture (corvane::pictureFromCompressedText<Picture> (*data));
 
         if (picture != nullptr)
-            (set.*add) (picture.get(), set.getValue (pathPrefix + index));
+            (set.*add) (picture.get(), path != nullptr ? *path : juce::String());
 
-        set.removeValue (pathPrefix + index);
+        pathKeys.add (pathPrefix + index);
     }
 }
 } // namespace
@@ -289,6 +376,7 @@ void SxPropertySet::fromXml (const juce::XmlElement* root)
     const juce::ScopedLock lock (getLock());
     auto& pairs = getAllProperties();
     pairs.clear();
+    PairTableFiller filler (pairs);
 
     const auto* dict = root != nullptr ? firstChildElement (*root) : nullptr;
 
@@ -310,16 +398,18 @@ void SxPropertySet::fromXml (const juce::XmlElement* root)
                 continue;
             }
 
-            pairs.set (elementText (*key), elementText (*child));
+            filler.set (elementText (*key), elementText (*child));
             key = nullptr;
         }
 
         if (key != nullptr)
-            pairs.set (elementText (*key), {});
+            filler.set (elementText (*key), {});
     }
 
-    readPictures<SxImageRgbaBytes> (*this, "propertyImage", "propertyPath", &SxPropertySet::addImage);
-    readPictures<SxImageAlphaByte> (*this, "propertyAlphaImage", "propertyAlphaPath", &SxPropertySet::addAlphaImage);
+    juce::StringArray pathKeys;
+    readPictures<SxImageRgbaBytes> (*this, filler, "propertyImage", "propertyPath", &SxPropertySet::addImage, pathKeys);
+    readPictures<SxImageAlphaByte> (*this, filler, "propertyAlphaImage", "propertyAlphaPath", &SxPropertySet::addAlphaImage, pathKeys);
+    filler.remove (pathKeys);
 
     if (pairs.size() > 0)
         propertyChanged();
@@ -347,7 +437,7 @@ void SxPropertySet::readFromStream (juce::InputStream& in)
     if (! reader.readInt32 (count))
         return;
 
-    auto& pairs = getAllProperties();
+    PairTableFiller pairs (getAllProperties());
 
     try
     {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace
 {
 std::string bytesOf (const juce::MemoryBlock& block)
@@ -345,4 +347,31 @@ TEST (PropertySetFile, TaggedFormsRoundTrip)
 
     EXPECT_EQ (SxPropertySet::createFromFile (folder.file ("missing")).getAllProperties().size(), 0);
     EXPECT_FALSE (set.writeToFile (folder.file ("no/such/folder/x.prop"), false));
+}
+
+TEST (PropertySet, ManyPairsReadInBoundedTime)
+{
+    // A table searched key by key would take minutes here.
+    constexpr int numPairs = 200000;
+    juce::MemoryOutputStream binary;
+    binary.writeInt (numPairs);
+    juce::MemoryOutputStream xml;
+    xml << "<plist><dict>";
+
+    for (int i = 0; i < numPairs; ++i)
+    {
+        binary.writeString (juce::String (i));
+        binary.writeString ("v");
+        xml << "<key>" << i << "</key><string>v</string>";
+    }
+    xml << "</dict></plist>";
+
+    const auto start = std::chrono::steady_clock::now();
+    auto fromBinary = readBinary (bytesOf (binary.getMemoryBlock()));
+    auto fromXml = readXml (xml.toString());
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+
+    EXPECT_EQ (fromBinary.getAllProperties().size(), numPairs);
+    EXPECT_EQ (fromXml.getAllProperties().size(), numPairs);
+    EXPECT_EQ (fromXml.getValue (juce::String (numPairs - 1)), "v");
 }
