@@ -1,47 +1,18 @@
 #include "image/SxContentPack.h"
 #include "framework_changes/ImageFormats.h"
 
-#include "framework_changes/SafeUtf8.h"
 #include "image/PictureFromImage.h"
+#include "image/SafeXml.h"
 #include "image/SxImageCache.h"
+#include "image/SxPropertySet.h"
 #include "image/XorScramble.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <mutex>
-#include <optional>
 #include <unordered_map>
 
 namespace
 {
-// Ordered text pairs where a repeated key keeps its first place and takes the later value.
-class OrderedPairs
-{
-public:
-    void set (const juce::String& key, const juce::String& value)
-    {
-        const auto [it, added] = positions.try_emplace (key.toStdString(), pairs.size());
-        if (added)
-            pairs.emplace_back (key, value);
-        else
-            pairs[it->second].second = value;
-    }
-
-    const juce::String* find (const juce::String& key) const
-    {
-        const auto it = positions.find (key.toStdString());
-        return it != positions.end() ? &pairs[it->second].second : nullptr;
-    }
-
-    const std::vector<std::pair<juce::String, juce::String>>& get() const noexcept { return pairs; }
-
-private:
-    std::vector<std::pair<juce::String, juce::String>> pairs;
-    std::unordered_map<std::string, size_t> positions;
-};
-
 // Leading white space, an optional minus sign, then decimal digits up to the first other
 // character (none gives 0); saturates instead of wrapping on overlong numbers.
 juce::int64 readInteger (const juce::String& text)
@@ -61,306 +32,56 @@ juce::int64 readInteger (const juce::String& text)
     return negative ? -value : value;
 }
 
-juce::int64 integerOr (const OrderedPairs& set, const juce::String& key, juce::int64 fallback)
-{
-    const auto* value = set.find (key);
-    return value != nullptr ? readInteger (*value) : fallback;
-}
-
-// The binary property-set form: int32 count, then count pairs of NUL-terminated UTF-8
-// texts. Stops at the end of the data; an empty key is skipped with its value.
-OrderedPairs parseBinaryProperties (const char* data, size_t size)
-{
-    OrderedPairs result;
-    if (size < 4)
-        return result;
-
-    const auto count = (juce::int32) juce::ByteOrder::littleEndianInt (data);
-    size_t pos = 4;
-
-    const auto readText = [&]
-    {
-        const size_t start = pos;
-        while (pos < size && data[pos] != 0)
-            ++pos;
-        auto text = corvane::stringFromUntrustedUtf8 (data + start, pos - start);
-        if (pos < size)
-            ++pos; // the NUL
-        return text;
-    };
-
-    for (juce::int32 i = 0; i < count && pos < size; ++i)
-    {
-        const auto key = readText();
-        const auto value = readText();
-        if (key.isNotEmpty())
-            result.set (key, value);
-    }
-    return result;
-}
-
-// Reads the XML form of a property set: the root's first child element is the dictionary
-// and its child elements alternate key and value, whatever their tags; an element's text
-// is all the text inside it, white-space-only runs dropped. The framework's XML parser
-// can hang or run out of stack on crafted text, so this small reader walks the text once
-// without recursion and refuses anything it does not know (a document type, an unknown
-// entity, deep nesting, unbalanced tags). Nothing when the text is not such a document.
-class PropertyXmlReader
+// Finds values of a table read from the file by key. The table's own lookup is a linear
+// search, and a pack asks for three keys per item.
+class KeyIndex
 {
 public:
-    explicit PropertyXmlReader (const std::string& xml) : text (xml) {}
-
-    std::optional<OrderedPairs> read()
+    explicit KeyIndex (const juce::StringPairArray& table) : values (table.getAllValues())
     {
-        std::vector<std::string> open;
-        bool rootSeen = false, dictSeen = false, inDict = false;
-        std::vector<std::string> values; // texts of the dictionary's child elements
+        const auto& keys = table.getAllKeys();
+        for (int i = 0; i < keys.size(); ++i)
+            positions.emplace (keys[i], i);
+    }
 
-        while (pos < text.size())
-        {
-            if (text[pos] != '<')
-            {
-                const auto end = std::min (text.find ('<', pos), text.size());
-                std::string decoded;
-                if (! decodeText (pos, end, decoded))
-                    return std::nullopt;
-                pos = end;
-                if (inDict && open.size() > 2 && ! isBlank (decoded))
-                    values.back() += decoded;
-                else if (open.empty() && ! isBlank (decoded))
-                    return std::nullopt;
-                continue;
-            }
+    const juce::String* find (const juce::String& key) const
+    {
+        const auto it = positions.find (key);
+        return it != positions.end() ? &values.getReference (it->second) : nullptr;
+    }
 
-            if (startsWith ("<!--"))
-            {
-                if (! skipPast ("-->"))
-                    return std::nullopt;
-            }
-            else if (startsWith ("<![CDATA["))
-            {
-                const auto begin = pos + 9;
-                if (! skipPast ("]]>"))
-                    return std::nullopt;
-                if (inDict && open.size() > 2)
-                    values.back().append (text, begin, pos - 3 - begin);
-            }
-            else if (startsWith ("<?"))
-            {
-                if (! skipPast ("?>"))
-                    return std::nullopt;
-            }
-            else if (startsWith ("<!"))
-            {
-                return std::nullopt; // document types may define entities
-            }
-            else if (startsWith ("</"))
-            {
-                pos += 2;
-                const auto name = readName();
-                skipSpace();
-                if (open.empty() || name != open.back() || ! consume ('>'))
-                    return std::nullopt;
-                open.pop_back();
-                if (open.size() == 1)
-                    inDict = false;
-                if (open.empty())
-                    break;
-            }
-            else
-            {
-                ++pos;
-                const auto name = readName();
-                bool selfClosing = false;
-                if (name.empty() || ! skipAttributes (selfClosing))
-                    return std::nullopt;
-
-                if (open.empty())
-                {
-                    if (rootSeen)
-                        return std::nullopt;
-                    rootSeen = true;
-                }
-                else if (open.size() == 1 && ! dictSeen)
-                {
-                    dictSeen = true;
-                    inDict = ! selfClosing;
-                }
-                else if (inDict && open.size() == 2)
-                {
-                    values.emplace_back();
-                }
-
-                if (! selfClosing)
-                {
-                    if (open.size() >= maxDepth)
-                        return std::nullopt;
-                    open.push_back (name);
-                }
-                else if (open.empty())
-                {
-                    break;
-                }
-            }
-        }
-
-        if (! rootSeen || ! open.empty())
-            return std::nullopt;
-
-        OrderedPairs result;
-        for (size_t i = 0; i < values.size(); i += 2)
-            result.set (juce::String::fromUTF8 (values[i].data(), (int) values[i].size()),
-                        i + 1 < values.size() ? juce::String::fromUTF8 (values[i + 1].data(), (int) values[i + 1].size())
-                                              : juce::String());
-        return result;
+    juce::int64 integerOr (const juce::String& key, juce::int64 fallback) const
+    {
+        const auto* value = find (key);
+        return value != nullptr ? readInteger (*value) : fallback;
     }
 
 private:
-    static constexpr size_t maxDepth = 64;
-
-    static bool isBlank (const std::string& s)
-    {
-        return std::all_of (s.begin(), s.end(), [] (char c)
-                            { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-    }
-
-    bool startsWith (const char* prefix) const { return text.compare (pos, std::strlen (prefix), prefix) == 0; }
-
-    bool consume (char c)
-    {
-        if (pos < text.size() && text[pos] == c)
-        {
-            ++pos;
-            return true;
-        }
-        return false;
-    }
-
-    bool skipPast (const char* terminator)
-    {
-        const auto found = text.find (terminator, pos);
-        if (found == std::string::npos)
-            return false;
-        pos = found + std::strlen (terminator);
-        return true;
-    }
-
-    void skipSpace()
-    {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
-            ++pos;
-    }
-
-    std::string readName()
-    {
-        const auto start = pos;
-        while (pos < text.size())
-        {
-            const auto c = (unsigned char) text[pos];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '=' || c == '<'
-                || c == '"' || c == '\'')
-                break;
-            ++pos;
-        }
-        return text.substr (start, pos - start);
-    }
-
-    // Attributes are read past and ignored; ends after '>' or "/>".
-    bool skipAttributes (bool& selfClosing)
-    {
-        for (;;)
-        {
-            skipSpace();
-            if (consume ('>'))
-                return true;
-            if (startsWith ("/>"))
-            {
-                pos += 2;
-                selfClosing = true;
-                return true;
-            }
-            if (readName().empty() || (skipSpace(), ! consume ('=')))
-                return false;
-            skipSpace();
-            if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
-                return false;
-            const auto quote = text[pos++];
-            const auto close = text.find (quote, pos);
-            if (close == std::string::npos)
-                return false;
-            pos = close + 1;
-        }
-    }
-
-    // Text with the five named entities and numeric character references.
-    bool decodeText (size_t start, size_t end, std::string& out) const
-    {
-        for (size_t i = start; i < end; ++i)
-        {
-            if (text[i] != '&')
-            {
-                out += text[i];
-                continue;
-            }
-            const auto limit = std::min (end, i + 14);
-            const auto semicolon = (size_t) (std::find (text.begin() + (std::ptrdiff_t) i, text.begin() + (std::ptrdiff_t) limit, ';') - text.begin());
-            if (semicolon >= limit)
-                return false;
-            const auto entity = text.substr (i + 1, semicolon - i - 1);
-            i = semicolon;
-
-            static const std::pair<const char*, char> named[] = { { "amp", '&' }, { "lt", '<' }, { "gt", '>' }, { "quot", '"' }, { "apos", '\'' } };
-            const auto it = std::find_if (std::begin (named), std::end (named), [&] (const auto& n)
-                                          { return entity == n.first; });
-            if (it != std::end (named))
-            {
-                out += it->second;
-                continue;
-            }
-
-            if (entity.size() < 2 || entity[0] != '#')
-                return false;
-            const bool hex = entity[1] == 'x' || entity[1] == 'X';
-            const auto digits = entity.substr (hex ? 2 : 1);
-            if (digits.empty() || digits.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
-                return false;
-            const auto code = std::strtoul (digits.c_str(), nullptr, hex ? 16 : 10);
-            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                return false;
-            out += juce::String::charToString ((juce::juce_wchar) code).toStdString();
-        }
-        return true;
-    }
-
-    const std::string& text;
-    size_t pos = 0;
+    const juce::StringArray& values;
+    std::unordered_map<juce::String, int> positions;
 };
-
-std::optional<OrderedPairs> parseXmlProperties (const juce::String& text)
-{
-    if (! text.trimStart().startsWithChar ('<'))
-        return std::nullopt;
-    const auto utf8 = text.toStdString();
-    return PropertyXmlReader (utf8).read();
-}
 
 SxContentPackEntry makeEntry (const juce::String& key, const juce::String& value)
 {
     SxContentPackEntry entry;
     entry.packName = key;
 
-    if (const auto set = parseXmlProperties (value))
+    if (const auto xml = corvane::parseUntrustedXml (value))
     {
+        SxPropertySet set;
+        set.fromXml (xml.get());
+        const KeyIndex pack (set.getAllProperties());
+
         // The count comes from the file; only as many items as have a name are taken.
-        const auto count = integerOr (*set, "Count", 0);
+        const auto count = pack.integerOr ("Count", 0);
         for (juce::int64 i = 0; i < count; ++i)
         {
-            const auto* name = set->find ("Name" + juce::String (i));
+            const auto* name = pack.find ("Name" + juce::String (i));
             if (name == nullptr)
                 break;
             entry.items.push_back ({ *name,
-                                     integerOr (*set, "Location" + juce::String (i), 0),
-                                     integerOr (*set, "Size" + juce::String (i), 0) });
+                                     pack.integerOr ("Location" + juce::String (i), 0),
+                                     pack.integerOr ("Size" + juce::String (i), 0) });
         }
     }
     else if (value.isNotEmpty())
@@ -419,14 +140,18 @@ ContentPack ContentPack::read (const juce::File& packFile)
     if (! readExactly (*stream, indexPos + 4, (size_t) indexSize, index.getData()))
         return pack;
 
-    const auto properties = parseBinaryProperties (static_cast<const char*> (index.getData()), index.getSize());
-    const auto version = integerOr (properties, "binaryFileVersion", 0);
+    juce::MemoryInputStream indexStream (index, false);
+    SxPropertySet properties;
+    properties.readFromStream (indexStream);
+    const auto& table = properties.getAllProperties();
+
+    const auto version = readInteger (table.getValue ("binaryFileVersion", "0"));
     pack.binaryFileVersion = (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(),
                                                               std::numeric_limits<int>::max(),
                                                               version);
     pack.fileSize = fileSize;
-    for (const auto& [key, value] : properties.get())
-        pack.entries.push_back (makeEntry (key, value));
+    for (int i = 0; i < table.size(); ++i)
+        pack.entries.push_back (makeEntry (table.getAllKeys()[i], table.getAllValues()[i]));
     return pack;
 }
 

@@ -2,10 +2,10 @@
 
 #include "framework_changes/ImageFormats.h"
 
-#include "framework_changes/SafeUtf8.h"
 #include "image/PictureFromImage.h"
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
+#include "image/Utf8Text.h"
 #include "image/XorScramble.h"
 #include "platform/PlatformFolders.h"
 
@@ -166,10 +166,11 @@ juce::StringArray getKeys (const juce::String& table, const juce::String& databa
 
     while (sqlite3_step (statement.get()) == SQLITE_ROW)
     {
-        // A NULL key (allowed by a text primary key) names nothing.
+        // A NULL key (allowed by a text primary key) names nothing. A NUL inside a key
+        // shows as U+FFFD rather than cutting the name short, which could make it equal
+        // to another row's key.
         if (const auto* text = sqlite3_column_text (statement.get(), 0))
-            keys.add (corvane::stringFromUntrustedUtf8 (reinterpret_cast<const char*> (text),
-                                                        (size_t) sqlite3_column_bytes (statement.get(), 0)));
+            keys.add (corvane::stringFromUntrustedUtf8 (text, (size_t) sqlite3_column_bytes (statement.get(), 0)));
     }
     return keys;
 }

@@ -140,7 +140,9 @@ TEST_F (ImageStore, NullKeysAndDamagedFilesGiveNothing)
     ASSERT_EQ (SxImageStore::storeImage (picture(), "k", "t", database), SQLITE_OK);
     rawQuery ("INSERT INTO t VALUES (NULL, x'00')");
     rawQuery ("INSERT INTO t VALUES ('junk', x'0102')");
-    EXPECT_EQ (SxImageStore::getKeys ("t", database), juce::StringArray ("k", "junk"));
+    rawQuery ("INSERT INTO t VALUES (CAST (x'6b006a' AS TEXT), x'0102')"); // "k", NUL, "j"
+    EXPECT_EQ (SxImageStore::getKeys ("t", database),
+               juce::StringArray ("k", "junk", juce::CharPointer_UTF8 ("k\xef\xbf\xbdj")));
     EXPECT_FALSE (SxImageStore::loadImage ("junk", "t", database).isValid());
 
     const auto broken = folder.getChildFile ("broken.db");

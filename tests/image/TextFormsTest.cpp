@@ -154,8 +154,10 @@ TEST (Utf8Text, KeepsWellFormedTextAndRepairsTheRest)
         { "\xed\xa0\x80", fffd }, // surrogate
         { "\xf4\x90\x80\x80", fffd }, // past U+10FFFF
         { "ab\xe2\x82", "ab" + fffd }, // cut off
+        { "ab\xe0", "ab" + fffd }, // a lead byte alone at the end
         { "\x80\x80x", fffd + "x" }, // stray continuation bytes
         { std::string ("a\0b", 3), "a" + fffd + "b" },
+        { "", "" },
     };
 
     for (const auto& c : cases)
