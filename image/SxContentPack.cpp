@@ -239,13 +239,20 @@ namespace
     template <typename ImageType, typename Cache, typename Load>
     ImageType* loadThroughCache (Cache& cache, const juce::String& key, Load&& load)
     {
-        // The cache holds a reference for the life of the entry, so the caller's can go.
+        // The cache holds a reference for the life of the entry, so ours can go. Copied
+        // out first: the pointer outlives our reference, which the compiler cannot see.
+        ImageType* image = nullptr;
         if (const Retained<ImageType> cached { cache.getImage (key) })
-            return cached.get();
-
-        const Retained<ImageType> loaded { load() };
-        cache.addImage (key, loaded.get());
-        return loaded.get();
+        {
+            image = cached.get();
+        }
+        else
+        {
+            const Retained<ImageType> loaded { load() };
+            cache.addImage (key, loaded.get());
+            image = loaded.get();
+        }
+        return image;
     }
 } // namespace
 
