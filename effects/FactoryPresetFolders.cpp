@@ -1,0 +1,77 @@
+#include "effects/FactoryPresetFolders.h"
+
+#include "app/GenericAppComponent.h"
+#include "effects/Layer.h"
+#include "platform/PlatformFolders.h"
+
+#include <cstdio>
+
+namespace corvane
+{
+juce::File getEffectPresetsRoot()
+{
+    auto* app = GenericAppComponent::getInstance();
+    if (app == nullptr)
+        return {};
+
+    return platform::getProductFolder (app->getProductName()).getChildFile ("EffectPresets");
+}
+
+juce::File getEffectPresetFolder (const juce::String& folderName)
+{
+    const auto root = getEffectPresetsRoot();
+    if (root == juce::File() || folderName.isEmpty())
+        return {};
+
+    return root.getChildFile (folderName);
+}
+
+bool hasStoredPresets (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+
+    const auto whatToCount = juce::File::findFiles | juce::File::ignoreHiddenFiles;
+    return folder.getNumberOfChildFiles (whatToCount, "*") > 1;
+}
+
+bool installPresetFile (const juce::File& presetsRoot, const juce::String& effectName, const FactoryPresetEntry& entry)
+{
+    const auto folderName = entry.folderName.isNotEmpty() ? entry.folderName : effectName;
+    if (presetsRoot == juce::File() || folderName.isEmpty() || entry.fileName.isEmpty()
+        || entry.size < 0 || (entry.size > 0 && entry.data == nullptr))
+        return false;
+
+    const auto folder = presetsRoot.getChildFile (folderName);
+    if (! folder.createDirectory())
+        return false;
+
+    const auto target = folder.getChildFile (entry.fileName);
+    const auto temporary = folder.getChildFile ("." + entry.fileName + ".partial");
+    temporary.deleteFile();
+
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            written = (entry.size == 0 || out.write (entry.data, (size_t) entry.size));
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    // rename(2) replaces the target in one step, and refuses to replace a folder.
+    if (written && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    temporary.deleteFile();
+    return false;
+}
+
+bool installPresetFile (const Layer& layer, const FactoryPresetEntry& entry)
+{
+    return installPresetFile (getEffectPresetsRoot(), layer.getEffectName(), entry);
+}
+
+} // namespace corvane

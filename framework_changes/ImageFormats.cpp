@@ -1,0 +1,190 @@
+#include "ImageFormats.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace corvane
+{
+bool isAcceptedImageSize (int64_t width, int64_t height) noexcept
+{
+    return width >= 1 && height >= 1 && width <= maxDecodedSide && height <= maxDecodedSide
+           && width * height <= maxDecodedPixels;
+}
+
+juce::Image createImage (juce::Image::PixelFormat format, int width, int height, bool clear)
+{
+    if (! isAcceptedImageSize (width, height))
+        return {};
+
+    // The framework's software bitmap does not throw when its allocation fails; it
+    // leaves the pixel pointer null, which we must not hand on.
+    juce::Image image (format, width, height, clear, juce::SoftwareImageType());
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    return data.data != nullptr ? image : juce::Image();
+}
+
+namespace
+{
+    bool readsHeader (juce::InputStream& in, int needed, const char* magic, int magicOffset)
+    {
+        char header[16] = {};
+        if (in.read (header, needed) != needed)
+            return false;
+        return std::memcmp (header + magicOffset, magic, std::strlen (magic)) == 0;
+    }
+
+    void writeInt32LE (uint8_t* out, int32_t v)
+    {
+        const auto u = (uint32_t) v;
+        out[0] = (uint8_t) u;
+        out[1] = (uint8_t) (u >> 8);
+        out[2] = (uint8_t) (u >> 16);
+        out[3] = (uint8_t) (u >> 24);
+    }
+
+    int32_t readInt32LE (const uint8_t* in)
+    {
+        return (int32_t) ((uint32_t) in[0] | ((uint32_t) in[1] << 8) | ((uint32_t) in[2] << 16) | ((uint32_t) in[3] << 24));
+    }
+} // namespace
+
+//==============================================================================
+bool RAWJuceImageFormat::canUnderstand (juce::InputStream& in) { return readsHeader (in, 3, "ZRA", 0); }
+bool RAWJuceImageFormat::usesFileExtension (const juce::File& f) { return f.hasFileExtension ("zra"); }
+
+juce::Image RAWJuceImageFormat::decodeImage (juce::InputStream& in)
+{
+    uint8_t header[15];
+    if (in.read (header, sizeof (header)) != (int) sizeof (header) || std::memcmp (header, "ZRA", 3) != 0)
+        return {};
+
+    const auto width = readInt32LE (header + 3);
+    const auto height = readInt32LE (header + 7);
+    const bool hasAlpha = readInt32LE (header + 11) != 0;
+
+    // Sides come from the file: checked before anything is allocated, and a file
+    // that ends at its header gives nothing.
+    if (! isAcceptedImageSize (width, height) || in.getNumBytesRemaining() == 0)
+        return {};
+
+    try
+    {
+        auto image = createImage (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
+        if (image.isNull())
+            return {};
+
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        const size_t stride = hasAlpha ? (size_t) width * 4 : (((size_t) width * 3 + 3) & ~(size_t) 3);
+        jassert ((size_t) data.lineStride == stride);
+
+        int64_t total = 0;
+        for (int y = 0; y < height; ++y)
+        {
+            const auto got = in.read (data.getLinePointer (y), (int) stride);
+            total += juce::jmax (0, got);
+            if (got < (int) stride)
+                break;
+        }
+        return total > 0 ? image : juce::Image();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+bool RAWJuceImageFormat::writeImageToStream (const juce::Image& source, juce::OutputStream& out)
+{
+    if (source.isNull())
+        return false;
+
+    auto image = source;
+    if (image.getFormat() == juce::Image::SingleChannel || image.getFormat() == juce::Image::UnknownFormat)
+        image = source.convertedToFormat (juce::Image::ARGB);
+
+    const bool hasAlpha = image.hasAlphaChannel();
+    const int width = image.getWidth(), height = image.getHeight();
+
+    uint8_t header[15];
+    std::memcpy (header, "ZRA", 3);
+    writeInt32LE (header + 3, width);
+    writeInt32LE (header + 7, height);
+    writeInt32LE (header + 11, hasAlpha ? 1 : 0);
+    if (! out.write (header, sizeof (header)))
+        return false;
+
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const size_t stride = hasAlpha ? (size_t) width * 4 : (((size_t) width * 3 + 3) & ~(size_t) 3);
+    const size_t rowBytes = (size_t) width * (size_t) data.pixelStride;
+    std::vector<uint8_t> row (stride, 0);
+
+    for (int y = 0; y < height; ++y)
+    {
+        std::memcpy (row.data(), data.getLinePointer (y), rowBytes);
+        if (! out.write (row.data(), stride))
+            return false;
+    }
+    out.flush();
+    if (auto* file = dynamic_cast<juce::FileOutputStream*> (&out))
+        return file->getStatus().wasOk();
+    return true;
+}
+
+//==============================================================================
+std::span<juce::ImageFileFormat* const> getDefaultImageFormats()
+{
+    static PNGImageFormat png;
+    static JPEGImageFormat jpeg;
+    static GIFImageFormat gif;
+    static RAWJuceImageFormat raw;
+    static const std::array<juce::ImageFileFormat*, 4> formats { &png, &jpeg, &gif, &raw };
+    return formats;
+}
+
+juce::ImageFileFormat* findImageFormatForStream (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    for (auto* format : getDefaultImageFormats())
+    {
+        const bool found = format->canUnderstand (in);
+        in.setPosition (start);
+        if (found)
+            return format;
+    }
+    return nullptr;
+}
+
+juce::ImageFileFormat* findImageFormatForFileExtension (const juce::File& file)
+{
+    for (auto* format : getDefaultImageFormats())
+        if (format->usesFileExtension (file))
+            return format;
+    return nullptr;
+}
+
+juce::Image loadImage (juce::InputStream& in)
+{
+    if (auto* format = findImageFormatForStream (in))
+        return format->decodeImage (in);
+    return {};
+}
+
+juce::Image loadImage (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return {};
+    juce::BufferedInputStream buffered (stream, 8192);
+    return loadImage (buffered);
+}
+
+juce::Image loadImage (const void* data, size_t size)
+{
+    if (data == nullptr || size <= 4)
+        return {};
+    juce::MemoryInputStream stream (data, size, false);
+    return loadImage (stream);
+}
+
+} // namespace corvane

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace corvane
+{
+// Decoders refuse pictures beyond these before allocating anything: 2^28 pixels is
+// 1 GiB of ARGB, and a side of 2^20 keeps every line stride inside an int.
+constexpr int64_t maxDecodedPixels = int64_t (1) << 28;
+constexpr int64_t maxDecodedSide = int64_t (1) << 20;
+
+bool isAcceptedImageSize (int64_t width, int64_t height) noexcept;
+
+// A framework image whose pixel memory was really allocated, or a null image.
+juce::Image createImage (juce::Image::PixelFormat format, int width, int height, bool clear);
+
+//==============================================================================
+// PNG on libpng for reading, with the resolution as "resX"/"resY" (dots per inch,
+// from pHYs in metres). Writing is our own: row bands are filtered and deflated
+// in parallel and joined into one zlib stream, so large pictures save quickly;
+// the bytes do not depend on the number of threads.
+class PNGImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "PNG"; }
+    bool canUnderstand (juce::InputStream&) override;
+    bool usesFileExtension (const juce::File&) override;
+    juce::Image decodeImage (juce::InputStream&) override;
+    bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
+
+    // zlib level of the writer, chosen by measurement: on photographs level 4 is
+    // 6-8 % smaller than 1-3 and within 1 % of 6, at about a third of 6's time.
+    static constexpr int compressionLevel = 4;
+};
+
+//==============================================================================
+// JPEG on libjpeg(-turbo). Reading keeps the COM and APPn segments as the image
+// properties "markerCount", "Marker"+k, "MarkerData"+k (payload as base-64) and the
+// JFIF density as "resX"/"resY"; CMYK and YCCK pictures are turned into RGB with K
+// applied. Writing puts the density and the kept segments back.
+class JPEGImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "JPEG"; }
+    bool canUnderstand (juce::InputStream&) override;
+    bool usesFileExtension (const juce::File&) override;
+    juce::Image decodeImage (juce::InputStream&) override;
+    bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
+
+    // 0..1, or below 0 for the default of 0.85.
+    void setQuality (float newQuality) noexcept { quality = newQuality; }
+    float getQuality() const noexcept { return quality; }
+
+private:
+    std::atomic<float> quality { -1.0f };
+};
+
+//==============================================================================
+// GIF: the first picture of the file, transparent when the file says so (then
+// ARGB, else RGB). Writing is not supported.
+class GIFImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "GIF"; }
+    bool canUnderstand (juce::InputStream&) override;
+    bool usesFileExtension (const juce::File&) override;
+    juce::Image decodeImage (juce::InputStream&) override;
+    bool writeImageToStream (const juce::Image&, juce::OutputStream&) override { return false; }
+};
+
+//==============================================================================
+// "ZRA": a framework bitmap as it lies in memory. "ZRA", width, height and
+// has-alpha as little-endian int32, then the rows: premultiplied B, G, R, A with
+// alpha, else B, G, R with the line stride rounded up to 4 bytes.
+class RAWJuceImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "ZRA"; }
+    bool canUnderstand (juce::InputStream&) override;
+    bool usesFileExtension (const juce::File&) override;
+    juce::Image decodeImage (juce::InputStream&) override;
+    bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
+};
+
+//==============================================================================
+// The system's format list, used wherever a picture is decoded by content: PNG,
+// JPEG, GIF, ZRA, in that order. One process-wide list, made on first use.
+std::span<juce::ImageFileFormat* const> getDefaultImageFormats();
+
+// The first listed format that understands the stream; the position is restored.
+juce::ImageFileFormat* findImageFormatForStream (juce::InputStream&);
+
+// The first listed format that uses the file's extension (compared without case).
+juce::ImageFileFormat* findImageFormatForFileExtension (const juce::File&);
+
+// Decode with the first format that understands the data; a null image otherwise.
+juce::Image loadImage (juce::InputStream&);
+juce::Image loadImage (const juce::File&);
+juce::Image loadImage (const void* data, size_t size);
+
+} // namespace corvane

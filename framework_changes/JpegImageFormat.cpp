@@ -1,0 +1,463 @@
+#include "ImageFormats.h"
+
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace corvane
+{
+namespace
+{
+    // libjpeg reports errors through error_exit, which must not return: we jump back
+    // to the frame that called setjmp. Nothing with a destructor lives in between.
+    struct JpegErrorManager
+    {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+    };
+
+    [[noreturn]] void jpegErrorExit (j_common_ptr cinfo)
+    {
+        std::longjmp (reinterpret_cast<JpegErrorManager*> (cinfo->err)->jump, 1);
+    }
+
+    void jpegOutputMessage (j_common_ptr) {}
+
+    void setUpErrors (JpegErrorManager& err)
+    {
+        jpeg_std_error (&err.pub);
+        err.pub.error_exit = jpegErrorExit;
+        err.pub.output_message = jpegOutputMessage;
+    }
+
+    // A crafted progressive file can hold thousands of tiny scans that each cost a
+    // pass over the whole picture.
+    constexpr int maxScans = 500;
+
+    void limitScans (j_common_ptr cinfo)
+    {
+        if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr> (cinfo)->input_scan_number > maxScans)
+            jpegErrorExit (cinfo);
+    }
+
+    bool startsWith (const juce::MemoryBlock& block, const char* text, size_t length)
+    {
+        return block.getSize() >= length && std::memcmp (block.getData(), text, length) == 0;
+    }
+
+    //==============================================================================
+    struct Marker
+    {
+        int code;
+        juce::MemoryBlock payload;
+    };
+
+    struct JpegReadState
+    {
+        const juce::MemoryBlock* data = nullptr;
+        juce::Image image;
+        std::optional<juce::Image::BitmapData> bitmap; // outside the jump's reach
+        std::vector<Marker> markers;
+        std::vector<uint8_t> cmyk;
+        std::vector<JSAMPROW> rows;
+        int resX = 72, resY = 72;
+        int rowsDone = 0;
+        size_t consumed = 0;
+    };
+
+    inline uint8_t timesK (unsigned c, unsigned k) { return (uint8_t) (c * k / 255); }
+
+    bool readJpeg (jpeg_decompress_struct& cinfo, JpegErrorManager& err, jpeg_progress_mgr& progress, JpegReadState& s)
+    {
+        if (setjmp (err.jump))
+            return false;
+
+        jpeg_create_decompress (&cinfo);
+        cinfo.progress = &progress;
+        jpeg_mem_src (&cinfo, static_cast<const unsigned char*> (s.data->getData()), (unsigned long) s.data->getSize());
+
+        jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
+        for (int m = 0; m < 16; ++m)
+            jpeg_save_markers (&cinfo, JPEG_APP0 + m, 0xffff);
+
+        if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
+            return false;
+        if (! isAcceptedImageSize (cinfo.image_width, cinfo.image_height))
+            return false;
+
+        const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+        cinfo.out_color_space = isCmyk ? JCS_CMYK : JCS_EXT_BGR;
+
+        for (auto* m = cinfo.marker_list; m != nullptr; m = m->next)
+        {
+            Marker marker { (int) m->marker, juce::MemoryBlock (m->data, m->data_length) };
+
+            // An ICC profile of a CMYK source does not describe the RGB pixels we make.
+            if (isCmyk && marker.code == JPEG_APP0 + 2 && startsWith (marker.payload, "ICC_PROFILE", 11))
+                continue;
+            s.markers.push_back (std::move (marker));
+        }
+
+        if (cinfo.saw_JFIF_marker && cinfo.density_unit == 1 && cinfo.X_density != 1 && cinfo.Y_density != 1)
+        {
+            s.resX = cinfo.X_density;
+            s.resY = cinfo.Y_density;
+        }
+
+        jpeg_start_decompress (&cinfo);
+
+        const int width = (int) cinfo.output_width, height = (int) cinfo.output_height;
+        if (! isAcceptedImageSize (width, height))
+            return false;
+
+        s.image = createImage (juce::Image::RGB, width, height, false);
+        if (s.image.isNull())
+            return false;
+
+        s.bitmap.emplace (s.image, juce::Image::BitmapData::writeOnly);
+        auto& data = *s.bitmap;
+        const int batch = std::max (1, cinfo.rec_outbuf_height);
+        s.rows.resize ((size_t) batch);
+        if (isCmyk)
+        {
+            s.cmyk.resize ((size_t) width * 4 * (size_t) batch);
+            for (int i = 0; i < batch; ++i)
+                s.rows[(size_t) i] = s.cmyk.data() + (size_t) i * (size_t) width * 4;
+        }
+
+        while (cinfo.output_scanline < cinfo.output_height)
+        {
+            const int y = (int) cinfo.output_scanline;
+            const int wanted = std::min (batch, height - y);
+
+            if (! isCmyk)
+                for (int i = 0; i < wanted; ++i)
+                    s.rows[(size_t) i] = data.getLinePointer (y + i);
+
+            const int got = (int) jpeg_read_scanlines (&cinfo, s.rows.data(), (JDIMENSION) wanted);
+
+            // libjpeg's CMYK comes Adobe-style inverted (255 = no ink), so the
+            // colour is simply C, M, Y scaled by K.
+            if (isCmyk)
+                for (int i = 0; i < got; ++i)
+                {
+                    const uint8_t* p = s.rows[(size_t) i];
+                    uint8_t* out = data.getLinePointer (y + i);
+                    for (int x = 0; x < width; ++x, p += 4, out += 3)
+                    {
+                        out[0] = timesK (p[2], p[3]);
+                        out[1] = timesK (p[1], p[3]);
+                        out[2] = timesK (p[0], p[3]);
+                    }
+                }
+
+            s.rowsDone = y + got;
+        }
+
+        jpeg_finish_decompress (&cinfo);
+        s.consumed = s.data->getSize() - (cinfo.src != nullptr ? cinfo.src->bytes_in_buffer : 0);
+        return true;
+    }
+
+    //==============================================================================
+    struct JpegWriteState
+    {
+        jpeg_destination_mgr dest;
+        juce::OutputStream* out = nullptr;
+        std::vector<uint8_t> buffer;
+    };
+
+    void initDestination (j_compress_ptr cinfo)
+    {
+        auto* s = reinterpret_cast<JpegWriteState*> (cinfo->dest);
+        s->dest.next_output_byte = s->buffer.data();
+        s->dest.free_in_buffer = s->buffer.size();
+    }
+
+    boolean emptyOutputBuffer (j_compress_ptr cinfo)
+    {
+        auto* s = reinterpret_cast<JpegWriteState*> (cinfo->dest);
+        if (! s->out->write (s->buffer.data(), s->buffer.size()))
+            jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+        initDestination (cinfo);
+        return TRUE;
+    }
+
+    void termDestination (j_compress_ptr cinfo)
+    {
+        auto* s = reinterpret_cast<JpegWriteState*> (cinfo->dest);
+        const size_t used = s->buffer.size() - s->dest.free_in_buffer;
+        if (used > 0 && ! s->out->write (s->buffer.data(), used))
+            jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+    }
+
+    int densityFrom (const juce::NamedValueSet& props, const char* key)
+    {
+        const double v = props.getWithDefault (key, 72);
+        if (! std::isfinite (v) || v <= 0.0)
+            return 72;
+        return (int) std::clamp (v, 1.0, 65535.0);
+    }
+
+    bool isSkippedMarker (int code, const juce::MemoryBlock& payload)
+    {
+        // The library writes its own JFIF header; an Adobe segment would describe a
+        // colour transform we do not use.
+        if (code == JPEG_APP0 && payload.getSize() > 4 && (startsWith (payload, "JFIF\0", 5) || startsWith (payload, "Adobe", 5)))
+            return true;
+        if (code == JPEG_APP0 + 14 && startsWith (payload, "Adobe", 5))
+            return true;
+        const bool known = (code >= JPEG_APP0 && code <= JPEG_APP0 + 15) || code == JPEG_COM;
+        return ! known || payload.getSize() > 65533;
+    }
+
+    struct JpegRowSource
+    {
+        std::vector<Marker> markers;
+        std::vector<uint8_t> rows;
+        std::vector<JSAMPROW> rowPointers;
+    };
+
+    bool writeJpeg (jpeg_compress_struct& cinfo,
+                    JpegErrorManager& err,
+                    JpegWriteState& dest,
+                    const juce::Image::BitmapData& data,
+                    bool hasAlpha,
+                    int quality,
+                    int densityX,
+                    int densityY,
+                    JpegRowSource& src)
+    {
+        if (setjmp (err.jump))
+            return false;
+
+        jpeg_create_compress (&cinfo);
+        dest.dest.init_destination = initDestination;
+        dest.dest.empty_output_buffer = emptyOutputBuffer;
+        dest.dest.term_destination = termDestination;
+        cinfo.dest = &dest.dest;
+
+        cinfo.image_width = (JDIMENSION) data.width;
+        cinfo.image_height = (JDIMENSION) data.height;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_EXT_BGR;
+        jpeg_set_defaults (&cinfo);
+
+        cinfo.write_JFIF_header = TRUE;
+        cinfo.density_unit = 1;
+        cinfo.X_density = (UINT16) densityX;
+        cinfo.Y_density = (UINT16) densityY;
+        cinfo.dct_method = JDCT_FLOAT;
+        cinfo.optimize_coding = TRUE;
+        jpeg_set_quality (&cinfo, quality, TRUE);
+
+        jpeg_start_compress (&cinfo, TRUE);
+
+        for (auto& m : src.markers)
+            jpeg_write_marker (&cinfo,
+                               m.code,
+                               static_cast<const JOCTET*> (m.payload.getData()),
+                               (unsigned int) m.payload.getSize());
+
+        const int width = data.width, height = data.height;
+        const int batch = (int) src.rowPointers.size();
+
+        for (int y = 0; y < height; y += batch)
+        {
+            const int count = std::min (batch, height - y);
+            for (int i = 0; i < count; ++i)
+            {
+                const uint8_t* p = data.getLinePointer (y + i);
+                if (! hasAlpha)
+                {
+                    src.rowPointers[(size_t) i] = const_cast<JSAMPROW> (p);
+                    continue;
+                }
+
+                uint8_t* out = src.rows.data() + (size_t) i * (size_t) width * 3;
+                src.rowPointers[(size_t) i] = out;
+                for (int x = 0; x < width; ++x, p += 4, out += 3)
+                {
+                    const unsigned a = p[3];
+                    if (a == 255 || a == 0)
+                    {
+                        out[0] = a == 0 ? 0 : p[0];
+                        out[1] = a == 0 ? 0 : p[1];
+                        out[2] = a == 0 ? 0 : p[2];
+                    }
+                    else
+                    {
+                        out[0] = (uint8_t) std::min (255u, p[0] * 255u / a);
+                        out[1] = (uint8_t) std::min (255u, p[1] * 255u / a);
+                        out[2] = (uint8_t) std::min (255u, p[2] * 255u / a);
+                    }
+                }
+            }
+            jpeg_write_scanlines (&cinfo, src.rowPointers.data(), (JDIMENSION) count);
+        }
+
+        jpeg_finish_compress (&cinfo);
+        return true;
+    }
+} // namespace
+
+//==============================================================================
+bool JPEGImageFormat::canUnderstand (juce::InputStream& in)
+{
+    uint8_t header[10];
+    return in.read (header, 10) == 10 && header[0] == 0xff && header[1] == 0xd8 && header[2] == 0xff;
+}
+
+bool JPEGImageFormat::usesFileExtension (const juce::File& f)
+{
+    return f.hasFileExtension ("jpeg;jpg");
+}
+
+juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
+{
+    try
+    {
+        const auto start = in.getPosition();
+        juce::MemoryBlock bytes;
+        in.readIntoMemoryBlock (bytes);
+        if (bytes.getSize() <= 16)
+            return {};
+
+        JpegReadState state;
+        state.data = &bytes;
+
+        jpeg_decompress_struct cinfo;
+        std::memset (&cinfo, 0, sizeof (cinfo));
+        JpegErrorManager err;
+        setUpErrors (err);
+        cinfo.err = &err.pub;
+        jpeg_progress_mgr progress {};
+        progress.progress_monitor = limitScans;
+
+        bool complete = false;
+        try
+        {
+            complete = readJpeg (cinfo, err, progress, state);
+        }
+        catch (const std::bad_alloc&)
+        {
+            complete = false;
+        }
+        jpeg_destroy_decompress (&cinfo);
+        state.bitmap.reset();
+
+        if (state.image.isNull())
+            return {};
+
+        if (complete)
+            in.setPosition (start + (juce::int64) state.consumed);
+        else
+        {
+            // A picture that breaks off keeps what was decoded; the rest is black.
+            juce::Image::BitmapData data (state.image, juce::Image::BitmapData::writeOnly);
+            for (int y = state.rowsDone; y < data.height; ++y)
+                std::memset (data.getLinePointer (y), 0, (size_t) data.width * (size_t) data.pixelStride);
+        }
+
+        auto* props = state.image.getProperties();
+        props->set ("originalImageHadAlpha", false);
+        props->set ("resX", state.resX);
+        props->set ("resY", state.resY);
+
+        if (! state.markers.empty())
+        {
+            props->set ("markerCount", (int) state.markers.size());
+            for (size_t k = 0; k < state.markers.size(); ++k)
+            {
+                props->set ("Marker" + juce::String ((int) k), state.markers[k].code);
+                props->set ("MarkerData" + juce::String ((int) k), state.markers[k].payload.toBase64Encoding());
+            }
+        }
+        return state.image;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::OutputStream& out)
+{
+    if (source.isNull() || source.getWidth() < 1 || source.getHeight() < 1)
+        return false;
+
+    try
+    {
+        auto image = source;
+        if (image.getFormat() != juce::Image::RGB && image.getFormat() != juce::Image::ARGB)
+            image = source.convertedToFormat (juce::Image::ARGB);
+        const bool hasAlpha = image.getFormat() == juce::Image::ARGB;
+
+        float q = quality;
+        if (q < 0.0f)
+        {
+            q = 0.85f;
+            quality = q;
+        }
+        const int qualityPercent = juce::jlimit (0, 100, juce::roundToInt (q * 100.0f));
+
+        const auto& props = *source.getProperties();
+        JpegRowSource src;
+        const int markerCount = juce::jlimit (0, 65536, (int) props.getWithDefault ("markerCount", 0));
+        for (int k = 0; k < markerCount; ++k)
+        {
+            const int code = props.getWithDefault ("Marker" + juce::String (k), 0);
+            juce::MemoryBlock payload;
+            payload.fromBase64Encoding (props.getWithDefault ("MarkerData" + juce::String (k), juce::String()).toString());
+            if (! isSkippedMarker (code, payload))
+                src.markers.push_back ({ code, std::move (payload) });
+        }
+
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        constexpr int batch = 16;
+        src.rowPointers.resize (batch);
+        if (hasAlpha)
+            src.rows.resize ((size_t) data.width * 3 * batch);
+
+        JpegWriteState dest;
+        dest.out = &out;
+        dest.buffer.resize (65536);
+
+        jpeg_compress_struct cinfo;
+        std::memset (&cinfo, 0, sizeof (cinfo));
+        JpegErrorManager err;
+        setUpErrors (err);
+        cinfo.err = &err.pub;
+
+        bool ok = false;
+        try
+        {
+            ok = writeJpeg (cinfo, err, dest, data, hasAlpha, qualityPercent, densityFrom (props, "resX"), densityFrom (props, "resY"), src);
+        }
+        catch (const std::bad_alloc&)
+        {
+            ok = false;
+        }
+        jpeg_destroy_compress (&cinfo);
+
+        if (! ok)
+            return false;
+
+        out.flush();
+        if (auto* file = dynamic_cast<juce::FileOutputStream*> (&out))
+            return file->getStatus().wasOk();
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace corvane
+{
+// Parses XML text that came from outside (presets, projects, settings, pack
+// index) into the framework's element tree. Text with a document type or entity
+// declaration, or nested deeper than maxXmlNesting, gives null, as does any
+// malformed markup. Nothing outside the text is ever read.
+//
+// This is our own reader rather than the framework's XmlDocument, which expands
+// entities without limit, recurses once per nesting level (a deep document
+// overflows the stack) and never returns from a processing instruction that is
+// followed by text inside an element.
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
+
+// The property-list files carry a document type naming a public DTD. That DTD is
+// never fetched; this variant skips such a declaration before the root and still
+// refuses an internal subset (where entities are declared).
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlAllowingPlainDoctype (const juce::String& text);
+
+// Deepest element nesting parseUntrustedXml accepts.
+constexpr int maxXmlNesting = 256;
+
+// The document text of an element as a file of its own: declaration, empty line,
+// two-space indent, CR LF after every line.
+juce::String xmlFileText (const juce::XmlElement& element);
+
+// The same document on one line: the declaration, one space, then the elements.
+juce::String xmlOneLineText (const juce::XmlElement& element);
+
+} // namespace corvane

@@ -1,0 +1,992 @@
+#include "framework_changes/ImageFormats.h"
+#include "image/ExifReader.h"
+#include "support/ImageFixtures.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace corvane;
+using corvane::test::ExifBuilder;
+using corvane::test::JpegMarker;
+
+namespace
+{
+juce::MemoryBlock write (juce::ImageFileFormat& format, const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (format.writeImageToStream (image, out));
+    return out.getMemoryBlock();
+}
+
+juce::Image decode (juce::ImageFileFormat& format, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream in (bytes, false);
+    return format.decodeImage (in);
+}
+
+uint32_t bigEndian32 (const uint8_t* p) { return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | p[3]; }
+
+// The data of the first chunk of that type in a PNG file, or empty.
+std::vector<uint8_t> pngChunk (const juce::MemoryBlock& file, const char* type, size_t* count = nullptr)
+{
+    const auto* p = static_cast<const uint8_t*> (file.getData());
+    std::vector<uint8_t> found;
+    size_t n = 0;
+    for (size_t pos = 8; pos + 12 <= file.getSize();)
+    {
+        const uint32_t length = bigEndian32 (p + pos);
+        if (std::memcmp (p + pos + 4, type, 4) == 0)
+        {
+            if (n++ == 0)
+                found.assign (p + pos + 8, p + pos + 8 + length);
+        }
+        pos += 12 + length;
+    }
+    if (count != nullptr)
+        *count = n;
+    return found;
+}
+
+// The chunk types of a PNG file in order, each with a correct CRC.
+juce::StringArray checkedPngChunks (const juce::MemoryBlock& file)
+{
+    juce::StringArray types;
+    const auto* p = static_cast<const uint8_t*> (file.getData());
+    for (size_t pos = 8; pos + 12 <= file.getSize();)
+    {
+        const uint32_t length = bigEndian32 (p + pos);
+        if (pos + 12 + length > file.getSize())
+            return types.add ("truncated"), types;
+        const auto crc = (uint32_t) crc32 (0, p + pos + 4, 4 + length);
+        types.add (juce::String ((const char*) p + pos + 4, 4) + (crc == bigEndian32 (p + pos + 8 + length) ? "" : " bad CRC"));
+        pos += 12 + length;
+    }
+    return types;
+}
+
+juce::Image noisyImage (juce::Image::PixelFormat format, int width, int height, unsigned seed)
+{
+    juce::Image image (format, width, height, true);
+    std::mt19937 random (seed);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            // Smooth ramps with noise, and every alpha level along the rows.
+            const auto n = (uint8_t) (random() % 16);
+            const auto a = (uint8_t) (format == juce::Image::ARGB ? (x * 7 + y) % 256 : 255);
+            data.setPixelColour (x, y, juce::Colour ((uint8_t) (x + n), (uint8_t) (y + n), (uint8_t) ((x ^ y) + n), a));
+        }
+    return image;
+}
+
+// Fails every write after the first limit bytes.
+class FailingStream : public juce::OutputStream
+{
+public:
+    explicit FailingStream (size_t limitBytes) : limit (limitBytes) {}
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return (juce::int64) written; }
+    bool write (const void*, size_t n) override
+    {
+        if (written + n > limit)
+            return false;
+        written += n;
+        return true;
+    }
+
+private:
+    size_t limit, written = 0;
+};
+} // namespace
+
+//==============================================================================
+TEST (PngFormat, RoundTripsRgbAndStraightAlphaAcrossBands)
+{
+    PNGImageFormat png;
+
+    // Tall enough for several independently compressed bands.
+    const auto rgb = noisyImage (juce::Image::RGB, 1201, 900, 1);
+    const auto bytes = write (png, rgb);
+    size_t idatCount = 0;
+    pngChunk (bytes, "IDAT", &idatCount);
+    EXPECT_GT (idatCount, 3u);
+    const auto chunks = checkedPngChunks (bytes);
+    EXPECT_EQ (chunks.size(), 3 + (int) idatCount);
+    EXPECT_FALSE (chunks.joinIntoString (",").contains ("bad")) << chunks.joinIntoString (",");
+    EXPECT_EQ (chunks[0] + chunks[1] + chunks[chunks.size() - 1], "IHDRpHYsIEND");
+
+    const auto back = decode (png, bytes);
+    ASSERT_TRUE (back.isValid());
+    EXPECT_EQ (back.getFormat(), juce::Image::RGB);
+    EXPECT_FALSE ((bool) back.getProperties()->getWithDefault ("originalImageHadAlpha", true));
+    int differing = 0;
+    for (int y = 0; y < rgb.getHeight(); ++y)
+        for (int x = 0; x < rgb.getWidth(); ++x)
+            differing += rgb.getPixelAt (x, y) != back.getPixelAt (x, y);
+    EXPECT_EQ (differing, 0);
+
+    const auto argb = noisyImage (juce::Image::ARGB, 300, 200, 2);
+    const auto backArgb = decode (png, write (png, argb));
+    ASSERT_EQ (backArgb.getFormat(), juce::Image::ARGB);
+    EXPECT_TRUE ((bool) backArgb.getProperties()->getWithDefault ("originalImageHadAlpha", false));
+    const juce::Image::BitmapData original (argb, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData decoded (backArgb, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < argb.getHeight(); ++y)
+        for (int x = 0; x < argb.getWidth(); ++x)
+        {
+            // Premultiplied bytes: the framework's premultiply divides by 256, so a
+            // round trip may lose up to two levels, never more; alpha is exact.
+            const auto* a = original.getPixelPointer (x, y);
+            const auto* b = decoded.getPixelPointer (x, y);
+            ASSERT_EQ (a[3], b[3]);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR (a[c], b[c], 2) << x << "," << y;
+        }
+}
+
+TEST (PngFormat, WritesResolutionAsPixelsPerMetre)
+{
+    struct Case
+    {
+        double dpi;
+        uint32_t ppm;
+    };
+    const Case cases[] = { { 72, 2834 }, { 300, 11811 }, { 150, 5905 }, { 0, 2834 }, { -3, 2834 }, { std::nan (""), 2834 } };
+
+    PNGImageFormat png;
+    for (auto& c : cases)
+    {
+        auto image = noisyImage (juce::Image::RGB, 4, 3, 3);
+        image.getProperties()->set ("resX", c.dpi);
+        image.getProperties()->set ("resY", c.dpi == 300 ? 150.0 : c.dpi);
+        const auto phys = pngChunk (write (png, image), "pHYs");
+        ASSERT_EQ (phys.size(), 9u);
+        EXPECT_EQ (bigEndian32 (phys.data()), c.ppm) << c.dpi;
+        EXPECT_EQ (bigEndian32 (phys.data() + 4), c.dpi == 300 ? 5905u : c.ppm);
+        EXPECT_EQ (phys[8], 1);
+    }
+
+    // Without properties the default of 72 dpi is written.
+    EXPECT_EQ (bigEndian32 (pngChunk (write (png, juce::Image (juce::Image::ARGB, 2, 2, true)), "pHYs").data()), 2834u);
+}
+
+TEST (PngFormat, ReadsResolutionOnlyInMetres)
+{
+    PNGImageFormat png;
+    auto image = noisyImage (juce::Image::RGB, 4, 3, 4);
+    image.getProperties()->set ("resX", 72.01); // 2835 pixels per metre
+    image.getProperties()->set ("resY", 300.0);
+    auto bytes = write (png, image);
+
+    auto decoded = decode (png, bytes);
+    EXPECT_NEAR ((double) decoded.getProperties()->getWithDefault ("resX", 0), 72.01, 0.005);
+    EXPECT_EQ ((double) decoded.getProperties()->getWithDefault ("resX", 0), (double) (2835.0f / 39.3701f));
+    EXPECT_NEAR ((double) decoded.getProperties()->getWithDefault ("resY", 0), 300.0, 0.01);
+
+    // Unit 0 only gives an aspect ratio: no resolution. The chunk's CRC is renewed.
+    auto* p = static_cast<uint8_t*> (bytes.getData());
+    for (size_t pos = 8; pos + 12 <= bytes.getSize(); pos += 12 + bigEndian32 (p + pos))
+        if (std::memcmp (p + pos + 4, "pHYs", 4) == 0)
+        {
+            p[pos + 8 + 8] = 0;
+            const auto crc = (uint32_t) crc32 (0, p + pos + 4, 4 + 9);
+            for (int i = 0; i < 4; ++i)
+                p[pos + 8 + 9 + (size_t) i] = (uint8_t) (crc >> (24 - 8 * i));
+        }
+    decoded = decode (png, bytes);
+    ASSERT_TRUE (decoded.isValid());
+    EXPECT_FALSE (decoded.getProperties()->contains ("resX"));
+    EXPECT_FALSE (decoded.getProperties()->contains ("resY"));
+}
+
+//==============================================================================
+TEST (JpegFormat, KeepsMarkersInOrderAndWritesThemBackAfterOneJfif)
+{
+    ExifBuilder exif;
+    exif.shortValue (0, 274, 6);
+    juce::MemoryBlock icc ("ICC_PROFILE\0\1\1profile", 22);
+    juce::MemoryBlock adobe ("Adobe\0\144\0\0\0\0\1", 12);
+    const auto source = test::encodeJpeg (test::makeQuadrants (16, 8),
+                                          { { 0xe1, exif.payload() }, { 0xe2, icc } },
+                                          300);
+
+    JPEGImageFormat jpeg;
+    const auto image = decode (jpeg, source);
+    ASSERT_TRUE (image.isValid());
+    const auto& props = *image.getProperties();
+    ASSERT_EQ ((int) props["markerCount"], 3);
+    EXPECT_EQ ((int) props["Marker0"], 224);
+    EXPECT_EQ ((int) props["Marker1"], 225);
+    EXPECT_EQ ((int) props["Marker2"], 226);
+    juce::MemoryBlock kept;
+    kept.fromBase64Encoding (props["MarkerData2"].toString());
+    EXPECT_EQ (kept, icc);
+    EXPECT_EQ ((int) props["resX"], 300);
+    EXPECT_EQ ((int) props["resY"], 300);
+    EXPECT_FALSE ((bool) props["originalImageHadAlpha"]);
+
+    // An Adobe segment among the kept ones is not written back.
+    auto copy = image;
+    copy.getProperties()->set ("markerCount", 4);
+    copy.getProperties()->set ("Marker3", 0xee);
+    copy.getProperties()->set ("MarkerData3", adobe.toBase64Encoding());
+
+    const auto saved = write (jpeg, copy);
+    const auto markers = test::listJpegMarkers (saved);
+    std::vector<int> appCodes;
+    for (auto& m : markers)
+        if (m.code >= 0xe0 && m.code <= 0xef)
+            appCodes.push_back (m.code);
+    EXPECT_EQ (appCodes, (std::vector<int> { 0xe0, 0xe1, 0xe2 }));
+    ASSERT_FALSE (markers.empty());
+    EXPECT_EQ (markers[0].code, 0xe0);
+    EXPECT_EQ (std::memcmp (markers[0].payload.getData(), "JFIF\0", 5), 0);
+
+    // The 300 dpi density is kept, in inches.
+    const auto* jfif = static_cast<const uint8_t*> (markers[0].payload.getData());
+    EXPECT_EQ (jfif[7], 1);
+    EXPECT_EQ ((jfif[8] << 8) | jfif[9], 300);
+    EXPECT_EQ ((jfif[10] << 8) | jfif[11], 300);
+}
+
+TEST (JpegFormat, DensityIsClampedAndReadOnlyInInches)
+{
+    struct Case
+    {
+        double written;
+        int density;
+    };
+    const Case cases[] = { { 300, 300 }, { 0, 72 }, { -5, 72 }, { std::nan (""), 72 }, { std::numeric_limits<double>::infinity(), 72 }, { 1.0e9, 65535 }, { 0.5, 1 } };
+
+    for (auto& c : cases)
+    {
+        const auto markers = test::listJpegMarkers (test::encodeJpeg (test::makeQuadrants (8, 8), {}, c.written));
+        ASSERT_FALSE (markers.empty());
+        const auto* jfif = static_cast<const uint8_t*> (markers[0].payload.getData());
+        EXPECT_EQ ((jfif[8] << 8) | jfif[9], c.density) << c.written;
+    }
+
+    // Densities of 1 (aspect only) and units of centimetres keep the default 72.
+    JPEGImageFormat jpeg;
+    for (auto [unit, density] : { std::pair { 1, 1 }, std::pair { 2, 118 } })
+    {
+        auto bytes = test::encodeJpeg (test::makeQuadrants (8, 8), {}, 300);
+        auto* p = static_cast<uint8_t*> (bytes.getData());
+        ASSERT_EQ (p[3], 0xe0);
+        p[4 + 2 + 7] = (uint8_t) unit;
+        p[4 + 2 + 8] = 0;
+        p[4 + 2 + 9] = (uint8_t) density;
+        p[4 + 2 + 10] = 0;
+        p[4 + 2 + 11] = (uint8_t) density;
+        const auto image = decode (jpeg, bytes);
+        EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resX", 0), 72);
+    }
+}
+
+TEST (JpegFormat, CmykIsTurnedIntoRgbWithBlackAndLosesItsProfile)
+{
+    // libjpeg writes CMYK with an Adobe segment, samples inverted (255 = no ink).
+    struct Sample
+    {
+        uint8_t c, m, y, k;
+        bool dark;
+    };
+    const Sample samples[] = { { 255, 255, 255, 0, true }, { 255, 255, 255, 255, false } };
+
+    for (auto& sample : samples)
+    {
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error (&err);
+        jpeg_create_compress (&cinfo);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest (&cinfo, &buffer, &size);
+        cinfo.image_width = 16;
+        cinfo.image_height = 16;
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_CMYK;
+        jpeg_set_defaults (&cinfo);
+        jpeg_start_compress (&cinfo, TRUE);
+        const char icc[] = "ICC_PROFILE\0\1\1cmyk";
+        jpeg_write_marker (&cinfo, JPEG_APP0 + 2, (const JOCTET*) icc, sizeof (icc));
+        std::vector<uint8_t> row (16 * 4);
+        for (int x = 0; x < 16; ++x)
+        {
+            row[(size_t) x * 4] = sample.c;
+            row[(size_t) x * 4 + 1] = sample.m;
+            row[(size_t) x * 4 + 2] = sample.y;
+            row[(size_t) x * 4 + 3] = sample.k;
+        }
+        JSAMPROW rows[1] = { row.data() };
+        for (int y = 0; y < 16; ++y)
+            jpeg_write_scanlines (&cinfo, rows, 1);
+        jpeg_finish_compress (&cinfo);
+        const juce::MemoryBlock bytes (buffer, size);
+        jpeg_destroy_compress (&cinfo);
+        free (buffer);
+
+        JPEGImageFormat jpeg;
+        const auto image = decode (jpeg, bytes);
+        ASSERT_TRUE (image.isValid());
+        const auto pixel = image.getPixelAt (8, 8);
+        if (sample.dark)
+            EXPECT_TRUE (pixel.getRed() <= 10 && pixel.getGreen() <= 10 && pixel.getBlue() <= 10) << pixel.toDisplayString (false);
+        else
+            EXPECT_TRUE (pixel.getRed() >= 245 && pixel.getGreen() >= 245 && pixel.getBlue() >= 245) << pixel.toDisplayString (false);
+
+        // The CMYK profile is gone; the Adobe segment is kept but not written again.
+        const auto& props = *image.getProperties();
+        for (int k = 0; k < (int) props.getWithDefault ("markerCount", 0); ++k)
+            EXPECT_NE ((int) props["Marker" + juce::String (k)], 0xe2);
+        for (auto& m : test::listJpegMarkers (write (jpeg, image)))
+            EXPECT_TRUE (m.code != 0xee && m.code != 0xe2) << m.code;
+    }
+}
+
+TEST (JpegFormat, QualityDefaultsTo85)
+{
+    JPEGImageFormat jpeg;
+    EXPECT_LT (jpeg.getQuality(), 0.0f);
+    const auto bytes = write (jpeg, test::makeQuadrants (64, 64));
+    EXPECT_FLOAT_EQ (jpeg.getQuality(), 0.85f);
+
+    ExifReader reader;
+    reader.setEchoesMessages (false);
+    ASSERT_TRUE (reader.readJpegData (bytes.getData(), bytes.getSize(), ExifReader::metadataOnly));
+    EXPECT_EQ (reader.getInfo().qualityGuess, 85);
+}
+
+TEST (JpegFormat, BrokenDataGivesNullOrWhatWasDecoded)
+{
+    JPEGImageFormat jpeg;
+    const auto whole = test::encodeJpeg (noisyImage (juce::Image::RGB, 64, 64, 5));
+
+    // Cut before the image data: nothing.
+    EXPECT_TRUE (decode (jpeg, juce::MemoryBlock (whole.getData(), 100)).isNull());
+    EXPECT_TRUE (decode (jpeg, juce::MemoryBlock (whole.getData(), 16)).isNull());
+
+    // Cut inside the image data: the picture as far as it goes.
+    const auto half = decode (jpeg, juce::MemoryBlock (whole.getData(), whole.getSize() / 2 + 200));
+    ASSERT_TRUE (half.isValid());
+    EXPECT_EQ (half.getWidth(), 64);
+}
+
+//==============================================================================
+TEST (GifFormat, DecodesTheFirstPictureAndDoesNotWrite)
+{
+    // 3 x 2, red, the top-left pixel transparent.
+    const uint8_t gif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x0c, 0x7e, 0x05, 0x00, 0x3b };
+
+    const auto image = loadImage (gif, sizeof (gif));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 3);
+    EXPECT_EQ (image.getHeight(), 2);
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (2, 1), juce::Colours::red);
+    EXPECT_TRUE ((bool) image.getProperties()->getWithDefault ("originalImageHadAlpha", false));
+
+    juce::MemoryOutputStream out;
+    EXPECT_FALSE (GIFImageFormat().writeImageToStream (image, out));
+}
+
+TEST (GifFormat, DecodesInterlacedPicturesWithGrowingCodes)
+{
+    // 40 x 30, interlaced, 44 colours: red and blue blocks and a smoothed green line.
+    const uint8_t gif[] = {
+        0x47,
+        0x49,
+        0x46,
+        0x38,
+        0x39,
+        0x61,
+        0x28,
+        0x00,
+        0x1e,
+        0x00,
+        0xf5,
+        0x31,
+        0x00,
+        0xff,
+        0x00,
+        0x00,
+        0xe8,
+        0x17,
+        0x00,
+        0x00,
+        0xff,
+        0x00,
+        0x0a,
+        0xff,
+        0x0a,
+        0x15,
+        0xff,
+        0x15,
+        0x1f,
+        0xff,
+        0x1f,
+        0x28,
+        0xff,
+        0x28,
+        0x32,
+        0xff,
+        0x32,
+        0x3b,
+        0xff,
+        0x3b,
+        0x44,
+        0xff,
+        0x44,
+        0x4d,
+        0xff,
+        0x4d,
+        0x56,
+        0xff,
+        0x56,
+        0x5e,
+        0xff,
+        0x5e,
+        0x66,
+        0xff,
+        0x66,
+        0x6e,
+        0xff,
+        0x6e,
+        0x76,
+        0xff,
+        0x76,
+        0x7e,
+        0xff,
+        0x7e,
+        0x00,
+        0x17,
+        0xe8,
+        0x00,
+        0x00,
+        0xff,
+        0x85,
+        0xff,
+        0x85,
+        0x8c,
+        0xff,
+        0x8c,
+        0x93,
+        0xff,
+        0x93,
+        0x9a,
+        0xff,
+        0x9a,
+        0xa0,
+        0xff,
+        0xa0,
+        0xa7,
+        0xff,
+        0xa7,
+        0xad,
+        0xff,
+        0xad,
+        0xb3,
+        0xff,
+        0xb3,
+        0xb8,
+        0xff,
+        0xb8,
+        0xbe,
+        0xff,
+        0xbe,
+        0xc3,
+        0xff,
+        0xc3,
+        0xc8,
+        0xff,
+        0xc8,
+        0xcd,
+        0xff,
+        0xcd,
+        0xd1,
+        0xff,
+        0xd1,
+        0xd6,
+        0xff,
+        0xd6,
+        0xda,
+        0xff,
+        0xda,
+        0xde,
+        0xff,
+        0xde,
+        0xe1,
+        0xff,
+        0xe1,
+        0xe5,
+        0xff,
+        0xe5,
+        0xeb,
+        0xff,
+        0xeb,
+        0xee,
+        0xff,
+        0xee,
+        0xf0,
+        0xff,
+        0xf0,
+        0xf3,
+        0xff,
+        0xf3,
+        0xf5,
+        0xff,
+        0xf5,
+        0xf7,
+        0xff,
+        0xf7,
+        0xf9,
+        0xff,
+        0xf9,
+        0xfa,
+        0xff,
+        0xfa,
+        0xfc,
+        0xff,
+        0xfc,
+        0xfd,
+        0xff,
+        0xfd,
+        0xfe,
+        0xff,
+        0xfe,
+        0xff,
+        0xff,
+        0xff,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x21,
+        0xf9,
+        0x04,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x2c,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x28,
+        0x00,
+        0x1e,
+        0x00,
+        0x40,
+        0x06,
+        0xdc,
+        0x40,
+        0x80,
+        0x70,
+        0x48,
+        0x2c,
+        0x16,
+        0x63,
+        0xc8,
+        0xa4,
+        0x72,
+        0x99,
+        0x0c,
+        0x09,
+        0x8c,
+        0x50,
+        0x28,
+        0x33,
+        0x76,
+        0x4a,
+        0x68,
+        0xa6,
+        0xd8,
+        0x6c,
+        0x12,
+        0x32,
+        0x61,
+        0x49,
+        0xbe,
+        0xe0,
+        0xb0,
+        0x58,
+        0xcc,
+        0xcc,
+        0x28,
+        0x50,
+        0xda,
+        0xd8,
+        0x78,
+        0xbd,
+        0x8e,
+        0xba,
+        0x87,
+        0x69,
+        0xa4,
+        0xa5,
+        0xb1,
+        0x52,
+        0xbe,
+        0xdf,
+        0xc8,
+        0x8e,
+        0xa1,
+        0x14,
+        0xef,
+        0xc7,
+        0x48,
+        0x05,
+        0x1e,
+        0x4c,
+        0x6c,
+        0x84,
+        0x60,
+        0x2b,
+        0x0c,
+        0x17,
+        0x7e,
+        0x49,
+        0x85,
+        0x85,
+        0x77,
+        0x6e,
+        0x8a,
+        0x28,
+        0x0b,
+        0x18,
+        0x48,
+        0x8e,
+        0x51,
+        0x5a,
+        0x1f,
+        0x04,
+        0x23,
+        0x53,
+        0x95,
+        0x52,
+        0x4a,
+        0x14,
+        0x0f,
+        0x2c,
+        0x71,
+        0x9c,
+        0x45,
+        0x01,
+        0x07,
+        0x1c,
+        0x8a,
+        0xa8,
+        0x31,
+        0x1b,
+        0x08,
+        0x26,
+        0x8b,
+        0x8c,
+        0x6c,
+        0x58,
+        0x2c,
+        0x0e,
+        0x15,
+        0x59,
+        0xaf,
+        0xb0,
+        0x48,
+        0x22,
+        0x03,
+        0x20,
+        0x7e,
+        0xb6,
+        0x6d,
+        0xa3,
+        0x44,
+        0xa9,
+        0x17,
+        0x0c,
+        0x2b,
+        0xbf,
+        0xc0,
+        0x7d,
+        0x20,
+        0x03,
+        0x22,
+        0x49,
+        0xc5,
+        0x70,
+        0x5a,
+        0x28,
+        0x0a,
+        0x19,
+        0x4c,
+        0xcc,
+        0x42,
+        0x59,
+        0x15,
+        0x0e,
+        0xa1,
+        0x9b,
+        0xd3,
+        0x4c,
+        0x1e,
+        0x05,
+        0x24,
+        0x69,
+        0xd3,
+        0x00,
+        0x49,
+        0x26,
+        0x08,
+        0x1b,
+        0x7e,
+        0xe0,
+        0x31,
+        0x13,
+        0x10,
+        0xd8,
+        0xa9,
+        0x8a,
+        0x1c,
+        0x07,
+        0x11,
+        0xbd,
+        0x64,
+        0x7e,
+        0x25,
+        0x06,
+        0x1d,
+        0x48,
+        0xf1,
+        0xf2,
+        0x5a,
+        0x2c,
+        0x0f,
+        0x14,
+        0x4b,
+        0xf8,
+        0x61,
+        0x5a,
+        0x34,
+        0x24,
+        0x38,
+        0x31,
+        0xe5,
+        0x1f,
+        0x98,
+        0x29,
+        0x23,
+        0x08,
+        0x7c,
+        0xd0,
+        0x62,
+        0xf0,
+        0x8b,
+        0x92,
+        0x15,
+        0x0d,
+        0x2c,
+        0xf4,
+        0x69,
+        0x28,
+        0x01,
+        0x09,
+        0x86,
+        0x05,
+        0x68,
+        0x78,
+        0x35,
+        0x14,
+        0x10,
+        0x82,
+        0x1d,
+        0xc5,
+        0x20,
+        0x00,
+        0x3b
+    };
+
+    const auto image = loadImage (gif, sizeof (gif));
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getFormat(), juce::Image::RGB);
+    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colours::red);
+    EXPECT_EQ (image.getPixelAt (20, 0), juce::Colours::white);
+    EXPECT_EQ (image.getPixelAt (18, 15), juce::Colour (190, 255, 190));
+    EXPECT_EQ (image.getPixelAt (38, 29), juce::Colours::blue);
+
+    // Sums of the R, G, B bytes as another decoder gives them.
+    uint64_t sum = 0, weighted = 0, i = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            for (uint8_t v : { c.getRed(), c.getGreen(), c.getBlue() })
+            {
+                sum += v;
+                weighted = (weighted + i++ * v) % 1000003;
+            }
+        }
+    EXPECT_EQ (sum, 595060u);
+    EXPECT_EQ (weighted, 807152u);
+}
+
+//==============================================================================
+TEST (RawFormat, ReadsTheBitmapAsItLies)
+{
+    // "ZRA", 1 x 1 with alpha, then B, G, R, A.
+    const uint8_t file[] = { 'Z', 'R', 'A', 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x10, 0x20, 0x30, 0x80, 0x99 };
+    for (size_t size : { sizeof (file) - 1, sizeof (file) })
+    {
+        const auto image = loadImage (file, size);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getFormat(), juce::Image::ARGB);
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        EXPECT_EQ (std::memcmp (data.data, file + 15, 4), 0);
+    }
+
+    // Round trips keep every byte, including an RGB row's padding to 4 bytes.
+    RAWJuceImageFormat raw;
+    for (auto format : { juce::Image::RGB, juce::Image::ARGB })
+    {
+        const auto image = noisyImage (format, 7, 5, 6);
+        const auto bytes = write (raw, image);
+        EXPECT_EQ (bytes.getSize(), 15u + 5u * (format == juce::Image::RGB ? 24u : 28u));
+        const auto back = decode (raw, bytes);
+        ASSERT_TRUE (back.isValid());
+        EXPECT_EQ (back.getFormat(), format);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                ASSERT_EQ (back.getPixelAt (x, y), image.getPixelAt (x, y));
+    }
+}
+
+TEST (RawFormat, RefusesImpossibleSides)
+{
+    auto header = [] (int32_t w, int32_t h)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("ZRA", 3);
+        out.writeInt (w);
+        out.writeInt (h);
+        out.writeInt (1);
+        out.writeInt (0x11223344);
+        return out.getMemoryBlock();
+    };
+
+    for (auto [w, h] : { std::pair { 0, 1 }, std::pair { -1, 1 }, std::pair { 1, -1 }, std::pair { 100000, 100000 }, std::pair { 2147483647, 2147483647 }, std::pair { 1 << 21, 1 } })
+    {
+        const auto bytes = header (w, h);
+        EXPECT_TRUE (loadImage (bytes.getData(), bytes.getSize()).isNull()) << w << " x " << h;
+    }
+
+    // A header without any pixel data gives nothing.
+    const auto bytes = header (2, 2);
+    EXPECT_TRUE (loadImage (bytes.getData(), 15).isNull());
+}
+
+//==============================================================================
+TEST (ImageFormatList, OrderExtensionsAndContent)
+{
+    juce::StringArray names;
+    for (auto* f : getDefaultImageFormats())
+        names.add (f->getFormatName());
+    EXPECT_EQ (names.joinIntoString (","), "PNG,JPEG,GIF,ZRA");
+
+    struct Case
+    {
+        const char* file;
+        const char* format;
+    };
+    const Case cases[] = { { "a.png", "PNG" }, { "a.JPG", "JPEG" }, { "a.Jpeg", "JPEG" }, { "a.gif", "GIF" }, { "a.ZRA", "ZRA" }, { "a.tif", "" }, { "png", "" } };
+    for (auto& c : cases)
+    {
+        auto* f = findImageFormatForFileExtension (juce::File::getCurrentWorkingDirectory().getChildFile (c.file));
+        EXPECT_EQ (f != nullptr ? f->getFormatName() : juce::String(), juce::String (c.format)) << c.file;
+    }
+
+    // Found by content, the stream where it was.
+    const auto jpegBytes = test::encodeJpeg (test::makeQuadrants (8, 8));
+    juce::MemoryInputStream in (jpegBytes, false);
+    auto* found = findImageFormatForStream (in);
+    ASSERT_NE (found, nullptr);
+    EXPECT_EQ (found->getFormatName(), "JPEG");
+    EXPECT_EQ (in.getPosition(), 0);
+
+    // A raw file decodes as raw whatever its name says.
+    test::TempFolder folder;
+    const auto rawBytes = write (*getDefaultImageFormats()[3], noisyImage (juce::Image::ARGB, 3, 3, 7));
+    const auto file = folder.file ("picture.png");
+    ASSERT_TRUE (file.replaceWithData (rawBytes.getData(), rawBytes.getSize()));
+    const auto image = loadImage (file);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 3);
+
+    EXPECT_TRUE (loadImage (folder.file ("missing.png")).isNull());
+    EXPECT_TRUE (loadImage (nullptr, 100).isNull());
+    EXPECT_TRUE (loadImage ("\x89PNG", 4).isNull());
+}
+
+TEST (ImageFormatList, WritersReportFailedStreams)
+{
+    const auto image = noisyImage (juce::Image::ARGB, 64, 64, 8);
+    for (auto* format : { (juce::ImageFileFormat*) getDefaultImageFormats()[0], getDefaultImageFormats()[1], getDefaultImageFormats()[3] })
+    {
+        juce::MemoryOutputStream whole;
+        ASSERT_TRUE (format->writeImageToStream (image, whole));
+        const auto size = whole.getDataSize();
+        for (size_t limit : { (size_t) 0, (size_t) 40, size / 2, size - 1 })
+        {
+            FailingStream out (limit);
+            EXPECT_FALSE (format->writeImageToStream (image, out)) << format->getFormatName() << " " << limit;
+        }
+        juce::MemoryOutputStream out;
+        EXPECT_FALSE (format->writeImageToStream (juce::Image(), out));
+    }
+}

@@ -1,0 +1,434 @@
+#include "image/PictureLoading.h"
+#include "framework_changes/ImageFormats.h"
+#include "support/ImageFixtures.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace corvane;
+using corvane::test::ExifBuilder;
+using corvane::test::TempFolder;
+
+namespace
+{
+void save (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+juce::MemoryBlock exifWithOrientation (int orientation)
+{
+    ExifBuilder exif;
+    exif.shortValue (0, 274, (uint16_t) orientation).rational (0, 282, 300, 1);
+    return exif.payload();
+}
+
+// Where the stored pixel (sx, sy) of a file with this EXIF orientation shows in
+// the upright picture of width w and height h.
+juce::Point<int> shownAt (int orientation, int sx, int sy, int w, int h)
+{
+    switch (orientation)
+    {
+        case 2:
+            return { w - 1 - sx, sy };
+        case 3:
+            return { w - 1 - sx, h - 1 - sy };
+        case 4:
+            return { sx, h - 1 - sy };
+        case 5:
+            return { sy, sx };
+        case 6:
+            return { w - 1 - sy, sx };
+        case 7:
+            return { w - 1 - sy, h - 1 - sx };
+        case 8:
+            return { sy, h - 1 - sx };
+        default:
+            return { sx, sy };
+    }
+}
+
+juce::Image storedFor (const juce::Image& upright, int orientation)
+{
+    const int w = upright.getWidth(), h = upright.getHeight();
+    const bool swaps = orientation >= 5;
+    juce::Image stored (juce::Image::RGB, swaps ? h : w, swaps ? w : h, false);
+    for (int sy = 0; sy < stored.getHeight(); ++sy)
+        for (int sx = 0; sx < stored.getWidth(); ++sx)
+        {
+            const auto at = shownAt (orientation, sx, sy, w, h);
+            stored.setPixelAt (sx, sy, upright.getPixelAt (at.x, at.y));
+        }
+    return stored;
+}
+
+bool near (SxRgbaPixel p, juce::Colour c, int tolerance = 24)
+{
+    return std::abs (p.r - c.getRed()) <= tolerance && std::abs (p.g - c.getGreen()) <= tolerance && std::abs (p.b - c.getBlue()) <= tolerance;
+}
+
+struct TiffSpec
+{
+    int width = 6, height = 4;
+    int bitsPerSample = 8;
+    bool alpha = false;
+    bool resolution = false;
+    bool oneStrip = false;
+};
+
+// A TIFF with a left half red, right half blue (alpha 128 on the right when asked),
+// and a green top row, written by libtiff.
+void writeTiff (const juce::File& file, const TiffSpec& spec)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+    ASSERT_NE (tif, nullptr);
+    const int samples = spec.alpha ? 4 : 3;
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (uint32_t) spec.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (uint32_t) spec.height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) spec.bitsPerSample);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) samples);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, (uint32_t) (spec.oneStrip ? spec.height : 1));
+    if (spec.alpha)
+    {
+        const uint16_t extra[] = { EXTRASAMPLE_UNASSALPHA };
+        TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (spec.resolution)
+    {
+        TIFFSetField (tif, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField (tif, TIFFTAG_YRESOLUTION, 150.0f);
+        TIFFSetField (tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+
+    const int bytesPerSample = spec.bitsPerSample / 8;
+    std::vector<uint8_t> row ((size_t) (spec.width * samples * bytesPerSample));
+    for (int y = 0; y < spec.height; ++y)
+    {
+        for (int x = 0; x < spec.width; ++x)
+        {
+            const bool right = x >= spec.width / 2;
+            const uint8_t rgba[4] = { (uint8_t) (y == 0 ? 0 : right ? 0
+                                                                    : 200),
+                                      (uint8_t) (y == 0 ? 255 : 0),
+                                      (uint8_t) (y == 0 ? 0 : right ? 200
+                                                                    : 0),
+                                      (uint8_t) (right && y > 0 ? 128 : 255) };
+            for (int s = 0; s < samples; ++s)
+            {
+                auto* p = row.data() + ((size_t) x * (size_t) samples + (size_t) s) * (size_t) bytesPerSample;
+                if (bytesPerSample == 2)
+                {
+                    const uint16_t v = (uint16_t) (rgba[s] * 257);
+                    std::memcpy (p, &v, 2);
+                }
+                else
+                    *p = rgba[s];
+            }
+        }
+        ASSERT_EQ (TIFFWriteScanline (tif, row.data(), (uint32_t) y, 0), 1);
+    }
+    TIFFClose (tif);
+}
+
+// A little-endian TIFF header with one directory of LONG/SHORT entries.
+juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height)
+{
+    juce::MemoryOutputStream out;
+    out.write ("II*\0", 4);
+    out.writeInt (8);
+    const std::pair<uint16_t, uint32_t> entries[] = { { 256, width }, { 257, height }, { 258, 8 }, { 259, 1 }, { 262, 2 }, { 273, 200 }, { 277, 3 }, { 278, 1 }, { 279, 3 } };
+    out.writeShort ((short) std::size (entries));
+    for (auto [tag, value] : entries)
+    {
+        out.writeShort ((short) tag);
+        out.writeShort (4); // LONG
+        out.writeInt (1);
+        out.writeInt ((int) value);
+    }
+    out.writeInt (0);
+    while (out.getDataSize() < 260)
+        out.writeByte (0x40);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+//==============================================================================
+TEST (PictureLoading, AllEightOrientationsLoadUpright)
+{
+    TempFolder folder;
+    const auto upright = test::makeQuadrants (64, 48);
+
+    for (int orientation = 1; orientation <= 8; ++orientation)
+    {
+        SCOPED_TRACE (orientation);
+        const auto file = folder.file ("photo" + juce::String (orientation) + (orientation % 2 ? ".jpg" : ".JPEG"));
+        save (file, test::encodeJpeg (storedFor (upright, orientation), { { 0xe1, exifWithOrientation (orientation) } }));
+
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr);
+        EXPECT_EQ (picture->getWidth(), 64);
+        EXPECT_EQ (picture->getHeight(), 48);
+        EXPECT_EQ (info.exif.orientation, orientation);
+        EXPECT_EQ (info.appliedOrientation, orientation == 1 ? 0 : orientation);
+
+        for (auto [x, y] : { std::pair { 8, 8 }, std::pair { 56, 8 }, std::pair { 8, 40 }, std::pair { 56, 40 } })
+            EXPECT_TRUE (near (picture->getPixel (x, y), upright.getPixelAt (x, y))) << x << "," << y;
+    }
+}
+
+TEST (PictureLoading, QuarterTurnOfALargePhotoSwapsItsSides)
+{
+    TempFolder folder;
+    const auto file = folder.file ("large.jpg");
+    save (file, test::encodeJpeg (test::makeQuadrants (4000, 3000), { { 0xe1, exifWithOrientation (6) } }));
+
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file));
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ (picture->getWidth(), 3000);
+    EXPECT_EQ (picture->getHeight(), 4000);
+    // The stored top-left (red) is now top-right.
+    EXPECT_TRUE (near (picture->getPixel (2990, 10), juce::Colours::red));
+}
+
+TEST (PictureLoading, TurnsAgreeWithThePictureRotations)
+{
+    Retained<SxImageRgbaBytes> source (SxImageRgbaBytes::create (3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            source->setPixel (SxRgbaPixel (255, (uint8_t) x, (uint8_t) y, 7), x, y);
+
+    Retained<SxImageRgbaBytes> rotated90 (source->createRotated90());
+    EXPECT_EQ (rotated90->getPixel (rotated90->getWidth() - 1, 0), source->getPixel (0, 0));
+
+    const std::pair<int, SxImageRgbaBytes* (SxImageRgbaBytes::*) () const> turns[] = {
+        { 6, &SxImageRgbaBytes::createRotated90 },
+        { 3, &SxImageRgbaBytes::createRotated180 },
+        { 8, &SxImageRgbaBytes::createRotated270 }
+    };
+    for (auto [orientation, rotate] : turns)
+    {
+        Retained<SxImageRgbaBytes> expected (((*source).*rotate)());
+        Retained<SxImageRgbaBytes> oriented (createOrientedImage (*source, orientation));
+        EXPECT_TRUE (oriented->equals (expected.get())) << orientation;
+    }
+}
+
+TEST (PictureLoading, TurnedJpegKeepsItsMarkersWithOrientationOne)
+{
+    TempFolder folder;
+    const auto file = folder.file ("turned.jpg");
+    juce::MemoryBlock icc ("ICC_PROFILE\0\1\1profile", 22);
+    save (file, test::encodeJpeg (test::makeQuadrants (40, 30), { { 0xe1, exifWithOrientation (6) }, { 0xe2, icc } }, 300));
+
+    LoadedPictureInfo info;
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ ((int) info.properties["markerCount"], 3);
+    EXPECT_FLOAT_EQ (info.exif.xResolution, 300.0f);
+
+    // Saving the turned picture with the kept properties (as the picture save does)
+    // gives a file that viewers show upright, with its resolution.
+    juce::Image output;
+    picture->toJuceImage (output);
+    *output.getProperties() = info.properties;
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (JPEGImageFormat().writeImageToStream (output, out));
+
+    ExifReader reader;
+    reader.setEchoesMessages (false);
+    ASSERT_TRUE (reader.readJpegData (out.getData(), out.getDataSize(), ExifReader::metadataOnly));
+    EXPECT_EQ (reader.getInfo().orientation, 1);
+    EXPECT_FLOAT_EQ (reader.getInfo().xResolution, 300.0f);
+    EXPECT_EQ (reader.getInfo().frameWidth, 30u);
+    EXPECT_EQ (reader.getInfo().jfifXDensity, 300);
+
+    const auto markers = test::listJpegMarkers (out.getMemoryBlock());
+    ASSERT_GE (markers.size(), 3u);
+    EXPECT_EQ (markers[0].code, 0xe0);
+    EXPECT_EQ (markers[1].code, 0xe1);
+    EXPECT_EQ (markers[2].code, 0xe2);
+
+    // An upright file's segment is left as it was.
+    save (file, test::encodeJpeg (test::makeQuadrants (40, 30), { { 0xe1, exifWithOrientation (1) } }));
+    LoadedPictureInfo upright;
+    Retained<SxImageRgbaBytes> again (loadImageFile (file, &upright));
+    juce::MemoryBlock kept;
+    kept.fromBase64Encoding (upright.properties["MarkerData1"].toString());
+    EXPECT_EQ (kept, exifWithOrientation (1));
+}
+
+TEST (PictureLoading, FormatsAreFoundByContentAndOnlyJpegNamesAreTurned)
+{
+    TempFolder folder;
+    auto image = test::makeQuadrants (8, 6);
+    image.getProperties()->set ("resX", 150.0);
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (PNGImageFormat().writeImageToStream (image, png));
+
+    // A PNG named .jpg loads through the PNG reader; the EXIF step finds no JPEG.
+    const auto file = folder.file ("photo.jpg");
+    save (file, png.getMemoryBlock());
+    LoadedPictureInfo info;
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ (picture->getWidth(), 8);
+    EXPECT_TRUE (info.exifRead);
+    EXPECT_EQ (info.exif.orientation, 0);
+    EXPECT_NEAR ((double) info.properties["resX"], 150.0, 0.02);
+    EXPECT_EQ (picture->getPixel (0, 0), SxRgbaPixel (255, 255, 0, 0));
+
+    // A JPEG with orientation 6 named .png is not turned.
+    const auto turnedPng = folder.file ("turned.png");
+    save (turnedPng, test::encodeJpeg (test::makeQuadrants (40, 30), { { 0xe1, exifWithOrientation (6) } }));
+    Retained<SxImageRgbaBytes> notTurned (loadImageFile (turnedPng));
+    ASSERT_NE (notTurned, nullptr);
+    EXPECT_EQ (notTurned->getWidth(), 40);
+}
+
+TEST (PictureLoading, TiffVariants)
+{
+    struct Case
+    {
+        const char* name;
+        TiffSpec spec;
+        float resolutionX, resolutionY;
+    };
+    const Case cases[] = {
+        { "photo.TIF", {}, 0, 0 },
+        { "photo.tiff", { 6, 4, 8, false, true, false }, 300, 150 },
+        { "alpha.Tif", { 6, 4, 8, true, false, false }, 0, 0 },
+        { "sixteen.tif", { 6, 4, 16, false, false, false }, 0, 0 },
+        { "strip.tif", { 1024, 768, 8, false, false, true }, 0, 0 },
+    };
+
+    TempFolder folder;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.file (c.name);
+        writeTiff (file, c.spec);
+
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr);
+        EXPECT_TRUE (info.isTiff);
+        EXPECT_EQ (picture->getWidth(), c.spec.width);
+        EXPECT_EQ (picture->getHeight(), c.spec.height);
+        EXPECT_FLOAT_EQ (info.tiffResolutionX, c.resolutionX);
+        EXPECT_FLOAT_EQ (info.tiffResolutionY, c.resolutionY);
+
+        // Upright, and straight colour where the alpha is 128.
+        EXPECT_EQ (picture->getPixel (0, 0), SxRgbaPixel (255, 0, 255, 0));
+        EXPECT_EQ (picture->getPixel (0, c.spec.height - 1), SxRgbaPixel (255, 200, 0, 0));
+        const auto right = picture->getPixel (c.spec.width - 1, c.spec.height - 1);
+        EXPECT_EQ (right.a, c.spec.alpha ? 128 : 255);
+        EXPECT_NEAR (right.b, 200, 2);
+        EXPECT_EQ (right.r, 0);
+    }
+}
+
+TEST (PictureLoading, CraftedFilesGiveNullOrLoadUnturned)
+{
+    const auto goodJpeg = test::encodeJpeg (test::makeQuadrants (40, 30));
+
+    ExifBuilder wrapping;
+    wrapping.add (0, 274, 3, 0x2000, wrapping.u32 (0xfffffff8)); // 16 KiB of shorts "at" -8
+    ExifBuilder loop;
+    for (int i = 0; i < 5000; ++i)
+        loop.longValue (0, 34665, 8);
+
+    juce::MemoryOutputStream hugeRaw;
+    hugeRaw.write ("ZRA", 3);
+    hugeRaw.writeInt (100000);
+    hugeRaw.writeInt (100000);
+    hugeRaw.writeInt (1);
+    hugeRaw.writeInt (0);
+
+    // IHDR of 100000 x 100000 with a valid CRC.
+    juce::MemoryOutputStream hugePng;
+    {
+        const uint8_t head[] = { 137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 6, 0, 0, 0 };
+        hugePng.write (head, sizeof (head));
+        const auto crc = (uint32_t) crc32 (0, head + 12, 17);
+        hugePng.writeIntBigEndian ((int) crc);
+        hugePng.writeRepeatedByte (0, 64);
+    }
+
+    const uint8_t badGif[] = { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, ',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 12, 2, 0xff, 0xff, 0 };
+
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "truncated JPEG", "cut.jpg", juce::MemoryBlock (goodJpeg.getData(), 120), false },
+        { "EXIF value offsets that wrap", "wrap.jpg", test::encodeJpeg (test::makeQuadrants (40, 30), { { 0xe1, wrapping.payload() } }), true },
+        { "5000 entries linking their own directory", "loop.jpg", test::encodeJpeg (test::makeQuadrants (40, 30), { { 0xe1, loop.payload() } }), true },
+        { "TIFF sides whose product wraps in 32 bits", "wrap.tif", craftedTiff (65536, 65537), false },
+        { "TIFF with zero width", "zero.tif", craftedTiff (0, 10), false },
+        { "TIFF sides beyond the cap", "huge.tif", craftedTiff (70000, 70000), false },
+        { "not a TIFF at all", "text.tiff", juce::MemoryBlock ("hello world", 11), false },
+        { "ZRA with huge sides", "huge.zra", hugeRaw.getMemoryBlock(), false },
+        { "PNG with huge sides", "huge.png", hugePng.getMemoryBlock(), false },
+        { "GIF with a code size of 12", "bad.gif", juce::MemoryBlock (badGif, sizeof (badGif)), false },
+        { "empty file", "empty.png", juce::MemoryBlock(), false },
+    };
+
+    TempFolder folder;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.file (c.fileName);
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE (file.create());
+        else
+            save (file, c.bytes);
+
+        const auto start = std::chrono::steady_clock::now();
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_EQ (picture != nullptr, c.loads);
+        if (picture != nullptr)
+        {
+            EXPECT_EQ (picture->getWidth(), 40);
+            EXPECT_EQ (info.appliedOrientation, 0);
+        }
+    }
+
+    EXPECT_EQ (loadImageFile (folder.file ("missing.jpg")), nullptr);
+}
+
+TEST (PictureLoading, FitRectInRect)
+{
+    struct Case
+    {
+        SxPixelRect source, box, expected;
+    };
+    const Case cases[] = {
+        { { 0, 0, 99, 49 }, { 0, 0, 199, 199 }, { 0, 0, 99, 49 } }, // fits: unchanged
+        { { 10, 20, 409, 219 }, { 0, 0, 99, 99 }, { 10, 20, 209, 119 } }, // wide: height of the box
+        { { 0, 0, 199, 399 }, { 0, 0, 99, 99 }, { 0, 0, 99, 199 } }, // tall: width of the box
+        { { 0, 0, 299, 9 }, { 0, 0, 99, 99 }, { 0, 0, 299, 9 } }, // would grow: kept
+    };
+    for (auto& c : cases)
+    {
+        const auto r = fitRectInRect (c.source, c.box);
+        EXPECT_EQ (r.left, c.expected.left);
+        EXPECT_EQ (r.top, c.expected.top);
+        EXPECT_EQ (r.right, c.expected.right);
+        EXPECT_EQ (r.bottom, c.expected.bottom);
+    }
+}

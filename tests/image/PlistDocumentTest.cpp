@@ -1,0 +1,66 @@
+#include "image/SxPlistDocument.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+TEST (PlistDocument, WritesAndReadsTypedPairs)
+{
+    corvane::test::TempFolder folder;
+    const auto path = folder.file ("doc.plist");
+
+    SxPlistDocument written;
+    EXPECT_FALSE (written.isValid());
+    written.setString ("name", "a<b");
+    written.setInt ("count", -3);
+    written.setFloat ("scale", 0.471924931f);
+    written.setBool ("on", true);
+    ASSERT_TRUE (written.saveToFile (path));
+
+    const auto text = path.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\""));
+    EXPECT_TRUE (text.contains ("<float>0.471925</float>"));
+
+    SxPlistDocument read;
+    ASSERT_TRUE (read.loadFromFile (path));
+    EXPECT_EQ (read.getFile(), path);
+    EXPECT_EQ (read.getString ("name"), "a<b");
+    EXPECT_EQ (read.getInt ("count"), -3);
+    EXPECT_FLOAT_EQ (read.getFloat ("scale"), 0.471925f);
+    EXPECT_TRUE (read.getBool ("on"));
+    EXPECT_EQ (read.getString ("missing"), "");
+
+    // Every pair answers by index, the last ones included.
+    ASSERT_EQ (read.getNumPairs(), 4);
+    EXPECT_EQ (read.getStringAt (0), "a<b");
+    EXPECT_TRUE (read.getBoolAt (3));
+    EXPECT_EQ (read.getStringAt (4), "");
+    EXPECT_EQ (read.getIntAt (-1), 0);
+
+    EXPECT_TRUE (read.save());
+    EXPECT_FALSE (read.loadFromFile (folder.file ("none.plist")));
+}
+
+TEST (PlistDocument, FindsTheDictionaryAndReadsBools)
+{
+    struct Case
+    {
+        const char* xml;
+        bool valid;
+        bool flag;
+    };
+    const Case cases[] = {
+        { "<DICT><key>f</key><bool>TRUE</bool></DICT>", true, true },
+        { "<plist version=\"1.0\"><dict><key>f</key><bool>1</bool></dict></plist>", true, true },
+        { "<plist><dict><key>f</key><bool>yes</bool></dict></plist>", true, false },
+        { "<plist><other/></plist>", false, false },
+        { "<!DOCTYPE d [<!ENTITY e \"1\">]><dict><key>f</key><bool>&e;</bool></dict>", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SxPlistDocument doc;
+        EXPECT_EQ (doc.loadFromText (c.xml), c.valid) << c.xml;
+        EXPECT_EQ (doc.isValid(), c.valid) << c.xml;
+        EXPECT_EQ (doc.getBool ("f"), c.flag) << c.xml;
+    }
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "framework_changes/ImageFormats.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane::test
+{
+// Builds the payload of an EXIF APP1 segment ("Exif\0\0" and a TIFF structure) with
+// up to three directories: 0 the first, 1 the one it links to (the thumbnail's),
+// 2 the EXIF sub-directory that the first points at with tag 34665.
+class ExifBuilder
+{
+public:
+    explicit ExifBuilder (bool motorolaOrder = false) : motorola (motorolaOrder) {}
+
+    ExifBuilder& shortValue (int dir, uint16_t tag, uint16_t v) { return add (dir, tag, 3, 1, u16 (v)); }
+    ExifBuilder& longValue (int dir, uint16_t tag, uint32_t v) { return add (dir, tag, 4, 1, u32 (v)); }
+    ExifBuilder& rational (int dir, uint16_t tag, uint32_t num, uint32_t den)
+    {
+        auto bytes = u32 (num);
+        auto d = u32 (den);
+        bytes.insert (bytes.end(), d.begin(), d.end());
+        return add (dir, tag, 5, 1, bytes);
+    }
+    ExifBuilder& ascii (int dir, uint16_t tag, const std::string& text)
+    {
+        std::vector<uint8_t> bytes (text.begin(), text.end());
+        bytes.push_back (0);
+        return add (dir, tag, 2, (uint32_t) bytes.size(), bytes);
+    }
+    // Any entry; bytes are the value in file byte order.
+    ExifBuilder& add (int dir, uint16_t tag, uint16_t format, uint32_t count, std::vector<uint8_t> bytes)
+    {
+        dirs[dir].push_back ({ tag, format, count, std::move (bytes) });
+        return *this;
+    }
+
+    std::vector<uint8_t> u16 (uint16_t v) const
+    {
+        return motorola ? std::vector<uint8_t> { (uint8_t) (v >> 8), (uint8_t) v } : std::vector<uint8_t> { (uint8_t) v, (uint8_t) (v >> 8) };
+    }
+    std::vector<uint8_t> u32 (uint32_t v) const
+    {
+        std::vector<uint8_t> b (4);
+        for (int i = 0; i < 4; ++i)
+            b[(size_t) (motorola ? 3 - i : i)] = (uint8_t) (v >> (8 * i));
+        return b;
+    }
+
+    juce::MemoryBlock payload() const
+    {
+        const bool hasSub = ! dirs[2].empty();
+        const bool hasNext = ! dirs[1].empty();
+
+        auto dirSize = [] (size_t entries)
+        { return 2 + 12 * entries + 4; };
+        const size_t ifd0Entries = dirs[0].size() + (hasSub ? 1 : 0);
+        const uint32_t ifd0At = 8;
+        const uint32_t ifd1At = ifd0At + (uint32_t) dirSize (ifd0Entries);
+        const uint32_t subAt = ifd1At + (hasNext ? (uint32_t) dirSize (dirs[1].size()) : 0);
+        uint32_t dataAt = subAt + (hasSub ? (uint32_t) dirSize (dirs[2].size()) : 0);
+
+        std::vector<uint8_t> tiff;
+        auto put = [&] (const std::vector<uint8_t>& b)
+        { tiff.insert (tiff.end(), b.begin(), b.end()); };
+        std::vector<uint8_t> data;
+
+        tiff.push_back (motorola ? 'M' : 'I');
+        tiff.push_back (motorola ? 'M' : 'I');
+        put (u16 (42));
+        put (u32 (ifd0At));
+
+        auto writeDir = [&] (std::vector<Entry> entries, uint32_t next)
+        {
+            put (u16 ((uint16_t) entries.size()));
+            for (auto& e : entries)
+            {
+                put (u16 (e.tag));
+                put (u16 (e.format));
+                put (u32 (e.count));
+                if (e.bytes.size() <= 4)
+                {
+                    auto b = e.bytes;
+                    b.resize (4, 0);
+                    put (b);
+                }
+                else
+                {
+                    put (u32 (dataAt + (uint32_t) data.size()));
+                    data.insert (data.end(), e.bytes.begin(), e.bytes.end());
+                }
+            }
+            put (u32 (next));
+        };
+
+        auto first = dirs[0];
+        if (hasSub)
+            first.push_back ({ 34665, 4, 1, u32 (subAt) });
+        writeDir (first, hasNext ? ifd1At : 0);
+        if (hasNext)
+            writeDir (dirs[1], 0);
+        if (hasSub)
+            writeDir (dirs[2], 0);
+        tiff.insert (tiff.end(), data.begin(), data.end());
+
+        juce::MemoryBlock block ("Exif\0\0", 6);
+        block.append (tiff.data(), tiff.size());
+        return block;
+    }
+
+private:
+    struct Entry
+    {
+        uint16_t tag, format;
+        uint32_t count;
+        std::vector<uint8_t> bytes;
+    };
+
+    bool motorola;
+    std::vector<Entry> dirs[3];
+};
+
+// A segment as the EXIF reader takes it: two length bytes, then the payload.
+inline std::vector<uint8_t> asSegment (const juce::MemoryBlock& payload)
+{
+    std::vector<uint8_t> s (payload.getSize() + 2);
+    s[0] = (uint8_t) (s.size() >> 8);
+    s[1] = (uint8_t) s.size();
+    std::memcpy (s.data() + 2, payload.getData(), payload.getSize());
+    return s;
+}
+
+// Four quadrants of different colours, so every turn and mirror is told apart.
+inline juce::Image makeQuadrants (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const bool right = x >= width / 2, bottom = y >= height / 2;
+            image.setPixelAt (x, y, ! bottom ? (right ? juce::Colours::lime : juce::Colours::red) : (right ? juce::Colours::white : juce::Colours::blue));
+        }
+    return image;
+}
+
+struct JpegMarker
+{
+    int code;
+    juce::MemoryBlock payload;
+};
+
+// Encodes with our writer: the markers go in after the JFIF header, in order.
+inline juce::MemoryBlock encodeJpeg (const juce::Image& source, const std::vector<JpegMarker>& markers = {}, double dpi = 72.0)
+{
+    auto image = source.createCopy();
+    auto* props = image.getProperties();
+    props->set ("resX", dpi);
+    props->set ("resY", dpi);
+    props->set ("markerCount", (int) markers.size());
+    for (size_t k = 0; k < markers.size(); ++k)
+    {
+        props->set ("Marker" + juce::String ((int) k), markers[k].code);
+        props->set ("MarkerData" + juce::String ((int) k), markers[k].payload.toBase64Encoding());
+    }
+
+    juce::MemoryOutputStream out;
+    corvane::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.95f);
+    jpeg.writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+// The marker segments of a JPEG file up to the start of scan: code and payload.
+inline std::vector<JpegMarker> listJpegMarkers (const juce::MemoryBlock& file)
+{
+    std::vector<JpegMarker> result;
+    const auto* p = static_cast<const uint8_t*> (file.getData());
+    const size_t size = file.getSize();
+    size_t pos = 2;
+    while (pos + 4 <= size && p[pos] == 0xff)
+    {
+        const int code = p[pos + 1];
+        const size_t length = ((size_t) p[pos + 2] << 8) | p[pos + 3];
+        if (code == 0xda || length < 2 || pos + 2 + length > size)
+            break;
+        result.push_back ({ code, juce::MemoryBlock (p + pos + 4, length - 2) });
+        pos += 2 + length;
+    }
+    return result;
+}
+
+} // namespace corvane::test
