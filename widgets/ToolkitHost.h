@@ -3,6 +3,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
+class SxTool;
+
 // While set on the document view, the view hands every mouse event to this
 // receiver instead of the active tool (a colour chip picking from the picture).
 class GenericAppDocumentMouseInterceptCallback
@@ -63,6 +67,12 @@ public:
     virtual void hideToolTips() {}
     virtual void setUseImageLocation (bool) {}
     virtual void rebuildFactoryPresets() {}
+
+    // The main component's own tools (the pan tool among them), shown first in the
+    // tool row; its pan tool; making a tool the active one (none for null).
+    virtual std::vector<SxTool*> getTools() { return {}; }
+    virtual SxTool* getPanTool() { return nullptr; }
+    virtual void activateTool (SxTool*) {}
 
     // The document view and its picture.
     virtual juce::Component* getDocumentView() { return nullptr; }
