@@ -475,6 +475,7 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
     cancelButton = new SxCaptionedImageButton ("ImageListCancel");
     cancelButton->setImages (false, true, true, cancelNormal, 1.0f, {}, cancelNormal, 1.0f, {}, cancelDown, 1.0f, {});
     cancelButton->addListener (this);
+    cancelButton->setSize (fullWindow ? cancelNormal.getWidth() / 2 : 92, fullWindow ? cancelNormal.getHeight() / 2 : 31);
     corvane::addCentredButtonCaption (*cancelButton, "cancelImageListLabel", "Close", 0.5f);
 
     if (cancelHolder != nullptr)
@@ -667,7 +668,7 @@ void GenericImageList::buttonClicked (juce::Button* button)
 
             auto* main = corvane::getMainComponent();
             const auto area = main != nullptr ? main->getLocalArea (this, mainButton->getBounds()) : mainButton->getScreenBounds();
-            callOutBox = std::make_unique<SxCallOutBox> (*callOutPanel, area, main, false);
+            callOutBox.reset (new SxCallOutBox (*callOutPanel, area, main, false));
             callOutBox->dismissListener = this;
             corvane::enterModal (callOutBox.get(), 0);
             return;

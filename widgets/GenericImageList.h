@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/EaseComponentAnimator.h"
+#include "widgets/SxCallOutBox.h"
 #include "widgets/SxComponent.h"
 
 #include <memory>
@@ -93,7 +94,7 @@ public:
     juce::ImageComponent* selectionBorder = nullptr;
     juce::ImageButton* mainButton = nullptr;
     SxCheckbox* autoCloseCheckbox = nullptr;
-    std::unique_ptr<SxCallOutBox> callOutBox;
+    SxCallOutBoxHolder callOutBox;
     std::unique_ptr<SxPanelComponent> callOutPanel;
     juce::int32 savedViewX = 0, savedViewY = 0;
     EaseComponentAnimator animator;

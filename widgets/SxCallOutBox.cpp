@@ -207,6 +207,15 @@ void SxCallOutBox::mouseUpAttemptWhenModal() { dismiss(); }
 
 void SxCallOutBox::componentVisibilityChanged()
 {
-    if (constructed && ! isShowing() && ! dismissed)
-        dismiss();
+    if (! constructed || isShowing() || dismissed || dismissalPending)
+        return;
+
+    // This arrives in the middle of the framework's own bookkeeping (a parent
+    // taking its children away, a window hiding), where the listener must not
+    // delete the box yet.
+    dismissalPending = true;
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<SxCallOutBox> (this)]
+                                     {
+                                         if (self != nullptr)
+                                             self->dismiss(); });
 }

@@ -65,6 +65,37 @@ private:
     juce::Point<float> arrowTip;
     juce::Path outline;
     bool constructed = false;
+    bool dismissalPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxCallOutBox)
+};
+
+// An opener's hold on its call-out box. The box also sits among its parent's
+// children, and a parent that deletes its children may delete it first; then
+// the hold simply finds it gone.
+class SxCallOutBoxHolder
+{
+public:
+    SxCallOutBoxHolder() = default;
+    ~SxCallOutBoxHolder() { reset(); }
+
+    void reset (SxCallOutBox* newBox = nullptr)
+    {
+        auto* old = box.getComponent();
+        box = newBox;
+
+        if (old != newBox)
+            delete old;
+    }
+
+    SxCallOutBox* get() const { return box.getComponent(); }
+    SxCallOutBox* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator== (std::nullptr_t) const { return get() == nullptr; }
+    bool operator!= (std::nullptr_t) const { return get() != nullptr; }
+
+private:
+    juce::Component::SafePointer<SxCallOutBox> box;
+
+    JUCE_DECLARE_NON_COPYABLE (SxCallOutBoxHolder)
 };

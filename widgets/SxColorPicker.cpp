@@ -229,7 +229,7 @@ void SxColorPicker::openCallOut()
 
     // The call-out closes asynchronously: its dismissal comes back through
     // controlChanged, so nothing waits here while the user picks.
-    callOutBox = std::make_unique<SxCallOutBox> (*selector, area, window, false);
+    callOutBox.reset (new SxCallOutBox (*selector, area, window, false));
     callOutBox->passDocumentClicks = true;
     callOutBox->dismissListener = this;
 
@@ -297,7 +297,7 @@ void SxColorPicker::openDialog()
 
         auto* window = corvane::getMainComponent();
         const auto area = window != nullptr ? window->getLocalArea (getParentComponent(), getBounds()) : getScreenBounds();
-        callOutBox = std::make_unique<SxCallOutBox> (*dialogPanel, area, window, false);
+        callOutBox.reset (new SxCallOutBox (*dialogPanel, area, window, false));
         callOutBox->dismissListener = this;
         corvane::enterModal (callOutBox.get(), 0);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/SxCallOutBox.h"
 #include "widgets/SxComponent.h"
 #include "widgets/ToolkitHost.h"
 
@@ -60,7 +61,7 @@ public:
     void documentMouseUp (const juce::MouseEvent&) override;
 
     SxColorPickerCallback* callback = nullptr;
-    std::unique_ptr<SxCallOutBox> callOutBox;
+    SxCallOutBoxHolder callOutBox;
     bool enabled = true;
     const bool dialogMode;
     bool reportOnOpen = false;

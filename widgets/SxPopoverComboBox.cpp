@@ -127,7 +127,7 @@ void SxPopoverComboBox::showPopover (juce::Component* target)
     const auto area = window != nullptr ? window->getLocalArea (target->getParentComponent(), target->getBounds())
                                         : target->getScreenBounds();
 
-    callOutBox = std::make_unique<SxCallOutBox> (*scroller, area, window, verticalOnly);
+    callOutBox.reset (new SxCallOutBox (*scroller, area, window, verticalOnly));
     callOutBox->dismissListener = this;
     corvane::enterModal (callOutBox.get(), 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/SxCallOutBox.h"
 #include "widgets/SxComponent.h"
 
 #include <memory>
@@ -40,7 +41,7 @@ public:
     bool verticalOnly;
     std::vector<Item> items;
     // The open box; the list is shown in a new one each time.
-    std::unique_ptr<SxCallOutBox> callOutBox;
+    SxCallOutBoxHolder callOutBox;
     // Moves into each call-out box, so it is owned here rather than as a child.
     std::unique_ptr<SxScroller> scroller;
     juce::Component* listContent = nullptr;

@@ -402,3 +402,40 @@ TEST (ImageListButton, HoverPreviewsNeverPileUp)
     EXPECT_EQ (countBoxes(), 0);
     EXPECT_EQ (ImageListButton::getOpenHoverBox(), nullptr);
 }
+
+TEST (SxCallOutBox, AParentDeletingItsChildrenWhileABoxIsOpen)
+{
+    // The main component deletes its children when it goes, call-out boxes and
+    // their openers among them, in either order.
+    struct Host : ToolkitTestHost
+    {
+        using ToolkitTestHost::ToolkitTestHost;
+        juce::Component* getMainWindow() override { return &main; }
+    };
+
+    TestWindow window (500, 400);
+
+    for (bool openerFirst : { false, true })
+    {
+        auto main = std::make_unique<SxComponent> ("main");
+        window.addAndMakeVisible (*main);
+        main->setBounds (window.getLocalBounds());
+        Host host (*main);
+
+        auto* combo = new SxPopoverComboBox ("addLayerButtonComboBox", 125, 500, true);
+        auto* target = new juce::TextButton ("add");
+        main->addAndMakeVisible (target);
+        target->setBounds (10, 10, 80, 24);
+        main->addAndMakeVisible (combo);
+        combo->addItem ("Black & White");
+        combo->showPopover (target);
+        ASSERT_NE (combo->callOutBox, nullptr);
+
+        if (openerFirst)
+            combo->toFront (false);
+
+        main.reset();
+        runMessageLoopFor (50);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}
