@@ -148,10 +148,15 @@ void SxMainTabController::selectTab (int index, bool remember)
     if (tabStrip != nullptr)
         tabStrip->selectTab (index, false, true);
 
-    if (currentIndex >= 0 && currentIndex < (int) pages.size())
-        pages[(size_t) currentIndex]->setAlpha (0.0f);
+    auto* page = pages[(size_t) index].getComponent();
 
-    auto* page = pages[(size_t) index];
+    if (page == nullptr)
+        return;
+
+    if (currentIndex >= 0 && currentIndex < (int) pages.size())
+        if (auto* previous = pages[(size_t) currentIndex].getComponent())
+            previous->setAlpha (0.0f);
+
     page->setAlpha (1.0f);
     currentIndex = index;
 
@@ -166,7 +171,7 @@ int SxMainTabController::selectTabByPage (SxMainTabComponent* page)
 {
     for (int i = 0; i < (int) pages.size(); ++i)
     {
-        if (pages[(size_t) i] != page)
+        if (page == nullptr || pages[(size_t) i].getComponent() != page)
             continue;
 
         if (i != currentIndex)

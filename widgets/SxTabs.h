@@ -79,7 +79,8 @@ public:
     Layer* layer = nullptr;
     SxTabSegmentController* tabStrip = nullptr;
     int currentIndex = -1;
-    std::vector<SxMainTabComponent*> pages;
+    // The layer may delete its pages before the next clearTabs.
+    std::vector<juce::Component::SafePointer<SxMainTabComponent>> pages;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxMainTabController)

@@ -31,7 +31,8 @@ public:
     SxComponent* blocker = nullptr;
     SxComponent* optionsHolder = nullptr;
     LayerManager* layerManager;
-    SxTool* currentTool = nullptr;
+    // Tools belong to their layers, which may delete them between refreshes.
+    juce::Component::SafePointer<SxTool> currentTool;
     SxImageComponent* divider = nullptr;
 
 protected:

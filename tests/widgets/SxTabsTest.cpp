@@ -207,6 +207,17 @@ TEST_F (TabFixture, CaptionsStayInsideTheMainComponent)
     EXPECT_EQ (window.getNumChildComponents(), 4); // the strip, the controller and the two buttons
 }
 
+TEST_F (TabFixture, PagesTakenDownBeforeTheControllerIsClearedAreLeftAlone)
+{
+    threePages.createUI();
+    show (threePages);
+    threePages.releaseUI();
+
+    controller.selectTab (2, true);
+    EXPECT_EQ (controller.currentIndex, 0);
+    EXPECT_EQ (controller.getNumChildComponents(), 0);
+}
+
 TEST_F (TabFixture, SelectingAPageThatIsNotShownChangesNothing)
 {
     threePages.createUI();
@@ -314,6 +325,20 @@ TEST_F (ToolRowFixture, EffectSwitchesLeaveOneDividerAndKeepTheTools)
     EXPECT_TRUE (last->isShowing());
     EXPECT_FALSE (row.optionsHolder->isVisible());
     EXPECT_NE (last->getOptionsPanel(), nullptr); // the panels outlive their holders
+}
+
+TEST_F (ToolRowFixture, ToolsDeletedByTheirLayerAreForgotten)
+{
+    host.tools = { mainTools[0].get() };
+    layer->addTool (new SxTool ("spotlightTool"));
+    row.refreshTools (true, true);
+    ASSERT_NE (row.currentTool, mainTools[0].get());
+
+    layer->deleteTools();
+    EXPECT_EQ (row.currentTool, nullptr);
+    row.refreshTools (true, true);
+    EXPECT_EQ (row.currentTool, mainTools[0].get()); // the pan tool again
+    EXPECT_EQ (countDividers(), 1);
 }
 
 TEST_F (ToolRowFixture, WithNoToolTheRowStaysEmpty)
