@@ -3,6 +3,9 @@
 #include "framework_changes/SafeUtf8.h"
 #include "image/XorScramble.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -93,75 +96,249 @@ OrderedPairs parseBinaryProperties (const char* data, size_t size)
     return result;
 }
 
-// Deep nesting would exhaust the stack of the framework's recursive parser, and a
-// document type may define entities that expand without bound, so both are refused
-// before the text reaches it. Tags are scanned with their quoted attribute values
-// skipped; anything odd only makes the count higher.
-bool isSafeToParse (const juce::String& text)
+// Reads the XML form of a property set: the root's first child element is the dictionary
+// and its child elements alternate key and value, whatever their tags; an element's text
+// is all the text inside it, white-space-only runs dropped. The framework's XML parser
+// can hang or run out of stack on crafted text, so this small reader walks the text once
+// without recursion and refuses anything it does not know (a document type, an unknown
+// entity, deep nesting, unbalanced tags). Nothing when the text is not such a document.
+class PropertyXmlReader
 {
-    constexpr int maxDepth = 64;
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return false;
+public:
+    explicit PropertyXmlReader (const std::string& xml) : text (xml) {}
 
-    int depth = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    std::optional<OrderedPairs> read()
     {
-        if (p.getAndAdvance() != '<')
-            continue;
+        std::vector<std::string> open;
+        bool rootSeen = false, dictSeen = false, inDict = false;
+        std::vector<std::string> values; // texts of the dictionary's child elements
 
-        const auto first = *p;
-        if (first == '?' || first == '!')
-            continue;
-        if (first == '/')
+        while (pos < text.size())
         {
-            --depth;
-            continue;
-        }
-
-        juce::juce_wchar previous = 0, quote = 0;
-        while (! p.isEmpty())
-        {
-            const auto c = p.getAndAdvance();
-            if (quote != 0)
+            if (text[pos] != '<')
             {
-                if (c == quote)
-                    quote = 0;
+                const auto end = std::min (text.find ('<', pos), text.size());
+                std::string decoded;
+                if (! decodeText (pos, end, decoded))
+                    return std::nullopt;
+                pos = end;
+                if (inDict && open.size() > 2 && ! isBlank (decoded))
+                    values.back() += decoded;
+                else if (open.empty() && ! isBlank (decoded))
+                    return std::nullopt;
+                continue;
             }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-            previous = c;
-        }
-        if (previous != '/' && ++depth > maxDepth)
-            return false;
-    }
-    return true;
-}
 
-// The XML form of a property set: the root's first child element is the dictionary and
-// its child elements alternate key and value, whatever their tags. Nothing when the text
-// is not an XML document.
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast ("-->"))
+                    return std::nullopt;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                const auto begin = pos + 9;
+                if (! skipPast ("]]>"))
+                    return std::nullopt;
+                if (inDict && open.size() > 2)
+                    values.back().append (text, begin, pos - 3 - begin);
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast ("?>"))
+                    return std::nullopt;
+            }
+            else if (startsWith ("<!"))
+            {
+                return std::nullopt; // document types may define entities
+            }
+            else if (startsWith ("</"))
+            {
+                pos += 2;
+                const auto name = readName();
+                skipSpace();
+                if (open.empty() || name != open.back() || ! consume ('>'))
+                    return std::nullopt;
+                open.pop_back();
+                if (open.size() == 1)
+                    inDict = false;
+                if (open.empty())
+                    break;
+            }
+            else
+            {
+                ++pos;
+                const auto name = readName();
+                bool selfClosing = false;
+                if (name.empty() || ! skipAttributes (selfClosing))
+                    return std::nullopt;
+
+                if (open.empty())
+                {
+                    if (rootSeen)
+                        return std::nullopt;
+                    rootSeen = true;
+                }
+                else if (open.size() == 1 && ! dictSeen)
+                {
+                    dictSeen = true;
+                    inDict = ! selfClosing;
+                }
+                else if (inDict && open.size() == 2)
+                {
+                    values.emplace_back();
+                }
+
+                if (! selfClosing)
+                {
+                    if (open.size() >= maxDepth)
+                        return std::nullopt;
+                    open.push_back (name);
+                }
+                else if (open.empty())
+                {
+                    break;
+                }
+            }
+        }
+
+        if (! rootSeen || ! open.empty())
+            return std::nullopt;
+
+        OrderedPairs result;
+        for (size_t i = 0; i < values.size(); i += 2)
+            result.set (juce::String::fromUTF8 (values[i].data(), (int) values[i].size()),
+                        i + 1 < values.size() ? juce::String::fromUTF8 (values[i + 1].data(), (int) values[i + 1].size())
+                                              : juce::String());
+        return result;
+    }
+
+private:
+    static constexpr size_t maxDepth = 64;
+
+    static bool isBlank (const std::string& s)
+    {
+        return std::all_of (s.begin(), s.end(), [] (char c)
+                            { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    }
+
+    bool startsWith (const char* prefix) const { return text.compare (pos, std::strlen (prefix), prefix) == 0; }
+
+    bool consume (char c)
+    {
+        if (pos < text.size() && text[pos] == c)
+        {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+
+    bool skipPast (const char* terminator)
+    {
+        const auto found = text.find (terminator, pos);
+        if (found == std::string::npos)
+            return false;
+        pos = found + std::strlen (terminator);
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+            ++pos;
+    }
+
+    std::string readName()
+    {
+        const auto start = pos;
+        while (pos < text.size())
+        {
+            const auto c = (unsigned char) text[pos];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '=' || c == '<'
+                || c == '"' || c == '\'')
+                break;
+            ++pos;
+        }
+        return text.substr (start, pos - start);
+    }
+
+    // Attributes are read past and ignored; ends after '>' or "/>".
+    bool skipAttributes (bool& selfClosing)
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (consume ('>'))
+                return true;
+            if (startsWith ("/>"))
+            {
+                pos += 2;
+                selfClosing = true;
+                return true;
+            }
+            if (readName().empty() || (skipSpace(), ! consume ('=')))
+                return false;
+            skipSpace();
+            if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
+                return false;
+            const auto quote = text[pos++];
+            const auto close = text.find (quote, pos);
+            if (close == std::string::npos)
+                return false;
+            pos = close + 1;
+        }
+    }
+
+    // Text with the five named entities and numeric character references.
+    bool decodeText (size_t start, size_t end, std::string& out) const
+    {
+        for (size_t i = start; i < end; ++i)
+        {
+            if (text[i] != '&')
+            {
+                out += text[i];
+                continue;
+            }
+            const auto limit = std::min (end, i + 14);
+            const auto semicolon = (size_t) (std::find (text.begin() + (std::ptrdiff_t) i, text.begin() + (std::ptrdiff_t) limit, ';') - text.begin());
+            if (semicolon >= limit)
+                return false;
+            const auto entity = text.substr (i + 1, semicolon - i - 1);
+            i = semicolon;
+
+            static const std::pair<const char*, char> named[] = { { "amp", '&' }, { "lt", '<' }, { "gt", '>' }, { "quot", '"' }, { "apos", '\'' } };
+            const auto it = std::find_if (std::begin (named), std::end (named), [&] (const auto& n)
+                                          { return entity == n.first; });
+            if (it != std::end (named))
+            {
+                out += it->second;
+                continue;
+            }
+
+            if (entity.size() < 2 || entity[0] != '#')
+                return false;
+            const bool hex = entity[1] == 'x' || entity[1] == 'X';
+            const auto digits = entity.substr (hex ? 2 : 1);
+            if (digits.empty() || digits.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+                return false;
+            const auto code = std::strtoul (digits.c_str(), nullptr, hex ? 16 : 10);
+            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return false;
+            out += juce::String::charToString ((juce::juce_wchar) code).toStdString();
+        }
+        return true;
+    }
+
+    const std::string& text;
+    size_t pos = 0;
+};
+
 std::optional<OrderedPairs> parseXmlProperties (const juce::String& text)
 {
-    if (! text.trimStart().startsWithChar ('<') || ! isSafeToParse (text))
+    if (! text.trimStart().startsWithChar ('<'))
         return std::nullopt;
-
-    const auto root = juce::XmlDocument::parse (text);
-    if (root == nullptr)
-        return std::nullopt;
-
-    OrderedPairs result;
-    if (const auto* dict = root->getFirstChildElement())
-    {
-        for (auto* key = dict->getFirstChildElement(); key != nullptr;)
-        {
-            auto* value = key->getNextElement();
-            result.set (key->getAllSubText(), value != nullptr ? value->getAllSubText() : juce::String());
-            key = value != nullptr ? value->getNextElement() : nullptr;
-        }
-    }
-    return result;
+    const auto utf8 = text.toStdString();
+    return PropertyXmlReader (utf8).read();
 }
 
 SxContentPackEntry makeEntry (const juce::String& key, const juce::String& value)
