@@ -34,6 +34,11 @@ void SxMainWindowLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::
 
 void SxMainWindowLookAndFeel::drawDarkPopupMenuItem (juce::LookAndFeel& lf, juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon)
 {
+    drawDarkPopupMenuItem (lf, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text, shortcutKeyText, icon, MenuItemColours());
+}
+
+void SxMainWindowLookAndFeel::drawDarkPopupMenuItem (juce::LookAndFeel& lf, juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const MenuItemColours& colours)
+{
     juce::Graphics::ScopedSaveState state (g);
     g.setOrigin (area.getPosition());
     const int w = area.getWidth();
@@ -51,12 +56,15 @@ void SxMainWindowLookAndFeel::drawDarkPopupMenuItem (juce::LookAndFeel& lf, juce
 
     if (isHighlighted)
     {
-        // A 200 px outline of the item rectangle covers all of it.
-        g.setColour (juce::Colour (94, 94, 94));
-        g.drawRect (juce::Rectangle<int> (0, 0, w, h), 200);
+        g.setColour (colours.highlightFill);
+
+        if (colours.insetHighlight)
+            g.fillRect (1, 1, w - 2, h - 2);
+        else
+            g.drawRect (juce::Rectangle<int> (0, 0, w, h), 200); // a 200 px outline covers the item
     }
 
-    g.setColour (menuText);
+    g.setColour (isHighlighted ? colours.highlightedText : colours.text);
 
     if (! isActive)
         g.setOpacity (0.3f);

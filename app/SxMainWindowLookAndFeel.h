@@ -14,8 +14,22 @@ public:
     void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar, juce::MenuBarComponent&) override;
     void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent&) override;
 
+    // The colours of a drawn menu item. The main window's own menus always use
+    // whitesmoke text, whatever colour the item asks for, and fill the whole item
+    // when it is highlighted.
+    struct MenuItemColours
+    {
+        juce::Colour text { 245, 245, 245 };
+        juce::Colour highlightedText { 245, 245, 245 };
+        juce::Colour highlightFill { 94, 94, 94 };
+        // Highlight within a one-pixel margin instead of over the whole item.
+        bool insetHighlight = false;
+    };
+
     // The dark pop-up menu item, shared with the other look-and-feels that draw menus
-    // the same way. The text is always whitesmoke, whatever colour the item asks for.
+    // the same way.
+    static void drawDarkPopupMenuItem (juce::LookAndFeel& lf, juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const MenuItemColours& colours);
+    // The same in the main window's own colours.
     static void drawDarkPopupMenuItem (juce::LookAndFeel& lf, juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon);
 
 private:

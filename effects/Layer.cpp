@@ -5,7 +5,9 @@
 #include "effects/LayerFactory.h"
 #include "effects/LayerManager.h"
 #include "effects/LayerStoredSets.h"
+#include "effects/SxTool.h"
 #include "image/SxPropertySet.h"
+#include "widgets/SxTabs.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,6 +38,7 @@ Layer::~Layer()
     }
 
     Layer::deleteTools();
+    deleteTabPages();
 
     for (auto* sub : std::exchange (subLayers, {}))
     {
@@ -62,11 +65,25 @@ void Layer::setLayerName (const juce::String& newName)
 //==============================================================================
 void Layer::deleteTools()
 {
-    // Tools are components made by the layer's panel code; deleting one needs its
-    // class, which that code supplies together with the tools themselves.
-    jassert (tools.empty());
-    tools.clear();
+    for (auto* tool : std::exchange (tools, {}))
+    {
+        if (tool->isToolActive())
+            if (auto* callback = getLayerCallback())
+                callback->activateTool (nullptr);
+
+        const std::unique_ptr<SxTool> owned (tool);
+    }
+
     currentTool = nullptr;
+}
+
+void Layer::deleteTabPages()
+{
+    for (auto* page : std::exchange (tabPages, {}))
+    {
+        page->deleteAllChildren();
+        const std::unique_ptr<SxMainTabComponent> owned (page);
+    }
 }
 
 LayerItem* Layer::createLayerItem()
@@ -80,6 +97,12 @@ void Layer::releaseUI()
     for (auto* addon : getAddons())
         addon->releaseUI();
 
+    if (auto* callback = getLayerCallback(); callback != nullptr && callback->releasesActiveToolWithUI())
+        for (auto* tool : tools)
+            if (tool->isToolActive())
+                callback->activateTool (nullptr);
+
+    deleteTabPages();
     updateComponents.clear();
 }
 
@@ -140,8 +163,25 @@ void Layer::createUI()
     createTabPages();
 }
 
+void Layer::createTabPages()
+{
+    const int count = juce::jmax (1, getTabPageCount());
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto* page = new SxMainTabComponent (false, getTabPageFlag());
+        page->setName (juce::String (k));
+        tabPages.push_back (page);
+        page->setBounds (0, 0, 256, 1000);
+        page->setVisible (k == 0);
+    }
+}
+
 void Layer::updateUI()
 {
+    for (auto* page : tabPages)
+        page->update();
+
     for (auto* component : updateComponents)
         component->update();
 

@@ -51,7 +51,7 @@ public:
     // can be saved returns its own literal.
     virtual juce::String getClassName() const { return "Layer"; }
 
-    // Empties the tool list (owned tools are made and deleted by the panel code).
+    // Deletes every tool; an active one is switched off through the owner first.
     virtual void deleteTools();
     // A new default-constructed object of the same class.
     virtual std::unique_ptr<Layer> createInstance() const { return std::make_unique<Layer>(); }
@@ -77,6 +77,7 @@ public:
     virtual void removeTool (SxTool* tool);
     virtual SxTool* getCurrentTool() const { return currentTool; }
     virtual bool hasTools() const { return ! tools.empty(); }
+    std::vector<SxTool*> getTools() const { return tools; }
     // Hands the call to every add-on; effects return their tool panel.
     virtual juce::Component* createTools();
     virtual bool acceptsTool (SxTool*) { return true; }
@@ -92,7 +93,8 @@ public:
     virtual void createUI();
     virtual void controlsShown() {}
     virtual bool getTabPageFlag() const { return false; }
-    virtual void createTabPages() {}
+    // Makes the pages of the control panel (at least one).
+    virtual void createTabPages();
     virtual int getTabPageCount() const { return 0; }
     virtual void updateUI();
     // An undo step: tells the owner the settings have changed.
@@ -206,6 +208,9 @@ public:
     void addUpdateComponent (SxUpdateComponent* component) { updateComponents.push_back (component); }
 
 protected:
+    // Deletes the pages of the control panel with their controls.
+    void deleteTabPages();
+
     // Guards the pointer and container fields a render reads (see the class notes).
     std::mutex& getFieldLock() const noexcept { return fieldLock; }
 

@@ -67,6 +67,9 @@ public:
     // Makes the tool the active one, or none for null; an active tool stays as it is.
     virtual void activateTool (SxTool* /*tool*/) {}
 
+    // Whether taking a layer's controls down also switches its active tool off.
+    virtual bool releasesActiveToolWithUI() { return false; }
+
     // The owner's pan tool, the default tool of layers without tools of their own.
     virtual SxTool* getPanTool() { return nullptr; }
     // Renders the rectangle (picture pixels, inclusive) at once on the calling thread,

@@ -29,3 +29,13 @@ inline juce::uint32 argbBytesFromColour (juce::Colour colour)
 }
 
 } // namespace corvane
+
+namespace corvane
+{
+// The 32-bit value of the four bytes alpha, red, green, blue in memory order.
+inline juce::uint32 argbBytes (juce::uint8 alpha, juce::uint8 red, juce::uint8 green, juce::uint8 blue)
+{
+    return argbBytesFromColour (juce::Colour (red, green, blue, alpha));
+}
+
+} // namespace corvane

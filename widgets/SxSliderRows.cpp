@@ -1,7 +1,10 @@
 #include "SxSliderRows.h"
 
 #include "framework_changes/RelativeLayout.h"
+#include "widgets/ColourBytes.h"
+#include "widgets/GenericImageList.h"
 #include "widgets/InterfaceImages.h"
+#include "widgets/SxColorPicker.h"
 #include "widgets/ToolkitHost.h"
 
 using corvane::setBoundsFromExpression;
@@ -172,4 +175,106 @@ void SxRGBSlider::update()
     slider->refreshFromModel();
     greenSlider->refreshFromModel();
     blueSlider->refreshFromModel();
+}
+
+//==============================================================================
+SxColorChipSelectionSlider::SxColorChipSelectionSlider (const juce::String& name, juce::Component* popupParent, const juce::String& caption, juce::uint8* value, bool pickerDialogMode, bool compact)
+    : SxSlider (name, popupParent), colorValue (value)
+{
+    setBoundsFromExpression (*this, "0, 0, left + parent.width, top + 44");
+
+    label = new juce::Label ("SxLabelSliderLabel", caption);
+    corvane::styleRowCaption (*label);
+    addAndMakeVisible (label);
+    label->setTopLeftPosition (0, compact ? 5 : 0);
+
+    setBoundsFromExpression (*slider, compact ? "60, 0, parent.width - 5 - 55, top + 34" : "5, 10, left + parent.width - 5 - 50, top + 34");
+
+    picker = new SxColorPicker (name + "Color", juce::Colours::white, juce::Colours::white, false, pickerDialogMode);
+    addAndMakeVisible (picker);
+    setBoundsFromExpression (*picker, compact ? "parent.width - 1 - 44, 6, left + 44, top + 23" : "parent.width - 1 - 44, 16, left + 44, top + 23");
+    picker->callback = this;
+    picker->setColor (corvane::argbBytes (255, 135, 206, 250));
+}
+
+SxColorChipSelectionSlider::~SxColorChipSelectionSlider() { deleteAllChildren(); }
+
+void SxColorChipSelectionSlider::colorChanged (juce::Button*, juce::uint32 colour)
+{
+    // Without a bound colour there is nothing to write or tell.
+    if (colorValue == nullptr)
+        return;
+
+    std::memcpy (colorValue, &colour, 4);
+    const juce::Component::SafePointer<juce::Component> self (this);
+
+    if (colorListener != nullptr)
+        colorListener->controlChanged (this);
+
+    if (self != nullptr)
+        update();
+}
+
+void SxColorChipSelectionSlider::update()
+{
+    slider->refreshFromModel();
+
+    if (colorValue != nullptr)
+    {
+        juce::uint32 value;
+        std::memcpy (&value, colorValue, 4);
+        picker->setColor (value);
+    }
+
+    picker->repaint();
+}
+
+//==============================================================================
+SxLabelImageListSlider::SxLabelImageListSlider (const juce::String& name, juce::Component* popupParent, const juce::String& caption, const juce::String& packName, const juce::String& listTitle, bool fullWindow, bool inCallOut, const juce::String& panelLayout, bool showNumbers, bool showSelectionBorder, bool compact)
+    : SxSlider (name, popupParent)
+{
+    setBoundsFromExpression (*this, compact ? "0, 3, left + parent.width, top + 50" : "0, 0, left + parent.width, top + 60");
+
+    label = new juce::Label ("SxLabelImageListSliderLabel", caption);
+    corvane::styleRowCaption (*label);
+    label->setSize (compact ? 95 : 190, 23);
+    addAndMakeVisible (label);
+    label->setTopLeftPosition (0, compact ? 10 : 5);
+
+    imageList = new GenericImageList (fullWindow, inCallOut, panelLayout, false);
+    corvane::setComponentName (*imageList, name);
+    addAndMakeVisible (imageList);
+    imageList->memoryImageSizes = nullptr;
+    imageList->itemCount = 0;
+    imageList->setSource (packName, {});
+    imageList->columns = 3;
+    imageList->tileSize = 65;
+    imageList->popUp = true;
+    imageList->showNumbers = showNumbers;
+    imageList->showSelectionBorder = showSelectionBorder;
+    imageList->title = listTitle;
+    imageList->setSize (50, 50);
+    imageList->rebuild();
+    setBoundsFromExpression (*imageList, compact ? "parent.width - 50 - 1, 0, left + 50, top + 50" : "parent.width - 50 - 1, 10, left + 50, top + 50");
+
+    setBoundsFromExpression (*slider, compact ? "100, 8, parent.width - 50 - 10, top + 34" : "5, 18, left + parent.width - 50 - 10, top + 34");
+}
+
+SxLabelImageListSlider::~SxLabelImageListSlider() { deleteAllChildren(); }
+
+void SxLabelImageListSlider::addSliderListener (juce::Slider::Listener* listener)
+{
+    if (listener != nullptr)
+        slider->addListener (listener);
+}
+
+void SxLabelImageListSlider::selectImageByName (const juce::String& name) { imageList->selectByName (name); }
+
+void SxLabelImageListSlider::update()
+{
+    imageList->update();
+    slider->refreshFromModel();
+
+    if (nameValue != nullptr)
+        selectImageByName (*nameValue);
 }

@@ -48,6 +48,46 @@ public:
     SxSliderBase* greenSlider;
 };
 
+class SxColorPicker;
+class GenericImageList;
+
+// A strength slider with a colour chip at its right end. The chip's colour is
+// bound to four model bytes alpha, red, green, blue.
+class SxColorChipSelectionSlider : public SxSlider,
+                                   public SxColorPickerCallback
+{
+public:
+    SxColorChipSelectionSlider (const juce::String& name, juce::Component* popupParent, const juce::String& caption, juce::uint8* colorValue, bool pickerDialogMode, bool compact);
+    ~SxColorChipSelectionSlider() override;
+
+    void setColorValuePointer (juce::uint8* value) { colorValue = value; }
+
+    // Writes the bytes, tells colorListener, then shows the model again.
+    void colorChanged (juce::Button* picker, juce::uint32 colour) override;
+    void update() override;
+
+    SxColorPicker* picker;
+    SxControlChangedCallback* colorListener = nullptr;
+    juce::Label* label;
+    juce::uint8* colorValue;
+};
+
+// A strength slider with a thumbnail chooser at its right end.
+class SxLabelImageListSlider : public SxSlider
+{
+public:
+    SxLabelImageListSlider (const juce::String& name, juce::Component* popupParent, const juce::String& caption, const juce::String& packName, const juce::String& listTitle, bool fullWindow, bool inCallOut, const juce::String& panelLayout, bool showNumbers, bool showSelectionBorder, bool compact);
+    ~SxLabelImageListSlider() override;
+
+    void addSliderListener (juce::Slider::Listener* listener);
+    virtual void selectImageByName (const juce::String& name);
+    void update() override;
+
+    GenericImageList* imageList;
+    juce::String* nameValue = nullptr;
+    juce::Label* label;
+};
+
 namespace corvane
 {
 // The caption style shared by the rows: 12 px, near-white, 190 x 23, no clicks.

@@ -7,11 +7,24 @@ namespace
     ToolkitHost* currentHost = nullptr;
 }
 
+juce::Component* ToolkitHost::getMainWindow()
+{
+    auto* main = getMainComponent();
+    return main != nullptr ? main->getTopLevelComponent() : nullptr;
+}
+
 void setToolkitHost (ToolkitHost* host) { currentHost = host; }
+
+ToolkitHost* getToolkitHost() { return currentHost; }
 
 juce::Component* getMainComponent()
 {
     return currentHost != nullptr ? currentHost->getMainComponent() : nullptr;
+}
+
+juce::Component* getMainWindow()
+{
+    return currentHost != nullptr ? currentHost->getMainWindow() : nullptr;
 }
 
 void enterModal (juce::Component* component, int beep)
@@ -35,6 +48,18 @@ juce::Component* exitModal (juce::Component* component)
         component->exitModalState (1);
 
     return juce::Component::getCurrentlyModalComponent();
+}
+
+int getModalBeepFlag() { return currentHost != nullptr ? currentHost->getModalBeepFlag() : 0; }
+
+bool isQuitRequested() { return currentHost != nullptr && currentHost->isQuitRequested(); }
+
+juce::PropertiesFile* getUserSettings() { return currentHost != nullptr ? currentHost->getUserSettings() : nullptr; }
+
+void addToMainComponent (juce::Component& component)
+{
+    if (auto* main = getMainComponent())
+        main->addAndMakeVisible (component);
 }
 
 } // namespace corvane

@@ -1,6 +1,27 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class SxTool;
+
+// While set on the document view, the view hands every mouse event to this
+// receiver instead of the active tool (a colour chip picking from the picture).
+class GenericAppDocumentMouseInterceptCallback
+{
+public:
+    virtual void documentMouseUp (const juce::MouseEvent&) {}
+    virtual void documentMouseMove (const juce::MouseEvent&) {}
+    virtual void documentMouseDown (const juce::MouseEvent&) {}
+    virtual void documentMouseDrag (const juce::MouseEvent&) {}
+    virtual void documentMouseEnter (const juce::MouseEvent&) {}
+    virtual void documentMouseExit (const juce::MouseEvent&) {}
+
+protected:
+    ~GenericAppDocumentMouseInterceptCallback() = default;
+};
 
 namespace corvane
 {
@@ -22,12 +43,61 @@ public:
     // Takes the component (when given) out of the modal state; returns the
     // component that is still modal, or null once none is.
     virtual juce::Component* exitModal (juce::Component* component) = 0;
+
+    // The beep value of the last enterModal.
+    virtual int getModalBeepFlag() { return 0; }
+
+    // The main window: parent of the colour chip's and pop-over lists' call-outs.
+    virtual juce::Component* getMainWindow();
+
+    // Set once the application has been asked to quit.
+    virtual bool isQuitRequested() { return false; }
+
+    // The main settings file, or null before it is open.
+    virtual juce::PropertiesFile* getUserSettings() { return nullptr; }
+
+    // The component the effect panels sit in, when there is one.
+    virtual juce::Component* getPanelParent() { return nullptr; }
+
+    // The main component as receiver of control notifications (menu buttons, the
+    // preferences panel's Done button).
+    virtual void controlChanged (juce::Component* /*source*/) {}
+
+    virtual void showToolTips() {}
+    virtual void hideToolTips() {}
+    virtual void setUseImageLocation (bool) {}
+    virtual void rebuildFactoryPresets() {}
+
+    // The main component's own tools (the pan tool among them), shown first in the
+    // tool row; its pan tool; making a tool the active one (none for null).
+    virtual std::vector<SxTool*> getTools() { return {}; }
+    virtual SxTool* getPanTool() { return nullptr; }
+    virtual void activateTool (SxTool*) {}
+
+    // The document view and its picture.
+    virtual juce::Component* getDocumentView() { return nullptr; }
+    virtual void setDocumentMouseIntercept (GenericAppDocumentMouseInterceptCallback*) {}
+    virtual juce::Point<float> viewPointToImage (juce::Point<float> viewPoint) { return viewPoint; }
+    // The shown picture's size; zero while no picture is shown.
+    virtual juce::Rectangle<int> getPictureArea() { return {}; }
+    // The shown pixel under a view point as bytes alpha, red, green, blue; 0
+    // outside the picture.
+    virtual juce::uint32 getImageColourAtViewPoint (float /*x*/, float /*y*/) { return 0; }
 };
 
 void setToolkitHost (ToolkitHost* host);
+ToolkitHost* getToolkitHost();
 
 juce::Component* getMainComponent();
+juce::Component* getMainWindow();
 void enterModal (juce::Component* component, int beep);
 juce::Component* exitModal (juce::Component* component);
+int getModalBeepFlag();
+bool isQuitRequested();
+juce::PropertiesFile* getUserSettings();
+
+// Adds a dialog or alert on top of the main component (or of nothing, when
+// there is none yet).
+void addToMainComponent (juce::Component& component);
 
 } // namespace corvane

@@ -1,8 +1,11 @@
 // Shows the toolkit's widgets in one window, to look at them. Not a test.
-//   widget_gallery [--seconds N] [--shot file.png] [--drag]
+//   widget_gallery [--seconds N] [--shot file.png] [--drag] [--page 2 [--show what]]
 // --drag holds a slider mid-drag so its value bubble shows; --shot writes the
-// window's own rendering after a short wait.
+// window's own rendering after a short wait. Page 2 shows the tabs, tool row,
+// chips and choosers; --show opens one of naming, alert, plugin, popover, chip,
+// grain, preferences, tab, menu or tooltip over it.
 
+#include "ToolkitTwoPage.h"
 #include "framework_changes/RelativeLayout.h"
 #include "widgets/SxCheckbox.h"
 #include "widgets/SxColorComponent.h"
@@ -181,6 +184,36 @@ int main (int argc, char** argv)
     { return nullptr; };
     juce::ScopedJuceInitialiser_GUI juce;
 
+    const auto writeShot = [&shot] (juce::Component& c)
+    {
+        if (shot.isEmpty())
+            return;
+
+        auto image = c.createComponentSnapshot (c.getLocalBounds());
+        juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (shot));
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    };
+
+    if (args.contains ("--page") && args[args.indexOf ("--page") + 1] == "2")
+    {
+        gallery::ToolkitTwoPage page;
+        page.setBounds (0, 0, 1100, 660);
+        page.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        page.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+        if (args.contains ("--show"))
+            page.show (args[args.indexOf ("--show") + 1]);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1200);
+        writeShot (page);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (0, seconds * 1000 - 1500));
+        page.removeFromDesktop();
+        return 0;
+    }
+
     {
         Gallery gallery;
         gallery.setBounds (0, 0, 800, 480);
@@ -194,14 +227,7 @@ int main (int argc, char** argv)
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
-        if (shot.isNotEmpty())
-        {
-            auto image = gallery.createComponentSnapshot (gallery.getLocalBounds());
-            juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (shot));
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
+        writeShot (gallery);
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (0, seconds * 1000 - 600));
         gallery.removeFromDesktop();

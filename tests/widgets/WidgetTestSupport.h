@@ -33,6 +33,8 @@ public:
     void press (juce::Component& target, juce::Point<int> local, juce::int64 time) { send (target, local, time, true); }
     void drag (juce::Component& target, juce::Point<int> local, juce::int64 time) { send (target, local, time, true); }
     void release (juce::Component& target, juce::Point<int> local, juce::int64 time) { send (target, local, time, false); }
+    // The pointer moving with no button held.
+    void move (juce::Component& target, juce::Point<int> local, juce::int64 time) { send (target, local, time, false); }
 
 private:
     void send (juce::Component& target, juce::Point<int> local, juce::int64 time, bool down)

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "widgets/SxColorComponent.h"
+#include "widgets/SxPainters.h"
+
+#include <memory>
+
+class GenericImageList;
+class SxCallOutBox;
+class ImageListButtonHoverOverComponent;
+
+// A three-slice image strip: the caps at half their pixel width at both ends,
+// the centre stretched between them, all at full height.
+class HorizontalTileComponent : public juce::Component
+{
+public:
+    HorizontalTileComponent (const juce::Image& leftCap, const juce::Image& centre, const juce::Image& rightCap);
+    void paint (juce::Graphics&) override;
+
+    juce::Image leftCap, centre, rightCap;
+};
+
+// A plain container that deletes its children.
+class SxDeleteChildrenComponent : public juce::Component
+{
+public:
+    explicit SxDeleteChildrenComponent (const juce::String& name) : juce::Component (name) {}
+    ~SxDeleteChildrenComponent() override { deleteAllChildren(); }
+};
+
+// The sliding panel of an image list; a click released outside it closes the list.
+class ImageListModalContainer : public juce::Component,
+                                public corvane::ModalReleaseHook
+{
+public:
+    explicit ImageListModalContainer (const juce::String& name) : juce::Component (name) {}
+    ~ImageListModalContainer() override { deleteAllChildren(); }
+
+    void inputAttemptWhenModal() override;
+    void mouseUpAttemptWhenModal() override;
+
+    GenericImageList* imageList = nullptr;
+};
+
+// A thumbnail button that shows an enlarged preview in a call-out while the mouse
+// rests on it (at most ten seconds). One preview exists in the whole process.
+class ImageListButton : public juce::ImageButton,
+                        public juce::MultiTimer
+{
+public:
+    explicit ImageListButton (const juce::String& name);
+    ~ImageListButton() override;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void timerCallback (int timerID) override;
+
+    // Hides and deletes the open preview box, then this button's card.
+    void closePreview();
+
+    static SxCallOutBox* getOpenHoverBox();
+
+    std::unique_ptr<ImageListButtonHoverOverComponent> hoverComponent;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageListButton)
+};
+
+// The 300 x 300 card of a hover preview: the button's picture on dark grey.
+class ImageListButtonHoverOverComponent : public SxColorComponent
+{
+public:
+    ImageListButtonHoverOverComponent (const juce::String& name, ImageListButton* button);
+    ~ImageListButtonHoverOverComponent() override;
+
+    ImageListButton* button;
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "widgets/SxCallOutBox.h"
+#include "widgets/SxComponent.h"
+#include "widgets/ToolkitHost.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+class SxCallOutBox;
+class SxDialogPanelComponent;
+
+// The framework's colour selector with the toolkit's settings: colour at the top,
+// sliders named "Red", "Green", "Blue" and "Alpha" with editable 40 x 20 text
+// boxes, the colour space, and the alpha slider only when asked for.
+class SxColorSelector : public juce::ColourSelector
+{
+public:
+    explicit SxColorSelector (bool showAlpha = false);
+
+    // The component sliders in the order red, green, blue, alpha.
+    juce::Array<juce::Slider*> getComponentSliders() const;
+};
+
+// A colour chip: a button painting its colour that opens a colour selector in a
+// call-out beside it (or, built by the panel library, in a "Select Color"
+// dialog). Changes of the selector's colour show on the chip at once and are
+// reported to the callback; while the call-out is open a click on the picture
+// takes the colour under it. Colours cross the interface as four bytes alpha,
+// red, green, blue in memory order.
+class SxColorPicker : public GenericAppDocumentMouseInterceptCallback,
+                      public juce::Button,
+                      public SxUpdateComponent,
+                      public juce::ChangeListener,
+                      public juce::Button::Listener,
+                      public SxControlChangedCallback,
+                      public juce::KeyListener
+{
+public:
+    SxColorPicker (const juce::String& name, juce::Colour colour, juce::Colour borderColour, bool allowAlpha, bool dialogMode);
+    ~SxColorPicker() override;
+
+    void setColor (juce::uint32 argb);
+    juce::uint32 getColor() const;
+    void setActive (bool shouldBeActive);
+    void setReportLive (bool shouldReport) { reportLive = shouldReport; }
+    void setReportOnClose (bool shouldReport) { reportOnClose = shouldReport; }
+    virtual void setShowAlpha (bool show);
+
+    bool isOpen() const { return callOutBox != nullptr || dialogPanel != nullptr; }
+
+    void update() override;
+    void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // The open call-out reports its dismissal here.
+    void controlChanged (juce::Component* source) override;
+    using juce::Button::keyPressed;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originator) override;
+    void documentMouseUp (const juce::MouseEvent&) override;
+
+    SxColorPickerCallback* callback = nullptr;
+    SxCallOutBoxHolder callOutBox;
+    bool enabled = true;
+    const bool dialogMode;
+    bool reportOnOpen = false;
+    bool reportLive = true;
+    bool reportOnClose = false;
+    bool wideDialog = false;
+    juce::Colour colour;
+    juce::Colour borderColour;
+    std::unique_ptr<SxColorSelector> selector;
+    std::unique_ptr<SxDialogPanelComponent> dialogPanel;
+    juce::ImageButton* doneButton = nullptr;
+    juce::uint8* colorValue = nullptr;
+    const bool allowAlpha;
+    bool showAlpha = false;
+
+private:
+    void open();
+    void openCallOut();
+    void openDialog();
+    void closeCallOut();
+    void closeDialog (bool report);
+    void report (juce::Colour c);
+    void setIntercept (bool install);
+
+    bool interceptInstalled = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColorPicker)
+};
+
+// A caption and a colour chip bound to four model bytes alpha, red, green, blue.
+class SxLabelColorPicker : public SxComponent,
+                           public juce::Button::Listener,
+                           public SxColorPickerCallback
+{
+public:
+    SxLabelColorPicker (const juce::String& name, const juce::String& caption, juce::uint8* colorValue, bool large, bool dialogMode);
+    ~SxLabelColorPicker() override;
+
+    void setColorValuePointer (juce::uint8* value) { colorValue = value; }
+
+    void colorChanged (juce::Button* picker, juce::uint32 colour) override;
+    void update() override;
+    void buttonClicked (juce::Button*) override;
+
+    juce::Label* label = nullptr;
+    SxColorPicker* picker = nullptr;
+    SxControlChangedCallback* listener = nullptr;
+    juce::uint8* colorValue;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxLabelColorPicker)
+};
