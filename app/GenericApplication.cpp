@@ -90,6 +90,10 @@ bool GenericApplication::handOverToRunningInstance (const juce::String& line)
 void GenericApplication::initialise (const juce::String& line)
 {
     commandLine = line;
+
+    // From the start, so a request during start-up still ends in an orderly quit.
+    corvane::platform::installTerminationHandler();
+    terminationWatcher = std::make_unique<TerminationWatcher> (*this);
     const auto batch = corvane::parseBatchCommandLine (line);
 
     if (handOverToRunningInstance (line))
@@ -121,9 +125,6 @@ void GenericApplication::initialise (const juce::String& line)
         mainWindow->setName (mainComponent->getProductName());
 
     mainWindow->handleCommandLine (line);
-
-    corvane::platform::installTerminationHandler();
-    terminationWatcher = std::make_unique<TerminationWatcher> (*this);
 
     // Runs after every message queued so far, so a picture named on the command
     // line has been handed over by then.
