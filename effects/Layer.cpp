@@ -12,15 +12,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace
-{
-bool isOnMessageThread()
-{
-    return juce::MessageManager::existsAndIsCurrentThread();
-}
-
-} // namespace
-
 Layer::Layer() = default;
 
 Layer::~Layer()
@@ -88,7 +79,7 @@ void Layer::deleteTabPages()
 
 LayerItem* Layer::createLayerItem()
 {
-    jassert (isOnMessageThread());
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
     return nullptr;
 }
 
@@ -158,7 +149,7 @@ std::vector<AddonCallback*> Layer::getAddons() const
 void Layer::createUI()
 {
     // Controls are components: layers built on the preview thread never make them.
-    jassert (isOnMessageThread());
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
     deleteTools();
     createTabPages();
 }
@@ -458,7 +449,7 @@ void Layer::controlChanged (juce::Component* source)
 
 void Layer::startTimer (int timerId, int intervalMs)
 {
-    jassert (isOnMessageThread());
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
     juce::MultiTimer::startTimer (timerId, intervalMs);
 }
 

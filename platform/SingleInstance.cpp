@@ -308,7 +308,9 @@ SingleInstance::Role SingleInstance::acquire()
 
     // Without the socket we still run alone; a second start just cannot hand over.
     if (! bindSocket())
+    {
         DBG ("SingleInstance: cannot listen on " << socketFile.getFullPathName());
+    }
 
     return Role::primary;
 }
