@@ -9,6 +9,10 @@
 #include <complex>
 #include <cstdio>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace corvane
 {
 namespace
@@ -318,6 +322,200 @@ std::size_t LocalContrastWorkspace::getAllocatedBytes() const noexcept
 }
 
 //==============================================================================
+namespace
+{
+    const std::int32_t zeroTable[256] = {};
+
+    // One row of one component: table values summed over the box along the row.
+    void filterRow (const Component& comp, const std::uint8_t* l, std::int32_t* out, int width) noexcept
+    {
+        const int hw = comp.hw, shift = comp.horizontalShift;
+        const auto* table = comp.filterTable;
+        std::int64_t sum = 0;
+
+        for (int x = 0; x <= 2 * hw; ++x)
+            sum += table[l[x]];
+
+        out[hw] = (std::int32_t) (sum >> shift);
+
+        for (int x = hw + 1, last = width - hw - 1; x <= last; ++x)
+        {
+            sum += table[l[x + hw]] - table[l[x - hw - 1]];
+            out[x] = (std::int32_t) (sum >> shift);
+        }
+
+        std::fill (out, out + hw, out[hw]);
+        std::fill (out + width - hw, out + width, out[width - hw - 1]);
+    }
+
+    struct ColumnStrip
+    {
+        struct Part
+        {
+            const std::int32_t* field = nullptr; // the strip's first column
+            int halfHeight = 0;
+            const std::int32_t* table = nullptr;
+            int shift = 1;
+            std::int32_t rounding = 0;
+            // Column sums; they stay within 255 x 2^23, so 32 bits hold them, and the
+            // updates wrap without harm.
+            std::uint32_t* sums = nullptr;
+        };
+
+        const std::uint8_t* luminance = nullptr;
+        std::int32_t* accumulator = nullptr;
+        std::size_t stride = 0;
+        int columns = 0, height = 0;
+        int firstRow = 0, endRow = 0; // the rows written
+        Part parts[2];
+        // Scratch of the strip's width for the table values of one row.
+        std::int32_t* tableValues[2] = {};
+    };
+
+    // The centre row of the box of output row y: the box stays inside the picture.
+    int boxCentre (const ColumnStrip::Part& part, const ColumnStrip& job, int y) noexcept
+    {
+        return std::clamp (y, part.halfHeight, job.height - part.halfHeight - 1);
+    }
+
+    // The rows a column sum adds and drops when it moves down to row y; the same row
+    // twice (no change) where the box does not move.
+    void rowsToUpdate (const ColumnStrip::Part& part, const ColumnStrip& job, int y, const std::int32_t*& in, const std::int32_t*& out) noexcept
+    {
+        const int centre = boxCentre (part, job, y);
+
+        if (y > job.firstRow && centre != boxCentre (part, job, y - 1))
+        {
+            in = part.field + (std::size_t) (centre + part.halfHeight) * job.stride;
+            out = part.field + (std::size_t) (centre - part.halfHeight - 1) * job.stride;
+        }
+        else
+        {
+            in = out = part.field;
+        }
+    }
+
+    // The column sums of the box of the first row.
+    void primeColumnSums (const ColumnStrip& job) noexcept
+    {
+        for (const auto& part : job.parts)
+        {
+            std::fill (part.sums, part.sums + job.columns, 0u);
+            const int centre = boxCentre (part, job, job.firstRow);
+
+            for (int y = centre - part.halfHeight; y <= centre + part.halfHeight; ++y)
+            {
+                const auto* f = part.field + (std::size_t) y * job.stride;
+
+                for (int i = 0; i < job.columns; ++i)
+                    part.sums[i] += (std::uint32_t) f[i];
+            }
+        }
+    }
+
+    // Columns first .. end - 1 of one row: both column sums move down, and the
+    // accumulator gets (hi16 (sum) x table[L] + rounding) >> shift of each part.
+    inline void accumulateColumns (const ColumnStrip& job, const std::int32_t* inC, const std::int32_t* outC, const std::int32_t* inS, const std::int32_t* outS, const std::uint8_t* l, std::int32_t* a, int first, int end) noexcept
+    {
+        const auto& c = job.parts[0];
+        const auto& s = job.parts[1];
+
+        for (int i = first; i < end; ++i)
+        {
+            const std::uint32_t vc = c.sums[i] + (std::uint32_t) inC[i] - (std::uint32_t) outC[i];
+            const std::uint32_t vs = s.sums[i] + (std::uint32_t) inS[i] - (std::uint32_t) outS[i];
+            c.sums[i] = vc;
+            s.sums[i] = vs;
+            const auto v = l[i];
+            a[i] += ((((std::int32_t) vc >> 16) * c.table[v] + c.rounding) >> c.shift)
+                    + ((((std::int32_t) vs >> 16) * s.table[v] + s.rounding) >> s.shift);
+        }
+    }
+
+    void accumulateColumnStripPlain (const ColumnStrip& job) noexcept
+    {
+        primeColumnSums (job);
+
+        for (int y = job.firstRow; y < job.endRow; ++y)
+        {
+            const std::int32_t *inC, *outC, *inS, *outS;
+            rowsToUpdate (job.parts[0], job, y, inC, outC);
+            rowsToUpdate (job.parts[1], job, y, inS, outS);
+            const auto row = (std::size_t) y * job.stride;
+            accumulateColumns (job, inC, outC, inS, outS, job.luminance + row, job.accumulator + row, 0, job.columns);
+        }
+    }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    __attribute__ ((target ("avx2"))) inline __m256i load8 (const void* p, int i) noexcept
+    {
+        return _mm256_loadu_si256 ((const __m256i*) ((const std::int32_t*) p + i));
+    }
+
+    // The same with eight columns at a time; integer arithmetic, so the bytes are the
+    // plain version's.
+    __attribute__ ((target ("avx2"))) void accumulateColumnStripAvx2 (const ColumnStrip& job) noexcept
+    {
+        primeColumnSums (job);
+
+        const auto& c = job.parts[0];
+        const auto& s = job.parts[1];
+        const __m256i roundC = _mm256_set1_epi32 (c.rounding), roundS = _mm256_set1_epi32 (s.rounding);
+        const __m128i shiftC = _mm_cvtsi32_si128 (c.shift), shiftS = _mm_cvtsi32_si128 (s.shift);
+        const int vectorEnd = job.columns & ~7;
+
+        for (int y = job.firstRow; y < job.endRow; ++y)
+        {
+            const std::int32_t *inC, *outC, *inS, *outS;
+            rowsToUpdate (c, job, y, inC, outC);
+            rowsToUpdate (s, job, y, inS, outS);
+            const auto row = (std::size_t) y * job.stride;
+            const auto* l = job.luminance + row;
+            auto* a = job.accumulator + row;
+
+            // The table values first: scalar look-ups beat gathers on many cores.
+            for (int i = 0; i < vectorEnd; ++i)
+            {
+                job.tableValues[0][i] = c.table[l[i]];
+                job.tableValues[1][i] = s.table[l[i]];
+            }
+
+            for (int i = 0; i < vectorEnd; i += 8)
+            {
+                const __m256i vc = _mm256_sub_epi32 (_mm256_add_epi32 (load8 (c.sums, i), load8 (inC, i)), load8 (outC, i));
+                const __m256i vs = _mm256_sub_epi32 (_mm256_add_epi32 (load8 (s.sums, i), load8 (inS, i)), load8 (outS, i));
+                _mm256_storeu_si256 ((__m256i*) (c.sums + i), vc);
+                _mm256_storeu_si256 ((__m256i*) (s.sums + i), vs);
+
+                const __m256i tc = load8 (job.tableValues[0], i);
+                const __m256i ts = load8 (job.tableValues[1], i);
+                const __m256i pc = _mm256_sra_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (_mm256_srai_epi32 (vc, 16), tc), roundC), shiftC);
+                const __m256i ps = _mm256_sra_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (_mm256_srai_epi32 (vs, 16), ts), roundS), shiftS);
+                _mm256_storeu_si256 ((__m256i*) (a + i), _mm256_add_epi32 (load8 (a, i), _mm256_add_epi32 (pc, ps)));
+            }
+
+            accumulateColumns (job, inC, outC, inS, outS, l, a, vectorEnd, job.columns);
+        }
+    }
+#endif
+
+    void accumulateColumnStrip (const ColumnStrip& job) noexcept
+    {
+#if defined(__GNUC__) && defined(__x86_64__)
+        static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+
+        if (hasAvx2)
+        {
+            accumulateColumnStripAvx2 (job);
+            return;
+        }
+#endif
+        accumulateColumnStripPlain (job);
+    }
+
+} // namespace
+
+//==============================================================================
 struct LocalContrastRun
 {
     SxImageRgbaBytes* target;
@@ -476,109 +674,53 @@ struct LocalContrastRun
     {
         forEachRowBand (height, std::max (1, 8192 / width), [&] (int begin, int end)
                         {
-                            for (int c = 0; c < 2; ++c)
-                            {
-                                const auto& comp = components[c];
-
-                                if (! comp.active)
-                                    continue;
-
-                                const int hw = comp.hw, shift = comp.horizontalShift;
-                                const auto* table = comp.filterTable;
-
-                                for (int y = begin; y < end; ++y)
-                                {
-                                    const auto* l = L + index (0, y);
-                                    auto* out = fields[c] + index (0, y);
-                                    std::int64_t sum = 0;
-
-                                    for (int x = 0; x <= 2 * hw; ++x)
-                                        sum += table[l[x]];
-
-                                    out[hw] = (std::int32_t) (sum >> shift);
-
-                                    for (int x = hw + 1, last = width - hw - 1; x <= last; ++x)
-                                    {
-                                        sum += table[l[x + hw]] - table[l[x - hw - 1]];
-                                        out[x] = (std::int32_t) (sum >> shift);
-                                    }
-
-                                    std::fill (out, out + hw, out[hw]);
-                                    std::fill (out + width - hw, out + width, out[width - hw - 1]);
-                                }
-                            } });
+                            for (int y = begin; y < end; ++y)
+                                for (int c = 0; c < 2; ++c)
+                                    if (components[c].active)
+                                        filterRow (components[c], L + index (0, y), fields[c] + index (0, y), width); });
     }
 
     // Running sums down each column over 2 hh + 1 rows (the rows at each end repeat
     // their neighbour's), multiplied by the pixel's table value and added to the
-    // accumulator. Columns are independent: strips of them run on all cores.
+    // accumulator. Bands of rows run on all cores; each band starts its column sums
+    // afresh, so every band gives what one pass over all rows gives.
     void filterColumnsAndAccumulate (const Component (&components)[2])
     {
-        const int threads = getRowBandThreadCount();
-        const int stripWidth = std::max (64, ((width + threads * 2 - 1) / (threads * 2) + 63) / 64 * 64);
-        const int strips = (width + stripWidth - 1) / stripWidth;
+        const int maxHalfHeight = std::max (components[0].hh, components[1].hh);
+        const int minRows = std::max (1, std::max (maxHalfHeight * 2, 65536 / width));
 
-        forEachRowBand (strips, 1, [&] (int firstStrip, int endStrip)
+        forEachRowBand (height, minRows, [&] (int begin, int end)
                         {
-                            std::vector<std::int64_t> sums ((size_t) stripWidth * 2);
+                            std::vector<std::uint32_t> sums ((size_t) width * 2);
+                            std::vector<std::int32_t> tableValues ((size_t) width * 2);
 
-                            for (int strip = firstStrip; strip < endStrip; ++strip)
+                            ColumnStrip job;
+                            job.luminance = L;
+                            job.accumulator = A;
+                            job.stride = (std::size_t) width;
+                            job.columns = width;
+                            job.height = height;
+                            job.firstRow = begin;
+                            job.endRow = end;
+                            job.tableValues[0] = tableValues.data();
+                            job.tableValues[1] = tableValues.data() + width;
+
+                            for (int c = 0; c < 2; ++c)
                             {
-                                const int x0 = strip * stripWidth;
-                                const int n = std::min (width, x0 + stripWidth) - x0;
+                                auto& part = job.parts[c];
+                                const auto& comp = components[c];
+                                // An inactive part runs with a zero table over the other part's
+                                // field, which adds nothing: (0 + 0) >> 1 = 0.
+                                const int source = comp.active ? c : 1 - c;
+                                part.field = fields[source];
+                                part.halfHeight = components[source].hh;
+                                part.table = comp.active ? comp.multiplierTable : zeroTable;
+                                part.shift = comp.active ? comp.shift : 1;
+                                part.rounding = comp.active ? comp.rounding : 0;
+                                part.sums = sums.data() + (size_t) c * (size_t) width;
+                            }
 
-                                for (int c = 0; c < 2; ++c)
-                                {
-                                    if (! components[c].active)
-                                        continue;
-
-                                    auto* s = sums.data() + (size_t) c * (size_t) stripWidth;
-                                    std::fill (s, s + n, 0);
-
-                                    for (int y = 0; y <= 2 * components[c].hh; ++y)
-                                    {
-                                        const auto* f = fields[c] + index (x0, y);
-                                        for (int i = 0; i < n; ++i)
-                                            s[i] += f[i];
-                                    }
-                                }
-
-                                for (int y = 0; y < height; ++y)
-                                {
-                                    const auto* l = L + index (x0, y);
-                                    auto* a = A + index (x0, y);
-
-                                    for (int c = 0; c < 2; ++c)
-                                    {
-                                        const auto& comp = components[c];
-
-                                        if (! comp.active)
-                                            continue;
-
-                                        const int hh = comp.hh;
-                                        auto* s = sums.data() + (size_t) c * (size_t) stripWidth;
-
-                                        if (y > hh && y <= height - hh - 1)
-                                        {
-                                            const auto* in = fields[c] + index (x0, y + hh);
-                                            const auto* out = fields[c] + index (x0, y - hh - 1);
-
-                                            for (int i = 0; i < n; ++i)
-                                                s[i] += (std::int64_t) in[i] - out[i];
-                                        }
-
-                                        const auto* table = comp.multiplierTable;
-                                        const int shift = comp.shift;
-                                        const std::int32_t rounding = comp.rounding;
-
-                                        for (int i = 0; i < n; ++i)
-                                        {
-                                            const auto high = (std::int32_t) s[i] >> 16;
-                                            a[i] += (high * table[l[i]] + rounding) >> shift;
-                                        }
-                                    }
-                                }
-                            } });
+                            accumulateColumnStrip (job); });
     }
 
     void writeOutput()
@@ -618,7 +760,17 @@ struct LocalContrastRun
                                     }
 
                                     const int h = (a[x] + 16320) / 128;
-                                    const auto c = restoreColourLuminance (src[x].r, src[x].g, src[x].b, h, mode);
+                                    const auto p = src[x];
+
+                                    // Grey stays grey: the new luminance in every channel.
+                                    if (p.r == p.g && p.g == p.b)
+                                    {
+                                        const auto v = (std::uint8_t) std::clamp (h, 0, 255);
+                                        dst[x].r = dst[x].g = dst[x].b = v;
+                                        continue;
+                                    }
+
+                                    const auto c = restoreColourLuminance (p.r, p.g, p.b, h, mode);
                                     dst[x].r = c.r;
                                     dst[x].g = c.g;
                                     dst[x].b = c.b;

@@ -11,19 +11,19 @@ class RowDither
 {
 public:
     RowDither (std::uint32_t passSeed, std::uint32_t layer, std::uint32_t row) noexcept
-        : state (mix (passSeed ^ mix (layer * 0x9e3779b9u + 0x7f4a7c15u) ^ mix (row + 0x632be5abu)))
+        : base (mix (passSeed ^ mix (layer * 0x9e3779b9u + 0x7f4a7c15u) ^ mix (row + 0x632be5abu)))
     {
     }
 
-    // Uniform in [0, 1).
-    float next() noexcept
+    // The value of position i of the row, uniform in [0, 1); positions are independent,
+    // so a row loop can compute them in any order.
+    float at (int i) const noexcept
     {
-        state += 0x6d2b79f5u;
-        return (float) (mix (state) >> 8) * (1.0f / 16777216.0f);
+        return (float) (mix (base + 0x6d2b79f5u * (std::uint32_t) (i + 1)) >> 8) * (1.0f / 16777216.0f);
     }
 
 private:
-    std::uint32_t state;
+    std::uint32_t base;
 
     static std::uint32_t mix (std::uint32_t z) noexcept
     {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 SpotlightEllipse SpotlightEllipse::makeLoadTemplate() noexcept
@@ -140,7 +141,7 @@ void SpotlightEllipse::rescale (float toWidth, float toHeight, float fromWidth, 
 
 void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endColumn, int row, bool inner, std::uint32_t ditherSeed, std::uint32_t ditherLayer) const noexcept
 {
-    corvane::RowDither dither (ditherSeed, ditherLayer, (std::uint32_t) row);
+    const corvane::RowDither dither (ditherSeed, ditherLayer, (std::uint32_t) row);
     const double s = (double) (float) softness;
     const double dy = (double) row - center.y;
 
@@ -149,18 +150,33 @@ void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endC
     const double cosO = turned ? cosOrientation : 1.0, sinO = turned ? sinOrientation : 0.0;
     const double rowX = dy * sinO, rowY = dy * cosO;
 
+    // Well inside the inner part or beyond the rim the edge weight is 0 or 1 without the
+    // square root; near those borders it is taken exactly.
+    const bool plainEdge = s >= 0.0 && s < 1.0;
+    const double innerLimit = plainEdge ? s * s * (1.0 - 1.0e-9) : -1.0;
+    const double outerLimit = plainEdge ? 1.0 + 1.0e-9 : std::numeric_limits<double>::infinity();
+
     for (int x = firstColumn; x < endColumn; ++x)
     {
         const double dx = (double) x - center.x;
         const double lx = (rowX + dx * cosO) * invRadiusX;
         const double ly = (rowY - dx * sinO) * invRadiusY;
-        const double t = edgeWeight (std::sqrt (lx * lx + ly * ly), s);
+        const double r2 = lx * lx + ly * ly;
+        double t;
+
+        if (r2 < innerLimit)
+            t = 0.0;
+        else if (r2 > outerLimit)
+            t = 1.0;
+        else
+            t = edgeWeight (std::sqrt (r2), s);
+
         double v = t * t * (3.0 - 2.0 * t);
 
         if (inner)
             v = 1.0 - v;
 
-        const double q = (double) dither.next();
+        const double q = (double) dither.at (x - firstColumn);
         const double value = v * 255.0 + (q - 0.5) * 3.0;
         out[x - firstColumn] = (std::uint8_t) std::clamp ((int) std::clamp (value, -1000.0, 1000.0), 0, 255);
     }
