@@ -19,6 +19,7 @@
 #include "image/SxPropertySet.h"
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <charconv>
 #include <functional>
@@ -47,7 +48,7 @@ struct Look
 const Spot wide { 500.0f, 500.0f, 760.0f, 760.0f, 0.0f };
 const Spot open { 490.0f, 480.0f, 640.0f, 640.0f, 0.02f };
 const Spot saucer { 470.0f, 520.0f, 430.0f, 470.0f, -0.05f };
-const Spot cup { 480.0f, 400.0f, 290.0f, 380.0f, 0.03f };
+const Spot cup { 480.0f, 410.0f, 330.0f, 430.0f, 0.03f };
 const Spot spoon { 610.0f, 690.0f, 120.0f, 200.0f, 0.35f };
 
 // "B W": the plain effect.
@@ -58,7 +59,7 @@ const std::vector<Look> blackWhiteLooks = {
     { 0.15f, 0.70f, 0.15f, 1.0f, 0.40f, 0.45f, 0.05f, 0.05f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { open } },
     { 0.10f, 0.25f, 0.65f, 1.0f, 0.30f, 0.35f, 0.0f, 0.15f, 0.0f, 103, 91, 26, "Grain-03", 0.15f, { wide } },
     { 0.35f, 0.45f, 0.20f, 1.0f, 0.20f, 0.05f, -0.30f, 0.45f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { wide } },
-    { 0.45f, 0.40f, 0.15f, 1.0f, 0.70f, 0.95f, 0.20f, -0.40f, 0.0f, 103, 91, 26, "Grain-04", 0.20f, { cup } },
+    { 0.45f, 0.40f, 0.15f, 1.0f, 0.70f, 0.85f, 0.20f, -0.35f, 0.0f, 103, 91, 26, "Grain-04", 0.20f, { cup } },
     { 0.33f, 0.50f, 0.17f, 1.0f, 0.40f, 0.50f, 0.0f, 0.05f, 0.60f, 112, 66, 20, "Grain-03", 0.15f, { saucer } },
     { 0.40f, 0.45f, 0.15f, 1.0f, 0.50f, 0.60f, 0.05f, 0.0f, 0.35f, 70, 60, 92, "Grain-02", 0.10f, { open } },
     { 0.20f, 0.30f, 0.50f, 1.0f, 0.45f, 0.40f, 0.0f, 0.10f, 0.75f, 20, 70, 120, "Grain-01", 0.0f, { wide } },
@@ -66,7 +67,7 @@ const std::vector<Look> blackWhiteLooks = {
     { 0.38f, 0.42f, 0.20f, 0.95f, 0.30f, 0.30f, -0.70f, 0.15f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { wide } },
     { 0.50f, 0.35f, 0.15f, 1.0f, 0.60f, 0.60f, 0.80f, 0.0f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { saucer } },
     { 0.42f, 0.40f, 0.18f, 0.90f, 0.35f, 0.80f, -0.30f, 0.05f, 0.45f, 120, 95, 60, "Grain-08", 0.40f, { saucer } },
-    { 0.60f, 0.30f, 0.10f, 1.0f, 0.95f, 1.0f, 0.25f, -0.20f, 0.0f, 103, 91, 26, "Grain-06", 0.25f, { cup } },
+    { 0.60f, 0.30f, 0.10f, 1.0f, 0.95f, 0.90f, 0.25f, -0.20f, 0.0f, 103, 91, 26, "Grain-06", 0.25f, { cup } },
     { 0.50f, 0.35f, 0.15f, 1.0f, 0.30f, 0.60f, -0.20f, 0.10f, 0.10f, 95, 80, 60, "Grain-01", 0.0f, { { 430.0f, 420.0f, 360.0f, 420.0f, -0.12f } } },
     { 0.36f, 0.44f, 0.20f, 0.85f, 0.15f, 0.25f, -0.10f, 0.25f, 0.20f, 90, 80, 65, "Grain-07", 0.20f, { wide } },
     { 0.45f, 0.40f, 0.15f, 1.0f, 0.50f, 0.85f, 0.10f, 0.0f, 0.0f, 103, 91, 26, "Grain-02", 0.15f, { cup, spoon, { 180.0f, 560.0f, 150.0f, 260.0f, 0.20f } } },
@@ -81,7 +82,7 @@ const std::vector<Look> corvaneLooks = {
     { 0.70f, 0.22f, 0.08f, 1.0f, 0.90f, 0.90f, 0.20f, 0.0f, 0.0f, 103, 91, 26, "Grain-03", 0.20f, { cup } },
     { 0.20f, 0.65f, 0.15f, 1.0f, 0.55f, 0.55f, 0.05f, 0.0f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { open } },
     { 0.12f, 0.28f, 0.60f, 1.0f, 0.40f, 0.45f, 0.0f, 0.0f, 0.0f, 103, 91, 26, "Grain-04", 0.20f, { wide } },
-    { 0.40f, 0.45f, 0.15f, 1.0f, 1.0f, 1.0f, 0.35f, 0.0f, 0.0f, 103, 91, 26, "Grain-06", 0.30f, { cup } },
+    { 0.40f, 0.45f, 0.15f, 1.0f, 1.0f, 0.90f, 0.35f, 0.0f, 0.0f, 103, 91, 26, "Grain-06", 0.30f, { cup } },
     { 0.35f, 0.45f, 0.20f, 1.0f, 0.15f, 0.30f, -0.40f, 0.0f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { wide } },
     { 0.42f, 0.44f, 0.14f, 1.0f, 0.50f, 0.60f, 0.05f, 0.0f, 0.55f, 115, 70, 25, "Grain-03", 0.20f, { saucer } },
     { 0.40f, 0.45f, 0.15f, 1.0f, 0.60f, 0.70f, 0.10f, 0.0f, 0.40f, 65, 60, 95, "Grain-02", 0.10f, { open } },
@@ -90,7 +91,7 @@ const std::vector<Look> corvaneLooks = {
     { 0.40f, 0.40f, 0.20f, 0.95f, 0.35f, 0.40f, -0.60f, 0.0f, 0.10f, 100, 90, 75, "Grain-01", 0.0f, { wide } },
     { 0.55f, 0.33f, 0.12f, 1.0f, 0.80f, 0.75f, 0.90f, 0.0f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { saucer } },
     { 0.42f, 0.40f, 0.18f, 0.90f, 0.45f, 0.85f, -0.25f, 0.0f, 0.45f, 125, 100, 60, "Grain-08", 0.45f, { saucer } },
-    { 0.62f, 0.30f, 0.08f, 1.0f, 0.95f, 0.95f, 0.15f, 0.0f, 0.15f, 60, 60, 70, "Grain-11", 0.35f, { cup } },
+    { 0.62f, 0.30f, 0.08f, 1.0f, 0.95f, 0.85f, 0.15f, 0.0f, 0.15f, 60, 60, 70, "Grain-11", 0.35f, { cup } },
     { 0.50f, 0.36f, 0.14f, 1.0f, 0.35f, 0.65f, -0.15f, 0.0f, 0.12f, 100, 82, 62, "Grain-01", 0.0f, { { 440.0f, 430.0f, 380.0f, 430.0f, -0.10f } } },
     { 0.36f, 0.44f, 0.20f, 0.80f, 0.25f, 0.20f, -0.10f, 0.0f, 0.25f, 92, 82, 66, "Grain-07", 0.25f, { wide } },
     { 0.45f, 0.40f, 0.15f, 1.0f, 0.60f, 0.90f, 0.10f, 0.0f, 0.0f, 103, 91, 26, "Grain-02", 0.20f, { cup, spoon } },
@@ -105,7 +106,7 @@ const std::vector<Look> infraredLooks = {
     { 0.40f, 0.45f, 0.15f, 1.0f, 0.35f, 0.60f, -0.35f, 0.20f, 0.0f, 103, 91, 26, "Grain-03", 0.20f, { wide } },
     { 0.55f, 0.30f, 0.15f, 1.0f, 0.50f, 0.80f, 0.05f, 0.0f, 0.0f, 103, 91, 26, "Grain-02", 0.15f, { saucer } },
     { 0.20f, 0.45f, 0.35f, 1.0f, 0.30f, 0.50f, 0.0f, 0.15f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { wide } },
-    { 0.30f, 0.50f, 0.20f, 1.0f, 0.70f, 0.95f, 0.25f, -0.20f, 0.0f, 103, 91, 26, "Grain-06", 0.30f, { cup } },
+    { 0.30f, 0.50f, 0.20f, 1.0f, 0.70f, 0.85f, 0.25f, -0.20f, 0.0f, 103, 91, 26, "Grain-06", 0.30f, { cup } },
     { 0.25f, 0.55f, 0.20f, 0.90f, 0.20f, 0.30f, -0.60f, 0.35f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { wide } },
     { 0.30f, 0.50f, 0.20f, 1.0f, 0.35f, 0.70f, -0.10f, 0.10f, 0.55f, 118, 72, 28, "Grain-04", 0.25f, { saucer } },
     { 0.25f, 0.55f, 0.20f, 1.0f, 0.40f, 0.70f, 0.05f, 0.05f, 0.40f, 70, 62, 98, "Grain-02", 0.15f, { open } },
@@ -114,7 +115,7 @@ const std::vector<Look> infraredLooks = {
     { 0.35f, 0.45f, 0.20f, 0.95f, 0.20f, 0.40f, -0.80f, 0.25f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { wide } },
     { 0.45f, 0.40f, 0.15f, 1.0f, 0.60f, 0.80f, 0.75f, -0.05f, 0.0f, 103, 91, 26, "Grain-01", 0.0f, { saucer } },
     { 0.30f, 0.50f, 0.20f, 0.90f, 0.30f, 0.90f, -0.30f, 0.10f, 0.45f, 122, 98, 62, "Grain-08", 0.45f, { saucer } },
-    { 0.35f, 0.50f, 0.15f, 1.0f, 0.90f, 1.0f, 0.20f, -0.30f, 0.0f, 103, 91, 26, "Grain-09", 0.30f, { cup } },
+    { 0.35f, 0.50f, 0.15f, 1.0f, 0.90f, 0.90f, 0.20f, -0.30f, 0.0f, 103, 91, 26, "Grain-09", 0.30f, { cup } },
     { 0.30f, 0.50f, 0.20f, 1.0f, 0.25f, 0.60f, -0.20f, 0.20f, 0.12f, 98, 84, 64, "Grain-01", 0.0f, { { 440.0f, 430.0f, 380.0f, 430.0f, -0.10f } } },
     { 0.25f, 0.50f, 0.25f, 0.80f, 0.15f, 0.25f, -0.15f, 0.30f, 0.25f, 92, 84, 70, "Grain-07", 0.25f, { wide } },
     { 0.30f, 0.50f, 0.20f, 1.0f, 0.40f, 0.90f, 0.10f, 0.0f, 0.0f, 103, 91, 26, "Grain-02", 0.20f, { cup, spoon } },
@@ -219,17 +220,19 @@ corvane::Retained<SxImageRgbaBytes> renderPreset (SxImageRgbaBytes& picture, con
 // The middle square of the render, 400 x 400, as the preset files carry it.
 juce::MemoryBlock thumbnailJpeg (const SxImageRgbaBytes& render)
 {
-    juce::Image full;
-    render.toJuceImage (full);
+    const int side = std::min (render.getWidth(), render.getHeight());
+    const float left = (float) ((render.getWidth() - side) / 2), top = (float) ((render.getHeight() - side) / 2);
+    SxImageRgbaBytes thumbnail (400, 400);
+    thumbnail.drawScaled (&render, { left, top, left + (float) side - 1.0f, top + (float) side - 1.0f }, { 0.0f, 0.0f, 399.0f, 399.0f }, 4);
+    thumbnail.flattenOnto ({ 255, 0, 0, 0 });
 
-    const int side = std::min (full.getWidth(), full.getHeight());
-    const auto square = full.getClippedImage ({ (full.getWidth() - side) / 2, (full.getHeight() - side) / 2, side, side });
-    const auto thumbnail = square.rescaled (400, 400, juce::Graphics::highResamplingQuality).convertedToFormat (juce::Image::RGB);
+    juce::Image image;
+    thumbnail.toJuceImage (image);
 
     juce::MemoryOutputStream out;
     juce::JPEGImageFormat jpeg;
-    jpeg.setQuality (0.6f);
-    jpeg.writeImageToStream (thumbnail, out);
+    jpeg.setQuality (0.5f);
+    jpeg.writeImageToStream (image.convertedToFormat (juce::Image::RGB), out);
     return out.getMemoryBlock();
 }
 
@@ -342,6 +345,8 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
+    // The framework's image code keeps caches that it frees at shut-down.
+    const juce::ScopedJuceInitialiser_GUI framework;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
