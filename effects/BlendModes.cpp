@@ -224,7 +224,7 @@ namespace
         if (b == 0)
             return 0;
 
-        return truncToByte (std::max (0.0, 1.0 - (1.0 - a / 255.0) / (b / 255.0)) * 255.0);
+        return truncDoubleToByte (std::max (0.0, 1.0 - (1.0 - a / 255.0) / (b / 255.0)) * 255.0);
     }
 
 } // namespace

@@ -5,12 +5,23 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace corvane
 {
 namespace
 {
+    // count bands over [0, rows), spread over the cores by the shared row helper.
+    template <typename Fn>
+    void forEachBand (int rows, int count, int pixelsPerRow, Fn&& fn)
+    {
+        parallelRows (count, (std::int64_t) rows / count * pixelsPerRow, [&] (int first, int end)
+                      {
+                          for (int band = first; band < end; ++band)
+                              fn ((int) ((std::int64_t) rows * band / count), (int) ((std::int64_t) rows * (band + 1) / count)); });
+    }
+
     struct BytePlane
     {
         const std::uint8_t* src;
@@ -50,10 +61,12 @@ namespace
                 sums[i] += (ColumnSum) (sign * (int) in[i]);
         };
 
-        const int minRows = std::max ({ 1, r / 2, 16384 / std::max (1, columns.size()) });
+        // Every band primes its column sums with 2r + 1 rows: one band a core, of at
+        // least r / 2 rows.
+        const int bandCount = std::clamp (rows.size() / std::max (1, r / 2), 1, (int) std::max (1u, std::thread::hardware_concurrency()));
 
-        forEachRowBand (rows.size(), minRows, [&] (int begin, int end)
-                        {
+        forEachBand (rows.size(), bandCount, columns.size(), [&] (int begin, int end)
+                     {
                         std::vector<ColumnSum> sumsStore (sumCount, 0);
                         auto* sums = sumsStore.data();
                         const int firstRow = rows.first + begin;

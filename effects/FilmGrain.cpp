@@ -139,8 +139,8 @@ void generateGrain (SxImageAlphaByte* mask, float grainSize, float scale, int se
 
     const int width = mask->getWidth();
 
-    forEachRowBand (mask->getHeight(), std::max (1, 16384 / width), [&] (int begin, int end)
-                    { generateGrainRowRange (mask->getLinePointer (begin), (std::size_t) width, width, begin, end - begin, grainSize, scale, seed, 0.0f, 0.0f); });
+    parallelRows (mask->getHeight(), width, [&] (int begin, int end)
+                  { generateGrainRowRange (mask->getLinePointer (begin), (std::size_t) width, width, begin, end - begin, grainSize, scale, seed, 0.0f, 0.0f); });
 }
 
 GenerateGrainThread::GenerateGrainThread() : juce::Thread ("GenerateGrainThread")

@@ -60,12 +60,12 @@ namespace
             if (i <= 127)
             {
                 const double v = 2.0 * i / 255.0;
-                table[(size_t) i] = truncToByte (0.5 * std::pow (v, exponent) * 255.0);
+                table[(size_t) i] = truncDoubleToByte (0.5 * std::pow (v, exponent) * 255.0);
             }
             else
             {
                 const double u = 2.0 * (1.0 - i / 255.0);
-                table[(size_t) i] = truncToByte ((1.0 - 0.5 * std::pow (u, exponent)) * 255.0);
+                table[(size_t) i] = truncDoubleToByte ((1.0 - 0.5 * std::pow (u, exponent)) * 255.0);
             }
         }
 

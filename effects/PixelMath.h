@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/ParallelRows.h"
+#include "image/PixelRules.h"
 #include "image/RowSpan.h"
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
@@ -18,16 +19,8 @@ inline std::uint8_t clampToByte (int v) noexcept
     return (std::uint8_t) std::clamp (v, 0, 255);
 }
 
-// trunc() of a float into a byte, clamped; NaN gives 0.
-inline std::uint8_t truncToByte (float v) noexcept
-{
-    if (! (v > 0.0f))
-        return 0;
-
-    return v >= 255.0f ? (std::uint8_t) 255 : (std::uint8_t) (int) v;
-}
-
-inline std::uint8_t truncToByte (double v) noexcept
+// trunc() of a double into a byte, clamped; NaN gives 0.
+inline std::uint8_t truncDoubleToByte (double v) noexcept
 {
     if (! (v > 0.0))
         return 0;
@@ -35,55 +28,23 @@ inline std::uint8_t truncToByte (double v) noexcept
     return v >= 255.0 ? (std::uint8_t) 255 : (std::uint8_t) (int) v;
 }
 
-// x / 255 rounded, exact for 0 <= x <= 255 * 255.
 inline int div255Round (int x) noexcept
 {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
+    return divideBy255Rounded (x);
 }
 
-// One byte moved from p toward q by t: trunc(q * t + p * u) with u = 1 - t, in single
-// precision, clamped.
-inline std::uint8_t lerpByte (int p, int q, float t, float u) noexcept
-{
-    return truncToByte ((float) q * t + (float) p * u);
-}
-
-// Every byte of p, alpha included, moved toward q by t.
+// p moved toward q by t (every byte, alpha included), as a value.
 inline SxRgbaPixel lerp (SxRgbaPixel p, SxRgbaPixel q, float t) noexcept
 {
-    const float u = 1.0f - t;
-    return { lerpByte (p.a, q.a, t, u), lerpByte (p.r, q.r, t, u), lerpByte (p.g, q.g, t, u), lerpByte (p.b, q.b, t, u) };
+    lerpPixel (&p, q, t);
+    return p;
 }
 
-// Source-over of q onto p, both straight.
+// q laid over p (source-over), as a value.
 inline SxRgbaPixel over (SxRgbaPixel p, SxRgbaPixel q) noexcept
 {
-    const int a = q.a;
-
-    if (a == 0)
-        return p;
-
-    if (a == 255)
-        return q;
-
-    const int c = div255Round ((255 - a) * p.a);
-    const int s = a + c;
-    return { (std::uint8_t) s,
-             (std::uint8_t) ((c * p.r + q.r * a) / s),
-             (std::uint8_t) ((c * p.g + q.g * a) / s),
-             (std::uint8_t) ((c * p.b + q.b * a) / s) };
-}
-
-template <typename Fn>
-inline SxRgbaPixel mapColour (SxRgbaPixel p, std::uint8_t alpha, Fn&& fn) noexcept
-{
-    return { alpha, (std::uint8_t) fn (p.r, 0), (std::uint8_t) fn (p.g, 1), (std::uint8_t) fn (p.b, 2) };
-}
-
-inline int channel (SxRgbaPixel p, int index) noexcept
-{
-    return index == 0 ? p.r : (index == 1 ? p.g : p.b);
+    blendPixelOver (&p, q);
+    return p;
 }
 
 //==============================================================================
@@ -144,9 +105,8 @@ inline void forEachAreaRow (const span::Area& area, RowFn&& rowFn)
         return;
 
     const int first = area.rows.first;
-    const int minRows = std::max (1, 16384 / std::max (1, area.columns.size()));
-    forEachRowBand (area.rows.size(), minRows, [&] (int begin, int end)
-                    {
+    parallelRows (area.rows.size(), area.columns.size(), [&] (int begin, int end)
+                  {
                         for (int i = begin; i < end; ++i)
                             rowFn (first + i); });
 }

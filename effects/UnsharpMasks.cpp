@@ -24,7 +24,7 @@ namespace
         {
             for (int s = 0; s < 256; ++s)
                 for (int b = 0; b < 256; ++b)
-                    table[(size_t) (s << 8 | b)] = truncToByte ((double) s + (double) (s - b) * amount);
+                    table[(size_t) (s << 8 | b)] = truncDoubleToByte ((double) s + (double) (s - b) * amount);
         }
 
         std::uint8_t operator() (int s, int b) const noexcept { return table[(size_t) (s << 8 | b)]; }
@@ -72,7 +72,7 @@ namespace
         // ceil (2^40 / coverage): exact division of any sum of a box by multiplication.
         std::vector<std::uint64_t> reciprocals;
 
-        static std::uint8_t rounded (double v) noexcept { return truncToByte (v + 0.5); }
+        static std::uint8_t rounded (double v) noexcept { return truncDoubleToByte (v + 0.5); }
 
         void blurWithKernel (const SxRgbaPixel* in, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int n)
         {
@@ -286,10 +286,10 @@ namespace
 
                 if (whole)
                     for (std::size_t i = 0; i < lanes; ++i)
-                        bytes[i] = truncToByte (sums[i] + 0.5);
+                        bytes[i] = truncDoubleToByte (sums[i] + 0.5);
                 else
                     for (std::size_t i = 0; i < lanes; ++i)
-                        bytes[i] = truncToByte (sums[i] / used + 0.5);
+                        bytes[i] = truncDoubleToByte (sums[i] / used + 0.5);
 
                 emit (p, bytes.data());
             }
@@ -470,8 +470,8 @@ void sharpenGaussian (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double
     const auto kernel = boxWidth > 0 ? std::vector<double>() : makeGaussianKernel (radius);
 
     // Rows: source into destination.
-    forEachRowBand (height, std::max (1, 8192 / width), [&] (int begin, int end)
-                    {
+    parallelRows (height, width, [&] (int begin, int end)
+                  {
                         LineBlur line (kernel, boxWidth);
 
                         for (int y = begin; y < end; ++y)
@@ -483,8 +483,8 @@ line.blur (src->getLinePointer (y), 1, dst->getLinePointer (y), 1, width); });
     const int chunks = (width + chunkWidth - 1) / chunkWidth;
     const MergeTable merge (amount);
 
-    forEachRowBand (chunks, 1, [&] (int begin, int end)
-                    {
+    parallelRows (chunks, (std::int64_t) chunkWidth * height, [&] (int begin, int end)
+                  {
                         LaneBlur columns (kernel, boxWidth);
                         std::vector<SxRgbaPixel> chunk ((size_t) chunkWidth * (size_t) height);
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <thread>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -254,8 +256,8 @@ TEST (BlendModes, ScaledOverlayReadsTheOtherSizeAtTheScaledPosition)
 
 TEST (BlendModes, ParallelEqualsOneThread)
 {
-    const auto a = makeNoisePicture (211, 157, 1), b = makeNoisePicture (211, 157, 2);
-    const auto mask = makeNoiseMask (211, 157, 3);
+    const auto a = makeNoisePicture (411, 257, 1), b = makeNoisePicture (411, 257, 2);
+    const auto mask = makeNoiseMask (411, 257, 3);
     const std::function<void (SxImageRgbaBytes*)> blends[] = {
         [&] (SxImageRgbaBytes* d)
         { screenBlend (d, a.get(), b.get()); },
@@ -271,12 +273,21 @@ TEST (BlendModes, ParallelEqualsOneThread)
 
     for (size_t i = 0; i < std::size (blends); ++i)
     {
-        auto parallel = makeNoisePicture (211, 157, 4);
+        auto parallel = makeNoisePicture (411, 257, 4);
         blends[i](parallel.get());
 
-        ScopedSingleThreadRows single;
-        auto serial = makeNoisePicture (211, 157, 4);
-        blends[i](serial.get());
+        auto serial = makeNoisePicture (411, 257, 4);
+        runOnOneThread ([&]
+                        { blends[i](serial.get()); });
         EXPECT_TRUE (serial->equals (parallel.get())) << i;
     }
+}
+
+TEST (RowSplitting, OneThreadHelperKeepsEverySplitOnOneThread)
+{
+    std::set<std::thread::id> threads;
+    runOnOneThread ([&]
+                    { parallelRows (1000, 1000, [&] (int, int)
+                                    { threads.insert (std::this_thread::get_id()); }); });
+    EXPECT_EQ (threads.size(), 1u);
 }

@@ -42,15 +42,13 @@ TEST (BoxBlurs, RadiusRoundsAndSmallRadiusCopies)
 
 TEST (BoxBlurs, InPlaceAndParallelEqualSeparateOneThread)
 {
-    const auto noise = makeNoisePicture (257, 131, 21);
+    const auto noise = makeNoisePicture (457, 331, 21);
 
     for (const float radius : { 2.0f, 40.0f, 500.0f })
     {
-        auto separate = makePicture (257, 131);
-        {
-            ScopedSingleThreadRows single;
-            boxBlurRgba (noise.get(), separate.get(), radius);
-        }
+        auto separate = makePicture (457, 331);
+        runOnOneThread ([&]
+                        { boxBlurRgba (noise.get(), separate.get(), radius); });
 
         auto inPlace = std::make_unique<SxImageRgbaBytes> (*noise);
         boxBlurRgba (inPlace.get(), inPlace.get(), radius);

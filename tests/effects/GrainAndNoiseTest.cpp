@@ -114,14 +114,12 @@ TEST (ValueNoise, SamplesAreRepeatableAndSeeded)
 
 TEST (FilmGrain, SameSeedSameRowsAndBandsJoin)
 {
-    auto whole = makeMask (150, 90);
-    auto again = makeMask (150, 90);
-    auto other = makeMask (150, 90);
+    auto whole = makeMask (450, 190);
+    auto again = makeMask (450, 190);
+    auto other = makeMask (450, 190);
 
-    {
-        ScopedSingleThreadRows single;
-        generateGrainRows (whole.get(), 6.0f, 1.27f, 5, 0.0f, 0.0f);
-    }
+    runOnOneThread ([&]
+                    { generateGrainRows (whole.get(), 6.0f, 1.27f, 5, 0.0f, 0.0f); });
 
     generateGrain (again.get(), 6.0f, 1.27f, 5); // rows spread over the cores
     generateGrain (other.get(), 6.0f, 1.27f, 6);
@@ -130,24 +128,24 @@ TEST (FilmGrain, SameSeedSameRowsAndBandsJoin)
     EXPECT_NE (std::memcmp (whole->getData(), other->getData(), whole->getNumPixels()), 0);
 
     // The lower half on its own with the y offset of its first row.
-    auto lower = makeMask (150, 45);
-    generateGrainRows (lower.get(), 6.0f, 1.27f, 5, 0.0f, 45.0f);
-    EXPECT_EQ (std::memcmp (lower->getData(), whole->getLinePointer (45), lower->getNumPixels()), 0);
+    auto lower = makeMask (450, 95);
+    generateGrainRows (lower.get(), 6.0f, 1.27f, 5, 0.0f, 95.0f);
+    EXPECT_EQ (std::memcmp (lower->getData(), whole->getLinePointer (95), lower->getNumPixels()), 0);
 
     // The upper half on its thread.
-    auto threaded = makeMask (150, 90);
+    auto threaded = makeMask (450, 190);
     {
         GenerateGrainThread thread;
         thread.target = threaded.get();
         thread.grainSize = 6.0f;
         thread.scale = 1.27f;
         thread.seed = 5;
-        thread.rowCount = 45;
+        thread.rowCount = 95;
         thread.startThread();
         ASSERT_TRUE (thread.waitForThreadToExit (60000));
     }
-    EXPECT_EQ (std::memcmp (threaded->getData(), whole->getData(), 150 * 45), 0);
-    EXPECT_EQ (threaded->getValue (10, 60), 0); // rows past the band untouched
+    EXPECT_EQ (std::memcmp (threaded->getData(), whole->getData(), 450 * 95), 0);
+    EXPECT_EQ (threaded->getValue (10, 120), 0); // rows past the band untouched
 
     // Grain spreads around the middle grey.
     int low = 0, high = 0;

@@ -236,9 +236,10 @@ TEST (LiveBlends, ParallelEqualsOneThread)
     channelMixToGrey (parallel.get(), src.get(), 0.3f, 0.59f, 0.11f, 0.9f);
     adjustBrightnessContrast (parallel.get(), parallel.get(), 0.1f, 0.2f);
 
-    ScopedSingleThreadRows single;
     auto serial = makePicture (333, 222);
-    channelMixToGrey (serial.get(), src.get(), 0.3f, 0.59f, 0.11f, 0.9f);
-    adjustBrightnessContrast (serial.get(), serial.get(), 0.1f, 0.2f);
+    runOnOneThread ([&]
+                    {
+                        channelMixToGrey (serial.get(), src.get(), 0.3f, 0.59f, 0.11f, 0.9f);
+                        adjustBrightnessContrast (serial.get(), serial.get(), 0.1f, 0.2f); });
     EXPECT_TRUE (serial->equals (parallel.get()));
 }

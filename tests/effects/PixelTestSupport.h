@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/ParallelRows.h"
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
 
@@ -48,6 +49,17 @@ inline Mask makeNoiseMask (int width, int height, unsigned seed)
         m->getData()[i] = (std::uint8_t) rng();
 
     return m;
+}
+
+// Runs fn on one thread: inside a band of the shared row helper every further split of
+// rows stays on that band's thread.
+template <typename Fn>
+void runOnOneThread (Fn&& fn)
+{
+    parallelRows (2, parallelRowsMinPixels, [&] (int first, int)
+                  {
+                      if (first == 0)
+                          fn(); });
 }
 
 // One channel of a one-row (or one-column) picture.

@@ -175,20 +175,21 @@ TEST (UnsharpMasks, FractionalRadiusSharpensColoursAndKeepsAlpha)
 
 TEST (UnsharpMasks, ParallelEqualsOneThread)
 {
-    const auto noise = makeNoisePicture (301, 203, 9);
+    const auto noise = makeNoisePicture (501, 303, 9);
 
     for (const double radius : { 3.0, 12.0 })
     {
-        auto parallel = makePicture (301, 203);
+        auto parallel = makePicture (501, 303);
         sharpenGaussian (parallel.get(), noise.get(), radius, 0.9);
-        auto box = makePicture (301, 203);
+        auto box = makePicture (501, 303);
         unsharpMaskBox (box.get(), noise.get(), radius, 0.9);
 
-        ScopedSingleThreadRows single;
-        auto serial = makePicture (301, 203);
-        sharpenGaussian (serial.get(), noise.get(), radius, 0.9);
+        auto serial = makePicture (501, 303);
+        runOnOneThread ([&]
+                        { sharpenGaussian (serial.get(), noise.get(), radius, 0.9); });
         EXPECT_TRUE (serial->equals (parallel.get())) << radius;
-        unsharpMaskBox (serial.get(), noise.get(), radius, 0.9);
+        runOnOneThread ([&]
+                        { unsharpMaskBox (serial.get(), noise.get(), radius, 0.9); });
         EXPECT_TRUE (serial->equals (box.get())) << radius;
     }
 }
