@@ -327,25 +327,33 @@ namespace
     const std::int32_t zeroTable[256] = {};
 
     // One row of one component: table values summed over the box along the row.
-    void filterRow (const Component& comp, const std::uint8_t* l, std::int32_t* out, int width) noexcept
+    // Prefix sums of the table values of one row, wrapping in 32 bits: a difference of two
+    // of them is the exact box sum, which always fits (it stays within 255 x 2^23).
+    void prefixSums (const Component& comp, const std::uint8_t* l, std::uint32_t* prefix, int width) noexcept
     {
-        const int hw = comp.hw, shift = comp.horizontalShift;
         const auto* table = comp.filterTable;
-        std::int64_t sum = 0;
+        std::uint32_t sum = 0;
+        prefix[0] = 0;
 
-        for (int x = 0; x <= 2 * hw; ++x)
-            sum += table[l[x]];
-
-        out[hw] = (std::int32_t) (sum >> shift);
-
-        for (int x = hw + 1, last = width - hw - 1; x <= last; ++x)
+        for (int x = 0; x < width; ++x)
         {
-            sum += table[l[x + hw]] - table[l[x - hw - 1]];
-            out[x] = (std::int32_t) (sum >> shift);
+            sum += (std::uint32_t) table[l[x]];
+            prefix[x + 1] = sum;
         }
+    }
+
+    // One row of one component: table values summed over the box along the row, shifted;
+    // the box stays inside the row, so the hw columns at each end repeat their neighbour's.
+    void filterRow (const Component& comp, const std::uint32_t* prefix, std::int32_t* out, int width) noexcept
+    {
+        const int hw = comp.hw, shift = comp.horizontalShift, last = width - hw - 1;
+        const std::uint32_t* high = prefix + 2 * hw + 1;
+
+        for (int x = hw; x <= last; ++x)
+            out[x] = (std::int32_t) (high[x - hw] - prefix[x - hw]) >> shift;
 
         std::fill (out, out + hw, out[hw]);
-        std::fill (out + width - hw, out + width, out[width - hw - 1]);
+        std::fill (out + width - hw, out + width, out[last]);
     }
 
     struct ColumnStrip
@@ -674,10 +682,15 @@ struct LocalContrastRun
     {
         forEachRowBand (height, std::max (1, 8192 / width), [&] (int begin, int end)
                         {
+                            std::vector<std::uint32_t> prefix ((size_t) width + 1);
+
                             for (int y = begin; y < end; ++y)
                                 for (int c = 0; c < 2; ++c)
                                     if (components[c].active)
-                                        filterRow (components[c], L + index (0, y), fields[c] + index (0, y), width); });
+                                    {
+                                        prefixSums (components[c], L + index (0, y), prefix.data(), width);
+                                        filterRow (components[c], prefix.data(), fields[c] + index (0, y), width);
+                                    } });
     }
 
     // Running sums down each column over 2 hh + 1 rows (the rows at each end repeat
