@@ -34,7 +34,7 @@ public:
 
     static constexpr std::size_t maxPixelCount = std::size_t (1) << 30;
 
-    //==============================================================================
+    //=======================================================================
     int getWidth() const noexcept { return width; }
     int getHeight() const noexcept { return height; }
     std::size_t getNumPixels() const noexcept { return (std::size_t) width * (std::size_t) height; }
@@ -52,10 +52,17 @@ public:
     // std::bad_alloc like the sized constructor when a new buffer cannot be had.
     void setFromRgba (const SxImageRgbaBytes* picture);
 
+    // A new mask with the same size and bytes; null when there is no memory for it.
+    SxImageAlphaByte* clone() const noexcept;
+
+    // Every byte d moves toward the other mask's byte s by t in 1/256 steps:
+    // (d (256 - e) + s e + 127) >> 8 with e = trunc(t x 256), over the overlap of both.
+    void blendWith (const SxImageAlphaByte* other, float t) noexcept;
+
     // A framework ARGB image with every pixel opaque grey (v, v, v).
     void toJuceImage (juce::Image& out) const;
 
-    //==============================================================================
+    //=======================================================================
     void fill (std::uint8_t value) noexcept;
     void copyFrom (const SxImageAlphaByte* other) noexcept;
     void copyRect (const SxImageAlphaByte* src, SxPixelRect sourceRect, SxPathPoint destination) noexcept;
@@ -74,7 +81,7 @@ public:
     void drawThickLine (SxPathPoint start, SxPathPoint end, float lineWidth, std::uint8_t value) noexcept;
     void fillFramedRect (SxPixelRect rect, std::uint8_t fillGrey, std::uint8_t frameGrey, float cornerSize, float frameWidth);
 
-    //==============================================================================
+    //=======================================================================
     // The property-set form, one byte a pixel (ImageSerialisation.cpp). False for a
     // side above 65535; the reader gives null for damaged input and never throws.
     virtual bool saveToPropertySet (SxPropertySet& set, const juce::String& keyPrefix, bool raw) const;
