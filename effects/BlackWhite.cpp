@@ -479,6 +479,7 @@ void BlackWhite::dropCachedImages()
 {
     Layer::dropCachedImages();
     dropGrainTexture();
+    renderBuffersStale = true;
 }
 
 void BlackWhite::mapGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
@@ -502,6 +503,14 @@ void BlackWhite::unmapGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
 //==============================================================================
 BlackWhite::RenderSnapshot BlackWhite::takeRenderSnapshot()
 {
+    if (renderBuffersStale.exchange (false))
+    {
+        for (auto& buffer : maskBuffers)
+            buffer.reset();
+
+        localContrastWorkspace.release();
+    }
+
     RenderSnapshot snapshot;
     snapshot.grain = getGrainTexture();
 

@@ -5,6 +5,7 @@
 #include "effects/SpotlightEllipse.h"
 #include "image/SxImageAlphaByte.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -149,9 +150,11 @@ private:
     SpotlightEllipse singleEllipse = SpotlightEllipse::makeLoadTemplate();
     std::optional<std::uint32_t> ditherSeed;
 
-    // Render-only buffers (one render holds the layer at a time).
+    // Render-only buffers (one render holds the layer at a time); a drop asked for by
+    // another thread is carried out at the start of the next render.
     corvane::Retained<SxImageAlphaByte> maskBuffers[2];
     corvane::LocalContrastWorkspace localContrastWorkspace;
+    std::atomic<bool> renderBuffersStale { false };
 
     // The picture whose size spotlights are stored against, or null.
     SxImageRgbaBytes* getSavePictureFrame() const;

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -354,4 +356,38 @@ TEST_F (BlackWhiteRender, StackRenderUsesThePictureLayerFrame)
     const corvane::Retained<SxImageRgbaBytes> result (manager.render (nullptr, false, true));
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (result->getPixel (0, 0).r, 0);
+}
+
+TEST_F (BlackWhiteRender, RenderWhileTheSettingsChange)
+{
+    auto scene = makeScene (260, 180);
+    LayerManager manager;
+    manager.appendLayer (new StaticImageLayer (scene.get()));
+    auto* layer = new CorvaneBlackWhite();
+    manager.appendLayer (layer);
+    std::atomic<bool> done { false };
+
+    std::thread editor ([&]
+                        {
+                            for (int i = 0; ! done; ++i)
+                            {
+                                auto p = plainParameters();
+                                p.grainFileName = (i % 2) == 0 ? "Grain-01" : "Grain-02";
+                                p.grainStrength = 0.5f;
+                                p.blurOutsideStrength = (float) (i % 3) - 1.0f;
+                                layer->setParameters (p);
+                                setEllipses (*layer, std::vector<SpotlightEllipse> ((size_t) (i % 4), makeEllipse (100.0f, 80.0f, 60.0f, 40.0f)));
+                                layer->dropCachedImages();
+                            } });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        layer->setNeedsRender (true);
+        const corvane::Retained<SxImageRgbaBytes> result (manager.render (nullptr, false, true));
+        ASSERT_NE (result, nullptr);
+        EXPECT_EQ (result->getWidth(), 260);
+    }
+
+    done = true;
+    editor.join();
 }
