@@ -113,6 +113,8 @@ void GenericApplication::initialise (const juce::String& line)
         return;
     }
 
+    // Before the window appears, so a termination request from then on is a normal quit.
+    corvane::platform::installTerminationHandler();
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
 
     mainWindow = std::make_unique<ZendriMainWindow>();
@@ -122,7 +124,6 @@ void GenericApplication::initialise (const juce::String& line)
 
     mainWindow->handleCommandLine (line);
 
-    corvane::platform::installTerminationHandler();
     terminationWatcher = std::make_unique<TerminationWatcher> (*this);
 
     // Runs after every message queued so far, so a picture named on the command
