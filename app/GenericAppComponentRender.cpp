@@ -26,21 +26,37 @@ public:
         for (auto& source : juce::Desktop::getInstance().getMouseSources())
             if (source.isDragging() || source.getCurrentModifiers().isAnyMouseButtonDown())
                 if (auto* target = source.getComponentUnderMouse())
-                    draggedComponents.add (target);
+                    drags.push_back ({ target, source.getIndex(), source.getLastMouseDownTime() });
     }
 
     bool canModalEventBeSentToComponent (const juce::Component* target) override
     {
-        for (const auto& dragged : draggedComponents)
-            if (dragged.getComponent() == target)
-                return juce::Desktop::getInstance().getNumDraggingMouseSources() > 0
-                       || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (const auto& drag : drags)
+        {
+            if (drag.target.getComponent() != target)
+                continue;
+
+            // The same press, still held: a new press is blocked like any other input.
+            for (auto& source : desktop.getMouseSources())
+                if (source.getIndex() == drag.sourceIndex && source.getLastMouseDownTime() == drag.pressTime
+                    && (source.isDragging() || source.getCurrentModifiers().isAnyMouseButtonDown()))
+                    return true;
+        }
 
         return false;
     }
 
 private:
-    juce::Array<juce::Component::SafePointer<juce::Component>> draggedComponents;
+    struct Drag
+    {
+        juce::Component::SafePointer<juce::Component> target;
+        int sourceIndex;
+        juce::Time pressTime;
+    };
+
+    std::vector<Drag> drags;
 };
 
 class RenderPreviewCompleteMessage : public juce::CallbackMessage

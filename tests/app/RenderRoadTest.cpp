@@ -130,3 +130,76 @@ TEST (RenderRoad, RegionRenderWaitsForNoThreadAndRefreshesThatPart)
     EXPECT_GE (shown.getGreen(), 254);
     EXPECT_EQ (shown.getBlue(), 5);
 }
+
+namespace
+{
+// Mouse events as the window system would deliver them to the window.
+struct FakeMouse
+{
+    explicit FakeMouse (juce::Component& w) : window (w) {}
+
+    void send (juce::Point<int> position, bool buttonDown)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto mods = buttonDown ? juce::ModifierKeys::leftButtonModifier : 0;
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (mods);
+        time += 20;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->globalToLocal (window.localPointToGlobal (position).toFloat()),
+                                juce::ModifierKeys (mods),
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation,
+                                time);
+    }
+
+    juce::Component& window;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+} // namespace
+
+TEST (RenderRoad, ASliderDragInProgressKeepsMovingWhileARenderRuns)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    auto* effect = component.effect;
+
+    juce::Slider slider;
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRange (0.0, 100.0);
+    slider.setBounds (20, 600, 400, 30);
+    component.addAndMakeVisible (slider);
+
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 640, 480), false));
+    ASSERT_TRUE (test.waitForRenders());
+    effect->delayMs = 400;
+
+    FakeMouse mouse (component);
+    const int y = slider.getBounds().getCentreY();
+    mouse.send ({ 30, y }, false);
+    mouse.send ({ 30, y }, true);
+    const auto atPress = slider.getValue();
+
+    // A change starts a slow render; its invisible card is modal now.
+    component.getLayerManager()->invalidateFrom (effect, true);
+    ASSERT_TRUE (component.isRendering());
+    ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    mouse.send ({ 150, y }, true);
+    mouse.send ({ 300, y }, true);
+    EXPECT_GT (slider.getValue(), atPress + 40.0);
+    mouse.send ({ 300, y }, false);
+
+    // A press that starts while the card is modal is blocked.
+    const auto settled = slider.getValue();
+    mouse.send ({ 100, y }, true);
+    mouse.send ({ 60, y }, true);
+    mouse.send ({ 60, y }, false);
+    EXPECT_EQ (slider.getValue(), settled);
+
+    effect->delayMs = 0;
+    ASSERT_TRUE (test.waitForRenders());
+    component.removeChildComponent (&slider);
+}
