@@ -202,13 +202,21 @@ TEST (Opening, CommandLinePictureIsFittedAgainLater)
     auto& component = test.component;
 
     ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 800, 600), true));
-    ASSERT_TRUE (test.waitForRenders());
+    // Moved away at once; the fit comes back by itself 1.5 s after the open.
     auto* document = component.getDocument();
     document->zoom = 3.0f;
     document->offsetX = -500.0f;
 
     EXPECT_TRUE (runMessageLoopUntil ([document]
                                       { return document->zoom != 3.0f; },
-                                      3000));
+                                      10000));
+    ASSERT_TRUE (test.waitForRenders());
     EXPECT_NEAR (document->zoom, juce::jmin (document->getWidth() * 0.95f / 1301.0f, document->getHeight() * 0.95f / 975.0f), 1.0e-5f);
+
+    // Opened through the chooser or a drop, it stays where the user put it.
+    ASSERT_TRUE (component.openFile (folder.file ("in.png"), false));
+    document->zoom = 3.0f;
+    runMessageLoopFor (2000);
+    EXPECT_EQ (document->zoom, 3.0f);
+    ASSERT_TRUE (test.waitForRenders());
 }
