@@ -8,6 +8,7 @@
 #include "effects/LayerFactory.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
+#include "framework_changes/MessageLoopQuit.h"
 #include "framework_changes/RelativeLayout.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
@@ -185,7 +186,7 @@ void GenericAppComponent::initialisationComplete()
     {
         const bool done = processBatchRequest();
         juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done ? 0 : 1);
-        juce::JUCEApplicationBase::quit();
+        corvane::quitMessageLoop();
         return;
     }
 

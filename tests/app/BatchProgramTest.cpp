@@ -33,7 +33,7 @@ BatchRun runBatch (const corvane::test::TempHome& home, const juce::String& pair
 {
     ChildProcess child ({ CORVANE_APP_PATH, "-r", pair }, home.getHome());
     BatchRun run;
-    if (! child.waitForExit (60000))
+    if (! child.waitForExit (30000))
     {
         child.sendSignal (SIGKILL);
         child.waitForExit (5000);
@@ -139,4 +139,19 @@ TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
     // Nothing half-written either.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.png"), 0);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.bmp"), 0);
+}
+
+TEST (BatchProgram, QuitsAfterASaveThatTookAWhile)
+{
+    // The save's modal loop runs inside the start-up timer's dispatch; the quit after
+    // it must still end the program.
+    corvane::test::TempHome home;
+    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("large.png"), 3000, 2250);
+
+    for (int run = 0; run < 2; ++run)
+    {
+        const auto result = runBatch (home, input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName());
+        EXPECT_EQ (result.exitCode, 0) << result.stderrText;
+    }
+    EXPECT_TRUE (home.getHome().getChildFile ("out (1).png").existsAsFile());
 }
