@@ -1,6 +1,7 @@
 #include "GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
+#include "app/OriginalPictureFile.h"
 #include "app/RenderThread.h"
 #include "app/SettingsFile.h"
 #include "app/ThreadedActivityWindow.h"
@@ -19,6 +20,7 @@
 GenericAppComponent* GenericAppComponent::instance = nullptr;
 
 GenericAppComponent::GenericAppComponent()
+    : originalPictureCopy (std::make_unique<corvane::OriginalPictureFile>())
 {
     instance = this;
 
@@ -95,6 +97,8 @@ void GenericAppComponent::shutdown()
     // An activity window's work ends on its own; it may be writing a file.
     if (runningActivity != nullptr)
         runningActivity->waitForThreadToExit (-1);
+
+    waitForOriginalPictureFile();
 
     if (settings != nullptr)
         settings->saveIfNeeded();
@@ -206,8 +210,19 @@ bool GenericAppComponent::canQuit()
     if (hostMode != 0)
         return false;
 
-    corvane::platform::getProductFolder (getProductName()).getChildFile (originalPictureFileName).deleteFile();
+    waitForOriginalPictureFile();
+    getOriginalPictureFile().deleteFile();
     return true;
+}
+
+juce::File GenericAppComponent::getOriginalPictureFile() const
+{
+    return corvane::platform::getProductFolder (getProductName()).getChildFile (originalPictureFileName);
+}
+
+void GenericAppComponent::waitForOriginalPictureFile()
+{
+    originalPictureCopy->waitUntilWritten();
 }
 
 bool GenericAppComponent::shouldShowBusyOverlay()

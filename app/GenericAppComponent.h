@@ -18,6 +18,11 @@ class StaticImageLayer;
 class SxActivityContainer;
 class ThreadedActivityWindow;
 
+namespace corvane
+{
+class OriginalPictureFile;
+}
+
 // The hub of the application: the content of the main window. It owns the settings
 // file, the layer stack, the document view and the worker threads, opens and saves
 // the picture and runs the render road. Product-dependent questions are its virtual
@@ -242,6 +247,9 @@ public:
 
     // The unedited copy of the opened picture, in the product folder.
     static constexpr const char* originalPictureFileName = "origBeforeEdit.tmp";
+    juce::File getOriginalPictureFile() const;
+    // The copy is written in the background: wait before reading it.
+    void waitForOriginalPictureFile();
 
 protected:
     int hostMode = 0;
@@ -297,6 +305,7 @@ private:
     ThreadedActivityWindow* runningActivity = nullptr;
     // The effect layers of every app; the stack holds the current one without owning it.
     std::vector<std::unique_ptr<Layer>> ownedEffects;
+    std::unique_ptr<corvane::OriginalPictureFile> originalPictureCopy;
 
     void finishRunningRender();
     void stopRenderThread();

@@ -4,6 +4,7 @@
 #include "GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
+#include "app/OriginalPictureFile.h"
 #include "app/SettingsFile.h"
 #include "app/ThreadedActivityWindow.h"
 #include "app/WorkingPicture.h"
@@ -11,7 +12,6 @@
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "image/PictureLoading.h"
-#include "image/RawPictureFile.h"
 #include "platform/MessageBoxes.h"
 
 #include <cmath>
@@ -203,8 +203,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->setName (file.getFileName());
 
-    corvane::getPictureFilesFolder().createDirectory();
-    fullPicture->saveToAppDataFile (originalPictureFileName);
+    originalPictureCopy->write (*fullPicture, getOriginalPictureFile());
 
     setUpNewImage (false);
 

@@ -27,6 +27,7 @@ ThreadedActivityWindow::ThreadedActivityWindow (GenericAppComponent& o, const ju
 
 ThreadedActivityWindow::~ThreadedActivityWindow()
 {
+    cancelPendingUpdate();
     stopTimer();
     // Waits for the work to end, however long it takes.
     stopThread (-1);
@@ -56,6 +57,7 @@ bool ThreadedActivityWindow::runThread (juce::Thread::Priority priority)
     stopThread (-1);
     owner.runningActivity = nullptr;
     stopTimer();
+    cancelPendingUpdate();
     overlay->stopIndicator();
     overlay->setVisible (false);
     owner.exitModal (overlay.get());
@@ -90,6 +92,15 @@ void ThreadedActivityWindow::timerCallback()
     finishOverlay();
 }
 
+void ThreadedActivityWindow::handleAsyncUpdate()
+{
+    // run has returned or is about to: nothing is left to wait for.
+    waitForThreadToExit (-1);
+
+    if (isTimerRunning())
+        finishOverlay();
+}
+
 void ThreadedActivityWindow::finishOverlay()
 {
     stopTimer();
@@ -121,4 +132,6 @@ void RenderHiResActivityThread::run()
             pictureLayer->setPicture (owner.workingPicture.get());
         owner.renderedPicture = layerManager.render (nullptr, false, false);
     }
+
+    workDone();
 }

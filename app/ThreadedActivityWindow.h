@@ -15,7 +15,8 @@ class SxActivityContainer;
 // The worker is always waited for to its end, never stopped by force: it may be
 // writing a file.
 class ThreadedActivityWindow : public juce::Thread,
-                               private juce::Timer
+                               private juce::Timer,
+                               private juce::AsyncUpdater
 {
 public:
     ThreadedActivityWindow (GenericAppComponent& owner, const juce::String& message);
@@ -34,10 +35,15 @@ public:
     SxActivityContainer* getOverlay() const noexcept { return overlay.get(); }
 
 protected:
+    // Called by run as its last step: the card goes at once instead of at the next
+    // 50 ms tick.
+    void workDone() { triggerAsyncUpdate(); }
+
     GenericAppComponent& owner;
 
 private:
     void timerCallback() override;
+    void handleAsyncUpdate() override;
     void finishOverlay();
 
     std::unique_ptr<SxActivityContainer> overlay;

@@ -11,9 +11,11 @@ using namespace corvane::test;
 
 namespace
 {
-juce::File originalPictureFile()
+// The unedited copy, once its background write is done.
+juce::File originalPictureFile (GenericAppComponent& component)
 {
-    return corvane::getPictureFilesFolder().getChildFile ("origBeforeEdit.tmp");
+    component.waitForOriginalPictureFile();
+    return component.getOriginalPictureFile();
 }
 
 juce::StringPairArray savedSettings (juce::PropertiesFile& settings)
@@ -51,7 +53,7 @@ TEST (Opening, WritesThePictureKeysTitleAndUneditedCopy)
     // A JPEG without EXIF and density keeps 72 dpi.
     EXPECT_EQ (component.getPictureResolution(), juce::Point<float> (72.0f, 72.0f));
 
-    corvane::Retained<SxImageRgbaBytes> copy (corvane::readRawPictureFile (originalPictureFile()));
+    corvane::Retained<SxImageRgbaBytes> copy (corvane::readRawPictureFile (originalPictureFile (component)));
     ASSERT_NE (copy, nullptr);
     EXPECT_TRUE (copy->equals (component.getFullPicture()));
     ASSERT_TRUE (test.waitForRenders());
@@ -71,7 +73,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     auto* working = component.getWorkingPicture();
     auto* shown = component.getDocument()->getDisplayedImage();
     juce::MemoryBlock copyBefore;
-    originalPictureFile().loadFileAsData (copyBefore);
+    originalPictureFile (component).loadFileAsData (copyBefore);
 
     const auto truncated = folder.file ("broken.jpg");
     {
@@ -98,7 +100,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
         EXPECT_EQ (corvane::settings::imagePath.read (*component.getUserSettings()), good.getFullPathName()) << name;
 
         juce::MemoryBlock copyAfter;
-        originalPictureFile().loadFileAsData (copyAfter);
+        originalPictureFile (component).loadFileAsData (copyAfter);
         EXPECT_EQ (copyAfter, copyBefore) << name;
     }
 
@@ -147,7 +149,7 @@ TEST (Opening, ExifTurnAndResolutionOfAJpeg)
         EXPECT_EQ (component.getFullPicture()->getHeight(), c.height) << c.orientation;
         EXPECT_EQ (component.getPictureResolution(), juce::Point<float> (c.dpi, c.dpi)) << c.orientation;
 
-        corvane::Retained<SxImageRgbaBytes> copy (corvane::readRawPictureFile (originalPictureFile()));
+        corvane::Retained<SxImageRgbaBytes> copy (corvane::readRawPictureFile (originalPictureFile (component)));
         ASSERT_NE (copy, nullptr);
         EXPECT_EQ (copy->getWidth(), c.width);
         ASSERT_TRUE (test.waitForRenders());
