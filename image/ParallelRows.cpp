@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -175,6 +177,193 @@ void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<v
     std::unique_lock<std::mutex> lock (job->doneLock);
     job->doneSignal.wait (lock, [&job]
                           { return job->bandsLeft.load (std::memory_order_acquire) == 0; });
+}
+
+namespace
+{
+    thread_local bool runsInsideBand = false;
+    thread_local bool singleThreadRows = false;
+
+    struct RowJob
+    {
+        const RowBandFunction* fn = nullptr;
+        int rowCount = 0;
+        int bandCount = 0;
+        std::atomic<int> nextBand { 0 };
+        std::atomic<int> bandsDone { 0 };
+        int users = 0; // workers holding a pointer to this job, guarded by the pool's lock
+        std::exception_ptr error;
+        std::condition_variable finished;
+
+        // Claims and runs bands until none is left.
+        void work (std::mutex& lock)
+        {
+            const bool wasInside = runsInsideBand;
+            runsInsideBand = true;
+
+            for (int band; (band = nextBand.fetch_add (1)) < bandCount;)
+            {
+                const auto begin = (int) ((std::int64_t) rowCount * band / bandCount);
+                const auto end = (int) ((std::int64_t) rowCount * (band + 1) / bandCount);
+
+                try
+                {
+                    (*fn) (begin, end);
+                }
+                catch (...)
+                {
+                    const std::scoped_lock guard (lock);
+                    if (error == nullptr)
+                        error = std::current_exception();
+                }
+
+                bandsDone.fetch_add (1);
+            }
+
+            runsInsideBand = wasInside;
+        }
+
+        bool isComplete() const noexcept { return bandsDone.load() == bandCount && users == 0; }
+    };
+
+    class RowPool
+    {
+    public:
+        RowPool()
+        {
+            const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
+            const auto workerCount = std::min (cores, 64) - 1;
+
+            for (int i = 0; i < workerCount; ++i)
+                workers.emplace_back ([this]
+                                      { runWorker(); });
+        }
+
+        ~RowPool()
+        {
+            {
+                const std::scoped_lock guard (lock);
+                stopping = true;
+            }
+            wake.notify_all();
+
+            for (auto& t : workers)
+                t.join();
+        }
+
+        int getThreadCount() const noexcept { return (int) workers.size() + 1; }
+
+        void run (RowJob& job)
+        {
+            {
+                const std::scoped_lock guard (lock);
+                queue.push_back (&job);
+            }
+            wake.notify_all();
+
+            job.work (lock);
+
+            std::unique_lock guard (lock);
+            removeFromQueue (&job);
+            job.finished.wait (guard, [&job]
+                               { return job.isComplete(); });
+
+            if (job.error != nullptr)
+                std::rethrow_exception (job.error);
+        }
+
+    private:
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<RowJob*> queue;
+        std::vector<std::thread> workers;
+        bool stopping = false;
+
+        void removeFromQueue (RowJob* job)
+        {
+            if (auto it = std::find (queue.begin(), queue.end(), job); it != queue.end())
+                queue.erase (it);
+        }
+
+        void runWorker()
+        {
+            for (;;)
+            {
+                RowJob* job = nullptr;
+                {
+                    std::unique_lock guard (lock);
+                    wake.wait (guard, [this]
+                               { return stopping || ! queue.empty(); });
+
+                    if (stopping)
+                        return;
+
+                    job = queue.front();
+                    ++job->users;
+                }
+
+                job->work (lock);
+
+                const std::scoped_lock guard (lock);
+                // Every band is claimed now; nobody else needs to find this job.
+                removeFromQueue (job);
+                --job->users;
+
+                if (job->isComplete())
+                    job->finished.notify_all();
+            }
+        }
+    };
+
+    RowPool& getPool()
+    {
+        static RowPool pool;
+        return pool;
+    }
+
+} // namespace
+
+int getRowBandThreadCount() noexcept
+{
+    return getPool().getThreadCount();
+}
+
+void forEachRowBand (int rowCount, int minRowsPerBand, const RowBandFunction& fn, int maxBands)
+{
+    if (rowCount <= 0)
+        return;
+
+    if (runsInsideBand || singleThreadRows)
+    {
+        fn (0, rowCount);
+        return;
+    }
+
+    auto& pool = getPool();
+    auto bands = maxBands > 0 ? maxBands : pool.getThreadCount();
+    bands = std::min (bands, rowCount / std::max (1, minRowsPerBand));
+
+    if (bands <= 1)
+    {
+        fn (0, rowCount);
+        return;
+    }
+
+    RowJob job;
+    job.fn = &fn;
+    job.rowCount = rowCount;
+    job.bandCount = bands;
+    pool.run (job);
+}
+
+ScopedSingleThreadRows::ScopedSingleThreadRows() noexcept : previous (singleThreadRows)
+{
+    singleThreadRows = true;
+}
+
+ScopedSingleThreadRows::~ScopedSingleThreadRows()
+{
+    singleThreadRows = previous;
 }
 
 } // namespace corvane

@@ -48,6 +48,13 @@ public:
 
     void swapContentsWith (SxImageAlphaByte& other) noexcept;
 
+    // A new mask with the same size and bytes; null when there is no memory for it.
+    SxImageAlphaByte* clone() const noexcept;
+
+    // Every byte d moves toward the other mask's byte s by t in 1/256 steps:
+    // (d (256 - e) + s e + 127) >> 8 with e = trunc(t x 256), over the overlap of both.
+    void blendWith (const SxImageAlphaByte* other, float t) noexcept;
+
     // A framework ARGB image with every pixel opaque grey (v, v, v).
     void toJuceImage (juce::Image& out) const;
 

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "effects/Layer.h"
+#include "effects/LocalContrast.h"
+#include "effects/SpotlightEllipse.h"
+#include "image/SxImageAlphaByte.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct FactoryPresetTable;
+
+// The values a black-and-white effect is made of. Each is saved under a key of its own
+// name; the controls bind straight to these fields.
+struct BlackWhiteParameters
+{
+    SxRgbaPixel toneColor; // alpha, red, green, blue
+    float toneColorStrength = 0.0f;
+    float grainStrength = 0.0f;
+    juce::String grainFileName; // an item of the grain pack; empty = no grain
+    float redColorOutsideStrength = 0.2f;
+    float greenColorOutsideStrength = 0.2f;
+    float blueColorOutsideStrength = 0.6f;
+    float saturationOutsideStrength = 1.0f; // "Black and White Strength"
+    float contrastOutsideStrength = 0.25f;
+    float brightnessOutsideStrength = 0.75f; // "Spotlight": how dark outside the spotlights
+    float blurOutsideStrength = 0.0f; // below 0 soften, above 0 sharpen
+    float brightnessStrength = 0.0f; // "Brighten" / "Darken"
+};
+
+// The radii of the blurs in a render, in pixels: proportional to the render scale (the
+// larger picture side / 1024), so the look does not depend on the picture's size.
+struct BlackWhiteRadii
+{
+    float unsharpMask; // the box unsharp masks (their box is 1.75 times larger)
+    float soften; // the fractional blur of "Soften"
+    float sharpen; // the Gaussian of "Sharpen"
+    float infraredLuminance; // the infrared effect's luminance blur
+
+    static BlackWhiteRadii forScale (float scale) noexcept
+    {
+        return { scale * 80.0f, scale * 18.0f, scale * 4.0f, scale * 5.5f };
+    }
+};
+
+// The plain black-and-white effect and the base of the two others. It turns the picture
+// grey by channel weights, tones it, adds local contrast, darkens it outside the
+// spotlights, softens or sharpens it and lays grain over it.
+//
+// Threads: the settings change on the owner's thread; a render (on the render or the
+// preset-thumbnail thread) copies everything it reads under the layer's field lock at its
+// start, so it never sees a half-changed list or a texture that is being replaced. Code
+// that changes the parameters, the grain name or the layer's own spotlights takes the
+// field lock; the shared spotlight list has a lock of its own.
+class BlackWhite : public Layer
+{
+public:
+    BlackWhite();
+    ~BlackWhite() override;
+
+    juce::String getClassName() const override { return "BlackWhite"; }
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<BlackWhite>(); }
+    void resetParameters() override;
+    void resetToolState() override;
+    void randomizeParameters() override;
+    juce::String getTypeName() const override { return "Black & White"; }
+    bool getTabPageFlag() const override { return true; }
+    int getTabPageCount() const override { return 0; }
+    void installFactoryPresets() override;
+    void saveSettings (SxPropertySet& set, const LayerSettingsOptions& options) override;
+    void loadSettings (const SxPropertySet& set, const LayerSettingsOptions& options) override;
+    void imageChanged (SxImageRgbaBytes* picture, bool resetToDefaults) override;
+    void dropCachedImages() override;
+    void mapGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
+    void unmapGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
+    void render (const LayerRenderRequest& request) override;
+
+    //==============================================================================
+    virtual void deselectAllEllipses();
+    // The active spotlight list: the layer's own when it loaded with the isolated flag,
+    // otherwise the list all effect layers share. Writers hold getEllipsesLock().
+    virtual std::vector<SpotlightEllipse>& getEllipses();
+    std::mutex& getEllipsesLock() const;
+    // A copy of the active list, taken under its lock.
+    std::vector<SpotlightEllipse> copyEllipses() const;
+    bool usesOwnEllipses() const;
+
+    // The spotlight tool's notification: refresh, an undo step and a render.
+    void ellipsesChanged();
+    // Centred, half the picture's size, a slight random turn, selected.
+    SpotlightEllipse makeDefaultEllipse() const;
+
+    //==============================================================================
+    BlackWhiteParameters getParameters() const;
+    // Replaces every parameter; a changed grain name drops the loaded texture.
+    void setParameters (const BlackWhiteParameters& newParameters);
+    // The grain texture of the current name, loaded if needed; null without one.
+    corvane::Retained<SxImageAlphaByte> getGrainTexture();
+
+    // Renders take their spotlight dither from this seed instead of a fresh one each
+    // (reproducible renders); nullopt goes back to fresh seeds.
+    void setDitherSeed (std::optional<std::uint32_t> seed);
+
+    // The process-wide list of the layers that do not keep their own.
+    static std::vector<SpotlightEllipse>& getSharedEllipses();
+    static std::mutex& getSharedEllipsesLock();
+
+    // The parameters the controls write to (they bind to these fields directly).
+    BlackWhiteParameters parameters;
+
+protected:
+    // What one render reads, copied at its start.
+    struct RenderSnapshot
+    {
+        BlackWhiteParameters parameters;
+        std::vector<SpotlightEllipse> spotlights;
+        corvane::Retained<SxImageAlphaByte> grain;
+        std::uint32_t ditherSeed = 0;
+    };
+
+    RenderSnapshot takeRenderSnapshot();
+    // The pipeline's shared steps, on the output picture.
+    void applySpotlights (const RenderSnapshot& snapshot, SxImageRgbaBytes* out);
+    void applySoftenOrSharpen (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out);
+    void applyGrain (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out);
+    // out := out + (out - box blur (out)) x amount at radius s x 80, through the work picture.
+    void applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount);
+    // A mask buffer of the given size kept between renders (index 0 or 1).
+    SxImageAlphaByte* getMaskBuffer (int index, int width, int height);
+    corvane::LocalContrastWorkspace& getLocalContrastWorkspace() noexcept { return localContrastWorkspace; }
+
+    // The base values of the table; the subclasses differ in contrast and spotlight, and
+    // set the brightness and grain strength that the plain effect leaves to chance.
+    void storeBaseValues (float contrast, float spotlight, std::optional<float> brightness, std::optional<float> grainStrength);
+    // The random draws of the plain effect, and the second set of the two others.
+    void drawBaseRandomValues();
+    void drawSecondRandomValues (bool withBrightness);
+    void dropGrainTexture();
+
+    // Installs the entries of the table into this effect's preset folder.
+    void installPresetTable (const FactoryPresetTable& table);
+
+private:
+    std::vector<SpotlightEllipse> ownEllipses;
+    bool useOwnEllipses = false;
+    corvane::Retained<SxImageAlphaByte> grainTexture;
+    SpotlightEllipse singleEllipse = SpotlightEllipse::makeLoadTemplate();
+    std::optional<std::uint32_t> ditherSeed;
+
+    // Render-only buffers (one render holds the layer at a time); a drop asked for by
+    // another thread is carried out at the start of the next render.
+    corvane::Retained<SxImageAlphaByte> maskBuffers[2];
+    corvane::LocalContrastWorkspace localContrastWorkspace;
+    std::atomic<bool> renderBuffersStale { false };
+
+    // The picture whose size spotlights are stored against, or null.
+    SxImageRgbaBytes* getSavePictureFrame() const;
+    SxImageRgbaBytes* getLoadPictureFrame() const;
+    void replaceActiveEllipses (std::vector<SpotlightEllipse> list);
+
+    JUCE_DECLARE_NON_COPYABLE (BlackWhite)
+};

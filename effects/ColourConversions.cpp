@@ -1,0 +1,191 @@
+#include "effects/ColourConversions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace corvane
+{
+namespace
+{
+    std::uint8_t byteOf (float v) noexcept
+    {
+        return (std::uint8_t) (int) std::clamp (v, 0.0f, 255.0f);
+    }
+
+    struct BlendTables
+    {
+        std::array<std::array<std::uint8_t, 256>, 256> keep {}, take {};
+        std::array<float, 766> rising {}, falling {};
+
+        BlendTables()
+        {
+            for (int a = 0; a < 256; ++a)
+                for (int v = 0; v < 256; ++v)
+                {
+                    keep[(size_t) a][(size_t) v] = (std::uint8_t) (int) ((1.0f - (float) a / 255.0f) * (float) v);
+                    take[(size_t) a][(size_t) v] = (std::uint8_t) (int) ((float) v * ((float) a / 255.0f));
+                }
+
+            for (int i = 0; i <= 765; ++i)
+            {
+                rising[(size_t) i] = 2.0f * (float) i / 765.0f * 255.0f;
+                falling[(size_t) i] = (1.0f - ((float) i / 765.0f - 0.5f) * 2.0f) * 255.0f;
+            }
+        }
+    };
+
+    const BlendTables& getTables()
+    {
+        static const BlendTables tables;
+        return tables;
+    }
+
+    // The companding of L*a*b*.
+    double labCurve (double t) noexcept
+    {
+        return t >= 0.008856451679035631 ? std::pow (t, 0.3333333432674408) : 7.787037037037037 * t + 0.13793103448275862;
+    }
+
+    double linearise (double t) noexcept
+    {
+        return t <= 0.0404482362771076 ? t / 12.92 : std::pow ((t + 0.055) / 1.055, 2.4);
+    }
+
+} // namespace
+
+void rgbToHslBytes (SxRgbaPixel* pixel) noexcept
+{
+    const float r = pixel->r, g = pixel->g, b = pixel->b;
+    const float mx = std::max ({ r, g, b }), mn = std::min ({ r, g, b });
+    const float l = (mx + mn) / 2.0f;
+    float h = 0.0f, s = 0.0f;
+
+    if (mx != mn)
+    {
+        const float d = mx - mn;
+        s = l < 128.0f ? d * 255.0f / (mx + mn) : d * 255.0f / (511.0f - mx - mn);
+
+        if (r == mx)
+            h = 42.5f * ((g - b) / d);
+        else if (g == mx)
+            h = 42.5f * ((b - r) / d + 2.0f);
+        else
+            h = 42.5f * ((r - g) / d + 4.0f);
+
+        if (h < 0.0f)
+            h += 255.0f;
+        else if (h > 255.0f)
+            h -= 255.0f;
+    }
+
+    pixel->r = byteOf (h);
+    pixel->g = byteOf (l);
+    pixel->b = byteOf (s);
+}
+
+void hslToRgbBytes (SxRgbaPixel* pixel) noexcept
+{
+    const float h = pixel->r, l = pixel->g, s = pixel->b;
+
+    if (s == 0.0f)
+    {
+        pixel->r = pixel->g = pixel->b = (std::uint8_t) l;
+        return;
+    }
+
+    const float m2 = l < 128.0f ? (s + 255.0f) * l / 65025.0f : (s + l - s * l / 255.0f) / 255.0f;
+    const float m1 = l / 127.5f - m2;
+
+    const auto value = [m1, m2] (float hue)
+    {
+        if (hue < 0.0f)
+            hue += 255.0f;
+        else if (hue > 255.0f)
+            hue -= 255.0f;
+
+        if (hue < 42.5f)
+            return m1 + (m2 - m1) * hue / 42.5f;
+        if (hue < 127.5f)
+            return m2;
+        if (hue < 170.0f)
+            return m1 + (m2 - m1) * (170.0f - hue) / 42.5f;
+        return m1;
+    };
+
+    pixel->r = byteOf (value (h + 85.0f) * 255.0f);
+    pixel->g = byteOf (value (h) * 255.0f);
+    pixel->b = byteOf (value (h - 85.0f) * 255.0f);
+}
+
+void rgbToHsvInts (int& r, int& g, int& b) noexcept
+{
+    const int mx = std::max ({ r, g, b }), mn = std::min ({ r, g, b });
+    const double s = mx == 0 ? 0.0 : (double) (mx - mn) / mx;
+    double h = 0.0;
+
+    if (s != 0.0)
+    {
+        const double d = mx - mn;
+
+        if (r == mx)
+            h = (g - b) * 60.0 / d;
+        else if (g == mx)
+            h = (b - r) * 60.0 / d + 120.0;
+        else
+            h = (r - g) * 60.0 / d + 240.0;
+
+        if (h < 0.0)
+            h += 360.0;
+        else if (h > 360.0)
+            h -= 360.0;
+    }
+
+    int hue = (int) std::lround (h);
+    if (hue == 360)
+        hue = 0;
+
+    r = hue;
+    g = (int) std::lround (s * 255.0);
+    b = mx;
+}
+
+void rgbToXyz (double r, double g, double b, double& x, double& y, double& z) noexcept
+{
+    r = linearise (r);
+    g = linearise (g);
+    b = linearise (b);
+    x = 0.41239558896741424 * r + 0.3575834307637148 * g + 0.18049264738170157 * b;
+    y = 0.21258623078559555 * r + 0.7151703037034108 * g + 0.07220049864333623 * b;
+    z = 0.019297215491746945 * r + 0.11918386458084854 * g + 0.9504971251315798 * b;
+}
+
+void xyzToLab (double x, double y, double z, double& l, double& a, double& bStar) noexcept
+{
+    const double fx = labCurve (x / 0.950456), fy = labCurve (y), fz = labCurve (z / 1.088754);
+    l = 116.0 * fy - 16.0;
+    a = 500.0 * (fx - fy);
+    bStar = 200.0 * (fy - fz);
+}
+
+const float* getToneRampRising() noexcept
+{
+    return getTables().rising.data();
+}
+
+const float* getToneRampFalling() noexcept
+{
+    return getTables().falling.data();
+}
+
+void blendPixelThroughTables (SxRgbaPixel* p, SxRgbaPixel q) noexcept
+{
+    const auto& t = getTables();
+    const auto& take = t.take[q.a];
+    const auto& keep = t.keep[q.a];
+    p->r = (std::uint8_t) (take[q.r] + keep[p->r]);
+    p->g = (std::uint8_t) (take[q.g] + keep[p->g]);
+    p->b = (std::uint8_t) (take[q.b] + keep[p->b]);
+}
+
+} // namespace corvane

@@ -1,0 +1,60 @@
+#include "effects/CorvaneBlackWhite.h"
+
+#include "effects/FactoryPresets.h"
+#include "effects/GreyAndContrast.h"
+#include "effects/Toning.h"
+
+CorvaneBlackWhite::CorvaneBlackWhite()
+{
+    CorvaneBlackWhite::resetParameters();
+}
+
+CorvaneBlackWhite::~CorvaneBlackWhite() = default;
+
+void CorvaneBlackWhite::resetParameters()
+{
+    BlackWhite::resetParameters();
+    dropGrainTexture();
+    storeBaseValues (0.45f, 0.75f, std::nullopt, 0.0f);
+    randomizeParameters();
+}
+
+void CorvaneBlackWhite::randomizeParameters()
+{
+    BlackWhite::randomizeParameters();
+    dropGrainTexture();
+    drawSecondRandomValues (false);
+
+    if (! tabPages.empty())
+        updateUI();
+}
+
+void CorvaneBlackWhite::installFactoryPresets()
+{
+    installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::corvane));
+}
+
+void CorvaneBlackWhite::render (const LayerRenderRequest& request)
+{
+    Layer::render (request);
+
+    auto* out = getOutputImage();
+    const auto* in = request.inputImage;
+
+    if (out == nullptr || in == nullptr || in->isEmpty())
+        return;
+
+    const auto snapshot = takeRenderSnapshot();
+    const auto& p = snapshot.parameters;
+    const float k = p.contrastOutsideStrength;
+
+    out->copyFrom (in);
+    corvane::channelMixToGrey (out, out, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, 0.85f + 0.15f * p.saturationOutsideStrength);
+    corvane::localContrastSeries (out, out, 0.4375f, 0.5f * k + 0.4f, 1.0f, 0.15f, 0.0f, getLocalContrastWorkspace());
+    corvane::splitTintByLuminance (out, p.toneColor, p.toneColorStrength * 0.875f);
+    applyUnsharpMask (request, out, k * 0.35f);
+    applySpotlights (snapshot, out);
+    applySoftenOrSharpen (snapshot, request, out);
+    applyGrain (snapshot, request, out);
+    out->multiplyAlphaFrom (in);
+}

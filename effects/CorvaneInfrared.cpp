@@ -1,0 +1,123 @@
+#include "effects/CorvaneInfrared.h"
+
+#include "effects/BlendModes.h"
+#include "effects/FactoryPresets.h"
+#include "effects/FractionalBlurs.h"
+#include "effects/GreyAndContrast.h"
+#include "effects/Toning.h"
+#include "image/ParallelRows.h"
+
+#include <algorithm>
+
+CorvaneInfrared::CorvaneInfrared()
+{
+    CorvaneInfrared::resetParameters();
+}
+
+CorvaneInfrared::~CorvaneInfrared() = default;
+
+void CorvaneInfrared::resetParameters()
+{
+    BlackWhite::resetParameters();
+    dropGrainTexture();
+    storeBaseValues (0.25f, 0.85f, 0.0f, 0.0f);
+    randomizeParameters();
+}
+
+void CorvaneInfrared::randomizeParameters()
+{
+    BlackWhite::randomizeParameters();
+    dropGrainTexture();
+    drawSecondRandomValues (true);
+
+    if (! tabPages.empty())
+        updateUI();
+}
+
+void CorvaneInfrared::installFactoryPresets()
+{
+    installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::infrared));
+}
+
+namespace
+{
+// Each colour channel moves toward the pixel's blurred luminance by its channel weight.
+void lightenTowardLuminance (SxImageRgbaBytes* out, const SxImageAlphaByte* luminance, const float (&weights)[3])
+{
+    const int width = out->getWidth();
+    const double keep[3] = { 1.0 - (double) weights[0], 1.0 - (double) weights[1], 1.0 - (double) weights[2] };
+
+    corvane::forEachRowBand (out->getHeight(), std::max (1, 16384 / width), [&] (int begin, int end)
+                             {
+                                 for (int y = begin; y < end; ++y)
+                                 {
+                                     auto* row = out->getLinePointer (y);
+                                     const auto* l = luminance->getLinePointer (y);
+
+                                     for (int x = 0; x < width; ++x)
+                                     {
+                                         const float m = (float) l[x];
+                                         const auto mix = [&] (std::uint8_t c, int i)
+                                         {
+                                             const double v = keep[i] * (double) c + (double) (m * weights[i]);
+                                             return (std::uint8_t) std::clamp ((int) std::clamp (v, -1.0e6, 1.0e6), 0, 255);
+                                         };
+                                         row[x].r = mix (row[x].r, 0);
+                                         row[x].g = mix (row[x].g, 1);
+                                         row[x].b = mix (row[x].b, 2);
+                                     }
+                                 } });
+}
+
+} // namespace
+
+void CorvaneInfrared::render (const LayerRenderRequest& request)
+{
+    Layer::render (request);
+
+    auto* out = getOutputImage();
+    const auto* in = request.inputImage;
+
+    if (out == nullptr || in == nullptr || in->isEmpty())
+        return;
+
+    const auto snapshot = takeRenderSnapshot();
+    const auto& p = snapshot.parameters;
+    const float k = p.contrastOutsideStrength;
+    const float b = p.brightnessStrength;
+    const float weights[3] = { p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength };
+
+    out->copyFrom (in);
+
+    // The weighted luminance (clamped: loaded weights may sum to more than 1), blurred.
+    auto* luminance = getMaskBuffer (0, out->getWidth(), out->getHeight());
+    auto* spare = getMaskBuffer (1, out->getWidth(), out->getHeight());
+
+    if (luminance != nullptr && spare != nullptr)
+    {
+        corvane::channelMixToAlpha (luminance, out, weights[0], weights[1], weights[2]);
+        corvane::blurFractional (luminance, luminance, BlackWhiteRadii::forScale (request.scale).infraredLuminance, spare);
+        lightenTowardLuminance (out, luminance, weights);
+    }
+
+    corvane::screenBlend (out, out, in);
+    out->blendImageToward (in, 0.65f);
+    corvane::channelMixToGrey (out,
+                               out,
+                               weights[0] * 2.5f - 0.5f,
+                               weights[1] * 2.5f - 0.5f,
+                               weights[2] * 2.5f - 0.5f,
+                               0.85f + 0.15f * p.saturationOutsideStrength);
+    corvane::splitTintByLuminance (out, p.toneColor, p.toneColorStrength * 0.875f);
+
+    const float brightness = (b * 0.35f) * 0.7f * k + (b * 0.35f) * 0.3f;
+    const float contrast = k * 0.15f;
+    if (brightness != 0.0f || contrast != 0.0f)
+        corvane::adjustBrightnessContrast (out, out, brightness, contrast);
+
+    applyUnsharpMask (request, out, k);
+    applySpotlights (snapshot, out);
+    applySoftenOrSharpen (snapshot, request, out);
+    applyGrain (snapshot, request, out);
+    out->multiplyAlphaFrom (in);
+}

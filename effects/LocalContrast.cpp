@@ -1,0 +1,826 @@
+#include "effects/LocalContrast.h"
+
+#include "effects/ColourRestoration.h"
+#include "image/ParallelRows.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace corvane
+{
+namespace
+{
+    // The series' pi is the single-precision one.
+    constexpr double pi = 3.1415927410125732;
+    constexpr double machineEpsilon = 2.220446049250313e-15;
+
+    // Gamma(1 + x) for 0 <= x <= 1 (Abramowitz and Stegun 6.1.36).
+    double gammaOnePlus (double x) noexcept
+    {
+        constexpr double b[] = { -0.577191652, 0.988205891, -0.897056937, 0.918206857, -0.756704078, 0.482199394, -0.193527818, 0.035868343 };
+        double sum = 0.0;
+
+        for (int i = 7; i >= 0; --i)
+            sum = (sum + b[i]) * x;
+
+        return 1.0 + sum;
+    }
+
+    // Integral from 0 to 1 of x^alpha sin((pi / 2) x) dx as a power series.
+    double firstIntegral (double alpha) noexcept
+    {
+        double term = 1.0 / (alpha + 1.0);
+        double sum = term;
+
+        for (int j = 1; j < 500; ++j)
+        {
+            term *= (-pi * pi / 4.0) / ((alpha + 2.0 * j) * (alpha + 2.0 * j + 1.0));
+            sum += term;
+
+            if (std::abs (term) < machineEpsilon * std::abs (sum))
+                break;
+        }
+
+        return sum;
+    }
+
+    // The continued fraction F of the incomplete gamma function Gamma(a, z) = e^-z z^a F at
+    // z = -i beta (modified Lentz). Integral from 1 to infinity of x^alpha e^(i beta x) dx is
+    // e^(i beta) F.
+    std::complex<double> incompleteGammaFraction (double a, double beta, double tolerance) noexcept
+    {
+        using C = std::complex<double>;
+        constexpr double tiny = 1.0e-300;
+        const C z (0.0, -beta);
+        C b = z + 1.0 - a;
+        C c = 1.0 / tiny;
+        C d = 1.0 / b;
+        C h = d;
+
+        for (int i = 1; i < 300; ++i)
+        {
+            const double an = -i * (i - a);
+            b += 2.0;
+            d = an * d + b;
+            if (std::abs (d) < tiny)
+                d = tiny;
+            c = b + an / c;
+            if (std::abs (c) < tiny)
+                c = tiny;
+            d = 1.0 / d;
+            const C next = h * d * c;
+            const bool settled = std::abs (next - h) <= tolerance;
+            h = next;
+
+            if (settled)
+                break;
+        }
+
+        return h;
+    }
+
+    template <typename T>
+    void ensurePlane (std::unique_ptr<T[]>& p, std::size_t& held, std::size_t need)
+    {
+        if (need > held || (double) need < 0.9 * (double) held)
+        {
+            p.reset();
+            held = 0;
+            p.reset (new T[need]);
+            held = need;
+        }
+    }
+
+    struct Component
+    {
+        bool active = false;
+        int hw = 0, hh = 0;
+        int horizontalShift = 0;
+        int shift = 0;
+        std::int32_t rounding = 0;
+        std::int32_t filterTable[256] = {};
+        std::int32_t multiplierTable[256] = {};
+    };
+
+    void printReport (const HeSeriesOptions& o, const HeSeriesPlan& plan, double tolerance)
+    {
+        if (o.coefficientSource == 2)
+            std::fprintf (stderr, "HE factor: %f.\n", (double) o.heFactor);
+
+        std::fprintf (stderr, "%s", o.inputKind == 2 ? "Gray input; " : "Colour input; ");
+        std::fprintf (stderr, "%s", o.inputKind == 0 ? "colour output.\n" : (o.twoByteGrayOutput ? "two-byte gray output.\n" : "gray output.\n"));
+        std::fprintf (stderr, "Standard precision process.\n");
+
+        if (o.gaussianSmoothing)
+            std::fprintf (stderr, "Gaussian smoother width: %f.\n", (double) o.smootherWidth);
+        if (o.hammingWindowing)
+            std::fprintf (stderr, "Hamming windowing of HE series.\n");
+        if (o.windowSource == 1)
+            std::fprintf (stderr, "Filter dimensions from listfile.\n");
+        if (o.coefficientSource == 1)
+            std::fprintf (stderr, "HE series coefficients from listfile.\n");
+
+        std::fprintf (stderr, "Prescale: %f\tInput offset: %f.\n", (double) plan.prescale, (double) o.inputOffset);
+
+        if (plan.passThruFactor > 0.0f)
+            std::fprintf (stderr, "Pass-thru, factor %f.\n", (double) plan.passThruFactor);
+
+        if (plan.addbackMode != 0)
+        {
+            std::fprintf (stderr, plan.addbackMode == 1 ? "Addback: zero-input, factor %f, " : "Addback: local-mean, factor %f, ", (double) plan.addbackFactor);
+            std::fprintf (stderr, "%s", o.windowAddback ? "coefficients windowed/blurred.\n" : "coefficients NOT windowed/blurred.\n");
+        }
+
+        std::fprintf (stderr, "Coefficient tolerance %f; active terms %d.\n", tolerance, plan.activeTerms);
+        std::fprintf (stderr, "Window filtering.\nTerm:  cos-w cos-h sin-w sin-h; series; addback.\n");
+    }
+
+} // namespace
+
+//==============================================================================
+double heSeriesCoefficient (int k, double alpha)
+{
+    const double first = firstIntegral (alpha);
+    double integral = first;
+
+    if (k >= 2)
+    {
+        const double beta = (k - 0.5) * pi;
+        const double toInfinity = gammaOnePlus (alpha) * std::sin ((alpha + 1.0) * pi / 2.0) * std::pow (beta, -(alpha + 1.0));
+        const auto beyondOne = incompleteGammaFraction (alpha + 1.0, beta, machineEpsilon * std::abs (first));
+        integral = toInfinity + ((k % 2) == 0 ? 1.0 : -1.0) * beyondOne.real();
+    }
+
+    return std::pow (2.0, alpha + 1.0) * integral;
+}
+
+HeSeriesOptions makeHeSeriesOptions (int width, int height, float windowScale, float amount, float termScale, float smoothing, float baseToGrey)
+{
+    HeSeriesOptions o;
+    const float s = (float) std::max (width, height) * (1.0f / 1024.0f);
+    const float windowF = (windowScale * 100.0f + 10.0f) * s;
+    int window = std::isfinite (windowF) ? (int) std::clamp (windowF, -1.0e9f, 1.0e9f) : 0;
+    window = std::min (window, width - 1);
+
+    o.windowWidth = o.windowHeight = window;
+    o.termCount = std::isfinite (termScale) ? (int) std::clamp (termScale * 15.0f, 0.0f, 1000.0f) : 0;
+    o.smootherWidth = smoothing * 100.0f;
+    o.heFactor = 1.0f - amount;
+    o.passThruFactor = 1.0f - baseToGrey;
+    return o;
+}
+
+bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSeriesPlan& plan)
+{
+    if (o.diagnosticOutput != 0 || o.twoBytePrecision || o.filterMode != 0 || width <= 0 || height <= 0)
+        return false;
+
+    const int n = o.termCount;
+
+    if (n < 1 || n > 1000)
+        return false;
+
+    if (o.coefficientSource == 1 && (int) o.coefficientList.size() < n)
+        return false;
+
+    if (o.windowSource == 1 && (int) o.halfSizeList.size() < n)
+        return false;
+
+    plan = {};
+    plan.prescale = o.prescale;
+    plan.passThruFactor = o.passThruFactor;
+    plan.addbackFactor = o.addbackFactor;
+    plan.addbackMode = o.addbackMode;
+
+    if (o.prescaleRule == 0)
+        plan.prescale = o.coefficientSource != 0 ? 1.0f : 1.7f;
+
+    if (o.passThruRule == 0)
+    {
+        plan.passThruFactor = o.heFactor;
+        plan.addbackMode = 0;
+    }
+
+    const double alpha = o.heFactor;
+    const double pt = plan.passThruFactor;
+    const double p = plan.prescale;
+    const double sigma = o.smootherWidth;
+    const double g = -1.8972712322919827e-05 * p * p * sigma * sigma;
+
+    // Boxes are kept inside the picture: a row needs 2 hw + 2 pixels, a column 2 hh + 1.
+    const int maxHalfWidth = std::max (0, (width - 2) / 2);
+    const int maxHalfHeight = std::max (0, (height - 1) / 2);
+
+    plan.coefficients.resize ((size_t) n);
+    plan.addbackCoefficients.resize ((size_t) n);
+    plan.windows.resize ((size_t) n);
+    plan.halfSizes.resize ((size_t) n);
+
+    for (int k = 1; k <= n; ++k)
+    {
+        const auto i = (size_t) k - 1;
+        const double oddK = 2.0 * k - 1.0;
+        const double sign = (k % 2) != 0 ? 1.0 : -1.0;
+
+        double c;
+        if (o.coefficientSource == 0)
+            c = 1.2732395 / oddK;
+        else if (o.coefficientSource == 1)
+            c = o.coefficientList[i];
+        else
+            c = heSeriesCoefficient (k, alpha);
+
+        const double triangle = sign * 16.0 / pi / pi / oddK / oddK;
+        c -= pt * triangle;
+
+        double window = 1.0;
+
+        if (o.hammingWindowing)
+        {
+            const float t = (float) (pi / (2.0 * n)) * (float) oddK;
+            window *= 0.54 + 0.46 * (double) (float) std::cos ((double) t);
+        }
+
+        if (o.gaussianSmoothing)
+            window *= std::exp (g * oddK * oddK);
+
+        double a = 0.0;
+        if (plan.addbackMode == 1)
+            a = plan.addbackFactor * c;
+        else if (plan.addbackMode == 2)
+            a = plan.addbackFactor * triangle;
+
+        c *= window;
+        if (o.windowAddback)
+            a *= window;
+
+        plan.coefficients[i] = 1.0 - (double) (float) (1.0 - c);
+        plan.addbackCoefficients[i] = 1.0 - (double) (float) (1.0 - a);
+        plan.windows[i] = window;
+
+        std::array<int, 4> sizes;
+        if (o.windowSource == 1)
+            sizes = o.halfSizeList[i];
+        else
+            sizes = { o.windowWidth / 2, o.windowHeight / 2, o.windowWidth / 2, o.windowHeight / 2 };
+
+        sizes[0] = std::clamp (sizes[0], 0, maxHalfWidth);
+        sizes[2] = std::clamp (sizes[2], 0, maxHalfWidth);
+        sizes[1] = std::clamp (sizes[1], 0, maxHalfHeight);
+        sizes[3] = std::clamp (sizes[3], 0, maxHalfHeight);
+        plan.halfSizes[i] = sizes;
+    }
+
+    const double tolerance = o.coefficientTolerance == 0.0f ? 0.0025 : (double) o.coefficientTolerance;
+    plan.activeTerms = 1;
+    float sum = 0.0f;
+
+    for (int k = n; k >= 1; --k)
+    {
+        const auto i = (size_t) k - 1;
+        sum += (float) std::max (std::abs (plan.coefficients[i]), std::abs (plan.addbackCoefficients[i]));
+
+        if ((double) sum >= tolerance)
+        {
+            plan.activeTerms = k;
+            break;
+        }
+    }
+
+    if (o.verbose)
+        printReport (o, plan, tolerance);
+
+    return true;
+}
+
+//==============================================================================
+struct LocalContrastWorkspace::Planes
+{
+    std::unique_ptr<std::uint8_t[]> luminance;
+    std::unique_ptr<std::int32_t[]> accumulator, cosineField, sineField;
+    std::size_t luminanceHeld = 0, accumulatorHeld = 0, cosineHeld = 0, sineHeld = 0;
+};
+
+LocalContrastWorkspace::LocalContrastWorkspace() : planes (std::make_unique<Planes>()) {}
+LocalContrastWorkspace::~LocalContrastWorkspace() = default;
+
+void LocalContrastWorkspace::release() noexcept
+{
+    planes = std::make_unique<Planes>();
+}
+
+std::size_t LocalContrastWorkspace::getAllocatedBytes() const noexcept
+{
+    return planes->luminanceHeld + 4 * (planes->accumulatorHeld + planes->cosineHeld + planes->sineHeld);
+}
+
+//==============================================================================
+namespace
+{
+    const std::int32_t zeroTable[256] = {};
+
+    // One row of one component: table values summed over the box along the row.
+    // Prefix sums of the table values of one row, wrapping in 32 bits: a difference of two
+    // of them is the exact box sum, which always fits (it stays within 255 x 2^23).
+    void prefixSums (const Component& comp, const std::uint8_t* l, std::uint32_t* prefix, int width) noexcept
+    {
+        const auto* table = comp.filterTable;
+        std::uint32_t sum = 0;
+        prefix[0] = 0;
+
+        for (int x = 0; x < width; ++x)
+        {
+            sum += (std::uint32_t) table[l[x]];
+            prefix[x + 1] = sum;
+        }
+    }
+
+    // One row of one component: table values summed over the box along the row, shifted;
+    // the box stays inside the row, so the hw columns at each end repeat their neighbour's.
+    void filterRow (const Component& comp, const std::uint32_t* prefix, std::int32_t* out, int width) noexcept
+    {
+        const int hw = comp.hw, shift = comp.horizontalShift, last = width - hw - 1;
+        const std::uint32_t* high = prefix + 2 * hw + 1;
+
+        for (int x = hw; x <= last; ++x)
+            out[x] = (std::int32_t) (high[x - hw] - prefix[x - hw]) >> shift;
+
+        std::fill (out, out + hw, out[hw]);
+        std::fill (out + width - hw, out + width, out[last]);
+    }
+
+    struct ColumnStrip
+    {
+        struct Part
+        {
+            const std::int32_t* field = nullptr; // the strip's first column
+            int halfHeight = 0;
+            const std::int32_t* table = nullptr;
+            int shift = 1;
+            std::int32_t rounding = 0;
+            // Column sums; they stay within 255 x 2^23, so 32 bits hold them, and the
+            // updates wrap without harm.
+            std::uint32_t* sums = nullptr;
+        };
+
+        const std::uint8_t* luminance = nullptr;
+        std::int32_t* accumulator = nullptr;
+        std::size_t stride = 0;
+        int columns = 0, height = 0;
+        int firstRow = 0, endRow = 0; // the rows written
+        Part parts[2];
+        // Scratch of the strip's width for the table values of one row.
+        std::int32_t* tableValues[2] = {};
+    };
+
+    // The centre row of the box of output row y: the box stays inside the picture.
+    int boxCentre (const ColumnStrip::Part& part, const ColumnStrip& job, int y) noexcept
+    {
+        return std::clamp (y, part.halfHeight, job.height - part.halfHeight - 1);
+    }
+
+    // The rows a column sum adds and drops when it moves down to row y; the same row
+    // twice (no change) where the box does not move.
+    void rowsToUpdate (const ColumnStrip::Part& part, const ColumnStrip& job, int y, const std::int32_t*& in, const std::int32_t*& out) noexcept
+    {
+        const int centre = boxCentre (part, job, y);
+
+        if (y > job.firstRow && centre != boxCentre (part, job, y - 1))
+        {
+            in = part.field + (std::size_t) (centre + part.halfHeight) * job.stride;
+            out = part.field + (std::size_t) (centre - part.halfHeight - 1) * job.stride;
+        }
+        else
+        {
+            in = out = part.field;
+        }
+    }
+
+    // The column sums of the box of the first row.
+    void primeColumnSums (const ColumnStrip& job) noexcept
+    {
+        for (const auto& part : job.parts)
+        {
+            std::fill (part.sums, part.sums + job.columns, 0u);
+            const int centre = boxCentre (part, job, job.firstRow);
+
+            for (int y = centre - part.halfHeight; y <= centre + part.halfHeight; ++y)
+            {
+                const auto* f = part.field + (std::size_t) y * job.stride;
+
+                for (int i = 0; i < job.columns; ++i)
+                    part.sums[i] += (std::uint32_t) f[i];
+            }
+        }
+    }
+
+    // Columns first .. end - 1 of one row: both column sums move down, and the
+    // accumulator gets (hi16 (sum) x table[L] + rounding) >> shift of each part.
+    inline void accumulateColumns (const ColumnStrip& job, const std::int32_t* inC, const std::int32_t* outC, const std::int32_t* inS, const std::int32_t* outS, const std::uint8_t* l, std::int32_t* a, int first, int end) noexcept
+    {
+        const auto& c = job.parts[0];
+        const auto& s = job.parts[1];
+
+        for (int i = first; i < end; ++i)
+        {
+            const std::uint32_t vc = c.sums[i] + (std::uint32_t) inC[i] - (std::uint32_t) outC[i];
+            const std::uint32_t vs = s.sums[i] + (std::uint32_t) inS[i] - (std::uint32_t) outS[i];
+            c.sums[i] = vc;
+            s.sums[i] = vs;
+            const auto v = l[i];
+            a[i] += ((((std::int32_t) vc >> 16) * c.table[v] + c.rounding) >> c.shift)
+                    + ((((std::int32_t) vs >> 16) * s.table[v] + s.rounding) >> s.shift);
+        }
+    }
+
+    void accumulateColumnStripPlain (const ColumnStrip& job) noexcept
+    {
+        primeColumnSums (job);
+
+        for (int y = job.firstRow; y < job.endRow; ++y)
+        {
+            const std::int32_t *inC, *outC, *inS, *outS;
+            rowsToUpdate (job.parts[0], job, y, inC, outC);
+            rowsToUpdate (job.parts[1], job, y, inS, outS);
+            const auto row = (std::size_t) y * job.stride;
+            accumulateColumns (job, inC, outC, inS, outS, job.luminance + row, job.accumulator + row, 0, job.columns);
+        }
+    }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    __attribute__ ((target ("avx2"))) inline __m256i load8 (const void* p, int i) noexcept
+    {
+        return _mm256_loadu_si256 ((const __m256i*) ((const std::int32_t*) p + i));
+    }
+
+    // The same with eight columns at a time; integer arithmetic, so the bytes are the
+    // plain version's.
+    __attribute__ ((target ("avx2"))) void accumulateColumnStripAvx2 (const ColumnStrip& job) noexcept
+    {
+        primeColumnSums (job);
+
+        const auto& c = job.parts[0];
+        const auto& s = job.parts[1];
+        const __m256i roundC = _mm256_set1_epi32 (c.rounding), roundS = _mm256_set1_epi32 (s.rounding);
+        const __m128i shiftC = _mm_cvtsi32_si128 (c.shift), shiftS = _mm_cvtsi32_si128 (s.shift);
+        const int vectorEnd = job.columns & ~7;
+
+        for (int y = job.firstRow; y < job.endRow; ++y)
+        {
+            const std::int32_t *inC, *outC, *inS, *outS;
+            rowsToUpdate (c, job, y, inC, outC);
+            rowsToUpdate (s, job, y, inS, outS);
+            const auto row = (std::size_t) y * job.stride;
+            const auto* l = job.luminance + row;
+            auto* a = job.accumulator + row;
+
+            // The table values first: scalar look-ups beat gathers on many cores.
+            for (int i = 0; i < vectorEnd; ++i)
+            {
+                job.tableValues[0][i] = c.table[l[i]];
+                job.tableValues[1][i] = s.table[l[i]];
+            }
+
+            for (int i = 0; i < vectorEnd; i += 8)
+            {
+                const __m256i vc = _mm256_sub_epi32 (_mm256_add_epi32 (load8 (c.sums, i), load8 (inC, i)), load8 (outC, i));
+                const __m256i vs = _mm256_sub_epi32 (_mm256_add_epi32 (load8 (s.sums, i), load8 (inS, i)), load8 (outS, i));
+                _mm256_storeu_si256 ((__m256i*) (c.sums + i), vc);
+                _mm256_storeu_si256 ((__m256i*) (s.sums + i), vs);
+
+                const __m256i tc = load8 (job.tableValues[0], i);
+                const __m256i ts = load8 (job.tableValues[1], i);
+                const __m256i pc = _mm256_sra_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (_mm256_srai_epi32 (vc, 16), tc), roundC), shiftC);
+                const __m256i ps = _mm256_sra_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (_mm256_srai_epi32 (vs, 16), ts), roundS), shiftS);
+                _mm256_storeu_si256 ((__m256i*) (a + i), _mm256_add_epi32 (load8 (a, i), _mm256_add_epi32 (pc, ps)));
+            }
+
+            accumulateColumns (job, inC, outC, inS, outS, l, a, vectorEnd, job.columns);
+        }
+    }
+#endif
+
+    void accumulateColumnStrip (const ColumnStrip& job) noexcept
+    {
+#if defined(__GNUC__) && defined(__x86_64__)
+        static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+
+        if (hasAvx2)
+        {
+            accumulateColumnStripAvx2 (job);
+            return;
+        }
+#endif
+        accumulateColumnStripPlain (job);
+    }
+
+} // namespace
+
+//==============================================================================
+struct LocalContrastRun
+{
+    SxImageRgbaBytes* target;
+    const SxImageRgbaBytes* source;
+    const HeSeriesOptions& options;
+    const HeSeriesPlan& plan;
+    LocalContrastWorkspace::Planes& planes;
+    int width, height;
+    std::uint8_t* L = nullptr;
+    std::int32_t* A = nullptr;
+    std::int32_t* fields[2] = {};
+
+    std::size_t index (int x, int y) const noexcept { return (std::size_t) y * (std::size_t) width + (std::size_t) x; }
+
+    void run()
+    {
+        const auto count = (std::size_t) width * (std::size_t) height;
+        ensurePlane (planes.luminance, planes.luminanceHeld, count);
+        ensurePlane (planes.accumulator, planes.accumulatorHeld, count);
+        L = planes.luminance.get();
+        A = planes.accumulator.get();
+
+        startAccumulator();
+
+        Component components[2];
+
+        for (int k = options.firstTerm; k <= options.termCount; ++k)
+        {
+            if (k > plan.activeTerms || k < 1)
+                continue;
+
+            setUpComponents (k, components);
+
+            if (! components[0].active && ! components[1].active)
+                continue;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                if (components[c].active)
+                {
+                    auto& plane = c == 0 ? planes.cosineField : planes.sineField;
+                    auto& held = c == 0 ? planes.cosineHeld : planes.sineHeld;
+                    ensurePlane (plane, held, count);
+                    fields[c] = plane.get();
+                }
+            }
+
+            filterRows (components);
+            filterColumnsAndAccumulate (components);
+        }
+
+        writeOutput();
+    }
+
+    // Luminance and the accumulator's start value, with the pass-through share.
+    void startAccumulator()
+    {
+        const float c0 = options.inputOffset;
+        const auto b = (std::int16_t) (int) std::clamp (64.0f * (-(255.0f - 2.0f * c0) * plan.addbackFactor - 255.0f * plan.passThruFactor), -1.0e9f, 1.0e9f);
+        const float halfPt = plan.passThruFactor / 2.0f;
+
+        forEachRowBand (height, std::max (1, 16384 / width), [&] (int begin, int end)
+                        {
+                            for (int y = begin; y < end; ++y)
+                            {
+                                const auto* src = source->getLinePointer (y);
+                                auto* l = L + index (0, y);
+                                auto* a = A + index (0, y);
+
+                                for (int x = 0; x < width; ++x)
+                                {
+                                    const int v = luminanceOf (src[x].r, src[x].g, src[x].b);
+                                    l[x] = (std::uint8_t) v;
+                                    a[x] = (std::int32_t) ((float) (v * 256) * halfPt + (float) b);
+                                }
+                            } });
+    }
+
+    void setUpComponents (int k, Component (&components)[2]) const
+    {
+        const auto i = (size_t) k - 1;
+        const float p = plan.prescale;
+        const double omega = (double) ((float) ((float) ((float) (2 * k - 1) * 3.14159274f) / 255.0f) * p * 0.5f);
+        const auto& sizes = plan.halfSizes[i];
+
+        int e2 = 0, e3 = 0;
+        const double m2 = std::frexp (plan.coefficients[i] * std::ldexp (1.0, -23) / 16320.0 + 1.1754943508222875e-38, &e2);
+        const double m3 = std::frexp (plan.addbackCoefficients[i] * std::ldexp (1.0, -23) / 16320.0 + 1.1754943508222875e-38, &e3);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& comp = components[c];
+            comp = {};
+            comp.hw = sizes[(size_t) (c * 2)];
+            comp.hh = sizes[(size_t) (c * 2 + 1)];
+
+            float C = (float) (16320.0 * m2);
+            float D = 0.0f;
+            int e = e2;
+
+            if (c == 1)
+            {
+                D = (float) (16320.0 * m3);
+
+                if (e2 >= e3)
+                {
+                    D = (float) std::ldexp ((double) D, e3 - e2);
+                }
+                else
+                {
+                    C = (float) std::ldexp ((double) C, e2 - e3);
+                    e = e3;
+                }
+            }
+
+            comp.shift = -22 - e;
+
+            // A one-pixel extent has nothing to filter; tiny coefficients add nothing.
+            if (comp.shift >= 32 || comp.shift < 1 || comp.hw < 1 || comp.hh < 1)
+                continue;
+
+            comp.active = true;
+            comp.rounding = (std::int32_t) 1 << (comp.shift - 1);
+
+            int e1 = 0;
+            const float n = (float) ((2 * comp.hw + 1) * (2 * comp.hh + 1));
+            const double m1 = std::frexp (1.0 / (double) n, &e1);
+            const float s1 = (float) (m1 * 255.0 * 8388608.0);
+            int f = 0;
+            std::frexp ((double) (2 * comp.hw + 1) * (double) s1 / (255.0 * 8388608.0), &f);
+            const float a1 = (float) std::ldexp ((double) s1, -f);
+            comp.horizontalShift = -e1 - f;
+
+            for (int v = 0; v < 256; ++v)
+            {
+                const double u = (double) ((float) v - options.inputOffset) * omega;
+                const double cu = std::cos (u), su = std::sin (u);
+
+                if (c == 0)
+                {
+                    comp.filterTable[v] = (std::int32_t) ((double) a1 * cu + 0.5);
+                    comp.multiplierTable[v] = (std::int32_t) ((double) C * su + 0.5);
+                }
+                else
+                {
+                    comp.filterTable[v] = (std::int32_t) ((double) a1 * su + 0.5);
+                    comp.multiplierTable[v] = (std::int32_t) (0.5 - ((double) C * cu - (double) D));
+                }
+            }
+        }
+    }
+
+    // Running sums along each row over 2 hw + 1 samples, shifted; the box stays inside
+    // the row, so the hw columns at each end repeat their neighbour's value.
+    void filterRows (const Component (&components)[2])
+    {
+        forEachRowBand (height, std::max (1, 8192 / width), [&] (int begin, int end)
+                        {
+                            std::vector<std::uint32_t> prefix ((size_t) width + 1);
+
+                            for (int y = begin; y < end; ++y)
+                                for (int c = 0; c < 2; ++c)
+                                    if (components[c].active)
+                                    {
+                                        prefixSums (components[c], L + index (0, y), prefix.data(), width);
+                                        filterRow (components[c], prefix.data(), fields[c] + index (0, y), width);
+                                    } });
+    }
+
+    // Running sums down each column over 2 hh + 1 rows (the rows at each end repeat
+    // their neighbour's), multiplied by the pixel's table value and added to the
+    // accumulator. Bands of rows run on all cores; each band starts its column sums
+    // afresh, so every band gives what one pass over all rows gives.
+    void filterColumnsAndAccumulate (const Component (&components)[2])
+    {
+        const int maxHalfHeight = std::max (components[0].hh, components[1].hh);
+        const int minRows = std::max (1, std::max (maxHalfHeight * 2, 65536 / width));
+
+        forEachRowBand (height, minRows, [&] (int begin, int end)
+                        {
+                            std::vector<std::uint32_t> sums ((size_t) width * 2);
+                            std::vector<std::int32_t> tableValues ((size_t) width * 2);
+
+                            ColumnStrip job;
+                            job.luminance = L;
+                            job.accumulator = A;
+                            job.stride = (std::size_t) width;
+                            job.columns = width;
+                            job.height = height;
+                            job.firstRow = begin;
+                            job.endRow = end;
+                            job.tableValues[0] = tableValues.data();
+                            job.tableValues[1] = tableValues.data() + width;
+
+                            for (int c = 0; c < 2; ++c)
+                            {
+                                auto& part = job.parts[c];
+                                const auto& comp = components[c];
+                                // An inactive part runs with a zero table over the other part's
+                                // field, which adds nothing: (0 + 0) >> 1 = 0.
+                                const int source = comp.active ? c : 1 - c;
+                                part.field = fields[source];
+                                part.halfHeight = components[source].hh;
+                                part.table = comp.active ? comp.multiplierTable : zeroTable;
+                                part.shift = comp.active ? comp.shift : 1;
+                                part.rounding = comp.active ? comp.rounding : 0;
+                                part.sums = sums.data() + (size_t) c * (size_t) width;
+                            }
+
+                            accumulateColumnStrip (job); });
+    }
+
+    void writeOutput()
+    {
+        const bool greyOutput = options.inputKind != 0;
+
+        if (greyOutput && options.clippingField)
+            return;
+
+        const int mode = options.colourMode;
+
+        forEachRowBand (height, std::max (1, 4096 / width), [&] (int begin, int end)
+                        {
+                            for (int y = begin; y < end; ++y)
+                            {
+                                const auto* a = A + index (0, y);
+                                const auto* src = source->getLinePointer (y);
+                                auto* dst = target->getLinePointer (y);
+
+                                for (int x = 0; x < width; ++x)
+                                {
+                                    if (greyOutput)
+                                    {
+                                        if (options.twoByteGrayOutput)
+                                        {
+                                            const int v = std::clamp (2 * a[x] + 32640, 0, 65535);
+                                            dst[x].a = dst[x].r = (std::uint8_t) (v >> 8);
+                                            dst[x].g = (std::uint8_t) v;
+                                        }
+                                        else
+                                        {
+                                            const auto v = (std::uint8_t) std::clamp ((a[x] + 16320) >> 7, 0, 255);
+                                            dst[x].r = dst[x].g = dst[x].b = v;
+                                        }
+
+                                        continue;
+                                    }
+
+                                    const int h = (a[x] + 16320) / 128;
+                                    const auto p = src[x];
+
+                                    // Grey stays grey: the new luminance in every channel.
+                                    if (p.r == p.g && p.g == p.b)
+                                    {
+                                        const auto v = (std::uint8_t) std::clamp (h, 0, 255);
+                                        dst[x].r = dst[x].g = dst[x].b = v;
+                                        continue;
+                                    }
+
+                                    const auto c = restoreColourLuminance (p.r, p.g, p.b, h, mode);
+                                    dst[x].r = c.r;
+                                    dst[x].g = c.g;
+                                    dst[x].b = c.b;
+                                }
+                            } });
+    }
+};
+
+bool runHeSeries (SxImageRgbaBytes* target, const SxImageRgbaBytes* source, const HeSeriesOptions& options, LocalContrastWorkspace& workspace)
+{
+    if (target == nullptr || source == nullptr || target->isEmpty() || source->isEmpty()
+        || target->getWidth() != source->getWidth() || target->getHeight() != source->getHeight())
+        return false;
+
+    HeSeriesPlan plan;
+
+    if (! configureHeSeries (options, source->getWidth(), source->getHeight(), plan))
+        return false;
+
+    LocalContrastRun run { target, source, options, plan, *workspace.planes, source->getWidth(), source->getHeight() };
+    run.run();
+    return true;
+}
+
+void localContrastSeries (SxImageRgbaBytes* target, const SxImageRgbaBytes* source, float windowScale, float amount, float termScale, float smoothing, float baseToGrey, LocalContrastWorkspace& workspace)
+{
+    if (target == nullptr || source == nullptr || source->isEmpty())
+        return;
+
+    const auto options = makeHeSeriesOptions (source->getWidth(), source->getHeight(), windowScale, amount, termScale, smoothing, baseToGrey);
+    runHeSeries (target, source, options, workspace);
+}
+
+void localContrastSeries (SxImageRgbaBytes* target, const SxImageRgbaBytes* source, float windowScale, float amount, float termScale, float smoothing, float baseToGrey)
+{
+    LocalContrastWorkspace workspace;
+    localContrastSeries (target, source, windowScale, amount, termScale, smoothing, baseToGrey, workspace);
+}
+
+} // namespace corvane

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "image/SxImageRgbaBytes.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Local contrast by a histogram-equalisation series: the luminance of every pixel is
+// replaced by a softened local histogram equalisation over a square box around it and
+// put back into the pixel's colour. The cumulation function is expanded into a short
+// sine series; each term becomes box filters of a cosine and a sine field of the
+// luminance, so the cost is a fixed number of passes whatever the box size.
+//
+// Everything a call needs is passed to it: calls on several threads (the render and the
+// preset-thumbnail renders) never share state.
+namespace corvane
+{
+// The settings of one run. The effect fills it from its five arguments
+// (makeHeSeriesOptions); the other settings keep the values given here.
+struct HeSeriesOptions
+{
+    int diagnosticOutput = 0; // not supported: the options are refused when set
+    int termCount = 15;
+    int firstTerm = 1;
+    int activeTerms = 0; // set by configuration
+    bool verbose = false; // the configuration report on standard error
+    bool hammingWindowing = true;
+    bool gaussianSmoothing = true;
+    bool windowAddback = true;
+    bool clippingField = false; // with grey output: write nothing
+    bool twoBytePrecision = false; // not supported: refused when set
+    bool twoByteGrayOutput = false;
+    int inputKind = 0; // 0 colour in and out, 1 colour in and grey out
+    int coefficientSource = 2; // 0 sign-function series, 1 coefficientList, 2 generalised series
+    int filterMode = 0; // box filtering; biased diffusion (1) is not supported
+    int windowWidth = 25, windowHeight = 25;
+    float addbackFactor = 0.0f;
+    int windowSource = 2; // 1 halfSizeList, 2 the same half-sizes for every term
+    int prescaleRule = 2; // 0: prescale 1 with a coefficient source, else 1.7
+    int passThruRule = 2; // 0: the pass-through factor becomes the HE factor, add-back off
+    int addbackMode = 0; // 0 none, 1 zero-input, 2 local-mean
+    float passThruFactor = 1.0f;
+    float prescale = 1.0f;
+    float heFactor = 0.0f;
+    float inputOffset = 127.5f;
+    float smootherWidth = 0.0f;
+    float coefficientTolerance = 0.0f; // 0 means 0.0025
+    int colourMode = 1;
+
+    // Per term k = 1 .. termCount (index k - 1) when the sources above ask for lists:
+    // series coefficients, and half-sizes cosine width, cosine height, sine width, sine height.
+    std::vector<double> coefficientList;
+    std::vector<std::array<int, 4>> halfSizeList;
+};
+
+// The effect's call: window (windowScale x 100 + 10) x (larger side / 1024), HE factor
+// 1 - amount, trunc(termScale x 15) terms, smoother width smoothing x 100, pass-through
+// factor 1 - baseToGrey.
+HeSeriesOptions makeHeSeriesOptions (int width, int height, float windowScale, float amount, float termScale, float smoothing, float baseToGrey);
+
+// The series after configuration: per term (index k - 1) the windowed coefficients, the
+// add-back coefficients and the box half-sizes, which are kept inside the picture.
+struct HeSeriesPlan
+{
+    std::vector<double> coefficients, addbackCoefficients, windows;
+    std::vector<std::array<int, 4>> halfSizes; // cosine width, cosine height, sine width, sine height
+    int activeTerms = 0;
+    float prescale = 1.0f, passThruFactor = 1.0f, addbackFactor = 0.0f;
+    int addbackMode = 0;
+};
+
+// False for settings this build does not run (see the fields above) and for pictures
+// without pixels.
+bool configureHeSeries (const HeSeriesOptions& options, int width, int height, HeSeriesPlan& plan);
+
+// The generalised coefficient 2^(alpha + 1) x integral from 0 to 1 of x^alpha sin((k - 1/2) pi x) dx.
+double heSeriesCoefficient (int k, double alpha);
+
+// The planes of a run, kept between calls of one caller so that large pictures are not
+// allocated again for every render. A buffer is replaced only when the need grows or falls
+// below 90 % of what it holds.
+class LocalContrastWorkspace
+{
+public:
+    LocalContrastWorkspace();
+    ~LocalContrastWorkspace();
+
+    // Frees every plane.
+    void release() noexcept;
+    std::size_t getAllocatedBytes() const noexcept;
+
+private:
+    friend struct LocalContrastRun;
+    friend bool runHeSeries (SxImageRgbaBytes*, const SxImageRgbaBytes*, const struct HeSeriesOptions&, LocalContrastWorkspace&);
+    struct Planes;
+    std::unique_ptr<Planes> planes;
+};
+
+// The luminance of target is replaced as described above; source gives the colours and
+// luminance (it may be the same picture). Alpha is never written. Pictures of different
+// sizes are left alone.
+void localContrastSeries (SxImageRgbaBytes* target,
+                          const SxImageRgbaBytes* source,
+                          float windowScale,
+                          float amount,
+                          float termScale,
+                          float smoothing,
+                          float baseToGrey,
+                          LocalContrastWorkspace& workspace);
+
+void localContrastSeries (SxImageRgbaBytes* target, const SxImageRgbaBytes* source, float windowScale, float amount, float termScale, float smoothing, float baseToGrey);
+
+// The same with options of one's own; false (and nothing written) when they cannot run.
+bool runHeSeries (SxImageRgbaBytes* target, const SxImageRgbaBytes* source, const HeSeriesOptions& options, LocalContrastWorkspace& workspace);
+
+} // namespace corvane

@@ -1,0 +1,332 @@
+#include "effects/SpotlightEllipse.h"
+
+#include "effects/RandomSources.h"
+#include "effects/RowDither.h"
+#include "image/ParallelRows.h"
+#include "image/PixelRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+SpotlightEllipse SpotlightEllipse::makeLoadTemplate() noexcept
+{
+    SpotlightEllipse e;
+    e.center = SxPathPoint (0.0f, 0.0f);
+    e.radius = SxPathPoint (1.0f, 1.0f);
+    return e;
+}
+
+void SpotlightEllipse::updateCache() noexcept
+{
+    cosOrientation = std::cos (orientation);
+    sinOrientation = std::sin (orientation);
+    cosNegOrientation = std::cos (-orientation);
+    sinNegOrientation = std::sin (-orientation);
+    invRadiusX = 1.0 / (double) radius.x;
+    invRadiusY = 1.0 / (double) radius.y;
+}
+
+namespace
+{
+SxPathPoint turnedFromCentre (const SpotlightEllipse& e, double lx, double ly) noexcept
+{
+    if (e.orientation == 0.0)
+        return SxPathPoint ((float) (e.center.x + lx), (float) (e.center.y + ly));
+
+    const double c = std::cos (e.orientation), s = std::sin (e.orientation);
+    return SxPathPoint ((float) (e.center.x + lx * c - ly * s), (float) (e.center.y + lx * s + ly * c));
+}
+
+// trunc() into an int, far from its limits; NaN gives 0.
+int truncated (float v) noexcept
+{
+    if (! (v == v))
+        return 0;
+
+    return (int) std::clamp (v, -1.0e9f, 1.0e9f);
+}
+
+} // namespace
+
+SxPathPoint SpotlightEllipse::getHandlePosition (int index) const noexcept
+{
+    switch (index)
+    {
+        case 0:
+            return turnedFromCentre (*this, 0.0, -(double) radius.y);
+        case 1:
+            return turnedFromCentre (*this, (double) radius.x, 0.0);
+        case 2:
+            return turnedFromCentre (*this, 0.0, (double) radius.y);
+        case 3:
+            return corvane::pointMidpoint (getCorner (0), getCorner (2));
+        default:
+            return SxPathPoint (0.0f, 0.0f);
+    }
+}
+
+SxPathPoint SpotlightEllipse::getCorner (int index) const noexcept
+{
+    const double sx = (index % 2) != 0 ? 1.0 : -1.0;
+    const double sy = index < 2 ? -1.0 : 1.0;
+    return turnedFromCentre (*this, sx * radius.x, sy * radius.y);
+}
+
+double SpotlightEllipse::getNormalisedRadius (double x, double y) const noexcept
+{
+    double dx = x - center.x, dy = y - center.y;
+
+    if (orientation != 0.0)
+    {
+        const double tx = dy * sinOrientation + dx * cosOrientation;
+        dy = dy * cosOrientation - dx * sinOrientation;
+        dx = tx;
+    }
+
+    dx *= invRadiusX;
+    dy *= invRadiusY;
+    return std::sqrt (dx * dx + dy * dy);
+}
+
+namespace
+{
+// The edge weight 0 (inner part) .. 1 (rim and beyond) of a normalised radius.
+double edgeWeight (double r, double s) noexcept
+{
+    // A softness of 1 has no edge at all: inside up to the rim.
+    if (s == 1.0)
+        return r >= 1.0 ? 1.0 : 0.0;
+
+    return std::min (1.0, std::max (0.0, (r - s) / (1.0 - s)));
+}
+
+} // namespace
+
+bool SpotlightEllipse::contains (float x, float y) const noexcept
+{
+    const double s = (double) (float) softness;
+    return 1.0 - edgeWeight (getNormalisedRadius (x, y), s) > 0.0;
+}
+
+SxPixelRect SpotlightEllipse::getBoundingBox() const noexcept
+{
+    int minX = 50000, minY = 50000, maxX = 0, maxY = 0;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto c = getCorner (i);
+        minX = std::min (minX, truncated (c.x));
+        minY = std::min (minY, truncated (c.y));
+        maxX = std::max (maxX, truncated (c.x));
+        maxY = std::max (maxY, truncated (c.y));
+    }
+
+    return { (float) minX, (float) minY, (float) (maxX - 1), (float) (maxY - 1) };
+}
+
+void SpotlightEllipse::rescale (float toWidth, float toHeight, float fromWidth, float fromHeight, int mode) noexcept
+{
+    // Without a frame to scale from there is nothing sensible to scale by.
+    if (mode != 1 || ! (fromWidth > 0.0f) || ! (fromHeight > 0.0f))
+        return;
+
+    const float fx = toWidth / fromWidth, fy = toHeight / fromHeight;
+    center.x *= fx;
+    radius.x *= fx;
+    center.y *= fy;
+    radius.y *= fy;
+}
+
+void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endColumn, int row, bool inner, std::uint32_t ditherSeed, std::uint32_t ditherLayer) const noexcept
+{
+    const corvane::RowDither dither (ditherSeed, ditherLayer, (std::uint32_t) row);
+    const double s = (double) (float) softness;
+    const double dy = (double) row - center.y;
+
+    // The turned offsets grow linearly along the row.
+    const bool turned = orientation != 0.0;
+    const double cosO = turned ? cosOrientation : 1.0, sinO = turned ? sinOrientation : 0.0;
+    const double rowX = dy * sinO, rowY = dy * cosO;
+
+    // Well inside the inner part or beyond the rim the edge weight is 0 or 1 without the
+    // square root; near those borders it is taken exactly.
+    const bool plainEdge = s >= 0.0 && s < 1.0;
+    const double innerLimit = plainEdge ? s * s * (1.0 - 1.0e-9) : -1.0;
+    const double outerLimit = plainEdge ? 1.0 + 1.0e-9 : std::numeric_limits<double>::infinity();
+
+    for (int x = firstColumn; x < endColumn; ++x)
+    {
+        const double dx = (double) x - center.x;
+        const double lx = (rowX + dx * cosO) * invRadiusX;
+        const double ly = (rowY - dx * sinO) * invRadiusY;
+        const double r2 = lx * lx + ly * ly;
+        double t;
+
+        if (r2 < innerLimit)
+            t = 0.0;
+        else if (r2 > outerLimit)
+            t = 1.0;
+        else
+            t = edgeWeight (std::sqrt (r2), s);
+
+        double v = t * t * (3.0 - 2.0 * t);
+
+        if (inner)
+            v = 1.0 - v;
+
+        const double q = (double) dither.at (x - firstColumn);
+        const double value = v * 255.0 + (q - 0.5) * 3.0;
+        out[x - firstColumn] = (std::uint8_t) std::clamp ((int) std::clamp (value, -1000.0, 1000.0), 0, 255);
+    }
+}
+
+void SpotlightEllipse::drawMask (SxImageAlphaByte* mask, bool inner, bool boundedOnly) const
+{
+    drawMask (mask, inner, boundedOnly, corvane::freshDitherSeed());
+}
+
+void SpotlightEllipse::drawMask (SxImageAlphaByte* mask, bool inner, bool boundedOnly, std::uint32_t ditherSeed, std::uint32_t ditherLayer) const
+{
+    if (mask == nullptr || mask->isEmpty())
+        return;
+
+    auto e = *this;
+    e.updateCache();
+
+    const int width = mask->getWidth(), height = mask->getHeight();
+    int x0 = 0, x1 = width - 1, y0 = 0, y1 = height - 1;
+
+    if (boundedOnly)
+    {
+        auto box = e.getBoundingBox();
+        corvane::clampRectToBounds (&box, 0.0f, 0.0f, (float) (width - 1), (float) (height - 1));
+        x0 = std::max (0, (int) box.left);
+        y0 = std::max (0, (int) box.top);
+        x1 = std::min (width - 1, (int) box.right);
+        y1 = std::min (height - 1, (int) box.bottom);
+    }
+
+    if (x1 < x0 || y1 < y0)
+        return;
+
+    corvane::forEachRowBand (y1 - y0 + 1, std::max (1, 16384 / (x1 - x0 + 1)), [&] (int begin, int end)
+                             {
+                                 for (int y = y0 + begin; y < y0 + end; ++y)
+                                     e.drawMaskRow (mask->getLinePointer (y) + x0, x0, x1 + 1, y, inner, ditherSeed, ditherLayer); });
+}
+
+//==============================================================================
+namespace corvane
+{
+std::uint32_t freshDitherSeed()
+{
+    return (std::uint32_t) (randomFloat() * 4294967040.0f) ^ (std::uint32_t) (randomFloat() * 65535.0f);
+}
+
+float pointDistance (SxPathPoint a, SxPathPoint b) noexcept
+{
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt (dx * dx + dy * dy);
+}
+
+SxPathPoint pointMidpoint (SxPathPoint a, SxPathPoint b) noexcept
+{
+    return SxPathPoint ((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f);
+}
+
+bool rectContainsPoint (const SxPixelRect& rect, float x, float y) noexcept
+{
+    if (rect.isEmptyMarker() || rect.isAllZero())
+        return false;
+
+    return rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom;
+}
+
+SpotlightEllipse makeRenderedSpotlight (const SpotlightEllipse& stored) noexcept
+{
+    auto e = stored;
+    e.softness = (double) 0.325f;
+    e.radius.x *= 1.15f;
+    e.radius.y *= 1.15f;
+    e.updateCache();
+    return e;
+}
+
+namespace
+{
+    // One row of the combined mask: the outer mask of a single spotlight, or the inverted
+    // screen of the inner masks of several.
+    void spotlightMaskRow (std::uint8_t* mask, std::uint8_t* scratch, int width, int row, const std::vector<SpotlightEllipse>& rendered, std::uint32_t seed) noexcept
+    {
+        if (rendered.size() == 1)
+        {
+            rendered.front().drawMaskRow (mask, 0, width, row, false, seed, 0);
+            return;
+        }
+
+        rendered.front().drawMaskRow (mask, 0, width, row, true, seed, 0);
+
+        for (size_t i = 1; i < rendered.size(); ++i)
+        {
+            rendered[i].drawMaskRow (scratch, 0, width, row, true, seed, (std::uint32_t) i);
+
+            for (int x = 0; x < width; ++x)
+                mask[x] = (std::uint8_t) (mask[x] + (255 - mask[x]) * scratch[x] / 255);
+        }
+
+        for (int x = 0; x < width; ++x)
+            mask[x] = (std::uint8_t) (255 - mask[x]);
+    }
+
+    template <typename RowFn>
+    void forEachSpotlightRow (int width, int height, const std::vector<SpotlightEllipse>& spotlights, std::uint32_t seed, RowFn&& rowFn)
+    {
+        std::vector<SpotlightEllipse> rendered;
+        rendered.reserve (spotlights.size());
+
+        for (const auto& s : spotlights)
+            rendered.push_back (makeRenderedSpotlight (s));
+
+        forEachRowBand (height, std::max (1, 8192 / std::max (1, width)), [&] (int begin, int end)
+                        {
+                            std::vector<std::uint8_t> mask ((size_t) width), scratch ((size_t) width);
+
+                            for (int y = begin; y < end; ++y)
+                            {
+                                spotlightMaskRow (mask.data(), scratch.data(), width, y, rendered, seed);
+                                rowFn (y, mask.data());
+                            } });
+    }
+
+} // namespace
+
+void drawSpotlightMask (SxImageAlphaByte* mask, const std::vector<SpotlightEllipse>& spotlights, std::uint32_t ditherSeed)
+{
+    if (mask == nullptr || mask->isEmpty() || spotlights.empty())
+        return;
+
+    const int width = mask->getWidth();
+    forEachSpotlightRow (width, mask->getHeight(), spotlights, ditherSeed, [&] (int y, const std::uint8_t* row)
+                         { std::copy (row, row + width, mask->getLinePointer (y)); });
+}
+
+void darkenOutsideSpotlights (SxImageRgbaBytes* picture, const std::vector<SpotlightEllipse>& spotlights, float spotlightStrength, std::uint32_t ditherSeed)
+{
+    if (picture == nullptr || picture->isEmpty() || spotlights.empty())
+        return;
+
+    const auto alpha = truncToByte ((spotlightStrength * 0.8f + 0.2f) * 255.0f);
+    const float scale = (float) alpha / 255.0f;
+    const int width = picture->getWidth();
+
+    forEachSpotlightRow (width, picture->getHeight(), spotlights, ditherSeed, [&] (int y, const std::uint8_t* mask)
+                         {
+                             auto* row = picture->getLinePointer (y);
+
+                             for (int x = 0; x < width; ++x)
+                                 blendPixelOver (row + x, SxRgbaPixel (truncToByte (scale * (float) mask[x]), 0, 0, 0)); });
+}
+
+} // namespace corvane

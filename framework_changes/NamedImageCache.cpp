@@ -1,0 +1,150 @@
+#include "framework_changes/NamedImageCache.h"
+
+namespace corvane
+{
+NamedImageCache& NamedImageCache::getInstance()
+{
+    static NamedImageCache cache;
+    return cache;
+}
+
+NamedImageCache::NamedImageCache (int timerPeriodMs, int cacheTimeoutMs)
+    : timerPeriod (timerPeriodMs), cacheTimeout (cacheTimeoutMs)
+{
+}
+
+NamedImageCache::~NamedImageCache()
+{
+    stopTimer();
+}
+
+juce::Image NamedImageCache::getFromMemory (const void* data, int size)
+{
+    // The whole address is the key; a 32-bit part of it could name two resources.
+    const auto hashCode = (juce::int64) (juce::pointer_sized_int) data;
+    auto image = getFromHashCode (hashCode);
+    if (image.isNull() && data != nullptr && size > 0)
+    {
+        image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        addImageToCache (image, hashCode);
+    }
+    return image;
+}
+
+juce::Image NamedImageCache::getFromFile (const juce::File& file)
+{
+    const auto hashCode = file.hashCode64();
+    auto image = getFromHashCode (hashCode);
+    if (image.isNull())
+    {
+        image = juce::ImageFileFormat::loadFrom (file);
+        addImageToCache (image, hashCode);
+    }
+    return image;
+}
+
+juce::Image NamedImageCache::getFromHashCode (juce::int64 hashCode) const
+{
+    const juce::ScopedLock sl (lock);
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->hashCode == hashCode && it->name.isEmpty())
+            return it->image;
+    return {};
+}
+
+juce::Image NamedImageCache::getFromName (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->name == name)
+            return it->image;
+    return {};
+}
+
+void NamedImageCache::addImageToCache (const juce::Image& image, juce::int64 hashCode)
+{
+    add (image, hashCode, {});
+}
+
+void NamedImageCache::addImageToCache (const juce::Image& image, const juce::String& name)
+{
+    if (name.isNotEmpty())
+        add (image, 0, name);
+}
+
+void NamedImageCache::add (const juce::Image& image, juce::int64 hashCode, const juce::String& name)
+{
+    if (! image.isValid())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    items.push_back ({ image, hashCode, juce::Time::getApproximateMillisecondCounter(), name });
+    if (! isTimerRunning())
+        startTimer (timerPeriod);
+}
+
+void NamedImageCache::removeFromCacheByName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    items.erase (std::remove_if (items.begin(), items.end(), [&] (const Item& item)
+                                 { return item.name == name; }),
+                 items.end());
+}
+
+void NamedImageCache::setCacheTimeout (int milliseconds)
+{
+    const juce::ScopedLock sl (lock);
+    cacheTimeout = milliseconds;
+}
+
+int NamedImageCache::getCacheTimeout() const
+{
+    const juce::ScopedLock sl (lock);
+    return cacheTimeout;
+}
+
+void NamedImageCache::releaseUnusedImages()
+{
+    const juce::ScopedLock sl (lock);
+    items.erase (std::remove_if (items.begin(), items.end(), [] (const Item& item)
+                                 { return item.image.getReferenceCount() <= 1; }),
+                 items.end());
+}
+
+int NamedImageCache::getNumItems() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) items.size();
+}
+
+void NamedImageCache::timerCallback()
+{
+    const auto now = juce::Time::getApproximateMillisecondCounter();
+
+    const juce::ScopedLock sl (lock);
+    for (auto i = (int) items.size(); --i >= 0;)
+    {
+        auto& item = items[(size_t) i];
+        if (item.image.getReferenceCount() > 1)
+        {
+            item.lastUseTime = now;
+            continue;
+        }
+
+        // The counter is unsigned 32-bit; the second test catches it going back.
+        const bool expired = now > item.lastUseTime + (juce::uint32) cacheTimeout || now + 1000 < item.lastUseTime;
+        if (expired)
+            items.erase (items.begin() + i);
+    }
+
+    if (items.empty())
+        stopTimer();
+}
+
+} // namespace corvane

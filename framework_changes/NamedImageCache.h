@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace corvane
+{
+// The framework's image cache with names: decoded images kept while anybody holds them
+// and dropped a timeout after the last outside reference went away. Items can be found
+// by a 64-bit key (file path hash or the address of encoded bytes) or by name. Every
+// item operation takes the lock, since the render and message threads both use it; the
+// expiry runs on the message thread.
+class NamedImageCache : private juce::Timer
+{
+public:
+    static constexpr int defaultTimerPeriodMs = 2000;
+    static constexpr int defaultCacheTimeoutMs = 5000;
+
+    static NamedImageCache& getInstance();
+
+    explicit NamedImageCache (int timerPeriodMs = defaultTimerPeriodMs, int cacheTimeoutMs = defaultCacheTimeoutMs);
+    ~NamedImageCache() override;
+
+    juce::Image getFromMemory (const void* data, int size);
+    juce::Image getFromFile (const juce::File& file);
+    juce::Image getFromHashCode (juce::int64 hashCode) const;
+    void addImageToCache (const juce::Image& image, juce::int64 hashCode);
+
+    juce::Image getFromName (const juce::String& name) const;
+    void addImageToCache (const juce::Image& image, const juce::String& name);
+    void removeFromCacheByName (const juce::String& name);
+
+    void setCacheTimeout (int milliseconds);
+    int getCacheTimeout() const;
+    int getTimerPeriod() const noexcept { return timerPeriod; }
+    void releaseUnusedImages();
+    int getNumItems() const;
+
+private:
+    struct Item
+    {
+        juce::Image image;
+        juce::int64 hashCode = 0;
+        juce::uint32 lastUseTime = 0;
+        juce::String name;
+    };
+
+    void add (const juce::Image& image, juce::int64 hashCode, const juce::String& name);
+    void timerCallback() override;
+
+    std::vector<Item> items; // oldest first
+    mutable juce::CriticalSection lock;
+    const int timerPeriod;
+    int cacheTimeout;
+
+    JUCE_DECLARE_NON_COPYABLE (NamedImageCache)
+};
+
+} // namespace corvane

@@ -1,0 +1,124 @@
+#include "image/SxResourceCatalog.h"
+
+#include "image/ResourceCatalogNames.h"
+
+#include <CorvaneArtwork.h>
+
+#include <iterator>
+#include <map>
+
+namespace
+{
+struct Blob
+{
+    const char* data = nullptr;
+    int size = 0;
+};
+
+// The embedded files by name without extension. The generated module names its files
+// after the pictures, so this is the only place that knows about extensions.
+const std::map<juce::String, Blob>& artworkFiles()
+{
+    static const std::map<juce::String, Blob> files = []
+    {
+        std::map<juce::String, Blob> result;
+        for (int i = 0; i < CorvaneArtwork::namedResourceListSize; ++i)
+        {
+            const char* id = CorvaneArtwork::namedResourceList[i];
+            const juce::String file (juce::CharPointer_UTF8 (CorvaneArtwork::getNamedResourceOriginalFilename (id)));
+            Blob blob;
+            blob.data = CorvaneArtwork::getNamedResource (id, blob.size);
+            result[file.upToLastOccurrenceOf (".", false, false)] = blob;
+        }
+        return result;
+    }();
+    return files;
+}
+
+Blob artworkFor (const char* name)
+{
+    const auto& files = artworkFiles();
+    const auto it = files.find (juce::String (juce::CharPointer_UTF8 (name)));
+    return it != files.end() ? it->second : Blob {};
+}
+
+template <size_t N>
+const char* searchTable (const char* const (&table)[N], const juce::String& name, int& numBytes)
+{
+    for (const char* entry : table)
+    {
+        if (name.equalsIgnoreCase (juce::String (juce::CharPointer_UTF8 (entry))))
+        {
+            const auto blob = artworkFor (entry);
+            numBytes = blob.size;
+            return blob.data;
+        }
+    }
+    numBytes = 0;
+    return nullptr;
+}
+} // namespace
+
+const SxResourceCatalog& SxResourceCatalog::getInstance()
+{
+    static const SxResourceCatalog catalogue;
+    return catalogue;
+}
+
+SxResourceCatalog::SxResourceCatalog()
+{
+    getResourceNames();
+    buildFunStuffImageNames();
+}
+
+void SxResourceCatalog::append (const char* name)
+{
+    const auto blob = artworkFor (name);
+    names.add (juce::String (juce::CharPointer_UTF8 (name)));
+    data.push_back (blob.data);
+    sizes.push_back (blob.size);
+}
+
+void SxResourceCatalog::getResourceNames()
+{
+    for (const char* name : corvane::resource_names::mainModule)
+        append (name);
+}
+
+void SxResourceCatalog::buildFunStuffImageNames()
+{
+    for (const char* name : corvane::resource_names::secondModule)
+        append (name);
+}
+
+const char* SxResourceCatalog::findInList (const juce::String& name, int& numBytes) const
+{
+    for (int i = 0; i < names.size(); ++i)
+    {
+        if (names.getReference (i).equalsIgnoreCase (name))
+        {
+            numBytes = sizes[(size_t) i];
+            return data[(size_t) i];
+        }
+    }
+    numBytes = 0;
+    return nullptr;
+}
+
+const char* SxResourceCatalog::findResource (const juce::String& name, int& numBytes)
+{
+    return searchTable (corvane::resource_names::mainModule, name, numBytes);
+}
+
+juce::Image SxResourceCatalog::getImage (const juce::String& name) const
+{
+    int size = 0;
+    if (const char* bytes = findInList (name, size); bytes != nullptr && size > 0)
+        return juce::ImageCache::getFromMemory (bytes, size);
+    return {};
+}
+
+const char* findFunStuffImage (const juce::String& name, int& numBytes)
+{
+    return searchTable (corvane::resource_names::secondModule, name, numBytes);
+}

@@ -1,0 +1,91 @@
+#include "PixelTestSupport.h"
+
+#include "effects/BoxBlurs.h"
+#include "effects/FractionalBlurs.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+TEST (FractionalBlur, HalfRadiusMixesTheTwoWholeRadii)
+{
+    const auto src = makeNoisePicture (90, 70, 1);
+    auto blurred = makePicture (90, 70);
+    blurRgbaFractional (src.get(), blurred.get(), 2.5f);
+
+    auto two = makePicture (90, 70), three = makePicture (90, 70);
+    boxBlurRgba (src.get(), two.get(), 2.0f);
+    boxBlurRgba (src.get(), three.get(), 3.0f);
+    two->blendImageToward (three.get(), 0.5f);
+    EXPECT_TRUE (blurred->equals (two.get()));
+
+    auto whole = makePicture (90, 70);
+    blurRgbaFractional (src.get(), whole.get(), 2.0f);
+    boxBlurRgba (src.get(), three.get(), 2.0f);
+    EXPECT_TRUE (whole->equals (three.get()));
+}
+
+TEST (FractionalBlur, LargeRadiiRunTwoHalfPasses)
+{
+    const auto src = makeNoisePicture (120, 80, 2);
+    auto blurred = makePicture (120, 80);
+    blurRgbaFractional (src.get(), blurred.get(), 18.0f);
+
+    auto once = makePicture (120, 80), twice = makePicture (120, 80);
+    boxBlurRgba (src.get(), once.get(), 9.0f);
+    boxBlurRgba (once.get(), twice.get(), 9.0f);
+    EXPECT_TRUE (blurred->equals (twice.get()));
+
+    // In place, and with a spare picture, the result is the same.
+    auto inPlace = std::make_unique<SxImageRgbaBytes> (*src);
+    blurRgbaFractional (inPlace.get(), inPlace.get(), 18.0f);
+    EXPECT_TRUE (inPlace->equals (twice.get()));
+
+    auto spare = makePicture (120, 80);
+    auto withSpare = makePicture (120, 80);
+    blurRgbaFractional (src.get(), withSpare.get(), 18.0f, spare.get());
+    EXPECT_TRUE (withSpare->equals (twice.get()));
+
+    auto smallInPlace = std::make_unique<SxImageRgbaBytes> (*src);
+    auto smallSeparate = makePicture (120, 80);
+    blurRgbaFractional (src.get(), smallSeparate.get(), 1.3f);
+    blurRgbaFractional (smallInPlace.get(), smallInPlace.get(), 1.3f);
+    EXPECT_TRUE (smallInPlace->equals (smallSeparate.get()));
+}
+
+TEST (FractionalBlur, NoRadiusCopies)
+{
+    const auto src = makeNoisePicture (20, 10, 3);
+    auto dst = makePicture (20, 10);
+    blurRgbaFractional (src.get(), dst.get(), 0.0f);
+    EXPECT_TRUE (dst->equals (src.get()));
+
+    const auto plan = planFractionalBlur (0.0f);
+    EXPECT_EQ (plan.passes, 0);
+}
+
+TEST (FractionalBlur, AlphaTwinAndBlend)
+{
+    const auto src = makeNoiseMask (70, 50, 4);
+    auto blurred = makeMask (70, 50);
+    blurFractional (src.get(), blurred.get(), 2.5f);
+
+    auto two = makeMask (70, 50), three = makeMask (70, 50);
+    boxBlurAlpha (src.get(), two.get(), 2.0f);
+    boxBlurAlpha (src.get(), three.get(), 3.0f);
+    two->blendWith (three.get(), 0.5f);
+    EXPECT_EQ (std::memcmp (blurred->getData(), two->getData(), two->getNumPixels()), 0);
+
+    auto large = makeMask (70, 50), once = makeMask (70, 50), twice = makeMask (70, 50);
+    blurFractional (src.get(), large.get(), 7.0f);
+    boxBlurAlpha (src.get(), once.get(), 3.5f);
+    boxBlurAlpha (once.get(), twice.get(), 3.5f);
+    EXPECT_EQ (std::memcmp (large->getData(), twice->getData(), twice->getNumPixels()), 0);
+
+    auto kept = std::unique_ptr<SxImageAlphaByte> (src->clone());
+    kept->blendWith (three.get(), 0.0f);
+    EXPECT_EQ (std::memcmp (kept->getData(), src->getData(), src->getNumPixels()), 0);
+    kept->blendWith (three.get(), 1.0f);
+    EXPECT_EQ (std::memcmp (kept->getData(), three->getData(), src->getNumPixels()), 0);
+}

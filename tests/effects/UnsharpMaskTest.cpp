@@ -1,0 +1,223 @@
+#include "PixelTestSupport.h"
+#include "effects/BoxBlurs.h"
+#include "effects/UnsharpMasks.h"
+#include "image/ParallelRows.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+TEST (GaussianBlurChoice, KernelBelowRadiusTenBoxesFromIt)
+{
+    const auto k0 = makeGaussianKernel (0.0);
+    const double expected[] = { 0.045683598594, 0.252661287963, 0.403310226886, 0.252661287963, 0.045683598594 };
+    ASSERT_EQ (k0.size(), 5u);
+
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR (k0[i], expected[i], 1.0e-11) << i;
+
+    EXPECT_EQ (makeGaussianKernel (9.99).size(), 45u);
+    EXPECT_EQ (gaussianBoxWidth (9.99), 0);
+    EXPECT_TRUE (makeGaussianKernel (10.0).empty());
+
+    const struct
+    {
+        double radius;
+        int width;
+    } boxes[] = { { 10.0, 19 }, { 11.0, 21 }, { 13.0, 24 }, { 23.4, 44 } };
+
+    for (const auto& c : boxes)
+        EXPECT_EQ (gaussianBoxWidth (c.radius), c.width) << c.radius;
+}
+
+// With amount -1 the result is the blur itself: s + (s - b) x -1 = b.
+TEST (SharpenGaussian, BlursLinesAsHandComputed)
+{
+    const struct
+    {
+        double radius;
+        std::vector<int> line, blurred;
+    } cases[] = {
+        { 0.0, { 0, 0, 0, 255, 0, 0, 0, 0, 0 }, { 0, 12, 64, 103, 64, 12, 0, 0, 0 } },
+        { 0.0, { 255, 0, 0, 0, 0, 0, 100 }, { 147, 68, 12, 0, 5, 26, 57 } },
+        { 0.0, { 0, 255, 0 }, { 92, 113, 92 } }, // shorter than the kernel
+        { 10.0,
+          { 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+          { 73, 71, 68, 66, 64, 61, 59, 56, 54, 52, 47, 43, 38, 34, 30, 27, 23, 20, 17, 14, 11, 9, 7, 6, 4, 3, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { 13.0, // even width 24
+          { 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+          { 55, 54, 52, 51, 49, 48, 46, 45, 43, 42, 40, 39, 38, 35, 32, 29, 27, 24, 22, 20, 18, 16, 14, 12, 11, 9, 8, 6, 6, 5, 4, 3, 2, 2, 1, 1, 1, 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int n = (int) c.line.size();
+
+        // The same line as a row and as a column.
+        for (const bool asRow : { true, false })
+        {
+            const auto src = pictureFromReds (asRow ? n : 1, asRow ? 1 : n, c.line);
+            auto dst = makePicture (src->getWidth(), src->getHeight());
+            sharpenGaussian (dst.get(), src.get(), c.radius, -1.0);
+            EXPECT_EQ (reds (*dst), c.blurred) << "radius " << c.radius << (asRow ? " row" : " column");
+            EXPECT_EQ (dst->getPixel (0, 0).a, 255);
+        }
+    }
+}
+
+TEST (UnsharpMasks, MergeTruncatesThenClamps)
+{
+    // Two pixels whose blur is their mean (180, then 60) in both masks.
+    const struct
+    {
+        int first, second, expectFirst, expectSecond;
+    } cases[] = { { 200, 160, 219, 141 }, { 20, 100, 0, 138 } };
+
+    for (const auto& c : cases)
+    {
+        const auto src = pictureFromReds (2, 1, { c.first, c.second });
+        auto gaussian = makePicture (2, 1);
+        sharpenGaussian (gaussian.get(), src.get(), 10.0, 0.95);
+        EXPECT_EQ (reds (*gaussian), (std::vector<int> { c.expectFirst, c.expectSecond }));
+
+        auto box = makePicture (2, 1);
+        unsharpMaskBox (box.get(), src.get(), 1.0, 0.95);
+        EXPECT_EQ (reds (*box), (std::vector<int> { c.expectFirst, c.expectSecond }));
+    }
+}
+
+TEST (UnsharpMasks, UniformStaysUniformAndInPlaceEqualsSeparate)
+{
+    const SxRgbaPixel value { 200, 10, 128, 255 };
+
+    for (const double radius : { 0.0, 0.65, 5.0, 9.99, 10.0, 13.0, 40.0 })
+    {
+        const auto uniform = makePicture (37, 23, value);
+        auto out = makePicture (37, 23);
+        sharpenGaussian (out.get(), uniform.get(), radius, 1.5);
+        const auto expected = makePicture (37, 23, value);
+        EXPECT_TRUE (out->equals (expected.get())) << radius;
+
+        const auto noise = makeNoisePicture (41, 29, 7);
+        auto separate = makePicture (41, 29);
+        sharpenGaussian (separate.get(), noise.get(), radius, 0.8);
+        auto inPlace = std::make_unique<SxImageRgbaBytes> (*noise);
+        sharpenGaussian (inPlace.get(), inPlace.get(), radius, 0.8);
+        EXPECT_TRUE (inPlace->equals (separate.get())) << radius;
+
+        unsharpMaskBox (separate.get(), noise.get(), radius, 0.8);
+        inPlace->copyFrom (noise.get());
+        unsharpMaskBox (inPlace.get(), inPlace.get(), radius, 0.8);
+        EXPECT_TRUE (inPlace->equals (separate.get())) << radius;
+    }
+}
+
+TEST (UnsharpMasks, UnequalSizesLeaveTheDestination)
+{
+    const auto src = makeNoisePicture (10, 10, 3);
+    auto dst = makePicture (10, 9, { 1, 2, 3, 4 });
+    const auto before = std::make_unique<SxImageRgbaBytes> (*dst);
+
+    sharpenGaussian (dst.get(), src.get(), 2.0, 1.0);
+    unsharpMaskBox (dst.get(), src.get(), 2.0, 1.0);
+    unsharpMaskBoxFractional (dst.get(), src.get(), nullptr, 1.0f, 2.5f);
+    EXPECT_TRUE (dst->equals (before.get()));
+
+    const auto maskSrc = makeNoiseMask (10, 10, 4);
+    auto maskDst = makeMask (9, 10, 9);
+    unsharpMaskBoxAlpha (maskDst.get(), maskSrc.get(), 2.0, 1.0);
+    EXPECT_EQ (maskDst->getValue (3, 3), 9);
+}
+
+TEST (UnsharpMasks, AlphaTwinMatchesTheRedChannel)
+{
+    const auto noise = makeNoisePicture (33, 17, 11);
+    auto reds = makeMask (33, 17);
+
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x)
+            reds->setValue (noise->getPixel (x, y).r, x, y);
+
+    auto picture = makePicture (33, 17);
+    unsharpMaskBox (picture.get(), noise.get(), 3.0, 1.2);
+    unsharpMaskBoxAlpha (reds.get(), reds.get(), 3.0, 1.2);
+
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x)
+            ASSERT_EQ (reds->getValue (x, y), picture->getPixel (x, y).r) << x << "," << y;
+}
+
+TEST (UnsharpMasks, FractionalRadiusSharpensColoursAndKeepsAlpha)
+{
+    const auto noise = makeNoisePicture (30, 20, 5);
+
+    // A whole radius mixes nothing in: the plain box blur at that radius.
+    auto whole = makePicture (30, 20);
+    unsharpMaskBoxFractional (whole.get(), noise.get(), nullptr, -1.0f, 2.0f);
+    auto blurred = makePicture (30, 20);
+    boxBlurRgba (noise.get(), blurred.get(), 2.0f);
+
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+        {
+            const auto p = whole->getPixel (x, y), b = blurred->getPixel (x, y);
+            ASSERT_EQ (p.a, noise->getPixel (x, y).a);
+            ASSERT_EQ (p.r, b.r);
+            ASSERT_EQ (p.b, b.b);
+        }
+
+    const auto uniform = makePicture (12, 12, { 90, 40, 50, 60 });
+    auto out = makePicture (12, 12);
+    unsharpMaskBoxFractional (out.get(), uniform.get(), nullptr, 2.0f, 1.5f);
+    EXPECT_TRUE (out->equals (uniform.get()));
+}
+
+TEST (UnsharpMasks, ParallelEqualsOneThread)
+{
+    const auto noise = makeNoisePicture (501, 303, 9);
+
+    for (const double radius : { 3.0, 12.0 })
+    {
+        auto parallel = makePicture (501, 303);
+        sharpenGaussian (parallel.get(), noise.get(), radius, 0.9);
+        auto box = makePicture (501, 303);
+        unsharpMaskBox (box.get(), noise.get(), radius, 0.9);
+
+        auto serial = makePicture (501, 303);
+        runOnOneThread ([&]
+                        { sharpenGaussian (serial.get(), noise.get(), radius, 0.9); });
+        EXPECT_TRUE (serial->equals (parallel.get())) << radius;
+        runOnOneThread ([&]
+                        { unsharpMaskBox (serial.get(), noise.get(), radius, 0.9); });
+        EXPECT_TRUE (serial->equals (box.get())) << radius;
+    }
+}
+
+TEST (ImageRowRoutines, CopyRowsAndColumnsAndIgnoreOutsidePositions)
+{
+    auto picture = makeNoisePicture (4, 3, 2);
+    std::uint8_t row[16];
+    readImageRow (picture.get(), row, 1);
+    writeImageRow (picture.get(), row, 2);
+    EXPECT_EQ (picture->getPixel (3, 2), picture->getPixel (3, 1));
+
+    SxRgbaPixel column[3];
+    readImageColumn (picture.get(), column, 0);
+    writeImageColumn (picture.get(), column, 3);
+    EXPECT_EQ (picture->getPixel (3, 0), picture->getPixel (0, 0));
+
+    const auto before = std::make_unique<SxImageRgbaBytes> (*picture);
+    writeImageRow (picture.get(), row, 3);
+    writeImageRow (picture.get(), row, -1);
+    writeImageColumn (picture.get(), column, 4);
+    EXPECT_TRUE (picture->equals (before.get()));
+
+    auto mask = makeMask (5, 2, 7);
+    std::uint8_t bytes[5] = { 1, 2, 3, 4, 5 };
+    writeAlphaRow (mask.get(), bytes, 1);
+    std::uint8_t back[5] = {};
+    readAlphaRow (mask.get(), back, 1);
+    EXPECT_EQ (back[4], 5);
+    EXPECT_EQ (mask->getValue (4, 0), 7);
+}
