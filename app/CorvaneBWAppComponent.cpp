@@ -1,6 +1,7 @@
 #include "CorvaneBWAppComponent.h"
 
 #include "app/SettingsFile.h"
+#include "effects/EffectPrototypes.h"
 
 void CorvaneBWAppComponent::initialiseSettings()
 {
@@ -15,4 +16,9 @@ void CorvaneBWAppComponent::initialiseSettings()
 void CorvaneBWAppComponent::createEffects()
 {
     GenericAppComponentLayers::createEffects();
+
+    // BlackWhite, CorvaneBlackWhite, CorvaneInfrared: each becomes a layer prototype
+    // and an effect of the one app.
+    for (auto& effect : corvane::createBlackWhiteEffects())
+        addEffect (std::move (effect));
 }

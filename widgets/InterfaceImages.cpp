@@ -1,11 +1,12 @@
 #include "InterfaceImages.h"
 
+#include "image/SxResourceCatalog.h"
+
 namespace corvane
 {
 juce::Image getInterfaceImage (const juce::String& name)
 {
-    juce::ignoreUnused (name);
-    return {};
+    return SxResourceCatalog::getInstance().getImage (name);
 }
 
 } // namespace corvane
