@@ -54,7 +54,8 @@ void GenericAppComponent::renderFullResolution()
 
     layerManager->mapGeometry (workingPicture.get(), fullPicture.get());
 
-    const bool rerenderPreview = rerendersPreviewAfterFullRender() || isMultiLayerMode();
+    // A batch quits right after its save: nothing would show the preview.
+    const bool rerenderPreview = (rerendersPreviewAfterFullRender() || isMultiLayerMode()) && ! noRender;
     {
         RenderHiResActivityThread activity (*this, *layerManager, rerenderPreview);
         activity.setStatusMessageNow ("Saving...");
@@ -77,6 +78,9 @@ void GenericAppComponent::renderFullResolution()
         layerManager->setFullResolution (false);
         if (pictureLayer != nullptr)
             pictureLayer->setPicture (workingPicture.get());
+
+        // The last preview went with the full-size render; the view keeps its copy.
+        renderedPicture = nullptr;
     }
 
     busy = false;
