@@ -6,6 +6,7 @@
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/PictureLoading.h"
 #include "support/TempHome.h"
 
 #include <atomic>
