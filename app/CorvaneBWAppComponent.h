@@ -16,6 +16,9 @@ public:
     bool shouldShowBusyOverlay() override { return false; }
     bool rendersPresetThumbnails() const override { return true; }
 
+    void initialiseSettings() override;
+    void createEffects() override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneBWAppComponent)
 };

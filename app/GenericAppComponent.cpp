@@ -1,13 +1,26 @@
 #include "GenericAppComponent.h"
 
+#include "app/GenericAppDocument.h"
+#include "app/OriginalPictureFile.h"
+#include "app/RenderThread.h"
 #include "app/SettingsFile.h"
+#include "app/ThreadedActivityWindow.h"
+#include "effects/Layer.h"
+#include "effects/LayerFactory.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "framework_changes/MessageLoopQuit.h"
+#include "framework_changes/RelativeLayout.h"
+#include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
+#include "widgets/SxActivityContainer.h"
 
 #include <iostream>
 
 GenericAppComponent* GenericAppComponent::instance = nullptr;
 
 GenericAppComponent::GenericAppComponent()
+    : originalPictureCopy (std::make_unique<corvane::OriginalPictureFile>())
 {
     instance = this;
 
@@ -18,20 +31,56 @@ GenericAppComponent::GenericAppComponent()
     setApplicationCommandManagerToWatch (commandManager.get());
 
     addMouseListener (this, true);
+    corvane::setToolkitHost (this);
 }
 
 GenericAppComponent::~GenericAppComponent()
 {
-    // Worker threads must be gone before the children they report to.
+    // Worker threads must be gone before the children and the stack they use.
     GenericAppComponent::shutdown();
 
+    stopTimer (applyPresetTimerId);
+    stopTimer (switchEffectTimerId);
+    stopTimer (initialisationTimerId);
+    stopTimer (presetPreviewsTimerId);
+    stopTimer (idleTimerId);
+    stopTimer (fitPictureTimerId);
+    stopTimer (focusDocumentTimerId);
+
+    hideActivityOverlay();
+
+    // Layout expressions would be evaluated once more while the children go.
+    for (auto* child : getChildren())
+        child->setPositioner (nullptr);
+    if (document != nullptr)
+        for (auto* child : document->getChildren())
+            child->setPositioner (nullptr);
+
     deleteAllChildren();
+    document = nullptr;
+
+    // The stack holds the current effect without owning it.
+    if (layerManager != nullptr)
+    {
+        for (auto& effect : ownedEffects)
+            layerManager->detachLayer (effect.get());
+
+        layerManager.reset();
+    }
+
+    for (auto& effect : ownedEffects)
+        corvane::unregisterLayerPrototype (effect.get());
+    ownedEffects.clear();
+
     setApplicationCommandManagerToWatch (nullptr);
     removeMouseListener (this);
     setLookAndFeel (nullptr);
 
     if (instance == this)
+    {
+        corvane::setToolkitHost (nullptr);
         instance = nullptr;
+    }
 }
 
 GenericAppComponent* GenericAppComponent::getInstance()
@@ -42,6 +91,14 @@ GenericAppComponent* GenericAppComponent::getInstance()
 void GenericAppComponent::shutdown()
 {
     stopTimer (initialisationTimerId);
+    stopPresetPreviews();
+    stopRenderThread();
+
+    // An activity window's work ends on its own; it may be writing a file.
+    if (runningActivity != nullptr)
+        runningActivity->waitForThreadToExit (-1);
+
+    waitForOriginalPictureFile();
 
     if (settings != nullptr)
         settings->saveIfNeeded();
@@ -54,13 +111,69 @@ void GenericAppComponent::initialiseSettings()
     useImageLocation = corvane::settings::useImageLocation.read (*settings);
     lastVersion = corvane::settings::lastVersionNumber.read (*settings);
     currentVersion = corvane::currentVersionNumber;
-    corvane::settings::lastVersionNumber.write (*settings, currentVersion);
+
+    layerManager = std::make_unique<LayerManager>();
+    layerManager->setCallback (this);
 
     createEffects();
+
+    auto* view = new GenericAppDocument();
+    document = view;
+    addAndMakeVisible (view);
+    view->toFront (false);
+    corvane::setBoundsFromExpression (*view, "30, 34, left+parent.width - 300, top+parent.height - 150");
+
+    // The version is recorded only once the factory presets are in place, so a failed
+    // install is tried again at the next start.
+    if (installFactoryPresets())
+        corvane::settings::lastVersionNumber.write (*settings, currentVersion);
+}
+
+bool GenericAppComponent::installFactoryPresets()
+{
+    const int rebuildVersion = getPresetRebuildVersion();
+    const bool versionChanged = rebuildVersion != -1 && lastVersion < rebuildVersion && lastVersion < currentVersion;
+
+    if (isMultiLayerMode())
+    {
+        multiLayerPresetHook (versionChanged);
+        return true;
+    }
+
+    bool allInstalled = true;
+    for (auto& app : apps)
+    {
+        for (auto* effect : app.effects)
+        {
+            if (! effect->hasStoredPresets() || versionChanged)
+            {
+                effect->installFactoryPresets();
+                allInstalled = allInstalled && effect->hasStoredPresets();
+            }
+        }
+    }
+
+    return allInstalled;
+}
+
+bool GenericAppComponent::rebuildFactoryPresets()
+{
+    bool allInstalled = true;
+    for (auto& app : apps)
+    {
+        for (auto* effect : app.effects)
+        {
+            effect->installFactoryPresets();
+            allInstalled = allInstalled && effect->hasStoredPresets();
+        }
+    }
+    return allInstalled;
 }
 
 void GenericAppComponent::buildUserInterface()
 {
+    disableMainControls();
+    startTimer (focusDocumentTimerId, 600);
 }
 
 void GenericAppComponent::initialisationComplete()
@@ -77,18 +190,17 @@ void GenericAppComponent::initialisationComplete()
     {
         const bool done = processBatchRequest();
         juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done ? 0 : 1);
-        juce::JUCEApplicationBase::quit();
+        corvane::quitMessageLoop();
         return;
     }
 
-    if (isHostMode (0) && settings != nullptr)
-        lastNotifyValue = corvane::settings::lastNotifyValue.read (*settings);
-}
+    if (isHostMode (0))
+    {
+        startTimer (idleTimerId, 3000);
 
-bool GenericAppComponent::processBatchRequest()
-{
-    std::cerr << "Corvane Black & White: batch rendering is not available in this build." << std::endl;
-    return false;
+        if (settings != nullptr)
+            lastNotifyValue = corvane::settings::lastNotifyValue.read (*settings);
+    }
 }
 
 bool GenericAppComponent::canQuit()
@@ -98,8 +210,19 @@ bool GenericAppComponent::canQuit()
     if (hostMode != 0)
         return false;
 
-    corvane::platform::getProductFolder (getProductName()).getChildFile ("origBeforeEdit.tmp").deleteFile();
+    waitForOriginalPictureFile();
+    getOriginalPictureFile().deleteFile();
     return true;
+}
+
+juce::File GenericAppComponent::getOriginalPictureFile() const
+{
+    return corvane::platform::getProductFolder (getProductName()).getChildFile (originalPictureFileName);
+}
+
+void GenericAppComponent::waitForOriginalPictureFile()
+{
+    originalPictureCopy->waitUntilWritten();
 }
 
 bool GenericAppComponent::shouldShowBusyOverlay()
@@ -113,6 +236,7 @@ bool GenericAppComponent::shouldShowBusyOverlay()
     return true;
 }
 
+//==============================================================================
 juce::String GenericAppComponent::getCurrentAppName() const
 {
     return juce::isPositiveAndBelow (currentApp, (int) apps.size()) ? apps[(size_t) currentApp].name : juce::String();
@@ -129,6 +253,28 @@ void GenericAppComponent::addApp (const juce::String& name, const juce::Image& i
     currentApp = (int) apps.size() - 1;
 }
 
+void GenericAppComponent::addEffect (std::unique_ptr<Layer> effect)
+{
+    jassert (effect != nullptr);
+
+    if (apps.empty())
+        addApp (getProductName(), {});
+
+    corvane::registerLayerPrototype (effect.get());
+    apps[(size_t) currentApp].effects.push_back (effect.get());
+    ownedEffects.push_back (std::move (effect));
+}
+
+StaticImageLayer* GenericAppComponent::getPictureLayer() const
+{
+    return layerManager != nullptr ? dynamic_cast<StaticImageLayer*> (layerManager->getLayer (0)) : nullptr;
+}
+
+Layer* GenericAppComponent::getEffectLayer() const
+{
+    return layerManager != nullptr ? layerManager->getEffectLayer() : nullptr;
+}
+
 void GenericAppComponent::recordBatchRequest (const corvane::BatchCommand& command)
 {
     batchRequested = command.isBatch;
@@ -136,17 +282,129 @@ void GenericAppComponent::recordBatchRequest (const corvane::BatchCommand& comma
     batchOutputPath = command.outputPath;
 }
 
+//==============================================================================
+void GenericAppComponent::enterModal (juce::Component* component, int allowAlertSound)
+{
+    alertSoundAllowed = allowAlertSound != 0;
+
+    if (component != nullptr)
+        component->enterModalState (false, nullptr, false);
+
+    disableMainControls();
+}
+
+juce::Component* GenericAppComponent::exitModal (juce::Component* component)
+{
+    if (component != nullptr && component->isCurrentlyModal (false))
+        component->exitModalState (1);
+
+    auto* stillModal = juce::Component::getCurrentlyModalComponent();
+    alertSoundAllowed = stillModal == nullptr;
+
+    if (stillModal == nullptr)
+        enableMainControls();
+
+    return stillModal;
+}
+
+void GenericAppComponent::enableMainControls()
+{
+    if (workingPicture == nullptr)
+        return;
+
+    controlsEnabled = true;
+    menuItemsChanged();
+}
+
+void GenericAppComponent::disableMainControls()
+{
+    controlsEnabled = false;
+    menuItemsChanged();
+}
+
+void GenericAppComponent::refreshControls()
+{
+    enableMainControls();
+
+    if (isShowing())
+        grabKeyboardFocus();
+
+    if (document != nullptr)
+        document->repaint();
+}
+
+void GenericAppComponent::showFailure (const juce::String& title, const juce::String& message)
+{
+    if (batchRequested)
+    {
+        reportBatchFailure (message);
+        return;
+    }
+
+    corvane::platform::showMessageBox (title, message, corvane::platform::MessageIcon::warning);
+}
+
+void GenericAppComponent::reportBatchFailure (const juce::String& message) const
+{
+    std::cerr << getProductName() << ": " << message << std::endl;
+}
+
+//==============================================================================
 void GenericAppComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (120, 120, 120));
 }
 
+void GenericAppComponent::repaintView()
+{
+    if (document != nullptr)
+        document->repaint();
+}
+
 void GenericAppComponent::timerCallback (int timerId)
 {
-    stopTimer (timerId);
+    switch (timerId)
+    {
+        case initialisationTimerId:
+            stopTimer (timerId);
+            GenericAppComponent::initialisationComplete();
+            break;
 
-    if (timerId == initialisationTimerId)
-        GenericAppComponent::initialisationComplete();
+        case presetPreviewsTimerId:
+            if (! rendersPresetThumbnails())
+            {
+                stopTimer (timerId);
+                break;
+            }
+
+            // Polls until there is a picture, the browser is open and no render runs.
+            if (workingPicture != nullptr && presetPanelOpen && ! busy)
+            {
+                stopTimer (timerId);
+                startPresetPreviews();
+            }
+            else
+            {
+                startTimer (timerId, 100);
+            }
+            break;
+
+        case fitPictureTimerId:
+            stopTimer (timerId);
+            if (document != nullptr)
+                document->fitInWindow (false);
+            break;
+
+        case focusDocumentTimerId:
+            stopTimer (timerId);
+            if (document != nullptr && document->isShowing())
+                document->grabKeyboardFocus();
+            break;
+
+        default:
+            stopTimer (timerId);
+            break;
+    }
 }
 
 //==============================================================================

@@ -1,23 +1,45 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "effects/LayerCallbacks.h"
+#include "image/SxImageRgbaBytes.h"
+#include "widgets/ToolkitHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
 
+class GenericAppDocument;
 class Layer;
+class LayerManager;
+class RenderThread;
+class StaticImageLayer;
+class SxActivityContainer;
+class ThreadedActivityWindow;
+
+namespace corvane
+{
+class OriginalPictureFile;
+}
 
 // The hub of the application: the content of the main window. It owns the settings
-// file and, as the program grows, the layer stack, the document view, undo and the
-// worker threads. Product-dependent questions are its virtual operations; the product
-// class overrides the answers that differ.
+// file, the layer stack, the document view and the worker threads, opens and saves
+// the picture and runs the render road. Product-dependent questions are its virtual
+// operations; the product class overrides the answers that differ.
+//
+// Threads: everything runs on the message thread except the render thread's pass and
+// an activity window's work, which only touch the layer stack and report back through
+// posted messages (the render) or by returning from the modal loop (activity windows).
 class GenericAppComponent : public juce::ImageComponent,
+                            public LayerManagerCallback,
+                            public LayerCallback,
                             public juce::MultiTimer,
                             public juce::Button::Listener,
+                            public juce::FileDragAndDropTarget,
                             public juce::MenuBarModel,
-                            public juce::ApplicationCommandTarget
+                            public juce::ApplicationCommandTarget,
+                            public corvane::ToolkitHost
 {
 public:
     GenericAppComponent();
@@ -30,7 +52,7 @@ public:
     // Life cycle
     // Stops every worker thread, waiting without a limit, and saves the settings.
     virtual void shutdown();
-    // Settings file, version keys; the product adds its own steps.
+    // Settings file, version keys, layer stack, effects, document view, factory presets.
     virtual void initialiseSettings();
     // Runs once the message loop has started (after the window and command line).
     virtual void initialisationComplete();
@@ -38,7 +60,11 @@ public:
     virtual void setUpToolTips() {}
     virtual bool canQuit();
     virtual void createEffects() {}
-    // Carries out a recorded "-r" request; false when it could not be done.
+    // Writes the built-in presets of every effect again; false when any effect's set
+    // did not end up in its folder.
+    virtual bool rebuildFactoryPresets();
+    // Carries out a recorded "-r" request; false when it could not be done (the
+    // reason is on stderr).
     virtual bool processBatchRequest();
 
     //==============================================================================
@@ -87,13 +113,75 @@ public:
     virtual void openSecondProductTips (bool) {}
     virtual bool rerendersPreviewAfterFullRender() const { return true; }
     virtual void projectPictureHook() {}
-    // Opening pictures and projects; the document view fills these in.
-    virtual void openFile (const juce::File&, bool /*fitToWindowLater*/) {}
+    virtual bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    // Opens a picture; false (with the user told, or stderr in a batch) when it could
+    // not be read, leaving the current picture as it was.
+    virtual bool openFile (const juce::File& file, bool fitToWindowLater);
     virtual void openProject (const juce::File&) {}
+    // Files the desktop hands the application: dropped, nothing is opened.
     virtual void openFileList (const juce::StringArray&) {}
+    virtual void chooseAndOpenPicture();
     virtual void chooseAndOpenProject() {}
     virtual void saveProject() {}
     virtual void startNewProject (bool) {}
+    virtual void setUpNewImage (bool resetToDefaults);
+    virtual void showFirstEffect();
+    // Renders at full resolution and writes the picture; false when nothing was written.
+    virtual bool saveImage();
+    virtual void renderFullResolution();
+    // The save chooser, starting at the suggested file; an invalid File when cancelled.
+    virtual juce::File chooseImageSaveFile (const juce::File& suggested);
+    virtual void refreshControls();
+    virtual void setDocumentImage (SxImageRgbaBytes* image);
+    virtual void checkNotifications() {}
+    virtual bool asksToSaveBeforeOpening() const { return false; }
+
+    //==============================================================================
+    // The render road
+    void layersChanged (bool showOverlay, const SxPixelRect* region) override;
+    void redrawRequested (bool showOverlay, const SxPixelRect* region) override;
+    float getRenderScale() override;
+    virtual void requestRender();
+    virtual void fetchRenderedImage();
+    virtual void renderComplete();
+    void renderRegionNow (float x1, float y1, float x2, float y2, bool flag) override;
+    void showActivityOverlay (const juce::String& message, bool animate, bool show);
+    void hideActivityOverlay();
+    bool isRendering() const noexcept { return renderThread != nullptr; }
+    // The completion message of a render thread; ignored when it is not the current one.
+    void renderPreviewCompleted (RenderThread* thread);
+    bool isBusy() const noexcept { return busy; }
+
+    //==============================================================================
+    // LayerCallback
+    SxImageRgbaBytes* getSourceImage() override { return workingPicture.get(); }
+    SxImageRgbaBytes* getDisplayImage() override { return fullPicture.get(); }
+    void repaintView() override;
+    void layerSettingsChanged() override {}
+    void activateTool (SxTool*) override {}
+
+    //==============================================================================
+    // Effects
+    virtual void showEffectControls (int effectIndex, bool notify);
+    virtual int pickRandomEffectIndex();
+    virtual void selectRandomEffect();
+    // The preset thumbnails (restarted by timer 3005); nothing to do without them.
+    virtual void startPresetPreviews() {}
+    virtual void stopPresetPreviews() {}
+
+    //==============================================================================
+    // Modal state of the main controls
+    void enterModal (juce::Component* component, int allowAlertSound) override;
+    juce::Component* exitModal (juce::Component* component) override;
+    juce::Component* getMainComponent() override { return this; }
+    virtual void enableMainControls();
+    virtual void disableMainControls();
+    bool areMainControlsEnabled() const noexcept { return controlsEnabled; }
+
+    // A failure the user must hear of (a message box until the toolkit's alert panel
+    // takes over); in a batch run the text goes to stderr instead.
+    virtual void showFailure (const juce::String& title, const juce::String& message);
 
     //==============================================================================
     // The app list: one entry per app with its effect layers.
@@ -109,9 +197,21 @@ public:
     virtual int getCurrentAppIndex() const { return currentApp; }
     virtual const std::vector<App>& getApps() const { return apps; }
     void addApp (const juce::String& name, const juce::Image& icon);
+    virtual void randomizeEffect();
 
     //==============================================================================
     juce::PropertiesFile* getUserSettings() const { return settings.get(); }
+    LayerManager* getLayerManager() const noexcept { return layerManager.get(); }
+    GenericAppDocument* getDocument() const noexcept { return document; }
+    StaticImageLayer* getPictureLayer() const;
+    Layer* getEffectLayer() const;
+    SxImageRgbaBytes* getFullPicture() const noexcept { return fullPicture.get(); }
+    SxImageRgbaBytes* getWorkingPicture() const noexcept { return workingPicture.get(); }
+    SxImageRgbaBytes* getRenderedPicture() const noexcept { return renderedPicture; }
+    const juce::File& getPictureFile() const noexcept { return pictureFile; }
+    juce::Point<float> getPictureResolution() const noexcept { return { pictureResolutionX, pictureResolutionY }; }
+    // Adds an effect layer to the current app (the first call makes the app).
+    void addEffect (std::unique_ptr<Layer> effect);
     juce::ApplicationCommandManager& getCommandManager() { return *commandManager; }
 
     void recordBatchRequest (const corvane::BatchCommand& command);
@@ -136,8 +236,20 @@ public:
     // Ids of the deferred-work timers.
     enum TimerIds
     {
+        applyPresetTimerId = 300,
+        switchEffectTimerId = 302,
         initialisationTimerId = 1000,
+        presetPreviewsTimerId = 3005,
+        idleTimerId = 8100,
+        fitPictureTimerId = 8200,
+        focusDocumentTimerId = 9000,
     };
+
+    // The unedited copy of the opened picture, in the product folder.
+    static constexpr const char* originalPictureFileName = "origBeforeEdit.tmp";
+    juce::File getOriginalPictureFile() const;
+    // The copy is written in the background: wait before reading it.
+    void waitForOriginalPictureFile();
 
 protected:
     int hostMode = 0;
@@ -152,6 +264,10 @@ protected:
     bool suppressOverlayOnce = false;
     bool noRender = false;
     int lastNotifyValue = 0;
+    bool hasPicture = false;
+    bool presetPanelOpen = false;
+    bool controlsEnabled = false;
+    bool alertSoundAllowed = true;
 
     std::vector<App> apps;
     int currentApp = 0;
@@ -160,8 +276,42 @@ protected:
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 
+    std::unique_ptr<LayerManager> layerManager;
+    // A child component, deleted with the others.
+    GenericAppDocument* document = nullptr;
+
+    corvane::Retained<SxImageRgbaBytes> fullPicture, workingPicture;
+    // The last composite, owned by the layer stack.
+    SxImageRgbaBytes* renderedPicture = nullptr;
+    corvane::Retained<SxImageRgbaBytes> fullRenderPicture;
+    juce::File pictureFile;
+    float pictureResolutionX = 72.0f, pictureResolutionY = 72.0f;
+    juce::NamedValueSet pictureProperties;
+    // Left, top, right, bottom as fractions of the picture; empty until a picture opens.
+    float cropFrame[4] = { 50000.0f, 50000.0f, -50000.0f, -50000.0f };
+    int cropAspectMode = 0;
+
+    std::unique_ptr<SxActivityContainer> activityOverlay;
+
 private:
+    friend class RenderThread;
+    friend class RenderHiResActivityThread;
+    friend class ThreadedActivityWindow;
+
     static GenericAppComponent* instance;
+
+    std::unique_ptr<RenderThread> renderThread;
+    // The activity window whose work is running, so shut-down can wait for it.
+    ThreadedActivityWindow* runningActivity = nullptr;
+    // The effect layers of every app; the stack holds the current one without owning it.
+    std::vector<std::unique_ptr<Layer>> ownedEffects;
+    std::unique_ptr<corvane::OriginalPictureFile> originalPictureCopy;
+
+    void finishRunningRender();
+    void stopRenderThread();
+    void writeSettingsForOpenedPicture (const juce::File& file);
+    bool installFactoryPresets();
+    void reportBatchFailure (const juce::String& message) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };
@@ -174,6 +324,9 @@ public:
     ~GenericAppComponentLayers() override;
 
     void initialisationComplete() override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool openFile (const juce::File& file, bool fitToWindowLater) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponentLayers)

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "app/ZendriMainWindow.h"
+#include "framework_changes/MessageLoopQuit.h"
 #include "platform/CrashHandler.h"
 #include "platform/PlatformFolders.h"
 #include "platform/SingleInstance.h"
@@ -153,7 +154,7 @@ void GenericApplication::anotherInstanceStarted (const juce::String& line)
 void GenericApplication::systemRequestedQuit()
 {
     if (mainComponent == nullptr || mainComponent->canQuit())
-        quit();
+        corvane::quitMessageLoop();
 }
 
 void GenericApplication::resumed()

@@ -58,6 +58,16 @@ void registerSubLayerPrototype (Layer* layer)
     lists.subLayers.push_back (layer);
 }
 
+void unregisterLayerPrototype (Layer* layer)
+{
+    assertStartupThread();
+
+    auto& lists = getLists();
+    const std::scoped_lock lock (lists.lock);
+    std::erase (lists.effects, layer);
+    std::erase (lists.subLayers, layer);
+}
+
 std::vector<Layer*> getLayerPrototypes()
 {
     auto& lists = getLists();

@@ -19,6 +19,9 @@ void registerLayerPrototype (Layer* layer);
 // Adds a prototype to the list of classes that may be placed under another layer.
 void registerSubLayerPrototype (Layer* layer);
 
+// Takes a prototype out of both lists again (its owner is going away).
+void unregisterLayerPrototype (Layer* layer);
+
 std::vector<Layer*> getLayerPrototypes();
 std::vector<Layer*> getSubLayerPrototypes();
 

@@ -1,5 +1,6 @@
 #include "PictureLoading.h"
 
+#include "framework_changes/FileDialogs.h"
 #include "framework_changes/ImageFormatThreads.h"
 #include "framework_changes/ImageFormats.h"
 
@@ -95,10 +96,8 @@ namespace
 //==============================================================================
 juce::String chooseImageFile()
 {
-    juce::FileChooser chooser ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", true);
-    if (chooser.browseForFileToOpen())
-        return chooser.getResult().getFullPathName();
-    return {};
+    const auto file = showFileDialog ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", false, false);
+    return file == juce::File() ? juce::String() : file.getFullPathName();
 }
 
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info)

@@ -66,7 +66,8 @@ public:
     virtual void showToolTips() {}
     virtual void hideToolTips() {}
     virtual void setUseImageLocation (bool) {}
-    virtual void rebuildFactoryPresets() {}
+    // True when every preset was written.
+    virtual bool rebuildFactoryPresets() { return false; }
 
     // The main component's own tools (the pan tool among them), shown first in the
     // tool row; its pan tool; making a tool the active one (none for null).

@@ -1,6 +1,9 @@
 #include "app/CorvaneBWAppComponent.h"
 #include "app/SettingsFile.h"
 #include "app/Utilities.h"
+#include "effects/Layer.h"
+#include "effects/LayerFactory.h"
+#include "effects/LayerManager.h"
 #include "platform/PlatformFolders.h"
 #include "support/PropertiesXml.h"
 #include "support/TempHome.h"
@@ -145,4 +148,40 @@ TEST (Utilities, SmallHelpers)
     };
     for (auto& [in, out] : names)
         EXPECT_EQ (stripClassPrefix (in), juce::String (out)) << in;
+}
+
+TEST (MainComponent, SettingsStepMakesTheThreeEffectsAndInstallsTheirPresets)
+{
+    corvane::test::TempHome home;
+    {
+        CorvaneBWAppComponent component;
+        component.initialiseSettings();
+
+        ASSERT_EQ (component.getApps().size(), 1u);
+        const auto& app = component.getApps().front();
+        EXPECT_EQ (app.name, product);
+        juce::StringArray classes;
+        for (auto* effect : app.effects)
+            classes.add (effect->getClassName());
+        EXPECT_EQ (classes, juce::StringArray ({ "BlackWhite", "CorvaneBlackWhite", "CorvaneInfrared" }));
+
+        // The stored stacks find the effects by name.
+        for (const auto& name : classes)
+            EXPECT_NE (corvane::createLayerByClassName (name), nullptr) << name;
+
+        for (auto* effect : app.effects)
+            EXPECT_TRUE (effect->hasStoredPresets()) << effect->getEffectName();
+
+        // No picture yet: the stack stays empty and nothing renders.
+        EXPECT_EQ (component.getLayerManager()->getNumLayers(), 0);
+        EXPECT_NE (component.getDocument(), nullptr);
+
+        auto* settings = component.getUserSettings();
+        EXPECT_EQ (corvane::settings::lastVersionNumber.read (*settings), 132613);
+        EXPECT_TRUE (corvane::settings::hasRebuilt21Presets.read (*settings));
+        component.shutdown();
+    }
+
+    // The prototypes go with their component.
+    EXPECT_EQ (corvane::createLayerByClassName ("BlackWhite"), nullptr);
 }

@@ -36,7 +36,11 @@ struct RecordingComponent : GenericAppComponent
 {
     juce::StringArray calls;
 
-    void openFile (const juce::File& f, bool fit) override { calls.add ("file " + f.getFileName() + (fit ? " fit" : "")); }
+    bool openFile (const juce::File& f, bool fit) override
+    {
+        calls.add ("file " + f.getFileName() + (fit ? " fit" : ""));
+        return true;
+    }
     void openProject (const juce::File& f) override { calls.add ("project " + f.getFileName()); }
 };
 } // namespace

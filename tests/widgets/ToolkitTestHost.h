@@ -62,7 +62,11 @@ struct ToolkitTestHost : ToolkitHost
     void showToolTips() override { tooltipsShown = true; }
     void hideToolTips() override { tooltipsShown = false; }
     void setUseImageLocation (bool use) override { useImageLocation = use; }
-    void rebuildFactoryPresets() override { ++rebuilds; }
+    bool rebuildFactoryPresets() override
+    {
+        ++rebuilds;
+        return true;
+    }
 
     juce::Component* getDocumentView() override { return documentView; }
 

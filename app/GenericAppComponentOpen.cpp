@@ -1,0 +1,362 @@
+// Opening a picture: the chooser, file drops and the one opening operation that every
+// road ends in, then the working picture and the layer stack set up for it.
+
+#include "GenericAppComponent.h"
+
+#include "app/GenericAppDocument.h"
+#include "app/OriginalPictureFile.h"
+#include "app/SettingsFile.h"
+#include "app/ThreadedActivityWindow.h"
+#include "app/WorkingPicture.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "image/PictureLoading.h"
+#include "platform/MessageBoxes.h"
+
+#include <cmath>
+
+namespace
+{
+float positiveOr (double value, float fallback)
+{
+    return std::isfinite (value) && value > 0.0 ? (float) value : fallback;
+}
+
+bool endsWithAnyIgnoringCase (const juce::String& text, std::initializer_list<juce::String> endings)
+{
+    for (const auto& ending : endings)
+        if (ending.isNotEmpty() && text.endsWithIgnoreCase (ending))
+            return true;
+    return false;
+}
+} // namespace
+
+//==============================================================================
+bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    // The test is on the end of the whole path, not on an extension after a dot.
+    for (const auto& file : files)
+        if (endsWithAnyIgnoringCase (file, { "zhp", "JPG", "PNG", "JPEG", "TIF", "TIFF", getProjectFileExtension() }))
+            return true;
+
+    return false;
+}
+
+void GenericAppComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (! files.isEmpty())
+        openFile (juce::File (files[0]), false);
+}
+
+bool GenericAppComponentLayers::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (isHostMode (1))
+        return false;
+
+    for (const auto& file : files)
+        if (file.endsWithIgnoreCase (getProjectFileExtension()))
+            return true;
+
+    return GenericAppComponent::isInterestedInFileDrag (files);
+}
+
+void GenericAppComponentLayers::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (files.isEmpty())
+        return;
+
+    const juce::File first (files[0]);
+
+    if (supportsProjects() && files[0].endsWithIgnoreCase (getProjectFileExtension()))
+    {
+        if (first.existsAsFile())
+            openProject (first);
+        return;
+    }
+
+    openFile (first, false);
+}
+
+void GenericAppComponent::chooseAndOpenPicture()
+{
+    const auto path = corvane::chooseImageFile();
+    if (path.isEmpty())
+        return;
+
+    const juce::File file (path);
+    if (file.existsAsFile() && openFile (file, false) && useImageLocation && settings != nullptr)
+        corvane::settings::imagePath.write (*settings, path);
+}
+
+//==============================================================================
+bool GenericAppComponentLayers::openFile (const juce::File& file, bool fitToWindowLater)
+{
+    const bool fresh = settings == nullptr || corvane::settings::freshProject.read (*settings);
+
+    if (! fresh && asksToSaveBeforeOpening())
+    {
+        const auto answer = corvane::platform::askYesNoCancel ("Save Image?", "You have unsaved changes. Would you like to save?", corvane::platform::MessageIcon::none);
+
+        if (answer == corvane::platform::Answer::cancel)
+            return false;
+
+        if (answer == corvane::platform::Answer::yes)
+        {
+            const juce::File last (corvane::settings::imagePath.read (*settings));
+
+            if (last.getFileExtension() != "." + getProjectFileExtension())
+            {
+                corvane::settings::needsToLoadImagePath.write (*settings, file.getFullPathName());
+                settings->save();
+            }
+
+            saveProject();
+        }
+    }
+
+    return GenericAppComponent::openFile (file, fitToWindowLater);
+}
+
+bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLater)
+{
+    if (layerManager == nullptr)
+        return false;
+
+    // A save's worker is using the pictures: open once it is done.
+    if (runningActivity != nullptr || (busy && renderThread == nullptr))
+    {
+        juce::Component::SafePointer<GenericAppComponent> self (this);
+        juce::Timer::callAfterDelay (100, [self, file, fitToWindowLater]
+                                     {
+                                         if (self != nullptr)
+                                             self->openFile (file, fitToWindowLater); });
+        return false;
+    }
+
+    // Read into temporaries first: a file that cannot be opened changes nothing.
+    corvane::LoadedPictureInfo info;
+    corvane::Retained<SxImageRgbaBytes> picture (corvane::loadImageFile (file, &info));
+
+    if (picture == nullptr || picture->isEmpty())
+    {
+        // A batch reports its input itself.
+        if (! batchRequested)
+            showFailure ("Open Image", "The file could not be opened.");
+        return false;
+    }
+
+    float resolutionX = 72.0f, resolutionY = 72.0f;
+    if (info.isTiff)
+    {
+        resolutionX = positiveOr (info.tiffResolutionX, 72.0f);
+        resolutionY = positiveOr (info.tiffResolutionY, 72.0f);
+    }
+    else
+    {
+        resolutionX = positiveOr (info.properties.getWithDefault ("resX", 72.0), 72.0f);
+        resolutionY = positiveOr (info.properties.getWithDefault ("resY", 72.0), 72.0f);
+
+        // The EXIF resolution wins where the file has a usable one.
+        if (info.exifRead)
+        {
+            resolutionX = positiveOr (info.exif.xResolution, resolutionX);
+            resolutionY = positiveOr (info.exif.yResolution, resolutionY);
+        }
+    }
+
+    if (downscalesOnOpen() && (picture->getWidth() > getMaxImageDimension() || picture->getHeight() > getMaxImageDimension()))
+    {
+        const auto limit = (float) getMaxImageDimension() - 1.0f;
+        const auto fitted = corvane::aspectFitRect ({ 0.0f, 0.0f, (float) picture->getWidth() - 1.0f, (float) picture->getHeight() - 1.0f }, { 0.0f, 0.0f, limit, limit });
+
+        try
+        {
+            picture->resize ((int) (fitted.right - fitted.left) + 1, (int) (fitted.bottom - fitted.top) + 1, 4);
+        }
+        catch (const std::bad_alloc&)
+        {
+            showFailure ("Open Image", "The file could not be opened.");
+            return false;
+        }
+    }
+
+    stopPresetPreviews();
+
+    for (auto& edge : cropFrame)
+        edge = 0.0f;
+    cropAspectMode = 0;
+
+    {
+        // The working picture still belongs to the picture layer until setUpNewImage.
+        const auto stackLock = layerManager->lockStack();
+        fullPicture = std::move (picture);
+    }
+
+    writeSettingsForOpenedPicture (file);
+
+    pictureFile = file;
+    pictureProperties = info.isTiff ? juce::NamedValueSet() : info.properties;
+    pictureResolutionX = resolutionX;
+    pictureResolutionY = resolutionY;
+
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setName (file.getFileName());
+
+    originalPictureCopy->write (*fullPicture, getOriginalPictureFile());
+
+    setUpNewImage (false);
+
+    if (fitToWindowLater)
+        startTimer (fitPictureTimerId, 1500);
+
+    return true;
+}
+
+void GenericAppComponent::writeSettingsForOpenedPicture (const juce::File& file)
+{
+    if (settings == nullptr)
+        return;
+
+    using namespace corvane::settings;
+    imagePath.write (*settings, file.getFullPathName());
+    freshProject.write (*settings, true);
+    settings->setValue (freshProjectUndoCount.name, juce::String());
+    needsToLoadImagePath.write (*settings, juce::String());
+}
+
+//==============================================================================
+void GenericAppComponent::setUpNewImage (bool resetToDefaults)
+{
+    if (fullPicture == nullptr || layerManager == nullptr)
+        return;
+
+    const auto bounds = getWorkingPictureBounds();
+    const SxPixelRect box { bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom() };
+    corvane::Retained<SxImageRgbaBytes> working (corvane::createWorkingPicture (*fullPicture, box, usesBoxAverageForWorkingPicture() ? 3 : 1));
+
+    if (working == nullptr)
+    {
+        showFailure ("Open Image", "There is not enough memory to open this picture.");
+        return;
+    }
+
+    if (resetToDefaults && settings != nullptr)
+        corvane::settings::freshProject.write (*settings, true);
+
+    {
+        // No pass may see the picture layer between the two pictures.
+        const auto stackLock = layerManager->lockStack();
+
+        auto* pictureLayer = getPictureLayer();
+        if (pictureLayer == nullptr)
+        {
+            auto layer = std::make_unique<StaticImageLayer>();
+            pictureLayer = layer.get();
+            layerManager->appendLayer (layer.release());
+        }
+
+        pictureLayer->setPicture (working.get());
+        std::swap (workingPicture, working);
+
+        for (auto& app : apps)
+        {
+            for (auto* effect : app.effects)
+            {
+                effect->setLayerCallback (this);
+                effect->imageChanged (workingPicture.get(), resetToDefaults);
+            }
+        }
+    }
+
+    if (auto* effect = getEffectLayer())
+        effect->setNeedsRender (true);
+    else
+        showEffectControls (0, false);
+
+    setDocumentImage (workingPicture.get());
+    if (document != nullptr)
+        document->fitInWindow (false);
+
+    layerSettingsChanged();
+    requestRender();
+
+    if (! hasPicture)
+    {
+        refreshControls();
+        hasPicture = true;
+    }
+
+    if (settings != nullptr && corvane::settings::currentSaveCount.read (*settings) > 5)
+        checkNotifications();
+
+    startTimer (presetPreviewsTimerId, 100);
+}
+
+void GenericAppComponent::showFirstEffect()
+{
+    showEffectControls (0, false);
+    requestRender();
+}
+
+//==============================================================================
+void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
+{
+    if (layerManager == nullptr || getPictureLayer() == nullptr)
+        return;
+
+    if (! juce::isPositiveAndBelow (currentApp, (int) apps.size()))
+        return;
+
+    const auto& effects = apps[(size_t) currentApp].effects;
+    if (! juce::isPositiveAndBelow (effectIndex, (int) effects.size()))
+        return;
+
+    auto* effect = effects[(size_t) effectIndex];
+    auto* current = getEffectLayer();
+    if (current == effect)
+        return;
+
+    if (current != nullptr)
+        current->releaseUI();
+
+    for (auto& app : apps)
+        for (auto* each : app.effects)
+            each->dropCachedImages();
+
+    activateTool (nullptr);
+
+    effect->setManager (layerManager.get());
+    effect->setLayerCallback (this);
+    layerManager->setEffectLayer (effect, false);
+    layerManager->selectLayer (effect, true);
+    effect->setNeedsRender (true);
+    layerManager->invalidateFrom (effect, notify);
+}
+
+int GenericAppComponent::pickRandomEffectIndex()
+{
+    const auto count = juce::isPositiveAndBelow (currentApp, (int) apps.size()) ? (int) apps[(size_t) currentApp].effects.size() : 0;
+    return count > 0 ? juce::Random().nextInt (count) : 0;
+}
+
+void GenericAppComponent::selectRandomEffect()
+{
+    showEffectControls (pickRandomEffectIndex(), false);
+    layerManager->randomizeAllLayers();
+    layerManager->invalidateAll();
+    requestRender();
+    layerSettingsChanged();
+    startTimer (presetPreviewsTimerId, 2000);
+}
+
+void GenericAppComponent::randomizeEffect()
+{
+    if (auto* effect = getEffectLayer())
+    {
+        effect->randomizeParameters();
+        layerManager->invalidateFrom (effect, true);
+    }
+
+    layerSettingsChanged();
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "image/SxImageAlphaByte.h"
+#include "image/SxImageRgbaBytes.h"
+#include "widgets/ToolkitHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class SxTool;
+
+// The view that shows the picture: zoom and pan, a drop shadow over a checkerboard,
+// up to three further images over it, and picture <-> view coordinates for the tools.
+//
+// The view keeps a reference to every picture it shows, so a picture replaced or
+// dropped elsewhere stays readable here until the next set call.
+class GenericAppDocument : public juce::Component,
+                           public juce::Button::Listener,
+                           public juce::MultiTimer
+{
+public:
+    GenericAppDocument();
+    ~GenericAppDocument() override;
+
+    //==============================================================================
+    // Pictures. Callable from any thread: they hold the message-manager lock and do
+    // nothing when it cannot be had.
+    virtual void setSecondImage (SxImageRgbaBytes* image);
+    virtual void setThirdImage (SxImageRgbaBytes* image, const SxPixelRect* region);
+    virtual void setFourthImage (SxImageAlphaByte* mask, const SxPixelRect* region);
+    virtual void setDisplayedImage (SxImageRgbaBytes* image);
+    virtual void updateDisplayedRegion (const SxPixelRect& region);
+
+    SxImageRgbaBytes* getDisplayedImage() const noexcept { return displayedImage.get(); }
+    const juce::Image& getDisplayedFrameworkImage() const noexcept { return displayedFrameworkImage; }
+    bool hasPlaceholder() const noexcept { return placeholder != nullptr; }
+
+    //==============================================================================
+    // Geometry (message thread); zero values without a picture.
+    virtual SxPixelRect getImageBounds() const;
+    virtual SxPixelRect getViewRect() const;
+    virtual float getImageScale() const;
+    virtual SxPathPoint getImagePlacement() const;
+
+    SxPathPoint imagePointToView (SxPathPoint p) const;
+    SxPathPoint viewPointToImage (SxPathPoint p) const;
+    SxPixelRect imageRectToView (float left, float top, float right, float bottom) const;
+    SxPixelRect viewRectToImage (float left, float top, float right, float bottom) const;
+    SxRgbaPixel getImageColourAtViewPoint (SxPathPoint viewPoint) const;
+    std::vector<juce::MouseEvent> getActivePointers() const;
+
+    //==============================================================================
+    // Zoom and pan (message thread).
+    virtual void zoomOut();
+    virtual void zoomIn();
+    virtual void nextZoomStep (float z, bool animate);
+    virtual SxPathPoint getOffsetsForZoom (float z) const;
+    virtual void zoomTo (float z, SxPathPoint viewPoint, bool animate);
+    virtual void fitInWindow (bool animate);
+    virtual void showActualSize();
+    virtual void panBy (SxPathPoint delta);
+
+    // The zoom steps 0.125 .. 16 above and below a zoom value.
+    static float stepUp (float z) noexcept;
+    static float stepDown (float z) noexcept;
+
+    bool isAnimating() const { return isTimerRunning (animationTimerId); }
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void buttonClicked (juce::Button*) override;
+    void buttonStateChanged (juce::Button*) override {}
+    void timerCallback (int timerId) override;
+
+    //==============================================================================
+    // Read and written by the main component and the tools.
+    SxTool* activeTool = nullptr;
+    // While set the active tool's overlay is not painted (a full-size save runs).
+    bool toolsHidden = false;
+    float zoom = 1.0f;
+    float offsetX = 0.0f, offsetY = 0.0f;
+    GenericAppDocumentMouseInterceptCallback* mouseInterceptCallback = nullptr;
+
+    enum TimerIds
+    {
+        animationTimerId = 100,
+        repaintTimerId = 5000,
+    };
+
+private:
+    struct Placement
+    {
+        float left = 0, top = 0, right = 0, bottom = 0;
+    };
+
+    Placement getPlacement() const;
+    juce::Rectangle<int> getPaintArea() const;
+    int getPictureWidth() const noexcept { return displayedFrameworkImage.getWidth(); }
+    int getPictureHeight() const noexcept { return displayedFrameworkImage.getHeight(); }
+    void keepViewCentre (float oldZoom, float newZoom);
+    SxPathPoint getOffsetsForZoomFrom (float oldZoom, float newZoom) const;
+    void applyPanMargin();
+    void startAnimation (float targetZoom, float targetOffsetX, float targetOffsetY);
+    void zoomChanged();
+    void paintBackground (juce::Graphics&, juce::Rectangle<int> area) const;
+    void paintShadow (juce::Graphics&, const Placement&) const;
+    static void refreshFrameworkImage (const SxImageRgbaBytes& image, juce::Image& frameworkImage);
+    void rebuildMaskTint();
+
+    corvane::Retained<SxImageRgbaBytes> displayedImage;
+    juce::Image displayedFrameworkImage;
+    std::unique_ptr<juce::ImageComponent> placeholder;
+    bool repaintPending = false;
+
+    corvane::Retained<SxImageRgbaBytes> secondImage;
+    juce::Image secondFrameworkImage;
+    corvane::Retained<SxImageRgbaBytes> thirdImage;
+    juce::Image thirdFrameworkImage;
+    SxImageAlphaByte* maskImage = nullptr;
+    corvane::Retained<SxImageRgbaBytes> maskTintImage;
+    juce::Image maskFrameworkImage;
+
+    float animStartZoom = 0, animStartOffsetX = 0, animStartOffsetY = 0;
+    float animZoomChange = 0, animOffsetXChange = 0, animOffsetYChange = 0;
+    juce::uint32 animStartTime = 0;
+    int animElapsed = 0, animDuration = 0;
+
+    // The latest event of each pointer that is down, in the order of pressing.
+    std::vector<std::unique_ptr<juce::MouseEvent>> pointers;
+    juce::Point<float> lastViewSize;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppDocument)
+};

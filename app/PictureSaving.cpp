@@ -1,0 +1,153 @@
+#include "PictureSaving.h"
+
+#include "framework_changes/ImageFormats.h"
+
+#include <tiffio.h>
+
+#include <memory>
+#include <vector>
+
+namespace corvane
+{
+namespace
+{
+    struct TiffCloser
+    {
+        void operator() (TIFF* tif) const noexcept { TIFFClose (tif); }
+    };
+
+    bool writeTiff (const SxImageRgbaBytes& picture, const juce::File& file, float resolutionX, float resolutionY)
+    {
+        std::unique_ptr<TIFF, TiffCloser> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "w"));
+        if (tif == nullptr)
+            return false;
+
+        const auto width = (uint32_t) picture.getWidth(), height = (uint32_t) picture.getHeight();
+        // The render keeps its alpha, which is straight, not premultiplied.
+        const uint16_t extraSamples[] = { EXTRASAMPLE_UNASSALPHA };
+
+        auto* t = tif.get();
+        bool ok = TIFFSetField (t, TIFFTAG_IMAGEWIDTH, width) == 1
+                  && TIFFSetField (t, TIFFTAG_IMAGELENGTH, height) == 1
+                  && TIFFSetField (t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1
+                  && TIFFSetField (t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1
+                  && TIFFSetField (t, TIFFTAG_BITSPERSAMPLE, 8) == 1
+                  && TIFFSetField (t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1
+                  && TIFFSetField (t, TIFFTAG_SAMPLESPERPIXEL, 4) == 1
+                  && TIFFSetField (t, TIFFTAG_EXTRASAMPLES, 1, extraSamples) == 1
+                  && TIFFSetField (t, TIFFTAG_XRESOLUTION, resolutionX) == 1
+                  && TIFFSetField (t, TIFFTAG_YRESOLUTION, resolutionY) == 1;
+
+        std::vector<uint8_t> row ((size_t) width * 4);
+        for (uint32_t y = 0; ok && y < height; ++y)
+        {
+            const auto* in = picture.getLinePointer ((int) y);
+            auto* out = row.data();
+            for (uint32_t x = 0; x < width; ++x, out += 4)
+            {
+                out[0] = in[x].r;
+                out[1] = in[x].g;
+                out[2] = in[x].b;
+                out[3] = in[x].a;
+            }
+            ok = TIFFWriteScanline (t, row.data(), y, 0) == 1;
+        }
+
+        return ok && TIFFFlush (t) == 1;
+    }
+
+    bool writeWithFormat (juce::ImageFileFormat& format, const juce::Image& image, const juce::File& file)
+    {
+        juce::FileOutputStream out (file, 16384);
+        if (out.failedToOpen())
+            return false;
+
+        const bool ok = format.writeImageToStream (image, out);
+        out.flush();
+        return ok && out.getStatus().wasOk();
+    }
+} // namespace
+
+PictureFileType getPictureFileType (const juce::String& path)
+{
+    if (path.endsWithIgnoreCase ("png"))
+        return PictureFileType::png;
+    if (path.endsWithIgnoreCase ("tiff") || path.endsWithIgnoreCase ("tif"))
+        return PictureFileType::tiff;
+    if (path.endsWithIgnoreCase ("jpg") || path.endsWithIgnoreCase ("jpeg"))
+        return PictureFileType::jpeg;
+    return PictureFileType::unsupported;
+}
+
+juce::File numberedOutputFile (const juce::File& target)
+{
+    if (! target.exists())
+        return target;
+
+    // Only the trailing extension goes: "x.png.d/out.png" and "x.png.png" keep the rest.
+    const auto extension = target.getFileExtension();
+    const auto path = target.getFullPathName();
+    const auto base = path.dropLastCharacters (extension.length());
+
+    for (int n = 1;; ++n)
+    {
+        const juce::File candidate (base + " (" + juce::String (n) + ")" + extension);
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
+                                     const juce::File& target,
+                                     const juce::NamedValueSet& properties,
+                                     float resolutionX,
+                                     float resolutionY)
+{
+    const auto type = getPictureFileType (target.getFullPathName());
+    if (type == PictureFileType::unsupported)
+        return PictureWriteResult::unsupportedType;
+
+    if (picture.isEmpty())
+        return PictureWriteResult::failed;
+
+    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    bool ok = false;
+
+    if (type == PictureFileType::tiff)
+    {
+        ok = writeTiff (picture, temp.getFile(), resolutionX, resolutionY);
+    }
+    else
+    {
+        if (type == PictureFileType::jpeg)
+            picture.flattenOnto (SxRgbaPixel (255, 255, 255, 255));
+
+        // The render is not needed afterwards: convert its own buffer instead of a copy.
+        juce::Image image;
+        picture.toJuceImageSharingPixels (image);
+
+        auto& imageProperties = *image.getProperties();
+        if (properties.size() > 0)
+            imageProperties = properties;
+        imageProperties.set ("resX", (double) resolutionX);
+        imageProperties.set ("resY", (double) resolutionY);
+
+        if (type == PictureFileType::png)
+        {
+            PNGImageFormat png;
+            ok = writeWithFormat (png, image, temp.getFile());
+        }
+        else
+        {
+            JPEGImageFormat jpeg;
+            ok = writeWithFormat (jpeg, image, temp.getFile());
+        }
+    }
+
+    if (! ok)
+        return PictureWriteResult::failed;
+
+    return temp.overwriteTargetFileWithTemporary() ? PictureWriteResult::written : PictureWriteResult::failed;
+}
+
+} // namespace corvane

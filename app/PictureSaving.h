@@ -1,0 +1,46 @@
+#pragma once
+
+#include "image/SxImageRgbaBytes.h"
+
+#include <juce_core/juce_core.h>
+
+namespace corvane
+{
+// The format of a saved picture, by the end of its path (compared without case,
+// whether or not a dot comes before it): "png", then "tiff" or "tif", then "jpg" or
+// "jpeg"; anything else is not written.
+enum class PictureFileType
+{
+    png,
+    tiff,
+    jpeg,
+    unsupported
+};
+
+PictureFileType getPictureFileType (const juce::String& path);
+
+// The target itself when nothing exists there; otherwise the first free
+// "<path without its extension> (n)<extension>", n = 1, 2, 3 ...
+juce::File numberedOutputFile (const juce::File& target);
+
+enum class PictureWriteResult
+{
+    written,
+    unsupportedType,
+    failed
+};
+
+// Writes the picture as the target's type: PNG and TIFF with its alpha, JPEG (quality
+// 0.85) flattened onto white first. properties are the opened file's framework image
+// properties (kept JPEG segments); the resolution goes into every format. The bytes go
+// to a temporary file beside the target, which then replaces it, so a failed write
+// leaves an existing file as it was.
+//
+// The picture's pixels are used up: they are changed in place while writing.
+PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
+                                     const juce::File& target,
+                                     const juce::NamedValueSet& properties,
+                                     float resolutionX,
+                                     float resolutionY);
+
+} // namespace corvane

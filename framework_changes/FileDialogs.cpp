@@ -1,0 +1,226 @@
+#include "FileDialogs.h"
+
+#include "platform/MessageBoxes.h"
+
+namespace corvane
+{
+namespace
+{
+    const std::vector<FileDialogType>& saveTypes()
+    {
+        static const std::vector<FileDialogType> types {
+            { "JPG", "*.jpg;*.JPG;*.JPEG;*.jpeg" },
+            { "PNG", "*.png;*.PNG" },
+            { "TIFF", "*.tiff;*.tif;*.TIFF" },
+        };
+        return types;
+    }
+
+    // The first word found (case-sensitive, in this order) decides.
+    const FileDialogType* findSingleEntry (const juce::String& wildcard)
+    {
+        static const std::pair<const char*, FileDialogType> singles[] = {
+            { "zhp", { "Project", "*.zhp" } },
+            { "zrp", { "Project", "*.zrp" } },
+            { "zpl", { "Color Palette", "*.zpl" } },
+            { "zepp", { "Project", "*.zepp" } },
+            { "binproj", { "Bin Project", "*.binproj" } },
+            { "*.*", { "Anything", "*.*" } },
+        };
+
+        for (const auto& [word, type] : singles)
+            if (wildcard.contains (word))
+                return &type;
+
+        return nullptr;
+    }
+
+    // Shows the files of one dialog type; switched when the user picks another type.
+    class TypeFilter : public juce::FileFilter
+    {
+    public:
+        TypeFilter() : juce::FileFilter ({}) {}
+
+        void setPatterns (const juce::String& patterns)
+        {
+            filter = std::make_unique<juce::WildcardFileFilter> (patterns.replaceCharacter (',', ';'), "*", juce::String());
+        }
+
+        bool isFileSuitable (const juce::File& file) const override { return filter == nullptr || filter->isFileSuitable (file); }
+        bool isDirectorySuitable (const juce::File&) const override { return true; }
+
+    private:
+        std::unique_ptr<juce::WildcardFileFilter> filter;
+    };
+
+    class FileDialogContent : public juce::Component,
+                              private juce::FileBrowserListener
+    {
+    public:
+        FileDialogContent (const juce::File& current, const juce::String& wildcard, bool save, bool warn)
+            : types (getFileDialogTypes (save, wildcard)),
+              defaultExtension (getFileDialogDefaultExtension (save, wildcard)),
+              isSave (save),
+              warnAboutOverwriting (warn)
+        {
+            const int preselected = getPreselectedFileDialogType (save, current, wildcard);
+            filter.setPatterns (types[(size_t) juce::jlimit (1, (int) types.size(), preselected) - 1].patterns);
+
+            const int flags = (save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
+                              | juce::FileBrowserComponent::canSelectFiles;
+            browser = std::make_unique<juce::FileBrowserComponent> (flags, current, &filter, nullptr);
+            browser->addListener (this);
+            addAndMakeVisible (*browser);
+
+            for (size_t i = 0; i < types.size(); ++i)
+                typeBox.addItem (types[i].name + " (" + types[i].patterns + ")", (int) i + 1);
+            typeBox.setSelectedId (juce::jlimit (1, (int) types.size(), preselected), juce::dontSendNotification);
+            typeBox.onChange = [this]
+            {
+                filter.setPatterns (types[(size_t) typeBox.getSelectedId() - 1].patterns);
+                browser->refresh();
+            };
+            addAndMakeVisible (typeBox);
+
+            okButton.setButtonText (save ? "Save" : "Open");
+            okButton.onClick = [this]
+            { confirm(); };
+            cancelButton.onClick = [this]
+            { close (0); };
+            addAndMakeVisible (okButton);
+            addAndMakeVisible (cancelButton);
+
+            setSize (640, 480);
+        }
+
+        ~FileDialogContent() override { browser->removeListener (this); }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced (8);
+            auto bottom = area.removeFromBottom (28);
+            cancelButton.setBounds (bottom.removeFromRight (90));
+            bottom.removeFromRight (8);
+            okButton.setBounds (bottom.removeFromRight (90));
+            bottom.removeFromRight (8);
+            typeBox.setBounds (bottom);
+            area.removeFromBottom (8);
+            browser->setBounds (area);
+        }
+
+        juce::File chosen;
+
+    private:
+        void selectionChanged() override {}
+        void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+        void browserRootChanged (const juce::File&) override {}
+        void fileDoubleClicked (const juce::File&) override { confirm(); }
+
+        void confirm()
+        {
+            auto file = browser->getSelectedFile (0);
+            if (file == juce::File() || file.isDirectory())
+                return;
+
+            if (isSave)
+            {
+                if (file.getFileExtension().isEmpty() && defaultExtension.isNotEmpty())
+                    file = file.withFileExtension (defaultExtension);
+
+                if (warnAboutOverwriting && file.exists()
+                    && platform::askOkCancel (file.getFileName(),
+                                              file.getFileName() + " already exists.\nDo you want to replace it?",
+                                              platform::MessageIcon::warning)
+                           != platform::Answer::ok)
+                    return;
+            }
+            else if (! file.existsAsFile())
+            {
+                return;
+            }
+
+            chosen = file;
+            close (1);
+        }
+
+        void close (int result)
+        {
+            if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+                window->exitModalState (result);
+        }
+
+        const std::vector<FileDialogType> types;
+        const juce::String defaultExtension;
+        const bool isSave, warnAboutOverwriting;
+        TypeFilter filter;
+        std::unique_ptr<juce::FileBrowserComponent> browser;
+        juce::ComboBox typeBox;
+        juce::TextButton okButton, cancelButton { "Cancel" };
+    };
+} // namespace
+
+std::vector<FileDialogType> getFileDialogTypes (bool isSaveDialog, const juce::String& wildcard)
+{
+    if (const auto* single = findSingleEntry (wildcard))
+        return { *single };
+
+    if (isSaveDialog)
+        return saveTypes();
+
+    auto types = saveTypes();
+    types.insert (types.begin(), { "All", "*.jpg;*.JPG;*.JPEG;*.jpeg;*.png;*.PNG;*.tiff;*.tif;*.TIFF" });
+    return types;
+}
+
+int getPreselectedFileDialogType (bool isSaveDialog, const juce::File& suggestedFile, const juce::String& wildcard)
+{
+    if (! isSaveDialog || findSingleEntry (wildcard) != nullptr)
+        return 1;
+
+    const auto extension = suggestedFile.getFileExtension().toLowerCase();
+    if (extension == ".jpg" || extension == ".jpeg")
+        return 1;
+    if (extension == ".tiff" || extension == ".tif")
+        return 3;
+    return 2;
+}
+
+juce::String getFileDialogDefaultExtension (bool isSaveDialog, const juce::String& wildcard)
+{
+    if (! isSaveDialog)
+        return "png";
+
+    juce::StringArray tokens;
+    tokens.addTokens (wildcard, ";,", "\"'");
+    tokens.trim();
+    tokens.removeEmptyStrings();
+
+    if (tokens.size() == 1 && tokens[0].removeCharacters ("*.").isNotEmpty())
+        return tokens[0].fromFirstOccurrenceOf (".", false, false);
+
+    return "png";
+}
+
+juce::File showFileDialog (const juce::String& title,
+                           const juce::File& currentFileOrFolder,
+                           const juce::String& wildcard,
+                           bool isSaveDialog,
+                           bool warnAboutOverwriting)
+{
+    FileDialogContent content (currentFileOrFolder, wildcard, isSaveDialog, warnAboutOverwriting);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (&content);
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = juce::Colour (0xff303030);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+
+    if (options.runModal() == 0)
+        return {};
+
+    return content.chosen;
+}
+
+} // namespace corvane

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/CorvaneBWAppComponent.h"
+#include "app/GenericAppDocument.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "framework_changes/ImageFormats.h"
+#include "image/PictureLoading.h"
+#include "support/TempHome.h"
+
+#include <atomic>
+#include <thread>
+
+namespace corvane::test
+{
+// An effect whose output is the inverted input plus a level, so the shown picture
+// tells which settings it was rendered with. Counts its renders and keeps the scale
+// it was last given; a render can be made slow to keep the render thread busy.
+class InvertLayer : public Layer
+{
+public:
+    juce::String getClassName() const override { return "InvertLayer"; }
+    juce::String getTypeName() const override { return "Invert"; }
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<InvertLayer>(); }
+    // The tests install no presets.
+    bool hasStoredPresets() const override { return true; }
+    void randomizeParameters() override { randomized.fetch_add (1); }
+
+    void render (const LayerRenderRequest& request) override
+    {
+        const int level = this->level.load();
+        if (const int delay = delayMs.load(); delay > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+
+        Layer::render (request);
+        auto* output = getOutputImage();
+        const auto* input = request.inputImage;
+        if (output == nullptr || input == nullptr)
+            return;
+
+        for (int y = 0; y < input->getHeight(); ++y)
+        {
+            const auto* in = input->getLinePointer (y);
+            auto* out = output->getLinePointer (y);
+            for (int x = 0; x < input->getWidth(); ++x)
+                out[x] = SxRgbaPixel (in[x].a, (std::uint8_t) (255 - in[x].r), (std::uint8_t) (255 - in[x].g), (std::uint8_t) level);
+        }
+
+        lastScale.store (request.scale);
+        lastWidth.store (input->getWidth());
+        renders.fetch_add (1);
+    }
+
+    std::atomic<int> level { 0 }, delayMs { 0 }, renders { 0 }, randomized { 0 }, lastWidth { 0 };
+    std::atomic<float> lastScale { 0.0f };
+};
+
+// The product's main component with the test effect and recorded alerts instead of
+// message boxes.
+class TestAppComponent : public CorvaneBWAppComponent
+{
+public:
+    void createEffects() override
+    {
+        auto layer = std::make_unique<InvertLayer>();
+        effect = layer.get();
+        addEffect (std::move (layer));
+    }
+
+    void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
+    juce::File chooseImageSaveFile (const juce::File& suggested) override
+    {
+        suggestedSaveFile = suggested;
+        return saveTarget;
+    }
+
+    InvertLayer* effect = nullptr;
+    juce::StringArray failures;
+    juce::File saveTarget, suggestedSaveFile;
+};
+
+// A window holding a test component that has been through the settings step.
+struct TestWindow
+{
+    TestWindow()
+        : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+    {
+        component.initialiseSettings();
+        component.setSize (1000, 700);
+        window.setContentNonOwned (&component, true);
+        window.setVisible (true);
+    }
+
+    ~TestWindow()
+    {
+        component.shutdown();
+        window.clearContentComponent();
+    }
+
+    // Waits until no render runs.
+    bool waitForRenders (int timeoutMs = 10000)
+    {
+        return runMessageLoopUntil ([this]
+                                    { return ! component.isRendering(); },
+                                    timeoutMs);
+    }
+
+    juce::DocumentWindow window;
+    TestAppComponent component;
+};
+
+// A picture file of the given size: left half red, right half blue.
+inline juce::File writePicture (const juce::File& file, int width, int height, const juce::NamedValueSet& properties = {})
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    image.clear ({ 0, 0, width / 2, height }, juce::Colours::red);
+    image.clear ({ width / 2, 0, width - width / 2, height }, juce::Colours::blue);
+    for (const auto& p : properties)
+        image.getProperties()->set (p.name, p.value);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (file.hasFileExtension ("png"))
+        PNGImageFormat().writeImageToStream (image, out);
+    else
+        JPEGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+
+} // namespace corvane::test

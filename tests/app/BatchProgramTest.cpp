@@ -1,0 +1,157 @@
+#include "AppTestSupport.h"
+
+#include "image/ExifReader.h"
+#include "support/ChildProcess.h"
+#include "support/ImageFixtures.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+using corvane::test::ChildProcess;
+
+namespace
+{
+// A JPEG of 400 x 300 whose EXIF block says it must be turned a quarter clockwise.
+juce::File writeTurnedJpeg (const juce::File& file)
+{
+    corvane::test::ExifBuilder exif;
+    exif.shortValue (0, 0x0112, 6);
+    juce::NamedValueSet properties;
+    properties.set ("markerCount", 1);
+    properties.set ("Marker0", 0xe1);
+    properties.set ("MarkerData0", exif.payload().toBase64Encoding());
+    return corvane::test::writePicture (file, 400, 300, properties);
+}
+
+struct BatchRun
+{
+    int exitCode = -1;
+    juce::String stderrText;
+};
+
+BatchRun runBatch (const corvane::test::TempHome& home, const juce::String& pair)
+{
+    ChildProcess child ({ CORVANE_APP_PATH, "-r", pair }, home.getHome());
+    BatchRun run;
+    if (! child.waitForExit (30000))
+    {
+        child.sendSignal (SIGKILL);
+        child.waitForExit (5000);
+        run.stderrText = "the batch kept running";
+        return run;
+    }
+    run.exitCode = child.getExitCode();
+    run.stderrText = child.getStderr();
+    return run;
+}
+} // namespace
+
+TEST (BatchProgram, WritesTheTurnedPictureAndNumbersLaterRuns)
+{
+    corvane::test::TempHome home;
+    const auto folder = home.getHome().getChildFile ("a.png.d");
+    folder.createDirectory();
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+    const auto output = folder.getChildFile ("out.png");
+    const auto pair = input.getFullPathName() + "," + output.getFullPathName();
+
+    auto run = runBatch (home, pair);
+    ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+    auto written = corvane::loadImage (output);
+    ASSERT_TRUE (written.isValid());
+    EXPECT_EQ (written.getWidth(), 300);
+    EXPECT_EQ (written.getHeight(), 400);
+
+    run = runBatch (home, pair);
+    ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+    EXPECT_TRUE (folder.getChildFile ("out (1).png").existsAsFile());
+
+    folder.getChildFile ("out (2).png").create();
+    run = runBatch (home, pair);
+    ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+    EXPECT_TRUE (folder.getChildFile ("out (3).png").existsAsFile());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 4);
+}
+
+TEST (BatchProgram, JpegAndTiffTargets)
+{
+    corvane::test::TempHome home;
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+
+    const auto jpeg = home.getHome().getChildFile ("out.jpg");
+    auto run = runBatch (home, input.getFullPathName() + "," + jpeg.getFullPathName());
+    ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+
+    const auto image = corvane::loadImage (jpeg);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_FALSE (image.hasAlphaChannel());
+    EXPECT_EQ (image.getWidth(), 300);
+    EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resX", 0), 72);
+    corvane::ExifReader reader;
+    ASSERT_TRUE (reader.readJpegFile (jpeg, corvane::ExifReader::metadataOnly));
+    EXPECT_EQ (reader.getInfo().orientation, 1);
+
+    const auto tiff = home.getHome().getChildFile ("out.tif");
+    run = runBatch (home, input.getFullPathName() + "," + tiff.getFullPathName());
+    ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+
+    TIFF* tif = TIFFOpen (tiff.getFullPathName().toRawUTF8(), "r");
+    ASSERT_NE (tif, nullptr);
+    uint16_t samples = 0, bits = 0, compression = 0, extraCount = 0;
+    uint16_t* extra = nullptr;
+    uint32_t width = 0;
+    TIFFGetField (tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField (tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField (tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &width);
+    const bool hasExtra = TIFFGetField (tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1;
+    const uint16_t firstExtra = hasExtra && extraCount > 0 ? extra[0] : 0;
+    TIFFClose (tif);
+
+    EXPECT_EQ (samples, 4);
+    EXPECT_EQ (bits, 8);
+    EXPECT_EQ (compression, COMPRESSION_NONE);
+    EXPECT_EQ (width, 300u);
+    EXPECT_EQ (firstExtra, EXTRASAMPLE_UNASSALPHA);
+}
+
+TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
+{
+    corvane::test::TempHome home;
+    const auto folder = home.getHome();
+    const auto input = writeTurnedJpeg (folder.getChildFile ("in.jpg"));
+    folder.getChildFile ("broken.jpg").replaceWithText ("no picture here");
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { folder.getChildFile ("broken.jpg").getFullPathName(), folder.getChildFile ("a.png").getFullPathName() },
+        { input.getFullPathName(), folder.getChildFile ("b.bmp").getFullPathName() },
+        { input.getFullPathName(), folder.getChildFile ("missing-folder/c.png").getFullPathName() },
+    };
+
+    for (const auto& [in, out] : cases)
+    {
+        const auto run = runBatch (home, in + "," + out);
+        EXPECT_NE (run.exitCode, 0) << in << " -> " << out;
+        EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: ")) << run.stderrText;
+        EXPECT_FALSE (juce::File (out).exists()) << out;
+    }
+
+    // Nothing half-written either.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.png"), 0);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.bmp"), 0);
+}
+
+TEST (BatchProgram, QuitsAfterASaveThatTookAWhile)
+{
+    // The save's modal loop runs inside the start-up timer's dispatch; the quit after
+    // it must still end the program.
+    corvane::test::TempHome home;
+    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("large.png"), 3000, 2250);
+
+    for (int run = 0; run < 2; ++run)
+    {
+        const auto result = runBatch (home, input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName());
+        EXPECT_EQ (result.exitCode, 0) << result.stderrText;
+    }
+    EXPECT_TRUE (home.getHome().getChildFile ("out (1).png").existsAsFile());
+}

@@ -1,0 +1,184 @@
+#include "app/GenericAppDocument.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+corvane::Retained<SxImageRgbaBytes> makePicture (int width, int height, SxRgbaPixel colour = SxRgbaPixel (255, 10, 20, 30))
+{
+    corvane::Retained<SxImageRgbaBytes> picture (SxImageRgbaBytes::create (width, height));
+    picture->fill (colour);
+    return picture;
+}
+
+struct View
+{
+    explicit View (int width = 1000, int height = 800) { document.setSize (width, height); }
+    GenericAppDocument document;
+};
+} // namespace
+
+TEST (DocumentView, ZoomSteps)
+{
+    View view;
+    auto& d = view.document;
+
+    const std::pair<float, float> in[] = { { 0.6f, 0.75f }, { 3.0f, 4.0f }, { 8.0f, 8.0f }, { 12.0f, 8.0f }, { 0.1f, 0.125f }, { 1.0f, 2.0f }, { 0.75f, 1.0f } };
+    for (auto [from, to] : in)
+    {
+        d.zoom = from;
+        d.zoomIn();
+        EXPECT_EQ (d.zoom, to) << "in from " << from;
+    }
+
+    const std::pair<float, float> out[] = { { 0.6f, 0.5f }, { 12.0f, 8.0f }, { 20.0f, 16.0f }, { 0.125f, 0.125f }, { 1.0f, 0.75f }, { 2.0f, 1.0f }, { 0.3f, 0.25f } };
+    for (auto [from, to] : out)
+    {
+        d.zoom = from;
+        d.zoomOut();
+        EXPECT_EQ (d.zoom, to) << "out from " << from;
+    }
+}
+
+TEST (DocumentView, ZoomStepsKeepTheViewCentre)
+{
+    View view;
+    auto& d = view.document;
+    d.zoom = 1.0f;
+    d.offsetX = 100.0f;
+    d.offsetY = 0.0f;
+    d.zoomIn();
+    // cx + (100 - cx) / 1 * 2 with cx = 500; cy + (0 - cy) * 2 with cy = 400.
+    EXPECT_EQ (d.offsetX, -300.0f);
+    EXPECT_EQ (d.offsetY, -400.0f);
+    EXPECT_EQ (d.getOffsetsForZoom (1.0f).x, 100.0f);
+}
+
+TEST (DocumentView, FitAndActualSize)
+{
+    struct Case
+    {
+        int viewW, viewH, picW, picH;
+        float zoom, x, y;
+    };
+    const Case cases[] = {
+        { 1000, 800, 4000, 3000, 0.2375f, 25.0f, 43.75f },
+        { 1000, 800, 1301, 975, 950.0f / 1301.0f, 25.0f, (800.0f - 975.0f * (950.0f / 1301.0f)) * 0.5f },
+        { 1000, 800, 100, 100, 7.6f, 120.0f, 20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        View view (c.viewW, c.viewH);
+        auto picture = makePicture (c.picW, c.picH);
+        view.document.setDisplayedImage (picture.get());
+        view.document.fitInWindow (false);
+        EXPECT_FLOAT_EQ (view.document.zoom, c.zoom) << c.picW;
+        EXPECT_NEAR (view.document.offsetX, c.x, 1.0e-3f) << c.picW;
+        EXPECT_NEAR (view.document.offsetY, c.y, 1.0e-3f) << c.picW;
+
+        view.document.showActualSize();
+        EXPECT_EQ (view.document.zoom, 1.0f);
+        EXPECT_EQ (view.document.offsetX, (c.viewW - c.picW) * 0.5f);
+    }
+}
+
+TEST (DocumentView, ZoomToWithoutAnimationTakesTheNextStep)
+{
+    View view;
+    auto picture = makePicture (400, 300);
+    view.document.setDisplayedImage (picture.get());
+    view.document.zoom = 1.0f;
+    view.document.zoomTo (2.0f, { 500.0f, 400.0f }, false);
+    EXPECT_EQ (view.document.zoom, 4.0f);
+
+    // Animated, it ends at exactly 2.
+    view.document.zoom = 1.0f;
+    view.document.zoomTo (2.0f, { 500.0f, 400.0f }, true);
+    EXPECT_TRUE (corvane::test::runMessageLoopUntil ([&]
+                                                     { return ! view.document.isAnimating(); },
+                                                     3000));
+    EXPECT_EQ (view.document.zoom, 2.0f);
+}
+
+TEST (DocumentView, PanKeepsFortyFivePixelsInView)
+{
+    View view;
+    auto picture = makePicture (400, 300);
+    auto& d = view.document;
+    d.setDisplayedImage (picture.get());
+    d.zoom = 1.0f;
+    d.offsetX = 100.0f;
+    d.offsetY = 100.0f;
+
+    d.panBy ({ 5000.0f, 0.0f });
+    EXPECT_EQ (d.offsetX, 1000.0f - 45.0f);
+    d.panBy ({ -5000.0f, 0.0f });
+    EXPECT_EQ (d.offsetX, 45.0f - 400.0f);
+    d.panBy ({ 0.0f, -20.0f });
+    EXPECT_EQ (d.offsetY, 80.0f);
+}
+
+TEST (DocumentView, ResizeKeepsThePictureCentred)
+{
+    View view;
+    auto& d = view.document;
+    d.offsetX = 10.0f;
+    d.setSize (1200, 800);
+    EXPECT_EQ (d.offsetX, 110.0f);
+    EXPECT_EQ (d.offsetY, 0.0f);
+}
+
+TEST (DocumentView, PlaceholderUntilTheFirstPicture)
+{
+    View view;
+    auto& d = view.document;
+    ASSERT_TRUE (d.hasPlaceholder());
+    ASSERT_EQ (d.getNumChildComponents(), 1);
+    const auto placeholder = d.getChildComponent (0)->getBounds();
+    EXPECT_EQ (placeholder.getWidth(), 273);
+    EXPECT_EQ (placeholder.getHeight(), 273);
+    EXPECT_LE (placeholder.getCentre().getDistanceFrom ({ 500, 400 }), 1);
+
+    d.setDisplayedImage (nullptr);
+    EXPECT_FALSE (d.hasPlaceholder());
+    EXPECT_EQ (d.getNumChildComponents(), 0);
+    EXPECT_EQ (d.getImageScale(), 0.0f);
+    EXPECT_EQ (d.getImageBounds(), SxPixelRect());
+    d.fitInWindow (false);
+    EXPECT_EQ (d.zoom, 1.0f);
+}
+
+TEST (DocumentView, KeepsWhatItShowsAlive)
+{
+    View view;
+    auto* picture = SxImageRgbaBytes::create (20, 10);
+    picture->fill (SxRgbaPixel (255, 1, 2, 3));
+    view.document.setDisplayedImage (picture);
+    // The owner lets go: the view still reads the pixels it shows.
+    picture->release();
+    EXPECT_EQ (view.document.getImageColourAtViewPoint ({ 5.0f, 5.0f }), SxRgbaPixel (255, 1, 2, 3));
+    EXPECT_EQ (view.document.getImageColourAtViewPoint ({ 25.0f, 5.0f }), SxRgbaPixel());
+    EXPECT_EQ (view.document.getImageScale(), 20.0f / 1024.0f);
+}
+
+TEST (DocumentView, RegionUpdateCopiesOnlyTheInsidePart)
+{
+    View view;
+    auto picture = makePicture (40, 30, SxRgbaPixel (255, 0, 0, 0));
+    auto& d = view.document;
+    d.setDisplayedImage (picture.get());
+
+    // The refresh rounds (c x A + 127) >> 8, so white shows as 254.
+    picture->fill (SxRgbaPixel (255, 255, 255, 255));
+    d.updateDisplayedRegion ({ 30.0f, 20.0f, 100.0f, 100.0f });
+    const auto& shown = d.getDisplayedFrameworkImage();
+    EXPECT_GE (shown.getPixelAt (35, 25).getRed(), 254);
+    EXPECT_GE (shown.getPixelAt (39, 29).getRed(), 254);
+    EXPECT_EQ (shown.getPixelAt (29, 25).getRed(), 0);
+    EXPECT_EQ (shown.getPixelAt (35, 19).getRed(), 0);
+
+    d.updateDisplayedRegion ({});
+    EXPECT_GE (shown.getPixelAt (0, 0).getRed(), 254);
+}

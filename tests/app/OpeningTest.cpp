@@ -1,0 +1,224 @@
+#include "AppTestSupport.h"
+
+#include "app/SettingsFile.h"
+#include "image/RawPictureFile.h"
+#include "platform/PlatformFolders.h"
+#include "support/ImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane::test;
+
+namespace
+{
+// The unedited copy, once its background write is done.
+juce::File originalPictureFile (GenericAppComponent& component)
+{
+    component.waitForOriginalPictureFile();
+    return component.getOriginalPictureFile();
+}
+
+juce::StringPairArray savedSettings (juce::PropertiesFile& settings)
+{
+    settings.save();
+    juce::StringPairArray values;
+    if (auto xml = juce::parseXML (settings.getFile()))
+        for (auto* v : xml->getChildWithTagNameIterator ("VALUE"))
+            values.set (v->getStringAttribute ("name"), v->getStringAttribute ("val"));
+    return values;
+}
+} // namespace
+
+TEST (Opening, WritesThePictureKeysTitleAndUneditedCopy)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    auto& settings = *component.getUserSettings();
+    settings.setValue ("freshProject", false);
+    settings.setValue ("freshProjectUndoCount", 3);
+    settings.setValue ("NeedsToLoadImagePath", "/somewhere/else.zhp");
+
+    const auto picture = writePicture (folder.file ("in.jpg"), 400, 300);
+    ASSERT_TRUE (component.openFile (picture, false));
+
+    const auto values = savedSettings (settings);
+    EXPECT_EQ (values["ImagePath"], picture.getFullPathName());
+    EXPECT_EQ (values["freshProject"], "1");
+    EXPECT_TRUE (values.containsKey ("freshProjectUndoCount"));
+    EXPECT_EQ (values["freshProjectUndoCount"], "");
+    EXPECT_EQ (values["NeedsToLoadImagePath"], "");
+    EXPECT_EQ (test.window.getName(), "in.jpg");
+    EXPECT_EQ (component.getPictureFile(), picture);
+    // A JPEG without EXIF and density keeps 72 dpi.
+    EXPECT_EQ (component.getPictureResolution(), juce::Point<float> (72.0f, 72.0f));
+
+    corvane::Retained<SxImageRgbaBytes> copy (corvane::readRawPictureFile (originalPictureFile (component)));
+    ASSERT_NE (copy, nullptr);
+    EXPECT_TRUE (copy->equals (component.getFullPicture()));
+    ASSERT_TRUE (test.waitForRenders());
+}
+
+TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+
+    const auto good = writePicture (folder.file ("good.png"), 640, 480);
+    ASSERT_TRUE (component.openFile (good, false));
+    ASSERT_TRUE (test.waitForRenders());
+
+    auto* full = component.getFullPicture();
+    auto* working = component.getWorkingPicture();
+    auto* shown = component.getDocument()->getDisplayedImage();
+    juce::MemoryBlock copyBefore;
+    originalPictureFile (component).loadFileAsData (copyBefore);
+
+    const auto truncated = folder.file ("broken.jpg");
+    {
+        juce::MemoryBlock bytes;
+        writePicture (folder.file ("whole.jpg"), 64, 64).loadFileAsData (bytes);
+        truncated.replaceWithData (bytes.getData(), bytes.getSize() / 3);
+    }
+    folder.file ("folder.png").createDirectory();
+    folder.file ("empty.tif").create();
+    folder.file ("text.png").replaceWithText ("not a picture");
+
+    for (const auto* name : { "broken.jpg", "folder.png", "empty.tif", "text.png", "missing.jpg", "project.zhp" })
+    {
+        component.failures.clear();
+        EXPECT_FALSE (component.openFile (folder.file (name), false)) << name;
+        EXPECT_EQ (component.failures, juce::StringArray ("The file could not be opened.")) << name;
+
+        EXPECT_EQ (component.getFullPicture(), full) << name;
+        EXPECT_EQ (component.getWorkingPicture(), working) << name;
+        EXPECT_EQ (component.getPictureLayer()->getPicture(), working) << name;
+        EXPECT_EQ (component.getDocument()->getDisplayedImage(), shown) << name;
+        EXPECT_EQ (component.getPictureFile(), good) << name;
+        EXPECT_EQ (test.window.getName(), "good.png") << name;
+        EXPECT_EQ (corvane::settings::imagePath.read (*component.getUserSettings()), good.getFullPathName()) << name;
+
+        juce::MemoryBlock copyAfter;
+        originalPictureFile (component).loadFileAsData (copyAfter);
+        EXPECT_EQ (copyAfter, copyBefore) << name;
+    }
+
+    // Still usable: a render afterwards works on the kept picture.
+    component.requestRender();
+    ASSERT_TRUE (test.waitForRenders());
+    EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);
+}
+
+TEST (Opening, ExifTurnAndResolutionOfAJpeg)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+
+    struct Case
+    {
+        int orientation;
+        std::uint32_t resolution; // EXIF XResolution numerator over 1; 0 for none
+        int width, height;
+        float dpi;
+    };
+    const Case cases[] = {
+        { 6, 300, 300, 400, 300.0f },
+        { 8, 0, 300, 400, 72.0f }, // a 0/1 resolution is not taken: 72 stays
+        { 3, 0, 400, 300, 72.0f },
+        { 1, 240, 400, 300, 240.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ExifBuilder exif;
+        exif.shortValue (0, 0x0112, (uint16_t) c.orientation);
+        exif.rational (0, 0x011a, c.resolution, 1);
+        exif.rational (0, 0x011b, c.resolution, 1);
+        exif.shortValue (0, 0x0128, 2);
+
+        juce::NamedValueSet properties;
+        properties.set ("markerCount", 1);
+        properties.set ("Marker0", 0xe1);
+        properties.set ("MarkerData0", exif.payload().toBase64Encoding());
+
+        const auto file = writePicture (folder.file ("turned" + juce::String (c.orientation) + ".jpg"), 400, 300, properties);
+        ASSERT_TRUE (component.openFile (file, false)) << c.orientation;
+        EXPECT_EQ (component.getFullPicture()->getWidth(), c.width) << c.orientation;
+        EXPECT_EQ (component.getFullPicture()->getHeight(), c.height) << c.orientation;
+        EXPECT_EQ (component.getPictureResolution(), juce::Point<float> (c.dpi, c.dpi)) << c.orientation;
+
+        corvane::Retained<SxImageRgbaBytes> copy (corvane::readRawPictureFile (originalPictureFile (component)));
+        ASSERT_NE (copy, nullptr);
+        EXPECT_EQ (copy->getWidth(), c.width);
+        ASSERT_TRUE (test.waitForRenders());
+    }
+}
+
+TEST (Opening, DroppedFilesByTheEndOfTheirPath)
+{
+    TestWindow test;
+    auto& component = test.component;
+
+    const std::pair<juce::StringArray, bool> cases[] = {
+        { { "/p/a.jpg" }, true },
+        { { "/p/a.JPEG" }, true },
+        { { "/p/a.Tif" }, true },
+        { { "/p/a.tiff" }, true },
+        { { "/p/a.png" }, true },
+        { { "/p/photojpg" }, true }, // no dot needed
+        { { "/p/project.zhp" }, true },
+        { { "/p/a.gif" }, false },
+        { { "/p/a.bmp", "/p/b.txt" }, false },
+        { { "/p/a.bmp", "/p/b.png" }, true },
+        { {}, false },
+    };
+
+    for (const auto& [files, interested] : cases)
+        EXPECT_EQ (component.isInterestedInFileDrag (files), interested) << files.joinIntoString (",");
+}
+
+TEST (Opening, OnlyTheFirstDroppedFileOpensAndAProjectGoesToOpenFile)
+{
+    struct Recorder : TestAppComponent
+    {
+        bool openFile (const juce::File& file, bool fit) override
+        {
+            opened.add (file.getFileName() + (fit ? " fit" : ""));
+            return true;
+        }
+        void openProject (const juce::File& file) override { opened.add ("project " + file.getFileName()); }
+        juce::StringArray opened;
+    } component;
+
+    component.filesDropped ({ "/p/one.png", "/p/two.jpg", "/p/three.tif" }, 0, 0);
+    component.filesDropped ({ "/p/saved.zhp" }, 0, 0);
+    EXPECT_EQ (component.opened, juce::StringArray ({ "one.png", "saved.zhp" }));
+}
+
+TEST (Opening, CommandLinePictureIsFittedAgainLater)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 800, 600), true));
+    // Moved away at once; the fit comes back by itself 1.5 s after the open.
+    auto* document = component.getDocument();
+    document->zoom = 3.0f;
+    document->offsetX = -500.0f;
+
+    EXPECT_TRUE (runMessageLoopUntil ([document]
+                                      { return document->zoom != 3.0f; },
+                                      10000));
+    ASSERT_TRUE (test.waitForRenders());
+    EXPECT_NEAR (document->zoom, juce::jmin (document->getWidth() * 0.95f / 1301.0f, document->getHeight() * 0.95f / 975.0f), 1.0e-5f);
+
+    // Opened through the chooser or a drop, it stays where the user put it.
+    ASSERT_TRUE (component.openFile (folder.file ("in.png"), false));
+    document->zoom = 3.0f;
+    runMessageLoopFor (2000);
+    EXPECT_EQ (document->zoom, 3.0f);
+    ASSERT_TRUE (test.waitForRenders());
+}

@@ -1,0 +1,281 @@
+#include "app/PictureSaving.h"
+#include "framework_changes/ImageFormats.h"
+#include "image/ExifReader.h"
+#include "image/PictureLoading.h"
+#include "support/ImageFixtures.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace corvane;
+using corvane::test::TempFolder;
+
+namespace
+{
+// Opaque red, half-transparent green and a fully transparent pixel in the first row.
+Retained<SxImageRgbaBytes> makeRender (int width = 64, int height = 48)
+{
+    Retained<SxImageRgbaBytes> picture (SxImageRgbaBytes::create (width, height));
+    picture->fill (SxRgbaPixel (255, 200, 0, 0));
+    picture->setPixel (SxRgbaPixel (128, 0, 255, 0), 1, 0);
+    picture->setPixel (SxRgbaPixel (0, 0, 0, 0), 2, 0);
+    return picture;
+}
+
+// The payload of the first chunk of the given type in a PNG file.
+juce::MemoryBlock pngChunk (const juce::File& file, const char* type)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
+    auto be32 = [bytes] (size_t at)
+    { return (std::uint32_t) bytes[at] << 24 | (std::uint32_t) bytes[at + 1] << 16 | (std::uint32_t) bytes[at + 2] << 8 | bytes[at + 3]; };
+
+    for (size_t at = 8; at + 8 <= data.getSize();)
+    {
+        const auto length = be32 (at);
+        if (std::memcmp (bytes + at + 4, type, 4) == 0)
+            return juce::MemoryBlock (bytes + at + 8, length);
+        at += 12 + length;
+    }
+    return {};
+}
+
+std::uint32_t be32 (const juce::MemoryBlock& block, size_t at)
+{
+    const auto* b = static_cast<const std::uint8_t*> (block.getData()) + at;
+    return (std::uint32_t) b[0] << 24 | (std::uint32_t) b[1] << 16 | (std::uint32_t) b[2] << 8 | b[3];
+}
+
+juce::NamedValueSet exifMarkers (int orientation)
+{
+    test::ExifBuilder exif;
+    exif.shortValue (0, 0x0112, (std::uint16_t) orientation);
+    juce::NamedValueSet properties;
+    properties.set ("markerCount", 2);
+    properties.set ("Marker0", 0xe1);
+    properties.set ("MarkerData0", exif.payload().toBase64Encoding());
+    properties.set ("Marker1", 0xfe);
+    properties.set ("MarkerData1", juce::MemoryBlock ("kept comment", 12).toBase64Encoding());
+    return properties;
+}
+
+// A file that exists beside the target must stay exactly as it was.
+struct OldFile
+{
+    explicit OldFile (const juce::File& f) : file (f) { file.replaceWithText ("the old picture"); }
+    bool intact() const { return file.loadFileAsString() == "the old picture"; }
+    juce::File file;
+};
+
+// While it exists, no file may grow beyond a few kilobytes (a full disk, for root too).
+struct FileSizeLimit
+{
+    FileSizeLimit()
+    {
+        getrlimit (RLIMIT_FSIZE, &old);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = 4096;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit old {};
+    void (*previousHandler) (int) = nullptr;
+};
+} // namespace
+
+TEST (PictureSaving, TypeByTheEndOfThePath)
+{
+    const std::pair<const char*, PictureFileType> cases[] = {
+        { "/a/b.png", PictureFileType::png },
+        { "/a/b.PNG", PictureFileType::png },
+        { "/a/bpng", PictureFileType::png },
+        { "/a/b.tif", PictureFileType::tiff },
+        { "/a/b.TIFF", PictureFileType::tiff },
+        { "/a/b.jpg", PictureFileType::jpeg },
+        { "/a/b.Jpeg", PictureFileType::jpeg },
+        { "/a/b.bmp", PictureFileType::unsupported },
+        { "/a/b.png.txt", PictureFileType::unsupported },
+        { "/a/b", PictureFileType::unsupported },
+    };
+    for (const auto& [path, type] : cases)
+        EXPECT_EQ (getPictureFileType (path), type) << path;
+}
+
+TEST (PictureSaving, NumbersOnlyBeforeTheTrailingExtension)
+{
+    TempFolder folder;
+    const auto inner = folder.file ("a.png.d");
+    inner.createDirectory();
+
+    EXPECT_EQ (numberedOutputFile (inner.getChildFile ("out.png")), inner.getChildFile ("out.png"));
+
+    inner.getChildFile ("out.png").create();
+    EXPECT_EQ (numberedOutputFile (inner.getChildFile ("out.png")), inner.getChildFile ("out (1).png"));
+
+    inner.getChildFile ("out (1).png").create();
+    inner.getChildFile ("out (2).png").createDirectory(); // a folder of that name is taken too
+    EXPECT_EQ (numberedOutputFile (inner.getChildFile ("out.png")), inner.getChildFile ("out (3).png"));
+
+    folder.file ("x.png.png").create();
+    EXPECT_EQ (numberedOutputFile (folder.file ("x.png.png")), folder.file ("x.png (1).png"));
+
+    folder.file ("noext").create();
+    EXPECT_EQ (numberedOutputFile (folder.file ("noext")), folder.file ("noext (1)"));
+}
+
+TEST (PictureSaving, JpegIsFlattenedKeepsItsSegmentsAndResolution)
+{
+    TempFolder folder;
+    const auto file = folder.file ("out.jpg");
+    auto render = makeRender();
+
+    ASSERT_EQ (writePictureFile (*render, file, exifMarkers (1), 300.0f, 300.0f), PictureWriteResult::written);
+
+    const auto image = loadImage (file);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_FALSE (image.hasAlphaChannel());
+    EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resX", 0), 300);
+    EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resY", 0), 300);
+    // The transparent pixel lies on white now.
+    EXPECT_GT (image.getPixelAt (2, 0).getBrightness(), 0.95f);
+
+    ExifReader reader;
+    ASSERT_TRUE (reader.readJpegFile (file, ExifReader::metadataOnly));
+    EXPECT_EQ (reader.getInfo().orientation, 1);
+
+    bool commentKept = false;
+    const int count = image.getProperties()->getWithDefault ("markerCount", 0);
+    for (int k = 0; k < count; ++k)
+        if ((int) image.getProperties()->getWithDefault ("Marker" + juce::String (k), 0) == 0xfe)
+            commentKept = true;
+    EXPECT_TRUE (commentKept);
+
+    // Without kept properties the density is the resolution given, never 0.
+    auto second = makeRender();
+    ASSERT_EQ (writePictureFile (*second, folder.file ("plain.jpeg"), {}, 72.0f, 72.0f), PictureWriteResult::written);
+    EXPECT_EQ ((int) loadImage (folder.file ("plain.jpeg")).getProperties()->getWithDefault ("resX", 0), 72);
+}
+
+TEST (PictureSaving, PngKeepsAlphaAndWritesPhys)
+{
+    TempFolder folder;
+    const auto file = folder.file ("out.png");
+    auto render = makeRender();
+
+    ASSERT_EQ (writePictureFile (*render, file, {}, 72.0f, 150.0f), PictureWriteResult::written);
+
+    const auto phys = pngChunk (file, "pHYs");
+    ASSERT_EQ (phys.getSize(), 9u);
+    EXPECT_EQ (be32 (phys, 0), 2834u);
+    EXPECT_EQ (be32 (phys, 4), 5905u);
+    EXPECT_EQ (static_cast<const std::uint8_t*> (phys.getData())[8], 1);
+
+    Retained<SxImageRgbaBytes> back (loadImageFile (file));
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getPixel (0, 0), SxRgbaPixel (255, 200, 0, 0));
+    EXPECT_EQ (back->getPixel (1, 0).a, 128);
+    EXPECT_EQ (back->getPixel (2, 0).a, 0);
+}
+
+TEST (PictureSaving, TiffIsUncompressedRgbaWithUnassociatedAlpha)
+{
+    TempFolder folder;
+    const auto file = folder.file ("out.tif");
+    auto render = makeRender (30, 20);
+
+    ASSERT_EQ (writePictureFile (*render, file, exifMarkers (6), 240.0f, 96.0f), PictureWriteResult::written);
+
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "r");
+    ASSERT_NE (tif, nullptr);
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 0, bits = 0, compression = 0, photometric = 0, extraCount = 0;
+    uint16_t* extra = nullptr;
+    float xres = 0, yres = 0;
+    TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField (tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField (tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField (tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField (tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField (tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    TIFFGetField (tif, TIFFTAG_XRESOLUTION, &xres);
+    TIFFGetField (tif, TIFFTAG_YRESOLUTION, &yres);
+
+    const std::vector<uint16_t> extraSamples (extra, extra + extraCount);
+
+    // The first row as stored: R, G, B, A, top row first.
+    std::vector<uint8_t> row ((size_t) TIFFScanlineSize (tif));
+    ASSERT_EQ (TIFFReadScanline (tif, row.data(), 0, 0), 1);
+    TIFFClose (tif);
+
+    EXPECT_EQ (width, 30u);
+    EXPECT_EQ (height, 20u);
+    EXPECT_EQ (samples, 4);
+    EXPECT_EQ (bits, 8);
+    EXPECT_EQ (compression, COMPRESSION_NONE);
+    EXPECT_EQ (photometric, PHOTOMETRIC_RGB);
+    EXPECT_EQ (extraSamples, std::vector<uint16_t> { EXTRASAMPLE_UNASSALPHA });
+    EXPECT_EQ (xres, 240.0f);
+    EXPECT_EQ (yres, 96.0f);
+    EXPECT_EQ (std::vector<uint8_t> (row.begin(), row.begin() + 8), (std::vector<uint8_t> { 200, 0, 0, 255, 0, 255, 0, 128 }));
+}
+
+TEST (PictureSaving, AFailedWriteKeepsTheOldFileAndReportsIt)
+{
+    TempFolder folder;
+    const OldFile oldPng (folder.file ("full.png"));
+    const OldFile oldTiff (folder.file ("full.tif"));
+    const OldFile oldJpeg (folder.file ("full.jpg"));
+
+    {
+        const FileSizeLimit diskFull;
+        for (const auto* old : { &oldPng, &oldTiff, &oldJpeg })
+        {
+            // Noise, so no format compresses it below the limit.
+            auto render = makeRender (800, 600);
+            juce::Random random (7);
+            for (int y = 0; y < render->getHeight(); ++y)
+                for (int x = 0; x < render->getWidth(); ++x)
+                    render->setPixel (SxRgbaPixel::fromWord ((std::uint32_t) random.nextInt() | 0xffu), x, y);
+            EXPECT_EQ (writePictureFile (*render, old->file, {}, 72.0f, 72.0f), PictureWriteResult::failed) << old->file.getFileName();
+            EXPECT_TRUE (old->intact()) << old->file.getFileName();
+        }
+    }
+
+    // Nothing half written is left behind.
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 3);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 3);
+
+    // An unknown ending writes nothing at all.
+    auto render = makeRender();
+    EXPECT_EQ (writePictureFile (*render, folder.file ("out.bmp"), {}, 72.0f, 72.0f), PictureWriteResult::unsupportedType);
+    EXPECT_FALSE (folder.file ("out.bmp").exists());
+}
+
+TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind root; the size-limit test covers failed writes";
+
+    TempFolder folder;
+    const OldFile old (folder.file ("kept.png"));
+    folder.get().setReadOnly (true);
+
+    auto render = makeRender();
+    EXPECT_EQ (writePictureFile (*render, old.file, {}, 72.0f, 72.0f), PictureWriteResult::failed);
+    folder.get().setReadOnly (false);
+    EXPECT_TRUE (old.intact());
+}

@@ -1,0 +1,63 @@
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane::test;
+
+namespace
+{
+// The product as shipped, with its three effects; alerts and the save chooser replaced.
+struct ProductComponent : CorvaneBWAppComponent
+{
+    void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
+    juce::File chooseImageSaveFile (const juce::File&) override { return saveTarget; }
+
+    juce::StringArray failures;
+    juce::File saveTarget;
+};
+} // namespace
+
+TEST (ProductEffects, RenderWhileSettingsChangeThenSaveFullSize)
+{
+    TempFolder folder;
+    juce::DocumentWindow window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    ProductComponent component;
+    component.initialiseSettings();
+    component.setSize (1000, 700);
+    window.setContentNonOwned (&component, true);
+    window.setVisible (true);
+
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 900, 600), false));
+    auto* first = component.getEffectLayer();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getClassName(), "BlackWhite");
+
+    // Changes and effect switches while renders run: each is refused or caught up.
+    for (int i = 0; i < 6; ++i)
+    {
+        if (i % 2 == 0)
+            component.randomizeEffect();
+        else
+            component.selectRandomEffect();
+        runMessageLoopFor (15);
+    }
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! component.isRendering(); },
+                                      20000));
+    EXPECT_FALSE (component.getEffectLayer()->needsRender());
+    ASSERT_NE (component.getDocument()->getDisplayedImage(), nullptr);
+    EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);
+
+    component.saveTarget = folder.file ("out.tif");
+    ASSERT_TRUE (component.saveImage());
+    EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
+
+    corvane::Retained<SxImageRgbaBytes> saved (corvane::loadImageFile (folder.file ("out.tif")));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getWidth(), 900);
+    EXPECT_EQ (saved->getHeight(), 600);
+
+    component.shutdown();
+    window.clearContentComponent();
+}

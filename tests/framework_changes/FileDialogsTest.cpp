@@ -1,0 +1,75 @@
+#include "framework_changes/FileDialogs.h"
+
+#include <gtest/gtest.h>
+
+using corvane::FileDialogType;
+
+TEST (FileDialogs, PictureTypeLists)
+{
+    const std::vector<FileDialogType> save {
+        { "JPG", "*.jpg;*.JPG;*.JPEG;*.jpeg" },
+        { "PNG", "*.png;*.PNG" },
+        { "TIFF", "*.tiff;*.tif;*.TIFF" },
+    };
+    EXPECT_EQ (corvane::getFileDialogTypes (true, "*.jpg;*.jpeg;*.png;*.tif"), save);
+
+    auto open = save;
+    open.insert (open.begin(), { "All", "*.jpg;*.JPG;*.JPEG;*.jpeg;*.png;*.PNG;*.tiff;*.tif;*.TIFF" });
+    EXPECT_EQ (corvane::getFileDialogTypes (false, "*.jpg;*.jpeg;*.png;*.tiff;*.tif"), open);
+    // The caller's text does not shape the list.
+    EXPECT_EQ (corvane::getFileDialogTypes (false, "*.gif"), open);
+}
+
+TEST (FileDialogs, SingleEntryWordsInTheirOrder)
+{
+    const std::pair<const char*, FileDialogType> cases[] = {
+        { "*.zhp;", { "Project", "*.zhp" } },
+        { "*.zrp", { "Project", "*.zrp" } },
+        { "*.zpl;*.zhp", { "Project", "*.zhp" } }, // "zhp" is tried first
+        { "*.zpl", { "Color Palette", "*.zpl" } },
+        { "*.zepp", { "Project", "*.zepp" } },
+        { "*.binproj", { "Bin Project", "*.binproj" } },
+        { "*.*", { "Anything", "*.*" } },
+    };
+
+    for (const auto& [wildcard, entry] : cases)
+    {
+        for (bool save : { false, true })
+        {
+            EXPECT_EQ (corvane::getFileDialogTypes (save, wildcard), std::vector<FileDialogType> { entry }) << wildcard;
+            EXPECT_EQ (corvane::getPreselectedFileDialogType (save, juce::File ("/x/a.tif"), wildcard), 1) << wildcard;
+        }
+    }
+
+    // The search is case-sensitive.
+    EXPECT_EQ (corvane::getFileDialogTypes (true, "*.ZHP").size(), 3u);
+}
+
+TEST (FileDialogs, PreselectionByTheSuggestedFile)
+{
+    const std::pair<const char*, int> save[] = {
+        { "/x/a.jpg", 1 },
+        { "/x/a.JPEG", 1 },
+        { "/x/a.png", 2 },
+        { "/x/a.TIF", 3 },
+        { "/x/a.tiff", 3 },
+        { "/x/a.bmp", 2 },
+        { "/x/a", 2 },
+        { "/x.y/a", 2 },
+    };
+    for (const auto& [path, index] : save)
+    {
+        EXPECT_EQ (corvane::getPreselectedFileDialogType (true, juce::File (path), "*.jpg;*.jpeg;*.png;*.tif"), index) << path;
+        EXPECT_EQ (corvane::getPreselectedFileDialogType (false, juce::File (path), "*.jpg;*.jpeg;*.png;*.tiff;*.tif"), 1) << path;
+    }
+}
+
+TEST (FileDialogs, DefaultExtension)
+{
+    EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, "*.jpg;*.jpeg;*.png;*.tif"), "png");
+    EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, "*.zhp;"), "zhp");
+    EXPECT_EQ (corvane::getFileDialogDefaultExtension (false, "*.zhp;"), "png");
+    EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, " *.tif , "), "tif");
+    EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, "*.*"), "png");
+    EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, ""), "png");
+}
