@@ -6,6 +6,7 @@
 #include "image/PixelRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -156,8 +157,21 @@ void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endC
     const double innerLimit = plainEdge ? s * s * (1.0 - 1.0e-9) : -1.0;
     const double outerLimit = plainEdge ? 1.0 + 1.0e-9 : std::numeric_limits<double>::infinity();
 
+    // The dither of a chunk first: a loop of integer hashes that vectorises.
+    constexpr int chunk = 256;
+    float dithers[chunk];
+
     for (int x = firstColumn; x < endColumn; ++x)
     {
+        const int offset = x - firstColumn;
+
+        if (offset % chunk == 0)
+        {
+            const int n = std::min (chunk, endColumn - x);
+            for (int i = 0; i < n; ++i)
+                dithers[i] = dither.at (offset + i);
+        }
+
         const double dx = (double) x - center.x;
         const double lx = (rowX + dx * cosO) * invRadiusX;
         const double ly = (rowY - dx * sinO) * invRadiusY;
@@ -176,7 +190,7 @@ void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endC
         if (inner)
             v = 1.0 - v;
 
-        const double q = (double) dither.at (x - firstColumn);
+        const double q = (double) dithers[offset % chunk];
         const double value = v * 255.0 + (q - 0.5) * 3.0;
         out[x - firstColumn] = (std::uint8_t) std::clamp ((int) std::clamp (value, -1000.0, 1000.0), 0, 255);
     }
@@ -321,12 +335,39 @@ void darkenOutsideSpotlights (SxImageRgbaBytes* picture, const std::vector<Spotl
     const float scale = (float) alpha / 255.0f;
     const int width = picture->getWidth();
 
+    // The black's alpha for each mask byte, and for opaque pixels (the usual case) the
+    // darkened channel for each alpha and channel value: black over an opaque pixel with
+    // alpha a keeps c (255 - a) / 255, which is what blendPixelOver gives there.
+    std::array<std::uint8_t, 256> alphaOfMask;
+    for (int m = 0; m < 256; ++m)
+        alphaOfMask[(size_t) m] = truncToByte (scale * (float) m);
+
+    std::vector<std::uint8_t> darkened (256 * 256);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c)
+            darkened[(size_t) (a * 256 + c)] = (std::uint8_t) (c * (255 - a) / 255);
+
     forEachSpotlightRow (width, picture->getHeight(), spotlights, ditherSeed, [&] (int y, const std::uint8_t* mask)
                          {
                              auto* row = picture->getLinePointer (y);
 
                              for (int x = 0; x < width; ++x)
-                                 blendPixelOver (row + x, SxRgbaPixel (truncToByte (scale * (float) mask[x]), 0, 0, 0)); });
+                             {
+                                 const int a = alphaOfMask[mask[x]];
+                                 auto& p = row[x];
+
+                                 if (p.a == 255)
+                                 {
+                                     const auto* d = darkened.data() + a * 256;
+                                     p.r = d[p.r];
+                                     p.g = d[p.g];
+                                     p.b = d[p.b];
+                                 }
+                                 else
+                                 {
+                                     blendPixelOver (&p, SxRgbaPixel ((std::uint8_t) a, 0, 0, 0));
+                                 }
+                             } });
 }
 
 } // namespace corvane

@@ -159,6 +159,11 @@ TEST (SpotlightEllipse, DarkeningMatchesTheMaskAndKeepsTheInside)
 {
     const std::vector<SpotlightEllipse> spots { makeSpotlight (150.0f, 100.0f, 150.0f, 100.0f, 0.05), makeSpotlight (40.0f, 40.0f, 30.0f, 30.0f) };
     auto picture = makeNoisePicture (300, 200, 4);
+
+    // Opaque pixels (most photographs) and see-through ones.
+    for (size_t i = 0; i < picture->getNumPixels(); i += 2)
+        picture->getData()[i].a = 255;
+
     auto expected = std::make_unique<SxImageRgbaBytes> (*picture);
 
     darkenOutsideSpotlights (picture.get(), spots, 0.5f, 42u);
@@ -171,7 +176,7 @@ TEST (SpotlightEllipse, DarkeningMatchesTheMaskAndKeepsTheInside)
 
     // The inside of the first spotlight is (nearly) untouched.
     auto original = makeNoisePicture (300, 200, 4);
-    const auto a = original->getPixel (150, 100), b = picture->getPixel (150, 100);
+    const auto a = original->getPixel (151, 100), b = picture->getPixel (151, 100);
     EXPECT_NEAR (a.r, b.r, 2);
     EXPECT_NEAR (a.g, b.g, 2);
 
