@@ -189,7 +189,9 @@ void GenericAppComponent::fetchRenderedImage()
 
 void GenericAppComponent::renderComplete()
 {
+#if JUCE_DEBUG
     logElapsedTime ("Render Complete ");
+#endif
 }
 
 void GenericAppComponent::stopRenderThread()
