@@ -123,6 +123,8 @@ void GenericAppComponent::initialiseSettings()
     view->toFront (false);
     corvane::setBoundsFromExpression (*view, "30, 34, left+parent.width - 300, top+parent.height - 150");
 
+    ColorHistoryAddon::load();
+
     // The version is recorded only once the factory presets are in place, so a failed
     // install is tried again at the next start.
     if (installFactoryPresets())

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "effects/LayerCallbacks.h"
 #include "image/SxImageRgbaBytes.h"
+#include "widgets/ColorHistoryAddon.h"
 #include "widgets/ToolkitHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,7 +40,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public juce::FileDragAndDropTarget,
                             public juce::MenuBarModel,
                             public juce::ApplicationCommandTarget,
-                            public corvane::ToolkitHost
+                            public corvane::ToolkitHost,
+                            public ColorHistoryAddon
 {
 public:
     GenericAppComponent();

@@ -185,3 +185,18 @@ TEST (MainComponent, SettingsStepMakesTheThreeEffectsAndInstallsTheirPresets)
     // The prototypes go with their component.
     EXPECT_EQ (corvane::createLayerByClassName ("BlackWhite"), nullptr);
 }
+
+TEST (MainComponent, SettingsStepLoadsTheColourHistory)
+{
+    corvane::test::TempHome home;
+    {
+        ColorHistoryAddon history;
+        history.load();
+        history.addColor (0xff336699);
+        history.save();
+    }
+
+    CorvaneBWAppComponent component;
+    component.initialiseSettings();
+    EXPECT_TRUE (component.ColorHistoryAddon::contains (0xff336699));
+}
