@@ -24,21 +24,6 @@ using namespace corvane::test;
 
 namespace
 {
-struct EffectKind
-{
-    const char* name;
-    std::function<std::unique_ptr<BlackWhite>()> make;
-};
-
-const EffectKind kinds[] = {
-    { "BlackWhite", []
-      { return std::make_unique<BlackWhite>(); } },
-    { "CorvaneBlackWhite", []
-      { return std::make_unique<CorvaneBlackWhite>(); } },
-    { "CorvaneInfrared", []
-      { return std::make_unique<CorvaneInfrared>(); } },
-};
-
 class BlackWhiteRender : public ::testing::Test
 {
 protected:

@@ -17,21 +17,6 @@ using namespace corvane::test;
 
 namespace
 {
-struct EffectKind
-{
-    const char* className;
-    std::function<std::unique_ptr<BlackWhite>()> make;
-};
-
-const EffectKind kinds[] = {
-    { "BlackWhite", []
-      { return std::make_unique<BlackWhite>(); } },
-    { "CorvaneBlackWhite", []
-      { return std::make_unique<CorvaneBlackWhite>(); } },
-    { "CorvaneInfrared", []
-      { return std::make_unique<CorvaneInfrared>(); } },
-};
-
 class BlackWhiteSettings : public ::testing::Test
 {
 protected:
@@ -62,10 +47,10 @@ TEST_F (BlackWhiteSettings, NamesAndPrototypesInOrder)
 
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (effects[i]->getClassName(), kinds[i].className);
+        EXPECT_EQ (effects[i]->getClassName(), kinds[i].name);
         EXPECT_EQ (effects[i]->getTypeName(), typeNames[i]);
         EXPECT_EQ (effects[i]->getEffectName(), effectNames[i]);
-        EXPECT_EQ (effects[i]->createInstance()->getClassName(), kinds[i].className);
+        EXPECT_EQ (effects[i]->createInstance()->getClassName(), kinds[i].name);
     }
 
     static auto prototypes = createBlackWhiteEffects();
@@ -85,7 +70,7 @@ TEST_F (BlackWhiteSettings, NewEffectsStartRandomWithinTheRanges)
         {
             const auto layer = kind.make();
             const auto p = layer->getParameters();
-            SCOPED_TRACE (kind.className);
+            SCOPED_TRACE (kind.name);
 
             EXPECT_EQ (p.toneColor.a, 255);
             EXPECT_FLOAT_EQ (p.blueColorOutsideStrength, 1.0f - (p.greenColorOutsideStrength + p.redColorOutsideStrength));
@@ -121,7 +106,7 @@ TEST_F (BlackWhiteSettings, SettingsRoundTripThroughPropertySets)
 
     for (const auto& kind : kinds)
     {
-        SCOPED_TRACE (kind.className);
+        SCOPED_TRACE (kind.name);
         auto layer = kind.make();
         layer->setLayerCallback (&callback);
 

@@ -3,11 +3,14 @@
 #include "PixelTestSupport.h"
 
 #include "effects/BlackWhite.h"
+#include "effects/CorvaneBlackWhite.h"
+#include "effects/CorvaneInfrared.h"
 #include "effects/GrainTextures.h"
 #include "image/ContentPackBuilder.h"
 #include "image/SxContentPack.h"
 #include "support/TempHome.h"
 
+#include <functional>
 #include <memory>
 
 namespace corvane::test
@@ -128,5 +131,18 @@ inline Picture makeScene (int width, int height)
 
     return p;
 }
+
+// The three effects, by class name, for tests that run over all of them.
+struct EffectKind
+{
+    const char* name;
+    std::function<std::unique_ptr<BlackWhite>()> make;
+};
+
+inline const EffectKind kinds[] = {
+    { "BlackWhite", [] { return std::make_unique<BlackWhite>(); } },
+    { "CorvaneBlackWhite", [] { return std::make_unique<CorvaneBlackWhite>(); } },
+    { "CorvaneInfrared", [] { return std::make_unique<CorvaneInfrared>(); } },
+};
 
 } // namespace corvane::test
