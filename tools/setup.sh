@@ -37,5 +37,5 @@ corvane_setup() {
     export CCACHE_BASEDIR="$CORVANE_ROOT"
     export CCACHE_NOHASHDIR=true
     export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
-    CORVANE_JOBS=$(nproc)
+    CORVANE_JOBS="${CORVANE_JOBS:-$(nproc)}"
 }
