@@ -118,6 +118,18 @@ void GenericApplication::initialise (const juce::String& line)
         return;
     }
 
+    // Without an X server the window cannot be made (the toolkit has no display to
+    // size it from): say so instead of crashing.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << getApplicationName() << ": no display is available; start it under an X server"
+                  << (batch.isBatch ? " (for a batch, through a virtual one: xvfb-run -a)" : "")
+                  << "." << std::endl;
+        setApplicationReturnValue (3);
+        quit();
+        return;
+    }
+
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
 
     mainWindow = std::make_unique<ZendriMainWindow>();

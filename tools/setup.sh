@@ -12,11 +12,12 @@ CORVANE_PACKAGES=(
 )
 
 corvane_missing_packages() {
+    # One dpkg-query for all: a launch of an up-to-date build should cost next to nothing.
+    local installed
+    installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/install ok installed$/ { print $1 }')
     local missing=() p
     for p in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$p")
-        fi
+        grep -qx -- "$p" <<<"$installed" || missing+=("$p")
     done
     echo "${missing[@]}"
 }
@@ -25,11 +26,13 @@ corvane_install_packages() {
     local missing
     missing=$(corvane_missing_packages "$@")
     [ -z "$missing" ] && return 0
-    echo "Installing missing packages: $missing"
+    echo "Installing missing packages: $missing" >&2
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+    # Wait for another package manager's lock rather than failing at once.
+    local lock=(-o DPkg::Lock::Timeout=600)
+    $sudo apt-get "${lock[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq $missing
 }
 
 corvane_setup() {

@@ -10,6 +10,8 @@
 #include "support/TempHome.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace corvane::test
@@ -30,8 +32,8 @@ public:
     void render (const LayerRenderRequest& request) override
     {
         const int level = this->level.load();
-        if (const int delay = delayMs.load(); delay > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+        started.fetch_add (1);
+        waitWhileHeld();
 
         Layer::render (request);
         auto* output = getOutputImage();
@@ -52,8 +54,37 @@ public:
         renders.fetch_add (1);
     }
 
-    std::atomic<int> level { 0 }, delayMs { 0 }, renders { 0 }, randomized { 0 }, lastWidth { 0 };
+    // While held, a render waits after reading its settings (a thread asked to
+    // stop goes on), so a test decides when a slow render ends.
+    void hold()
+    {
+        const std::lock_guard<std::mutex> lock (gateLock);
+        held = true;
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (gateLock);
+            held = false;
+        }
+        gateChanged.notify_all();
+    }
+
+    std::atomic<int> level { 0 }, started { 0 }, renders { 0 }, randomized { 0 }, lastWidth { 0 };
     std::atomic<float> lastScale { 0.0f };
+
+private:
+    void waitWhileHeld()
+    {
+        std::unique_lock<std::mutex> lock (gateLock);
+        while (held && ! juce::Thread::currentThreadShouldExit())
+            gateChanged.wait_for (lock, std::chrono::milliseconds (10));
+    }
+
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool held = false;
 };
 
 // The product's main component with the test effect and recorded alerts instead of
@@ -99,7 +130,7 @@ struct TestWindow
     }
 
     // Waits until no render runs.
-    bool waitForRenders (int timeoutMs = 10000)
+    bool waitForRenders (int timeoutMs = 120000)
     {
         return runMessageLoopUntil ([this]
                                     { return ! component.isRendering(); },

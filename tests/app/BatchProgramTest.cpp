@@ -4,7 +4,9 @@
 #include "support/ChildProcess.h"
 #include "support/ImageFixtures.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 #include <tiffio.h>
 
 using corvane::test::ChildProcess;
@@ -154,4 +156,22 @@ TEST (BatchProgram, QuitsAfterASaveThatTookAWhile)
         EXPECT_EQ (result.exitCode, 0) << result.stderrText;
     }
     EXPECT_TRUE (home.getHome().getChildFile ("out (1).png").existsAsFile());
+}
+
+TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
+{
+    corvane::test::TempHome home;
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+    const auto output = home.getHome().getChildFile ("out.png");
+
+    const char* display = std::getenv ("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    ::unsetenv ("DISPLAY");
+    const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+    if (display != nullptr)
+        ::setenv ("DISPLAY", savedDisplay.c_str(), 1);
+
+    EXPECT_EQ (run.exitCode, 3) << run.stderrText;
+    EXPECT_TRUE (run.stderrText.contains ("no display is available")) << run.stderrText;
+    EXPECT_FALSE (output.exists());
 }

@@ -50,12 +50,15 @@ TEST (RenderRoad, AChangeDuringARenderIsRefusedAndCaughtUpByTheCompletion)
     ASSERT_TRUE (test.waitForRenders());
 
     // A slow render, and a change while it runs: the change starts no second thread.
-    effect->delayMs = 300;
+    effect->hold();
     effect->level = 10;
+    const int startedBefore = effect->started.load();
     component.getLayerManager()->invalidateFrom (effect, true);
     ASSERT_TRUE (component.isRendering());
 
-    juce::Thread::sleep (50);
+    // The render thread has read its settings before the change.
+    while (effect->started.load() == startedBefore)
+        std::this_thread::yield();
     const int rendersBefore = effect->renders.load();
     effect->level = 77;
     component.getLayerManager()->invalidateFrom (effect, true);
@@ -63,7 +66,7 @@ TEST (RenderRoad, AChangeDuringARenderIsRefusedAndCaughtUpByTheCompletion)
 
     // The render thread's pass used level 10 (read at its start); the completion
     // renders the marked layer once more on the message thread.
-    effect->delayMs = 0;
+    effect->release();
     ASSERT_TRUE (test.waitForRenders());
     EXPECT_EQ (effect->renders.load(), rendersBefore + 2);
     EXPECT_EQ (component.getDocument()->getDisplayedImage()->getPixel (5, 5), invertedRed (77));
@@ -100,7 +103,7 @@ TEST (RenderRoad, ShutdownWaitsForARunningRender)
     ASSERT_TRUE (test->component.openFile (writePicture (folder.file ("in.png"), 300, 200), false));
     ASSERT_TRUE (test->waitForRenders());
 
-    effect->delayMs = 200;
+    effect->hold();
     test->component.getLayerManager()->invalidateFrom (effect, true);
     ASSERT_TRUE (test->component.isRendering());
 
@@ -174,7 +177,7 @@ TEST (RenderRoad, ASliderDragInProgressKeepsMovingWhileARenderRuns)
 
     ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 640, 480), false));
     ASSERT_TRUE (test.waitForRenders());
-    effect->delayMs = 400;
+    effect->hold();
 
     FakeMouse mouse (component);
     const int y = slider.getBounds().getCentreY();
@@ -199,7 +202,7 @@ TEST (RenderRoad, ASliderDragInProgressKeepsMovingWhileARenderRuns)
     mouse.send ({ 60, y }, false);
     EXPECT_EQ (slider.getValue(), settled);
 
-    effect->delayMs = 0;
+    effect->release();
     ASSERT_TRUE (test.waitForRenders());
     component.removeChildComponent (&slider);
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -313,13 +312,10 @@ TEST (ExifReader, DirectoriesLinkingThemselvesCostOneWalk)
         exif.longValue (0, 34665, 8);
     exif.shortValue (0, 274, 3);
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto r = readExif (exif);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto r = readExif (exif); // returns at all only with the visited set
 
     EXPECT_TRUE (r.ok);
     EXPECT_EQ (r.info.orientation, 3);
-    EXPECT_LT (std::chrono::duration<double> (elapsed).count(), 1.0);
 }
 
 TEST (ExifReader, TextFieldsAreBoundedAndDecoded)

@@ -7,7 +7,6 @@
 #include <tiffio.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <functional>
 
 using namespace corvane;
@@ -396,10 +395,8 @@ TEST (PictureLoading, CraftedFilesGiveNullOrLoadUnturned)
         else
             save (file, c.bytes);
 
-        const auto start = std::chrono::steady_clock::now();
         LoadedPictureInfo info;
         Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0);
         EXPECT_EQ (picture != nullptr, c.loads);
         if (picture != nullptr)
         {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace
 {
 std::string bytesOf (const juce::MemoryBlock& block)
@@ -351,7 +349,8 @@ TEST (PropertySetFile, TaggedFormsRoundTrip)
 
 TEST (PropertySet, ManyPairsReadInBoundedTime)
 {
-    // A table searched key by key would take minutes here.
+    // A table searched key by key would take many minutes here, past the test's
+    // time-out; a wall-clock limit of our own would only fail on a busy machine.
     constexpr int numPairs = 200000;
     juce::MemoryOutputStream binary;
     binary.writeInt (numPairs);
@@ -366,10 +365,8 @@ TEST (PropertySet, ManyPairsReadInBoundedTime)
     }
     xml << "</dict></plist>";
 
-    const auto start = std::chrono::steady_clock::now();
     auto fromBinary = readBinary (bytesOf (binary.getMemoryBlock()));
     auto fromXml = readXml (xml.toString());
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
 
     EXPECT_EQ (fromBinary.getAllProperties().size(), numPairs);
     EXPECT_EQ (fromXml.getAllProperties().size(), numPairs);

@@ -9,11 +9,12 @@ using namespace corvane;
 
 namespace
 {
+// Waits for a file that appears whole (written elsewhere and renamed into place);
+// the bound only keeps a broken launch from hanging the suite.
 bool waitForFile (const juce::File& f)
 {
-    for (int i = 0; i < 500 && ! f.existsAsFile(); ++i)
+    for (int i = 0; i < 12000 && ! f.existsAsFile(); ++i)
         juce::Thread::sleep (10);
-    juce::Thread::sleep (50); // let the writer finish
     return f.existsAsFile();
 }
 
@@ -27,7 +28,7 @@ struct FakeOpener
     FakeOpener()
     {
         auto script = folder.file ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.getFullPathName() + "\"\n", false, false, "\n");
+        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" \"" + record.getFullPathName() + "\"\n", false, false, "\n");
         script.setExecutePermission (true);
         setenv ("PATH", (folder.get().getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
     }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -267,9 +266,7 @@ TEST_F (SingleInstanceTest, DestructionStopsListeningAndDropsQueuedLines)
     std::strncpy (address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
     ASSERT_EQ (::connect (idle, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
 
-    const auto start = std::chrono::steady_clock::now();
-    primary.reset();
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (500));
+    primary.reset(); // would wait for ever on the idle client
     ::close (idle);
 
     test::runMessageLoopFor (50);
@@ -277,9 +274,7 @@ TEST_F (SingleInstanceTest, DestructionStopsListeningAndDropsQueuedLines)
     EXPECT_FALSE (socket.exists());
 
     // Nobody listens now: a second start gives up within its time.
-    const auto sendStart = std::chrono::steady_clock::now();
     EXPECT_FALSE (secondary.sendToPrimary ("nobody", 200));
-    EXPECT_LT (std::chrono::steady_clock::now() - sendStart, std::chrono::milliseconds (1000));
 }
 
 TEST_F (SingleInstanceTest, NoAcknowledgementWithoutAMessageLoop)

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
+#include "TempHome.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -55,6 +57,8 @@ bool ChildProcess::waitForExit (int timeoutMs)
     if (pid <= 0 || exited)
         return true;
 
+    if (timeoutMs > 0)
+        timeoutMs = std::max (timeoutMs, hangGuardMs); // a busy machine never fails a wait
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     for (;;)

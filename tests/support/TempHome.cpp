@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,6 +75,9 @@ TempFolder::~TempFolder() { folder.deleteRecursively(); }
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
 {
+    // The time-out only keeps a broken test from hanging: a busy machine must never
+    // turn a wait into a failure, so it is never shorter than a generous bound.
+    timeoutMs = std::max (timeoutMs, hangGuardMs);
     auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done())
     {

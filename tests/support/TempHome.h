@@ -43,6 +43,9 @@ private:
 
 // Runs the JUCE message loop until the predicate holds or the time runs out.
 // Only for GUI suites (the message manager must exist).
+// Waits are bounded only to keep a broken test from hanging the suite.
+inline constexpr int hangGuardMs = 120000;
+
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 void runMessageLoopFor (int milliseconds);
 

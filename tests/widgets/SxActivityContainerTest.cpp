@@ -1,4 +1,5 @@
 #include "widgets/SxActivityContainer.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,11 @@ TEST (SxActivityContainer, TicksComeEveryFiftyMilliseconds)
     card.startIndicator();
 
     const auto start = juce::Time::getMillisecondCounter();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (240);
+    ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
+                                                     { return indicator->getStep() >= 2; }));
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
-    // Roughly one step per 50 ms: never more than the time allows.
-    EXPECT_GE (indicator->getStep(), 2);
+    // Roughly one step per 50 ms: never more than the time allows (a busy machine
+    // only makes the allowance larger).
     EXPECT_LE (indicator->getStep(), (int) elapsed / 50 + 1);
 }

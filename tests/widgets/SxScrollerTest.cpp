@@ -106,10 +106,16 @@ TEST_F (ScrollerFixture, QuickDragGlidesAndSlowsDown)
     scroller.timerCallback (SxScroller::glideTimerId);
     EXPECT_EQ (scroller.getViewPositionX(), 125); // 0.43245 * 30 = 12.97
 
-    // Left alone, the glide runs down and stops by itself.
-    ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
-                                                     { return ! scroller.isTimerRunning (SxScroller::glideTimerId); },
-                                                     5000));
+    // Left alone, the glide runs down and stops by itself: each tick takes at least
+    // 0.005 off the speed, so it ends within a bounded number of ticks.
+    int ticks = 0;
+    while (scroller.isTimerRunning (SxScroller::glideTimerId) && ticks < 200)
+    {
+        scroller.timerCallback (SxScroller::glideTimerId);
+        ++ticks;
+    }
+    EXPECT_FALSE (scroller.isTimerRunning (SxScroller::glideTimerId));
+    EXPECT_LT (ticks, 100);
     EXPECT_EQ (scroller.speed, 0.0f);
     EXPECT_GT (scroller.getViewPositionX(), 125);
 }
