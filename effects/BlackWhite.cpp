@@ -15,7 +15,6 @@
 #include "image/SxPropertySet.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
