@@ -15,7 +15,6 @@
 #include "image/SxPropertySet.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -28,25 +27,6 @@ const char* const spotlightKeys[] = { "ellipseXValue", "ellipseYValue", "ellipse
 float randomValue()
 {
     return corvane::sharedRandomFloat();
-}
-
-// A stored float; non-finite text takes the default.
-float readFloat (const SxPropertySet& set, const char* key, float fallback = 0.0f)
-{
-    const double value = set.getDoubleValue (key, (double) fallback);
-    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : fallback;
-}
-
-// A stored colour byte: truncated to an int (limited to the int range), low byte kept.
-std::uint8_t readColourByte (const SxPropertySet& set, const char* key)
-{
-    const double value = set.getDoubleValue (key, 0.0);
-
-    if (! std::isfinite (value))
-        return 0;
-
-    const auto whole = (std::int64_t) std::clamp (value, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-    return (std::uint8_t) (whole & 0xff);
 }
 
 } // namespace
@@ -81,85 +61,30 @@ void BlackWhite::dropGrainTexture()
     dropped.swap (grainTexture);
 }
 
-void BlackWhite::storeBaseValues (float contrast, float spotlight, std::optional<float> brightness, std::optional<float> grainStrength)
+void BlackWhite::storeDefaultValues()
 {
     const std::scoped_lock lock (getFieldLock());
-    auto& p = parameters;
-    p.redColorOutsideStrength = 0.2f;
-    p.greenColorOutsideStrength = 0.2f;
-    p.blueColorOutsideStrength = 0.6f;
-    p.saturationOutsideStrength = 1.0f;
-    p.contrastOutsideStrength = contrast;
-    p.brightnessOutsideStrength = spotlight;
-    p.blurOutsideStrength = 0.0f;
-    p.toneColorStrength = 0.0f;
-    p.toneColor = { 255, 103, 91, 26 };
-    p.grainFileName = "Grain-01";
-
-    if (brightness.has_value())
-        p.brightnessStrength = *brightness;
-
-    if (grainStrength.has_value())
-        p.grainStrength = *grainStrength;
+    corvane::storeDefaultParameters (getParameterTable(), parameters);
 }
 
 void BlackWhite::resetParameters()
 {
     dropGrainTexture();
-    storeBaseValues (0.25f, 0.75f, std::nullopt, std::nullopt);
+    storeDefaultValues();
     randomizeParameters();
-}
-
-void BlackWhite::drawBaseRandomValues()
-{
-    const auto names = corvane::getGrainTextureNames();
-    const float grainPick = randomValue();
-    const auto grainName = names.isEmpty() ? juce::String() : names[std::clamp ((int) (grainPick * (float) names.size()), 0, names.size() - 1)];
-
-    const std::scoped_lock lock (getFieldLock());
-    auto& p = parameters;
-    p.grainFileName = grainName;
-    p.grainStrength = randomValue() * 0.65f;
-    p.toneColorStrength = randomValue() * 0.35f;
-    p.toneColor.r = (std::uint8_t) (int) (25.0f + randomValue() * 45.0f);
-    p.toneColor.g = (std::uint8_t) (int) (25.0f + randomValue() * 45.0f);
-    p.toneColor.b = (std::uint8_t) (int) (25.0f + randomValue() * 45.0f);
-    p.redColorOutsideStrength = randomValue() * 0.6f;
-    p.greenColorOutsideStrength = randomValue() * (1.0f - p.redColorOutsideStrength);
-    p.blueColorOutsideStrength = 1.0f - (p.greenColorOutsideStrength + p.redColorOutsideStrength);
-    p.saturationOutsideStrength = 0.75f + randomValue() * 0.25f;
-    p.contrastOutsideStrength = 0.25f + randomValue() * 0.75f;
-    p.brightnessOutsideStrength = 0.5f + randomValue() * 0.5f;
-    p.blurOutsideStrength = randomValue() - 0.5f;
-    p.brightnessStrength = randomValue() - 0.5f;
-}
-
-void BlackWhite::drawSecondRandomValues (bool withBrightness)
-{
-    const std::scoped_lock lock (getFieldLock());
-    auto& p = parameters;
-    p.toneColorStrength = randomValue() * 0.35f;
-    p.toneColor.r = (std::uint8_t) (int) (25.0f + randomValue() * 45.0f);
-    p.toneColor.g = (std::uint8_t) (int) (25.0f + randomValue() * 45.0f);
-    p.toneColor.b = (std::uint8_t) (int) (25.0f + randomValue() * 45.0f);
-    p.redColorOutsideStrength = randomValue() * 0.6f;
-    p.greenColorOutsideStrength = randomValue() * (1.0f - p.redColorOutsideStrength);
-    p.blueColorOutsideStrength = 1.0f - (p.greenColorOutsideStrength + p.redColorOutsideStrength);
-    p.saturationOutsideStrength = 0.75f + randomValue() * 0.25f;
-    p.contrastOutsideStrength = 0.25f + randomValue() * 0.75f;
-    p.brightnessOutsideStrength = 0.5f + randomValue() * 0.5f;
-    p.blurOutsideStrength = randomValue() - 0.5f;
-
-    if (withBrightness)
-        p.brightnessStrength = randomValue() - 0.5f;
-
-    p.grainStrength = randomValue() * 0.65f;
 }
 
 void BlackWhite::randomizeParameters()
 {
-    dropGrainTexture();
-    drawBaseRandomValues();
+    const auto& table = getParameterTable();
+    const auto grainNames = corvane::getGrainTextureNames();
+
+    for (const auto round : table.drawRounds)
+    {
+        dropGrainTexture();
+        const std::scoped_lock lock (getFieldLock());
+        corvane::drawRandomParameters (table, round, grainNames, parameters);
+    }
 
     if (! tabPages.empty())
         updateUI();
@@ -342,22 +267,7 @@ void BlackWhite::saveSettings (SxPropertySet& set, const LayerSettingsOptions& o
 {
     Layer::saveSettings (set, options);
 
-    const auto p = getParameters();
-    set.setString ("grainFileName", p.grainFileName);
-    set.setFloat ("grainStrength", p.grainStrength);
-    set.setFloat ("redColorOutsideStrength", p.redColorOutsideStrength);
-    set.setFloat ("greenColorOutsideStrength", p.greenColorOutsideStrength);
-    set.setFloat ("blueColorOutsideStrength", p.blueColorOutsideStrength);
-    set.setFloat ("saturationOutsideStrength", p.saturationOutsideStrength);
-    set.setFloat ("contrastOutsideStrength", p.contrastOutsideStrength);
-    set.setFloat ("brightnessOutsideStrength", p.brightnessOutsideStrength);
-    set.setFloat ("blurOutsideStrength", p.blurOutsideStrength);
-    set.setFloat ("brightnessStrength", p.brightnessStrength);
-    set.setFloat ("toneColorStrength", p.toneColorStrength);
-    set.setFloat ("toneColorRed", (float) p.toneColor.r);
-    set.setFloat ("toneColorGreen", (float) p.toneColor.g);
-    set.setFloat ("toneColorBlue", (float) p.toneColor.b);
-    set.setFloat ("toneColorAlpha", (float) p.toneColor.a);
+    corvane::saveParameters (getParameterTable(), getParameters(), set);
 
     // Copies are converted: the live list stays as the render and the tool see it.
     auto spotlights = copyEllipses();
@@ -394,25 +304,7 @@ void BlackWhite::loadSettings (const SxPropertySet& set, const LayerSettingsOpti
     dropGrainTexture();
 
     BlackWhiteParameters p;
-    p.redColorOutsideStrength = readFloat (set, "redColorOutsideStrength");
-    p.greenColorOutsideStrength = readFloat (set, "greenColorOutsideStrength");
-    p.blueColorOutsideStrength = readFloat (set, "blueColorOutsideStrength");
-    p.saturationOutsideStrength = readFloat (set, "saturationOutsideStrength");
-    p.contrastOutsideStrength = readFloat (set, "contrastOutsideStrength");
-    p.brightnessOutsideStrength = readFloat (set, "brightnessOutsideStrength");
-    p.blurOutsideStrength = readFloat (set, "blurOutsideStrength");
-    p.brightnessStrength = readFloat (set, "brightnessStrength");
-    p.toneColorStrength = readFloat (set, "toneColorStrength");
-    p.toneColor.r = readColourByte (set, "toneColorRed");
-    p.toneColor.g = readColourByte (set, "toneColorGreen");
-    p.toneColor.b = readColourByte (set, "toneColorBlue");
-    p.toneColor.a = readColourByte (set, "toneColorAlpha");
-    p.grainStrength = readFloat (set, "grainStrength");
-
-    auto grainName = set.getValue ("grainFileName", {});
-    if (grainName.endsWithIgnoreCase (".jpg") || grainName.endsWithIgnoreCase (".png"))
-        grainName = grainName.dropLastCharacters (4);
-    p.grainFileName = grainName;
+    corvane::loadParameters (getParameterTable(), set, p);
 
     {
         const std::scoped_lock lock (getFieldLock());
@@ -555,6 +447,16 @@ void BlackWhite::applyUnsharpMask (const LayerRenderRequest& request, SxImageRgb
     corvane::unsharpMaskBox (out, work, BlackWhiteRadii::forScale (request.scale).unsharpMask, amount);
 }
 
+void BlackWhite::applyBrightnessContrast (const RenderSnapshot& snapshot, SxImageRgbaBytes* out)
+{
+    const auto& p = snapshot.parameters;
+    const float brightness = corvane::blackWhiteRender::brightness (p.brightnessStrength, p.contrastOutsideStrength);
+    const float contrast = corvane::blackWhiteRender::contrast (p.contrastOutsideStrength);
+
+    if (brightness != 0.0f || contrast != 0.0f)
+        corvane::adjustBrightnessContrast (out, out, brightness, contrast);
+}
+
 void BlackWhite::applySpotlights (const RenderSnapshot& snapshot, SxImageRgbaBytes* out)
 {
     if (snapshot.spotlights.size() == 1)
@@ -577,7 +479,7 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
             return;
 
         corvane::blurRgbaFractional (out, blurred, BlackWhiteRadii::forScale (request.scale).soften, getWorkImage());
-        out->blendImageToward (blurred, -0.5f * v);
+        out->blendImageToward (blurred, corvane::blackWhiteRender::softenBlend (v));
     }
     else if (v > 0.0f)
     {
@@ -588,13 +490,13 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
             return;
 
         work->copyFrom (out);
-        corvane::sharpenGaussian (out, work, (double) BlackWhiteRadii::forScale (request.scale).sharpen, (double) (v * 0.95f));
+        corvane::sharpenGaussian (out, work, (double) BlackWhiteRadii::forScale (request.scale).sharpen, (double) corvane::blackWhiteRender::sharpenAmount (v));
     }
 }
 
 void BlackWhite::applyGrain (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out)
 {
-    const float strength = snapshot.parameters.grainStrength * 0.75f;
+    const float strength = corvane::blackWhiteRender::grainAmount (snapshot.parameters.grainStrength);
 
     // Without a texture there is no grain; strength 0 would add 0 to every byte.
     if (snapshot.grain == nullptr || snapshot.grain->isEmpty() || strength == 0.0f)
@@ -610,7 +512,7 @@ void BlackWhite::applyGrain (const RenderSnapshot& snapshot, const LayerRenderRe
                       { 0.0f, 0.0f, (float) texture.getWidth(), (float) texture.getHeight() },
                       { 0.0f, 0.0f, (float) mask->getWidth(), (float) mask->getHeight() },
                       request.fullResolution ? 1 : 3);
-    corvane::applyGrainMask (out, mask, 6.0f, request.scale, 0, strength);
+    corvane::applyGrainMask (out, mask, corvane::blackWhiteRender::grainMaskScale, request.scale, 0, strength);
 }
 
 //==============================================================================
@@ -627,16 +529,12 @@ void BlackWhite::render (const LayerRenderRequest& request)
     const auto snapshot = takeRenderSnapshot();
     const auto& p = snapshot.parameters;
     const float k = p.contrastOutsideStrength;
-    const float b = p.brightnessStrength;
 
     out->copyFrom (in);
-    corvane::channelMixToGrey (out, out, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, 0.85f + 0.15f * p.saturationOutsideStrength);
-    corvane::splitTintByLuminance (out, p.toneColor, p.toneColorStrength * 0.875f);
+    corvane::channelMixToGrey (out, out, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
+    corvane::splitTintByLuminance (out, p.toneColor, corvane::blackWhiteRender::toningStrength (p.toneColorStrength));
 
-    const float brightness = (b * 0.35f) * 0.7f * k + (b * 0.35f) * 0.3f;
-    const float contrast = k * 0.15f;
-    if (brightness != 0.0f || contrast != 0.0f)
-        corvane::adjustBrightnessContrast (out, out, brightness, contrast);
+    applyBrightnessContrast (snapshot, out);
 
     // Two passes of the box unsharp mask: into the work picture, then back.
     if (k != 0.0f)

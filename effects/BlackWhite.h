@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/BlackWhiteParameters.h"
+#include "effects/BlackWhiteRenderConstants.h"
 #include "effects/Layer.h"
 #include "effects/LocalContrast.h"
 #include "effects/SpotlightEllipse.h"
@@ -12,39 +14,6 @@
 #include <vector>
 
 struct FactoryPresetTable;
-
-// The values a black-and-white effect is made of. Each is saved under a key of its own
-// name; the controls bind straight to these fields.
-struct BlackWhiteParameters
-{
-    SxRgbaPixel toneColor; // alpha, red, green, blue
-    float toneColorStrength = 0.0f;
-    float grainStrength = 0.0f;
-    juce::String grainFileName; // an item of the grain pack; empty = no grain
-    float redColorOutsideStrength = 0.2f;
-    float greenColorOutsideStrength = 0.2f;
-    float blueColorOutsideStrength = 0.6f;
-    float saturationOutsideStrength = 1.0f; // "Black and White Strength"
-    float contrastOutsideStrength = 0.25f;
-    float brightnessOutsideStrength = 0.75f; // "Spotlight": how dark outside the spotlights
-    float blurOutsideStrength = 0.0f; // below 0 soften, above 0 sharpen
-    float brightnessStrength = 0.0f; // "Brighten" / "Darken"
-};
-
-// The radii of the blurs in a render, in pixels: proportional to the render scale (the
-// larger picture side / 1024), so the look does not depend on the picture's size.
-struct BlackWhiteRadii
-{
-    float unsharpMask; // the box unsharp masks (their box is 1.75 times larger)
-    float soften; // the fractional blur of "Soften"
-    float sharpen; // the Gaussian of "Sharpen"
-    float infraredLuminance; // the infrared effect's luminance blur
-
-    static BlackWhiteRadii forScale (float scale) noexcept
-    {
-        return { scale * 80.0f, scale * 18.0f, scale * 4.0f, scale * 5.5f };
-    }
-};
 
 // The plain black-and-white effect and the base of the two others. It turns the picture
 // grey by channel weights, tones it, adds local contrast, darkens it outside the
@@ -77,6 +46,9 @@ public:
     void mapGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
     void unmapGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to) override;
     void render (const LayerRenderRequest& request) override;
+
+    // The effect's parameters: keys, defaults, ranges, random draws and captions.
+    virtual const corvane::EffectParameterTable& getParameterTable() const { return corvane::getBlackWhiteParameterTable(); }
 
     //==============================================================================
     virtual void deselectAllEllipses();
@@ -123,6 +95,7 @@ protected:
 
     RenderSnapshot takeRenderSnapshot();
     // The pipeline's shared steps, on the output picture.
+    void applyBrightnessContrast (const RenderSnapshot& snapshot, SxImageRgbaBytes* out);
     void applySpotlights (const RenderSnapshot& snapshot, SxImageRgbaBytes* out);
     void applySoftenOrSharpen (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out);
     void applyGrain (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out);
@@ -132,12 +105,8 @@ protected:
     SxImageAlphaByte* getMaskBuffer (int index, int width, int height);
     corvane::LocalContrastWorkspace& getLocalContrastWorkspace() noexcept { return localContrastWorkspace; }
 
-    // The base values of the table; the subclasses differ in contrast and spotlight, and
-    // set the brightness and grain strength that the plain effect leaves to chance.
-    void storeBaseValues (float contrast, float spotlight, std::optional<float> brightness, std::optional<float> grainStrength);
-    // The random draws of the plain effect, and the second set of the two others.
-    void drawBaseRandomValues();
-    void drawSecondRandomValues (bool withBrightness);
+    // Every parameter to the default of the table (the grain name included).
+    void storeDefaultValues();
     void dropGrainTexture();
 
     // Installs the entries of the table into this effect's preset folder.

@@ -15,18 +15,8 @@ void CorvaneBlackWhite::resetParameters()
 {
     BlackWhite::resetParameters();
     dropGrainTexture();
-    storeBaseValues (0.45f, 0.75f, std::nullopt, 0.0f);
+    storeDefaultValues();
     randomizeParameters();
-}
-
-void CorvaneBlackWhite::randomizeParameters()
-{
-    BlackWhite::randomizeParameters();
-    dropGrainTexture();
-    drawSecondRandomValues (false);
-
-    if (! tabPages.empty())
-        updateUI();
 }
 
 void CorvaneBlackWhite::installFactoryPresets()
@@ -49,9 +39,9 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     const float k = p.contrastOutsideStrength;
 
     out->copyFrom (in);
-    corvane::channelMixToGrey (out, out, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, 0.85f + 0.15f * p.saturationOutsideStrength);
+    corvane::channelMixToGrey (out, out, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
     corvane::localContrastSeries (out, out, 0.4375f, 0.5f * k + 0.4f, 1.0f, 0.15f, 0.0f, getLocalContrastWorkspace());
-    corvane::splitTintByLuminance (out, p.toneColor, p.toneColorStrength * 0.875f);
+    corvane::splitTintByLuminance (out, p.toneColor, corvane::blackWhiteRender::toningStrength (p.toneColorStrength));
     applyUnsharpMask (request, out, k * 0.35f);
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);

@@ -15,11 +15,11 @@ public:
     juce::String getClassName() const override { return "CorvaneBlackWhite"; }
     std::unique_ptr<Layer> createInstance() const override { return std::make_unique<CorvaneBlackWhite>(); }
     void resetParameters() override;
-    void randomizeParameters() override;
     juce::String getTypeName() const override { return "Corvane B&W"; }
     juce::String getEffectName() const override { return "Corvane Black & White"; }
     void installFactoryPresets() override;
     void render (const LayerRenderRequest& request) override;
+    const corvane::EffectParameterTable& getParameterTable() const override { return corvane::getCorvaneBlackWhiteParameterTable(); }
 
 private:
     JUCE_DECLARE_NON_COPYABLE (CorvaneBlackWhite)

@@ -20,18 +20,8 @@ void CorvaneInfrared::resetParameters()
 {
     BlackWhite::resetParameters();
     dropGrainTexture();
-    storeBaseValues (0.25f, 0.85f, 0.0f, 0.0f);
+    storeDefaultValues();
     randomizeParameters();
-}
-
-void CorvaneInfrared::randomizeParameters()
-{
-    BlackWhite::randomizeParameters();
-    dropGrainTexture();
-    drawSecondRandomValues (true);
-
-    if (! tabPages.empty())
-        updateUI();
 }
 
 void CorvaneInfrared::installFactoryPresets()
@@ -84,7 +74,6 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
     const auto snapshot = takeRenderSnapshot();
     const auto& p = snapshot.parameters;
     const float k = p.contrastOutsideStrength;
-    const float b = p.brightnessStrength;
     const float weights[3] = { p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength };
 
     out->copyFrom (in);
@@ -107,13 +96,10 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
                                weights[0] * 2.5f - 0.5f,
                                weights[1] * 2.5f - 0.5f,
                                weights[2] * 2.5f - 0.5f,
-                               0.85f + 0.15f * p.saturationOutsideStrength);
-    corvane::splitTintByLuminance (out, p.toneColor, p.toneColorStrength * 0.875f);
+                               corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
+    corvane::splitTintByLuminance (out, p.toneColor, corvane::blackWhiteRender::toningStrength (p.toneColorStrength));
 
-    const float brightness = (b * 0.35f) * 0.7f * k + (b * 0.35f) * 0.3f;
-    const float contrast = k * 0.15f;
-    if (brightness != 0.0f || contrast != 0.0f)
-        corvane::adjustBrightnessContrast (out, out, brightness, contrast);
+    applyBrightnessContrast (snapshot, out);
 
     applyUnsharpMask (request, out, k);
     applySpotlights (snapshot, out);

@@ -14,11 +14,11 @@ public:
     juce::String getClassName() const override { return "CorvaneInfrared"; }
     std::unique_ptr<Layer> createInstance() const override { return std::make_unique<CorvaneInfrared>(); }
     void resetParameters() override;
-    void randomizeParameters() override;
     juce::String getTypeName() const override { return "Infrared"; }
     juce::String getEffectName() const override { return "Infrared Photo"; }
     void installFactoryPresets() override;
     void render (const LayerRenderRequest& request) override;
+    const corvane::EffectParameterTable& getParameterTable() const override { return corvane::getInfraredParameterTable(); }
 
 private:
     JUCE_DECLARE_NON_COPYABLE (CorvaneInfrared)

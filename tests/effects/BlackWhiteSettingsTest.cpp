@@ -250,7 +250,7 @@ TEST_F (BlackWhiteSettings, SpotlightLoadingDropsWhatCannotBeDrawn)
     EXPECT_FALSE (none.containsKey ("ellipseXValue"));
 }
 
-TEST_F (BlackWhiteSettings, StoredValuesAreTakenAsTheyAre)
+TEST_F (BlackWhiteSettings, StoredValuesAreClampedOrDefaulted)
 {
     SxPropertySet set;
     set.setFloat ("toneColorRed", 300.0f);
@@ -262,22 +262,26 @@ TEST_F (BlackWhiteSettings, StoredValuesAreTakenAsTheyAre)
     set.setFloat ("blueColorOutsideStrength", 0.9f);
     set.setValue ("contrastOutsideStrength", "nan");
     set.setFloat ("brightnessStrength", 0.7f);
+    set.setFloat ("blurOutsideStrength", -1.5f);
     set.setValue ("grainFileName", "Grain-02.PNG");
 
     CorvaneBlackWhite layer;
     layer.loadSettings (set, plain);
     auto p = layer.getParameters();
 
-    EXPECT_EQ (p.toneColor.r, 44);
-    EXPECT_EQ (p.toneColor.g, 255);
+    EXPECT_EQ (p.toneColor.r, 255);
+    EXPECT_EQ (p.toneColor.g, 0);
     EXPECT_EQ (p.toneColor.b, 255);
-    EXPECT_EQ (p.toneColor.a, 0);
+    EXPECT_EQ (p.toneColor.a, 255);
+    // Weights inside their range are kept even when they do not sum to 1.
     EXPECT_FLOAT_EQ (p.redColorOutsideStrength, 0.9f);
     EXPECT_FLOAT_EQ (p.blueColorOutsideStrength, 0.9f);
-    EXPECT_EQ (p.contrastOutsideStrength, 0.0f);
+    EXPECT_EQ (p.contrastOutsideStrength, 0.45f);
     EXPECT_FLOAT_EQ (p.brightnessStrength, 0.7f);
+    EXPECT_EQ (p.blurOutsideStrength, -1.0f);
     EXPECT_EQ (p.grainFileName, "Grain-02");
-    EXPECT_EQ (p.saturationOutsideStrength, 0.0f);
+    EXPECT_EQ (p.saturationOutsideStrength, 1.0f);
+    EXPECT_EQ (p.brightnessOutsideStrength, 0.75f);
 
     set.setValue ("grainFileName", "Grain-02.tif");
     layer.loadSettings (set, plain);

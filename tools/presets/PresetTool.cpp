@@ -127,15 +127,16 @@ struct EffectPresets
 {
     const char* prefix;
     const std::vector<Look>* looks;
+    const corvane::EffectParameterTable& (*parameterTable)();
     std::function<std::unique_ptr<BlackWhite>()> make;
 };
 
 const std::vector<EffectPresets> effects = {
-    { "B W", &blackWhiteLooks, []
+    { "B W", &blackWhiteLooks, corvane::getBlackWhiteParameterTable, []
       { return std::make_unique<BlackWhite>(); } },
-    { "Corvane", &corvaneLooks, []
+    { "Corvane", &corvaneLooks, corvane::getCorvaneBlackWhiteParameterTable, []
       { return std::make_unique<CorvaneBlackWhite>(); } },
-    { "Infrared", &infraredLooks, []
+    { "Infrared", &infraredLooks, corvane::getInfraredParameterTable, []
       { return std::make_unique<CorvaneInfrared>(); } },
 };
 
@@ -147,27 +148,34 @@ juce::String number9 (double value)
     return juce::String (text, (size_t) (result.ptr - text));
 }
 
-juce::String presetText (const Look& look)
+// The parameters in the order and under the keys the effects save them.
+juce::String presetText (const corvane::EffectParameterTable& table, const Look& look)
 {
+    BlackWhiteParameters p;
+    p.grainFileName = look.grain;
+    p.grainStrength = look.grainStrength;
+    p.redColorOutsideStrength = look.red;
+    p.greenColorOutsideStrength = look.green;
+    p.blueColorOutsideStrength = look.blue;
+    p.saturationOutsideStrength = look.strength;
+    p.contrastOutsideStrength = look.contrast;
+    p.brightnessOutsideStrength = look.spotlight;
+    p.blurOutsideStrength = look.softenSharpen;
+    p.brightnessStrength = look.brightness;
+    p.toneColorStrength = look.toneStrength;
+    p.toneColor = { 255, (std::uint8_t) look.toneRed, (std::uint8_t) look.toneGreen, (std::uint8_t) look.toneBlue };
+
     SxPropertySet set;
     const auto add = [&set] (const juce::String& key, double value)
     { set.setValue (key, number9 (value)); };
 
-    set.setValue ("grainFileName", juce::String (look.grain));
-    add ("grainStrength", look.grainStrength);
-    add ("redColorOutsideStrength", look.red);
-    add ("greenColorOutsideStrength", look.green);
-    add ("blueColorOutsideStrength", look.blue);
-    add ("saturationOutsideStrength", look.strength);
-    add ("contrastOutsideStrength", look.contrast);
-    add ("brightnessOutsideStrength", look.spotlight);
-    add ("blurOutsideStrength", look.softenSharpen);
-    add ("brightnessStrength", look.brightness);
-    add ("toneColorStrength", look.toneStrength);
-    add ("toneColorRed", look.toneRed);
-    add ("toneColorGreen", look.toneGreen);
-    add ("toneColorBlue", look.toneBlue);
-    add ("toneColorAlpha", 255);
+    for (const auto& row : table.rows)
+    {
+        if (row.type == corvane::ParameterType::text)
+            set.setValue (row.key, p.*row.text);
+        else
+            add (row.key, row.getValue (p));
+    }
 
     for (size_t i = 0; i < look.spots.size(); ++i)
     {
@@ -307,7 +315,7 @@ int run (const juce::StringArray& args)
         for (size_t i = 0; i < effect.looks->size(); ++i)
         {
             const auto name = juce::String (effect.prefix) + " " + juce::String ((int) i + 1).paddedLeft ('0', 2);
-            const auto text = presetText ((*effect.looks)[i]);
+            const auto text = presetText (effect.parameterTable(), (*effect.looks)[i]);
             const auto render = renderPreset (*photo, effect, text, seed++);
 
             if (render == nullptr)
