@@ -169,6 +169,17 @@ public:
     // record's density, the sections and the image data (which needs readImageData).
     bool writeJpegFile (const juce::File& target);
 
+    // An EXIF payload (from "Exif") holding only the date: DateTime in the first directory
+    // and DateTimeOriginal in the EXIF directory, Intel byte order.
+    static juce::MemoryBlock buildMinimalExifPayload (const std::string& dateTime);
+    // Puts such a segment first when the sections have no EXIF yet and decodes it.
+    bool insertMinimalExifSection (const std::string& dateTime);
+
+    // Renames every file beside the given one that shares its base name (the name before the
+    // last dot) to the new base name, keeping each extension. Nothing is renamed when a
+    // target exists already; false then or when a rename fails.
+    bool renameFilesSharingBaseName (const juce::File& file, const juce::String& newBaseName);
+
     // Creates the missing folders above the file; false (with a message) when that fails.
     bool ensurePathExists (const juce::File& file);
 

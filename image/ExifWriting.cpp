@@ -98,6 +98,98 @@ void ExifReader::keepOnlyMetadataSections()
 }
 
 //==============================================================================
+juce::MemoryBlock ExifReader::buildMinimalExifPayload (const std::string& dateTime)
+{
+    // Both date values hold 19 characters and a terminating zero.
+    char date[20] = {};
+    std::memcpy (date, dateTime.data(), std::min<size_t> (dateTime.size(), 19));
+
+    juce::MemoryOutputStream out;
+    auto u16 = [&] (int v)
+    { out.writeShort ((short) v); };
+    auto u32 = [&] (uint32_t v)
+    { out.writeInt ((int) v); };
+    auto entry = [&] (int tag, int format, uint32_t count, uint32_t value)
+    {
+        u16 (tag);
+        u16 (format);
+        u32 (count);
+        u32 (value);
+    };
+
+    constexpr uint32_t ifd0 = 8, ifd0Size = 2 + 2 * 12 + 4;
+    constexpr uint32_t date0 = ifd0 + ifd0Size, subIfd = date0 + 20, date1 = subIfd + 2 + 12 + 4;
+
+    out.write ("Exif\0\0II", 8);
+    u16 (42);
+    u32 (ifd0);
+    u16 (2);
+    entry (306, 2, 20, date0);
+    entry (34665, 4, 1, subIfd);
+    u32 (0);
+    out.write (date, 20);
+    u16 (1);
+    entry (36867, 2, 20, date1);
+    u32 (0);
+    out.write (date, 20);
+    return out.getMemoryBlock();
+}
+
+bool ExifReader::insertMinimalExifSection (const std::string& dateTime)
+{
+    if (findExifSection() != nullptr)
+    {
+        message ("Image already has an EXIF header\n");
+        return false;
+    }
+
+    const auto payload = buildMinimalExifPayload (dateTime);
+    if (! insertSection (0, 0xe1, payload.getData(), payload.getSize()))
+        return false;
+
+    auto& s = sections.front();
+    processExifHeader (s.data.data(), s.data.size());
+    return true;
+}
+
+bool ExifReader::renameFilesSharingBaseName (const juce::File& file, const juce::String& newBaseName)
+{
+    if (newBaseName.isEmpty() || newBaseName.containsAnyOf ("/\\"))
+    {
+        message (formatted ("Invalid new name '%s'\n", newBaseName.toRawUTF8()));
+        return false;
+    }
+
+    const auto folder = file.getParentDirectory();
+    const auto base = file.getFileNameWithoutExtension();
+    std::vector<std::pair<juce::File, juce::File>> moves;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto& f = entry.getFile();
+        if (f.getFileNameWithoutExtension() != base)
+            continue;
+        const auto target = folder.getChildFile (newBaseName + f.getFileExtension());
+        if (target == f)
+            continue;
+        if (target.exists())
+        {
+            message (formatted ("Can't rename '%s': '%s' exists\n", f.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()));
+            return false;
+        }
+        moves.emplace_back (f, target);
+    }
+
+    bool ok = true;
+    for (auto& [from, to] : moves)
+        if (! from.moveFileTo (to))
+        {
+            message (formatted ("Could not rename '%s'\n", from.getFullPathName().toRawUTF8()));
+            ok = false;
+        }
+    return ok;
+}
+
+//==============================================================================
 bool ExifReader::ensurePathExists (const juce::File& file)
 {
     const auto folder = file.getParentDirectory();

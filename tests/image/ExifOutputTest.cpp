@@ -380,3 +380,52 @@ TEST (ExifSections, WriterRoundTripsAndSectionEdits)
     EXPECT_EQ (c.reader.getSections()[0].kind, 0xfe);
     EXPECT_FALSE (c.reader.writeJpegFile (file)) << "no image data left to write";
 }
+
+TEST (ExifSections, MinimalExifCarriesTheDate)
+{
+    const std::string date = "2012:04:05 06:07:08";
+    Captured c;
+    ASSERT_TRUE (c.read (jpegWith ({ { 0xe1, ExifReader::buildMinimalExifPayload (date) } })));
+    EXPECT_EQ (c.reader.getInfo().dateTime, date);
+    EXPECT_EQ (c.reader.getInfo().dateTimeOffsets.size(), 2u);
+    EXPECT_EQ (c.messages(), "") << "the segment is well formed";
+
+    corvane::test::TempFolder folder;
+    Captured d;
+    ASSERT_TRUE (d.read (jpegWith ({}), ExifReader::readMetadata | ExifReader::readImageData));
+    ASSERT_TRUE (d.reader.insertMinimalExifSection (date));
+    EXPECT_EQ (d.reader.getInfo().dateTime, date);
+    EXPECT_FALSE (d.reader.insertMinimalExifSection (date)) << "only where there is no EXIF yet";
+
+    const auto file = folder.file ("dated.jpg");
+    ASSERT_TRUE (d.reader.writeJpegFile (file));
+    Captured back;
+    ASSERT_TRUE (back.read (fileBytes (file)));
+    EXPECT_EQ (back.reader.getInfo().dateTime, date);
+    EXPECT_EQ (parseExifDateText (back.reader.getInfo().dateTime), (ExifDateTime { 2012, 4, 5, 6, 7, 8 }));
+}
+
+TEST (ExifSections, RenamesFilesSharingTheBaseName)
+{
+    corvane::test::TempFolder folder;
+    for (const char* name : { "a.jpg", "a.wav", "a.thm", "ab.jpg", "b.jpg" })
+        ASSERT_TRUE (folder.file (name).replaceWithText (name));
+
+    ExifReader reader;
+    reader.setEchoesMessages (false);
+    ASSERT_TRUE (reader.renameFilesSharingBaseName (folder.file ("a.jpg"), "c"));
+    for (const char* name : { "c.jpg", "c.wav", "c.thm", "ab.jpg", "b.jpg" })
+        EXPECT_TRUE (folder.file (name).existsAsFile()) << name;
+    EXPECT_FALSE (folder.file ("a.wav").exists());
+    EXPECT_EQ (folder.file ("c.wav").loadFileAsString(), "a.wav");
+
+    // A target in the way stops the whole rename.
+    ASSERT_TRUE (folder.file ("d.wav").replaceWithText ("mine"));
+    EXPECT_FALSE (reader.renameFilesSharingBaseName (folder.file ("c.jpg"), "d"));
+    EXPECT_TRUE (folder.file ("c.jpg").existsAsFile());
+    EXPECT_TRUE (folder.file ("c.thm").existsAsFile());
+    EXPECT_EQ (folder.file ("d.wav").loadFileAsString(), "mine");
+
+    EXPECT_FALSE (reader.renameFilesSharingBaseName (folder.file ("c.jpg"), "../up"));
+    EXPECT_FALSE (reader.renameFilesSharingBaseName (folder.file ("c.jpg"), ""));
+}
