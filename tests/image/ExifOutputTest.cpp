@@ -429,3 +429,46 @@ TEST (ExifSections, RenamesFilesSharingTheBaseName)
     EXPECT_FALSE (reader.renameFilesSharingBaseName (folder.file ("c.jpg"), "../up"));
     EXPECT_FALSE (reader.renameFilesSharingBaseName (folder.file ("c.jpg"), ""));
 }
+
+TEST (ExifListing, DamagedDataIsListedWithinBounds)
+{
+    // Every listing switched on over each truncation and over flipped bytes of a file with
+    // EXIF, GPS, tables and IPTC: the sanitizers catch any read outside the data.
+    ExifBuilder b;
+    b.ascii (0, 271, "Maker").shortValue (0, 274, 3).rational (0, 282, 72, 1);
+    b.add (0, 34853, 4, 1, b.u32 (8)); // a GPS link back to the first directory
+    b.longValue (1, 513, 4).longValue (1, 514, 60000);
+    b.add (2, 37510, 7, 8, { 'A', 'S', 'C', 'I', 'I', 0, 0, 0 });
+    juce::MemoryBlock dqt;
+    dqt.append ("\x10", 1);
+    for (int i = 0; i < 128; ++i)
+        dqt.append ("\x02", 1);
+    const juce::MemoryBlock dht ("\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x05", 18);
+    const juce::MemoryBlock iptc ("Photoshop 3.0\0"
+                                  "8BIM\x04\x04\0\0\0\0\0\x09\x1c\x02\x05\0\x04Titl",
+                                  35);
+    const auto file = jpegWith ({ { 0xe1, b.payload() }, { 0xdb, dqt }, { 0xc4, dht }, { 0xed, iptc } });
+
+    auto readAll = [] (const Bytes& bytes)
+    {
+        Captured c;
+        c.reader.setListing (ExifReader::listTags | ExifReader::listOffsets | ExifReader::listTables | ExifReader::listXmp | ExifReader::listIptc);
+        c.read (bytes);
+        c.reader.printSummary();
+        c.reader.printConciseSummary();
+        EXPECT_GE (c.reader.getInfo().orientation, 0);
+        EXPECT_LE (c.reader.getInfo().orientation, 8);
+    };
+
+    for (size_t n = 0; n <= file.size(); ++n)
+        readAll (Bytes (file.begin(), file.begin() + (std::ptrdiff_t) n));
+
+    juce::Random random (7);
+    for (int round = 0; round < 300; ++round)
+    {
+        auto damaged = file;
+        for (int k = 0; k < 4; ++k)
+            damaged[(size_t) random.nextInt ((int) damaged.size())] = (uint8_t) random.nextInt (256);
+        readAll (damaged);
+    }
+}
