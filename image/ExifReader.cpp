@@ -189,7 +189,6 @@ namespace
         const auto* end = std::find (p, p + n, (uint8_t) 0);
         return std::string (p, end);
     }
-
 } // namespace
 
 ExifReader::ExifReader() { resetSections(); }
