@@ -1,6 +1,8 @@
 # Compiled-in pictures. The interface artwork (drawn by tools/artwork/make_artwork.py)
-# is one module looked up through SxResourceCatalog; the application icon is the
-# framework-kind resource answered by BinaryData::getNamedResource.
+# is one module looked up through SxResourceCatalog; the application icon and the
+# sandbox entitlements kept for another platform's packaging are the framework-kind
+# resources answered by BinaryData::getNamedResource. The entitlements file's name only
+# has to hash to the key the packaging looks up (0x5D4C04C9); keep its CRLF line ends.
 file(GLOB CORVANE_ARTWORK_FILES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/artwork/*.png
     ${CMAKE_SOURCE_DIR}/resources/artwork/*.jpg)
@@ -9,7 +11,9 @@ juce_add_binary_data(corvane_artwork
     NAMESPACE CorvaneArtwork
     HEADER_NAME CorvaneArtwork.h
     SOURCES ${CORVANE_ARTWORK_FILES})
-juce_add_binary_data(corvane_binarydata SOURCES ${CMAKE_SOURCE_DIR}/resources/icon.png)
+juce_add_binary_data(corvane_binarydata SOURCES
+    ${CMAKE_SOURCE_DIR}/resources/icon.png
+    ${CMAKE_SOURCE_DIR}/resources/Entitlements_cmedfvl.plist)
 set_target_properties(corvane_artwork corvane_binarydata PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # The content pack beside the program, written by our own pack builder.

@@ -1,4 +1,5 @@
 #include "ExifReader.h"
+#include "ExifReaderHelpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,38 +14,16 @@
 
 namespace corvane
 {
+using namespace exif_helpers;
+
 namespace
 {
-    constexpr size_t bytesPerFormat[] = { 0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8 };
-
     enum class ReadResult
     {
         ok,
         notJpeg,
         failed
     };
-
-    // Conversions of values read from the file: never undefined, whatever they hold.
-    int toInt (double v)
-    {
-        if (std::isnan (v))
-            return 0;
-        return (int) std::clamp (v, (double) INT_MIN, (double) INT_MAX);
-    }
-
-    unsigned toUnsigned (double v)
-    {
-        if (std::isnan (v))
-            return 0;
-        return (unsigned) std::clamp (v, 0.0, (double) UINT_MAX);
-    }
-
-    float toFloat (double v)
-    {
-        if (std::isnan (v))
-            return 0.0f;
-        return (float) std::clamp (v, (double) -FLT_MAX, (double) FLT_MAX);
-    }
 
     bool isIsoMarker (int marker)
     {
@@ -210,16 +189,6 @@ namespace
         const auto* end = std::find (p, p + n, (uint8_t) 0);
         return std::string (p, end);
     }
-
-    std::string formatted (const char* format, ...)
-    {
-        char buffer[256];
-        va_list args;
-        va_start (args, format);
-        std::vsnprintf (buffer, sizeof (buffer), format, args);
-        va_end (args);
-        return buffer;
-    }
 } // namespace
 
 ExifReader::ExifReader() { resetSections(); }
@@ -260,6 +229,7 @@ void ExifReader::fatal (const char* text)
 bool ExifReader::readJpegFile (const juce::File& file, int mode)
 {
     resetSections();
+    fileName = file.getFullPathName();
     juce::FileInputStream stream (file);
     if (! stream.openedOk())
     {
@@ -273,6 +243,7 @@ bool ExifReader::readJpegFile (const juce::File& file, int mode)
 bool ExifReader::readJpegData (const void* data, size_t size, int mode)
 {
     resetSections();
+    fileName = {};
     juce::MemoryInputStream stream (data, size, false);
     return readJpegStream (stream, mode);
 }
@@ -437,17 +408,28 @@ bool ExifReader::readSections (juce::InputStream& in, int mode)
                     else if (payloadLength >= 4 && std::memcmp (payload, "Exif", 4) == 0)
                         processExifHeader (data, length);
                     else if (payloadLength >= 5 && std::memcmp (payload, "http:", 5) == 0)
+                    {
                         s.kind = ExifSection::xmpKind;
+                        if ((listing & listXmp) != 0)
+                            listXmpText (data, length);
+                    }
                     else
                         keep = false;
                     break;
 
                 case 0xed:
                     keep = (mode & readMetadata) != 0;
+                    if (keep && (listing & listIptc) != 0)
+                        listIptcData (data, length);
                     break;
 
                 case 0xdb:
                     processQuantisation (data, length);
+                    break;
+
+                case 0xc4:
+                    if ((listing & listTables) != 0)
+                        listHuffmanTables (data, length);
                     break;
 
                 default:
@@ -507,6 +489,16 @@ void ExifReader::processQuantisation (const uint8_t* segment, size_t length)
         const size_t entrySize = precision != 0 ? 2 : 1;
         if (length - pos < 64 * entrySize)
             break;
+
+        if ((listing & listTables) != 0)
+        {
+            print ("Quantisation table %d, %d-bit entries:\n", id, entrySize == 2 ? 16 : 8);
+            for (int i = 0; i < 64; ++i)
+            {
+                const size_t at = pos + entrySize * (size_t) i;
+                print ("%4u%s", entrySize == 2 ? ((unsigned) segment[at] << 8) | segment[at + 1] : (unsigned) segment[at], i % 8 == 7 ? "\n" : "");
+            }
+        }
 
         if (id == 0)
         {
@@ -617,6 +609,7 @@ void ExifReader::processExifHeader (const uint8_t* segment, size_t length)
     focalPlaneUnits = 0;
     entriesLeft = maxEntries;
     visitedDirectories.clear();
+    offsetMap.clear();
 
     if (length < 16 || std::memcmp (segment + 2, "Exif\0\0", 6) != 0)
     {
@@ -655,7 +648,17 @@ void ExifReader::processExifHeader (const uint8_t* segment, size_t length)
         nonFatal ("Suspicious offset of first Exif IFD value");
     }
 
+    mark (0, 8, "TIFF header");
     processDirectory (firstOffset, 0);
+
+    if ((listing & listOffsets) != 0)
+    {
+        std::sort (offsetMap.begin(), offsetMap.end(), [] (const MapEntry& a, const MapEntry& b)
+                   { return a.start < b.start; });
+        print ("Map of the EXIF data (%u bytes):\n", (unsigned) exifLength);
+        for (auto& entry : offsetMap)
+            print ("  %05u-%05u %s\n", (unsigned) entry.start, (unsigned) entry.end - 1, entry.what.c_str());
+    }
 
     info.thumbnailAtEnd = info.thumbnailOffset >= info.largestExifOffset;
 
@@ -696,6 +699,10 @@ void ExifReader::processDirectory (size_t start, int nesting)
     size_t thumbOffset = 0, thumbSize = 0;
     bool haveThumb = false;
 
+    mark (start, std::min (dirEnd + 4, exifLength), "directory, %u entries", entries);
+    if ((listing & listTags) != 0)
+        print ("%*s(directory at %u has %u entries)\n", 4 * nesting, "", (unsigned) start, entries);
+
     for (unsigned i = 0; i < entries; ++i)
     {
         if (! takeEntry())
@@ -729,7 +736,11 @@ void ExifReader::processDirectory (size_t start, int nesting)
             }
             valueAt = offset;
             info.largestExifOffset = std::max (info.largestExifOffset, (unsigned) offset);
+            mark (offset, offset + byteCount, "value of tag %04x", tag);
         }
+
+        if ((listing & listTags) != 0)
+            listEntry (getTagName (tag), tag, format, components, valueAt, byteCount, nesting);
 
         if (tag == 513)
         {
@@ -741,6 +752,7 @@ void ExifReader::processDirectory (size_t start, int nesting)
         {
             thumbSize = toUnsigned (convertAnyFormat (valueAt, format));
             info.thumbnailSizeOffset = (unsigned) valueAt;
+            thumbnailSizeFormat = format;
             continue;
         }
 
@@ -769,6 +781,7 @@ void ExifReader::processDirectory (size_t start, int nesting)
         {
             info.thumbnailOffset = (unsigned) thumbOffset;
             info.thumbnailSize = (unsigned) std::min (thumbSize, exifLength - thumbOffset);
+            mark (thumbOffset, thumbOffset + info.thumbnailSize, "thumbnail");
         }
     }
 }
@@ -1050,8 +1063,12 @@ void ExifReader::processGpsInfo (size_t start)
                 continue;
             }
             valueAt = offset;
+            mark (offset, offset + byteCount, "value of GPS tag %04x", tag);
         }
         const uint8_t* value = exif + valueAt;
+
+        if ((listing & listTags) != 0)
+            listEntry (getGpsTagName (tag), tag, format, components, valueAt, byteCount, 1);
 
         switch (tag)
         {

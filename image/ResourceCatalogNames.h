@@ -2,7 +2,8 @@
 
 // Names of the compiled-in interface images, in table order. The artwork generator
 // (tools/artwork/make_artwork.py) reads this file, so every name here has a picture.
-// "segment-button" and "segment-button-pressed" are JPEG files, all others PNG.
+// "segment-button", "segment-button-pressed", "wizard-page-1" and "wizard-page-2" are JPEG
+// files, all others PNG.
 
 namespace corvane::resource_names
 {
@@ -650,6 +651,10 @@ inline constexpr const char* mainModule[] = {
     "doc_shadow-up-R",
     "tab-border-filler",
     "doc_shadow-low-R",
+    // Wizard pages of another configuration; this product never shows them.
+    "wizard-page-1",
+    "wizard-page-2",
+    "wizard-page-3",
 };
 
 inline constexpr const char* secondModule[] = {

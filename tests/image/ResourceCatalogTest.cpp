@@ -173,6 +173,58 @@ TEST (BinaryDataResources, IconByItsHashedNameOnly)
     EXPECT_EQ (size, 0);
 }
 
+TEST (ResourceCatalog, MainModuleHoldsFourJpegsAmongItsPictures)
+{
+    // 646 in the main module (the three wizard pages included), 19 in the second.
+    ASSERT_EQ (std::size (corvane::resource_names::mainModule), 646u);
+    ASSERT_EQ (std::size (corvane::resource_names::secondModule), 19u);
+
+    juce::StringArray jpegs;
+    for (const char* name : corvane::resource_names::mainModule)
+    {
+        int size = 0;
+        const auto* bytes = (const unsigned char*) SxResourceCatalog::findResource (name, size);
+        ASSERT_NE (bytes, nullptr) << name;
+        ASSERT_GT (size, 3) << name;
+        if (bytes[0] == 0xff && bytes[1] == 0xd8)
+            jpegs.add (name);
+    }
+    EXPECT_EQ (jpegs.joinIntoString (","), "segment-button,segment-button-pressed,wizard-page-1,wizard-page-2");
+
+    for (const char* page : { "wizard-page-1", "wizard-page-2", "wizard-page-3" })
+    {
+        const corvane::Retained<SxImageRgbaBytes> picture (SxResourceCatalog::loadColorImage (page));
+        ASSERT_NE (picture, nullptr) << page;
+        EXPECT_EQ (picture->getWidth(), 640);
+        EXPECT_EQ (picture->getHeight(), 400);
+    }
+}
+
+TEST (BinaryDataResources, EntitlementsListByItsHash)
+{
+    // Only the hash of the packaging's key is known; the file is named to match it.
+    const char* name = "Entitlements_cmedfvl_plist";
+    std::uint32_t hash = 0;
+    for (const char* p = name; *p != 0; ++p)
+        hash = 31 * hash + (std::uint32_t) (signed char) *p;
+    ASSERT_EQ (hash, 0x5D4C04C9u);
+
+    int size = 0;
+    const char* data = BinaryData::getNamedResource (name, size);
+    ASSERT_NE (data, nullptr);
+    EXPECT_EQ (size, 369);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("plist"));
+    juce::StringArray keys;
+    if (auto* dict = xml->getChildByName ("dict"))
+        for (auto* key : dict->getChildWithTagNameIterator ("key"))
+            keys.add (key->getAllSubText());
+    EXPECT_EQ (keys.joinIntoString (","),
+               "com.apple.security.app-sandbox,com.apple.security.files.user-selected.read-write,com.apple.security.print");
+}
+
 TEST (ResourceCatalog, LoadersDecodeByNameIntoOwnPictures)
 {
     corvane::test::TempFolder folder;

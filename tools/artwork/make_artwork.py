@@ -2,7 +2,8 @@
 """Draws the interface artwork into resources/.
 
 Every name listed in image/ResourceCatalogNames.h gets one picture in
-resources/artwork/ (PNG, or baseline JPEG for the two segment-button pictures),
+resources/artwork/ (PNG, or baseline JPEG for the two segment-button pictures and
+the first two wizard pages),
 and resources/icon.png is the 512 x 512 application icon. The pictures are stored
 at twice the size they are shown at, like the rest of the interface.
 
@@ -22,7 +23,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 NAMES_FILE = os.path.join(ROOT, "image", "ResourceCatalogNames.h")
 OUT_DIR = os.path.join(ROOT, "resources", "artwork")
 ICON_FILE = os.path.join(ROOT, "resources", "icon.png")
-JPEG_NAMES = {"segment-button", "segment-button-pressed"}
+JPEG_NAMES = {"segment-button", "segment-button-pressed", "wizard-page-1", "wizard-page-2"}
 
 # ---------------------------------------------------------------------------
 # Palette: a dark interface with one blue accent.
@@ -1080,6 +1081,7 @@ EXACT_SIZES = {
     "butn_lock": (46, 46), "butn_unlock": (46, 46), "butn_reset": (46, 46),
     "ui_butn-bar": (198, 68), "ui_butn-bar_preset": (198, 68),
     "ui_butn-bar_shadowtop": (198, 12), "ui_butn-bar_shadowbottom": (198, 12),
+    "wizard-page-1": (640, 400), "wizard-page-2": (640, 400), "wizard-page-3": (640, 400),
     "activity-window2": (472, 338), "activity-window": (472, 338), "activity-window_small": (300, 40),
     "ui_slider_thumb_phone": (38, 38), "ui_slider-thumb": (38, 38), "ui_slider_thumb_pointer": (38, 38),
     "check_box_square_inactive": (32, 32), "check_box_square_active": (32, 32),
