@@ -279,6 +279,14 @@ namespace
             sigset_t none;
             sigemptyset (&none);
             pthread_sigmask (SIG_SETMASK, &none, nullptr); // exec keeps the handler's blocked signals
+
+            // Its start-up chatter would only bury the one line that names the dump.
+            if (const int nothing = open ("/dev/null", O_WRONLY); nothing >= 0)
+            {
+                dup2 (nothing, STDOUT_FILENO);
+                dup2 (nothing, STDERR_FILENO);
+            }
+
             execv (state.message.argv[0], state.message.argv);
             _exit (127);
         }

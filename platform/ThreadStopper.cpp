@@ -23,9 +23,10 @@ namespace
     Tracee tracees[maxDumpedThreads];
     int traceeCount = 0;
 
-    // A thread that does not stop within this many polls is left out rather than
-    // letting the crashed process wait for ever.
+    // Threads that have not stopped after this many polls of 1 ms, all together, are
+    // left out rather than letting the crashed process wait for ever.
     constexpr int stopPolls = 2000;
+    int pollsLeft = 0;
 
     void appendNumber (char*& p, unsigned value)
     {
@@ -146,7 +147,7 @@ namespace
         auto& thread = stoppedThreads[index];
         auto& tracee = tracees[index];
 
-        for (int poll = 0; poll < stopPolls; ++poll)
+        for (; pollsLeft > 0; --pollsLeft)
         {
             int status = 0;
             const pid_t result = waitpid (thread.threadId, &status, __WALL | WNOHANG);
@@ -190,6 +191,7 @@ namespace
 ThreadStopper::ThreadStopper (pid_t processId, pid_t threadToLeave)
 {
     traceeCount = 0;
+    pollsLeft = stopPolls;
 
     // Threads started while we seize the first ones show up in the next listing.
     for (int pass = 0; pass < 8 && seizeNewThreads (processId, threadToLeave); ++pass)

@@ -494,7 +494,7 @@ TEST (CrashHandler, ReportsOnStandardErrorWhenNoMessageCanBeShown)
     const Case cases[] = {
         { "batch", false, true, "touch \"$0\"; exec sleep 600", false, true },
         { "no display", true, false, "touch \"$0\"; exec sleep 600", false, true },
-        { "display cannot be opened", true, true, "touch \"$0\"; exit 1", true, true },
+        { "display cannot be opened", true, true, "touch \"$0\"; echo no display >&2; exit 1", true, true },
         { "message shown and closed", true, true, "touch \"$0\"", true, false },
     };
 
