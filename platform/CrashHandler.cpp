@@ -88,6 +88,13 @@ namespace
         return true;
     }
 
+    // Ends the process without a call to a noreturn function: sanitizers hook those calls
+    // with code that allocates, and a fork may hold the allocator's lock for ever.
+    void exitNow (int code)
+    {
+        syscall (SYS_exit_group, code);
+    }
+
     int waitForChild (pid_t child)
     {
         int status = 0;
@@ -144,7 +151,7 @@ namespace
                 const ThreadStopper stopper (crashedProcess, crashed.threadId);
                 written = writeMinidump (fd, crashedProcess, crashed, stopper.threads(), stopper.count(), state.facts);
             }
-            _exit (written ? 0 : 1);
+            exitNow (written ? 0 : 1);
         }
 
         close (ready[0]);
@@ -288,7 +295,7 @@ namespace
             }
 
             execv (state.message.argv[0], state.message.argv);
-            _exit (127);
+            exitNow (127);
         }
 
         if (child < 0)
@@ -298,7 +305,8 @@ namespace
         return status >= 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0;
     }
 
-    [[noreturn]] void endWithDefaultAction (int signal)
+    // Not marked noreturn, for the reason given at exitNow.
+    void endWithDefaultAction (int signal)
     {
         struct sigaction action
         {
@@ -312,7 +320,7 @@ namespace
         sigaddset (&unblock, signal);
         pthread_sigmask (SIG_UNBLOCK, &unblock, nullptr);
         raise (signal);
-        _exit (128 + signal);
+        exitNow (128 + signal);
     }
 
     void onCrashSignal (int signal, siginfo_t* info, void* context)

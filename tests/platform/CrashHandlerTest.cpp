@@ -613,7 +613,19 @@ TEST (CrashHandler, DumpHoldsEveryThreadWithItsRegistersAndStack)
                                        for (int i = 0; i < busyThreadCount; ++i)
                                            std::thread ([census, i] { spinWithMarker (*census, i); }).detach();
 
-                                       while (census->started.load() < busyThreadCount)
+                                       // Most threads of a program wait in a system call.
+                                       int never[2];
+                                       if (pipe (never) != 0)
+                                           _exit (4);
+
+                                       std::thread ([census, never]
+                                                    {
+                                                        census->started.fetch_add (1);
+                                                        char byte;
+                                                        static_cast<void> (read (never[0], &byte, 1)); })
+                                           .detach();
+
+                                       while (census->started.load() < busyThreadCount + 1)
                                            std::this_thread::yield();
 
                                        census->tasksAtCrash = countTasks();
@@ -646,7 +658,7 @@ TEST (CrashHandler, DumpHoldsEveryThreadWithItsRegistersAndStack)
     ASSERT_LT (codeStart, codeEnd) << "no module for the executable";
 
     const auto threadCount = dump.read<std::uint32_t> (threads->rva);
-    ASSERT_GT (census->tasksAtCrash, busyThreadCount);
+    ASSERT_EQ (census->tasksAtCrash, busyThreadCount + 2);
     EXPECT_EQ (threadCount, (std::uint32_t) census->tasksAtCrash) << "every thread of the process";
     EXPECT_EQ (threads->size, 4 + 48 * threadCount);
     EXPECT_EQ (dump.read<std::uint32_t> (memory->rva), threadCount) << "each thread's stack is listed as memory";
