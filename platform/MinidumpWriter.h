@@ -54,7 +54,7 @@ bool writeMinidump (int fd, const CrashedThread& thread, const MinidumpSystemFac
 // Writes a minidump of every thread of processId from a helper process: the crashed
 // thread with the registers of its signal context, then the stopped threads. Memory is
 // read from processId; when that is refused, from this process, which as a fork of
-// the crashed one holds the same addresses. Async-signal-safe and not re-entrant, as above.
+// the crashed one holds the same addresses. A processId of 0 means this process. Async-signal-safe and not re-entrant, as above.
 bool writeMinidump (int fd, pid_t processId, const CrashedThread& crashed, const StoppedThread* others, int otherCount, const MinidumpSystemFacts& facts);
 
 } // namespace corvane::platform
