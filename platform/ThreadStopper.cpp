@@ -168,8 +168,8 @@ namespace
                 return;
             }
 
-            const timespec pause { 0, 1000 * 1000 };
-            nanosleep (&pause, nullptr);
+            const timespec oneMillisecond { 0, 1000 * 1000 };
+            nanosleep (&oneMillisecond, nullptr);
         }
     }
 
