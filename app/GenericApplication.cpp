@@ -34,7 +34,9 @@ private:
 GenericApplication::GenericApplication()
 {
     // Before anything else exists, so a crash anywhere after this leaves a dump.
-    corvane::platform::installCrashHandler();
+    corvane::platform::CrashHandlerOptions crashOptions;
+    crashOptions.showMessage = crashMessageWanted (getCommandLineParameters());
+    corvane::platform::installCrashHandler (crashOptions);
     applicationInstance = this;
 }
 
@@ -49,6 +51,11 @@ GenericApplication::~GenericApplication()
 GenericApplication* GenericApplication::getGenericInstance()
 {
     return applicationInstance;
+}
+
+bool GenericApplication::crashMessageWanted (const juce::String& line)
+{
+    return ! corvane::parseBatchCommandLine (line).isBatch;
 }
 
 GenericAppComponent* GenericApplication::createMainComponent()

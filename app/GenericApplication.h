@@ -37,6 +37,9 @@ public:
 
     virtual GenericAppComponent* createMainComponent();
 
+    // A batch run has nobody to close the crash message; it reports on standard error.
+    static bool crashMessageWanted (const juce::String& commandLine);
+
     ZendriMainWindow* getMainWindow() const { return mainWindow.get(); }
 
     // Set by the main window once it has made the component; not owned.

@@ -2,14 +2,18 @@
 
 #include "MinidumpWriter.h"
 #include "PlatformFolders.h"
+#include "ThreadStopper.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -41,6 +45,9 @@ namespace
         std::atomic<pid_t> handlingThread { 0 };
         MinidumpSystemFacts facts;
         MessageCommand message;
+        bool showMessage = true;
+        char folderPath[4096] {}; // for the report on standard error
+        char dumpName[41] {}; // the last dump written
     };
 
     static_assert (std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
@@ -81,7 +88,92 @@ namespace
         return true;
     }
 
-    bool writeDump (int signal, const siginfo_t* info, const ucontext_t* context, pid_t threadId)
+    // Ends the process without a call to a noreturn function: sanitizers hook those calls
+    // with code that allocates, and a fork may hold the allocator's lock for ever.
+    void exitNow (int code)
+    {
+        syscall (SYS_exit_group, code);
+    }
+
+    int waitForChild (pid_t child)
+    {
+        int status = 0;
+
+        while (waitpid (child, &status, 0) < 0)
+            if (errno != EINTR)
+                return -1;
+
+        return status;
+    }
+
+    void restoreDefaultCrashActions()
+    {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = SIG_DFL;
+        sigemptyset (&action.sa_mask);
+
+        for (const int signal : crashSignals)
+            sigaction (signal, &action, nullptr);
+
+        sigset_t none;
+        sigemptyset (&none);
+        pthread_sigmask (SIG_SETMASK, &none, nullptr);
+    }
+
+    // A helper process stops the other threads with ptrace to read their registers,
+    // which a process cannot do to itself. As a fork it holds a copy of the crashed
+    // thread's signal context at the same address. The crashed thread waits here.
+    bool writeDumpFromHelper (int fd, const CrashedThread& crashed)
+    {
+        int ready[2];
+
+        if (pipe2 (ready, O_CLOEXEC) != 0)
+            return false;
+
+        const pid_t crashedProcess = getpid();
+        const pid_t child = _Fork();
+
+        if (child == 0)
+        {
+            // A fault in here must end the helper only, not wait on the crashed process.
+            restoreDefaultCrashActions();
+            close (ready[1]);
+            char go = 0;
+
+            while (read (ready[0], &go, 1) < 0 && errno == EINTR)
+            {
+            }
+
+            bool written = false;
+            {
+                const ThreadStopper stopper (crashedProcess, crashed.threadId);
+                written = writeMinidump (fd, crashedProcess, crashed, stopper.threads(), stopper.count(), state.facts);
+            }
+            exitNow (written ? 0 : 1);
+        }
+
+        close (ready[0]);
+
+        if (child < 0)
+        {
+            close (ready[1]);
+            return false;
+        }
+
+        // Where ptrace is limited to ancestors, the helper needs our leave.
+        prctl (PR_SET_PTRACER, (unsigned long) child, 0, 0, 0);
+        const char go = 1;
+        [[maybe_unused]] const auto sent = write (ready[1], &go, 1);
+        close (ready[1]);
+
+        const int status = waitForChild (child);
+        return status >= 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+
+    // Written under a temporary name and renamed, so the folder never shows a torn dump.
+    bool writeDump (const CrashedThread& crashed)
     {
         const int folder = state.dumpFolder.load();
 
@@ -90,12 +182,15 @@ namespace
 
         for (int attempt = 0; attempt < 4; ++attempt)
         {
-            char name[41];
+            char name[41], temporaryName[41];
 
             if (! makeDumpName (name))
                 return false;
 
-            const int fd = openat (folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            std::memcpy (temporaryName, name, sizeof (name));
+            std::memcpy (temporaryName + 36, ".tmp", 5);
+
+            const int fd = openat (folder, temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 
             if (fd < 0)
             {
@@ -105,24 +200,84 @@ namespace
                 return false;
             }
 
-            const bool written = writeMinidump (fd, { signal, info, context, threadId }, state.facts);
-            close (fd);
+            // Without a helper (no process to spare, or it failed) the crashed thread
+            // writes what it can of itself.
+            bool written = writeDumpFromHelper (fd, crashed);
 
             if (! written)
-                unlinkat (folder, name, 0); // a torn dump helps nobody
+                written = ftruncate (fd, 0) == 0 && writeMinidump (fd, crashed, state.facts);
 
-            return written;
+            written = fsync (fd) == 0 && written;
+            close (fd);
+
+            if (written && syscall (SYS_renameat2, folder, temporaryName, folder, name, RENAME_NOREPLACE) == 0)
+            {
+                std::memcpy (state.dumpName, name, sizeof (name));
+                return true;
+            }
+
+            unlinkat (folder, temporaryName, 0); // a torn dump helps nobody
+            return false;
         }
 
         return false;
     }
 
-    // Runs the message program and waits until the user has closed it. _Fork, unlike
-    // fork, takes none of the C library's locks, which a crash may have left held.
-    void showMessage()
+    // One line for whoever reads standard error when no message can be shown.
+    void reportOnStandardError (int signal, bool written)
+    {
+        static char line[4096 + 128];
+        char* p = line;
+        const char* end = line + sizeof (line) - 2;
+
+        const auto append = [&] (const char* text)
+        {
+            while (*text != 0 && p < end)
+                *p++ = *text++;
+        };
+
+        char number[4] = {};
+        number[0] = (char) ('0' + signal / 10 % 10);
+        number[1] = (char) ('0' + signal % 10);
+
+        append ("Crashed with signal ");
+        append (signal < 10 ? number + 1 : number);
+
+        if (written)
+        {
+            append ("; minidump written to ");
+            append (state.folderPath);
+            append ("/");
+            append (state.dumpName);
+        }
+        else
+        {
+            append ("; no minidump could be written");
+        }
+
+        *p++ = '\n';
+
+        for (const char* q = line; q < p;)
+        {
+            const ssize_t done = ::write (STDERR_FILENO, q, (std::size_t) (p - q));
+
+            if (done < 0 && errno == EINTR)
+                continue;
+
+            if (done <= 0)
+                break;
+
+            q += done;
+        }
+    }
+
+    // Runs the message program and waits until the user has closed it; false when it
+    // could not run or found no display. _Fork, unlike fork, takes none of the C
+    // library's locks, which a crash may have left held.
+    bool showMessage()
     {
         if (! state.message.ready)
-            return;
+            return false;
 
         const pid_t child = _Fork();
 
@@ -131,21 +286,27 @@ namespace
             sigset_t none;
             sigemptyset (&none);
             pthread_sigmask (SIG_SETMASK, &none, nullptr); // exec keeps the handler's blocked signals
+
+            // Its start-up chatter would only bury the one line that names the dump.
+            if (const int nothing = open ("/dev/null", O_WRONLY); nothing >= 0)
+            {
+                dup2 (nothing, STDOUT_FILENO);
+                dup2 (nothing, STDERR_FILENO);
+            }
+
             execv (state.message.argv[0], state.message.argv);
-            _exit (127);
+            exitNow (127);
         }
 
         if (child < 0)
-            return;
+            return false;
 
-        int status = 0;
-
-        while (waitpid (child, &status, 0) < 0 && errno == EINTR)
-        {
-        }
+        const int status = waitForChild (child);
+        return status >= 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0;
     }
 
-    [[noreturn]] void endWithDefaultAction (int signal)
+    // Not marked noreturn, for the reason given at exitNow.
+    void endWithDefaultAction (int signal)
     {
         struct sigaction action
         {
@@ -159,7 +320,7 @@ namespace
         sigaddset (&unblock, signal);
         pthread_sigmask (SIG_UNBLOCK, &unblock, nullptr);
         raise (signal);
-        _exit (128 + signal);
+        exitNow (128 + signal);
     }
 
     void onCrashSignal (int signal, siginfo_t* info, void* context)
@@ -177,8 +338,13 @@ namespace
                 pause();
         }
 
-        writeDump (signal, info, static_cast<const ucontext_t*> (context), self);
-        showMessage();
+        const bool written = writeDump ({ signal, info, static_cast<const ucontext_t*> (context), self });
+
+        // Nobody may be there to close a message (a batch, no display): then a line on
+        // standard error, and the process ends at once.
+        if (! state.showMessage || ! showMessage())
+            reportOnStandardError (signal, written);
+
         endWithDefaultAction (signal);
     }
 
@@ -305,6 +471,14 @@ bool installCrashHandler (const CrashHandlerOptions& options)
 
     state.facts = gatherSystemFacts();
     prepareMessageCommand (options);
+
+    const char* display = std::getenv ("DISPLAY");
+    state.showMessage = options.showMessage && display != nullptr && display[0] != 0;
+
+    const auto folderPath = folder.getFullPathName().toStdString();
+    const auto folderPathLength = std::min (folderPath.size(), sizeof (state.folderPath) - 1);
+    std::memcpy (state.folderPath, folderPath.data(), folderPathLength);
+    state.folderPath[folderPathLength] = 0;
 
     const int folderFd = openDumpFolder (folder);
 

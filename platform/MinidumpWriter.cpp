@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -50,6 +51,7 @@ namespace
     constexpr u32 contextFloatingPoint = contextAmd64 | 0x8;
 
     constexpr std::size_t maxStackBytes = 64 * 1024;
+    constexpr std::size_t pageSize = 4096;
     // A leaf function may keep live data in the 128 bytes below the stack pointer.
     constexpr std::uintptr_t redZoneBytes = 128;
     // After a stack overflow the stack pointer sits in the guard page just below the stack.
@@ -182,6 +184,43 @@ namespace
                 ok = false;
         }
 
+        // Reads another process's memory page by page, so one unreadable page costs only
+        // itself. When the process refuses us altogether, our own copy of it is used.
+        void copyProcessMemory (u32 rva, pid_t processId, std::uintptr_t address, std::size_t size)
+        {
+            static char buffer[maxStackBytes];
+
+            if (processId == 0 || size > sizeof (buffer))
+            {
+                copyMemory (rva, reinterpret_cast<const void*> (address), size);
+                return;
+            }
+
+            std::size_t done = 0;
+
+            while (done < size)
+            {
+                const std::uintptr_t from = address + done;
+                const std::size_t length = std::min (size - done, pageSize - (from % pageSize));
+                iovec local { buffer + done, length };
+                iovec remote { reinterpret_cast<void*> (from), length };
+                const long got = syscall (SYS_process_vm_readv, processId, &local, 1ul, &remote, 1ul, 0ul);
+
+                if (got < 0 && errno != EFAULT)
+                {
+                    copyMemory (rva, reinterpret_cast<const void*> (address), size);
+                    return;
+                }
+
+                if (got != (long) length)
+                    std::memset (buffer + done, 0, length);
+
+                done += length;
+            }
+
+            write (rva, buffer, size);
+        }
+
         bool finish()
         {
             if (ftruncate (fd, (off_t) end) != 0)
@@ -295,8 +334,16 @@ namespace
     }
 
     //==============================================================================
-    // What the crash path takes from /proc/self/maps: the executable file mappings,
-    // grouped by file, and the mapping that holds the stack pointer.
+    // Where one thread's stack lies, found from its stack pointer.
+    struct StackProbe
+    {
+        std::uintptr_t stackPointer;
+        std::uintptr_t stackStart, stackEnd; // readable mapping holding the stack pointer
+        std::uintptr_t nextStart, nextEnd; // else the nearest readable mapping above it
+    };
+
+    // What the crash path takes from the process's maps: the executable file mappings,
+    // grouped by file, and for each thread the mapping that holds its stack pointer.
     struct ModuleSpan
     {
         std::uintptr_t start, end;
@@ -311,8 +358,8 @@ namespace
         int moduleCount;
         char names[256 * 1024];
         std::size_t namesUsed;
-        std::uintptr_t stackStart, stackEnd; // readable mapping holding the stack pointer
-        std::uintptr_t nextStart, nextEnd; // else the nearest readable mapping above it
+        StackProbe stacks[maxDumpedThreads];
+        int stackCount;
     };
 
     MapsScan scan;
@@ -400,22 +447,29 @@ namespace
         }
     }
 
-    void addMapping (const MapsLine& line, std::uintptr_t stackPointer)
+    void placeStack (const MapsLine& line, StackProbe& stack)
+    {
+        const auto stackPointer = stack.stackPointer;
+
+        if (line.start <= stackPointer && stackPointer < line.end)
+        {
+            stack.stackStart = line.start;
+            stack.stackEnd = line.end;
+        }
+        else if (line.start > stackPointer && line.start - stackPointer <= stackSearchDistance
+                 && (stack.nextEnd == 0 || line.start < stack.nextStart))
+        {
+            stack.nextStart = line.start;
+            stack.nextEnd = line.end;
+        }
+    }
+
+    void addMapping (const MapsLine& line)
     {
         if (line.readable)
-        {
-            if (line.start <= stackPointer && stackPointer < line.end)
-            {
-                scan.stackStart = line.start;
-                scan.stackEnd = line.end;
-            }
-            else if (line.start > stackPointer && line.start - stackPointer <= stackSearchDistance
-                     && (scan.nextEnd == 0 || line.start < scan.nextStart))
-            {
-                scan.nextStart = line.start;
-                scan.nextEnd = line.end;
-            }
-        }
+            for (int i = 0; i < scan.stackCount; ++i)
+                if (scan.stacks[i].stackPointer != 0)
+                    placeStack (line, scan.stacks[i]);
 
         if (line.pathLength == 0 || line.path[0] != '/')
             return;
@@ -443,21 +497,45 @@ namespace
         scan.namesUsed += line.pathLength;
     }
 
-    void handleMapsLine (const char* line, std::size_t length, std::uintptr_t stackPointer)
+    void handleMapsLine (const char* line, std::size_t length)
     {
         MapsLine parsed;
 
         if (parseMapsLine (line, length, parsed))
-            addMapping (parsed, stackPointer);
+            addMapping (parsed);
     }
 
-    void scanMaps (std::uintptr_t stackPointer)
+    // "/proc/<pid>/maps" without the C library's formatting, which may take locks.
+    void mapsPath (pid_t processId, char (&path)[32])
+    {
+        char digits[12];
+        int count = 0;
+
+        for (auto value = (unsigned) processId; count == 0 || value != 0; value /= 10)
+            digits[count++] = (char) ('0' + value % 10);
+
+        char* p = path;
+        std::memcpy (p, "/proc/", 6);
+        p += 6;
+
+        while (count > 0)
+            *p++ = digits[--count];
+
+        std::memcpy (p, "/maps", 6);
+    }
+
+    // The stack pointers must be in scan.stacks (stackCount of them) before this runs.
+    void scanMaps (pid_t processId)
     {
         scan.moduleCount = 0;
         scan.namesUsed = 0;
-        scan.stackStart = scan.stackEnd = scan.nextStart = scan.nextEnd = 0;
 
-        const int fd = open ("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+        for (int i = 0; i < scan.stackCount; ++i)
+            scan.stacks[i].stackStart = scan.stacks[i].stackEnd = scan.stacks[i].nextStart = scan.stacks[i].nextEnd = 0;
+
+        char path[32];
+        mapsPath (processId, path);
+        const int fd = open (path, O_RDONLY | O_CLOEXEC);
 
         if (fd < 0)
             return;
@@ -481,7 +559,7 @@ namespace
             {
                 if (mapsBuffer[i] == '\n')
                 {
-                    handleMapsLine (mapsBuffer + lineStart, i - lineStart, stackPointer);
+                    handleMapsLine (mapsBuffer + lineStart, i - lineStart);
                     lineStart = i + 1;
                 }
             }
@@ -494,7 +572,7 @@ namespace
         }
 
         if (filled > 0)
-            handleMapsLine (mapsBuffer, filled, stackPointer);
+            handleMapsLine (mapsBuffer, filled);
 
         close (fd);
         dropLastModuleUnlessExecutable();
@@ -540,6 +618,46 @@ namespace
         }
     }
 
+    void fillContext (Context& c, const StoppedThread& thread)
+    {
+        std::memset (&c, 0, sizeof (c));
+        const auto& r = thread.registers;
+
+        c.contextFlags = contextControl | contextInteger | contextSegments;
+        c.rax = r.rax;
+        c.rcx = r.rcx;
+        c.rdx = r.rdx;
+        c.rbx = r.rbx;
+        c.rsp = r.rsp;
+        c.rbp = r.rbp;
+        c.rsi = r.rsi;
+        c.rdi = r.rdi;
+        c.r8 = r.r8;
+        c.r9 = r.r9;
+        c.r10 = r.r10;
+        c.r11 = r.r11;
+        c.r12 = r.r12;
+        c.r13 = r.r13;
+        c.r14 = r.r14;
+        c.r15 = r.r15;
+        c.rip = r.rip;
+        c.eFlags = (u32) r.eflags;
+        c.segCs = (u16) r.cs;
+        c.segDs = (u16) r.ds;
+        c.segEs = (u16) r.es;
+        c.segFs = (u16) r.fs;
+        c.segGs = (u16) r.gs;
+        c.segSs = (u16) r.ss;
+
+        if (thread.hasFloatingPoint)
+        {
+            static_assert (sizeof (thread.floatingPoint) == sizeof (c.floatSave));
+            std::memcpy (c.floatSave, &thread.floatingPoint, sizeof (c.floatSave));
+            c.mxCsr = thread.floatingPoint.mxcsr;
+            c.contextFlags |= contextFloatingPoint;
+        }
+    }
+
     // si_addr means something only for faults the kernel raised; for a signal sent by
     // kill or raise the same bytes hold the sender's ids.
     u64 faultAddress (const CrashedThread& thread)
@@ -572,19 +690,20 @@ namespace
         return { systemInfoStream, sizeof (info), rva };
     }
 
-    MemoryRange writeStack (DumpFile& file, std::uintptr_t stackPointer)
+    MemoryRange writeStack (DumpFile& file, pid_t processId, const StackProbe& stack)
     {
+        const auto stackPointer = stack.stackPointer;
         std::uintptr_t low = 0, high = 0;
 
-        if (scan.stackEnd != 0)
+        if (stack.stackEnd != 0)
         {
-            low = stackPointer - std::min (redZoneBytes, stackPointer - scan.stackStart);
-            high = scan.stackEnd;
+            low = stackPointer - std::min (redZoneBytes, stackPointer - stack.stackStart);
+            high = stack.stackEnd;
         }
-        else if (scan.nextEnd != 0)
+        else if (stack.nextEnd != 0)
         {
-            low = scan.nextStart;
-            high = scan.nextEnd;
+            low = stack.nextStart;
+            high = stack.nextEnd;
         }
 
         high = std::min (high, low + maxStackBytes);
@@ -592,29 +711,56 @@ namespace
         MemoryRange range {};
         range.start = low;
 
-        if (high > low)
+        if (stackPointer != 0 && high > low)
         {
             const auto size = (u32) (high - low);
             const u32 rva = file.reserve (size);
-            file.copyMemory (rva, reinterpret_cast<const void*> (low), size);
+            file.copyProcessMemory (rva, processId, low, size);
             range.memory = { size, rva };
         }
 
         return range;
     }
 
-    DirectoryEntry writeThreadList (DumpFile& file, pid_t threadId, const MemoryRange& stack, const Location& context)
+    //==============================================================================
+    // The threads being written; the crashed one comes first.
+    struct ThreadTable
     {
-        const u32 count = 1;
-        ThreadEntry thread {};
-        thread.threadId = (u32) threadId;
-        thread.stack = stack;
-        thread.context = context;
+        u32 ids[maxDumpedThreads];
+        Context contexts[maxDumpedThreads];
+        bool hasContext[maxDumpedThreads];
+        Location contextLocations[maxDumpedThreads];
+        MemoryRange stacks[maxDumpedThreads];
+        int count;
+    };
 
-        const u32 size = sizeof (count) + sizeof (thread);
+    ThreadTable threads;
+
+    void addThread (u32 threadId, bool hasContext)
+    {
+        const int i = threads.count++;
+        threads.ids[i] = threadId;
+        threads.hasContext[i] = hasContext;
+        scan.stacks[i].stackPointer = hasContext ? (std::uintptr_t) threads.contexts[i].rsp : 0;
+        scan.stackCount = threads.count;
+    }
+
+    DirectoryEntry writeThreadList (DumpFile& file)
+    {
+        const auto count = (u32) threads.count;
+        const u32 size = (u32) (sizeof (count) + count * sizeof (ThreadEntry));
         const u32 rva = file.reserve (size);
         file.write (rva, &count, sizeof (count));
-        file.write (rva + (u32) sizeof (count), &thread, sizeof (thread));
+
+        for (u32 i = 0; i < count; ++i)
+        {
+            ThreadEntry thread {};
+            thread.threadId = threads.ids[i];
+            thread.stack = threads.stacks[i];
+            thread.context = threads.contextLocations[i];
+            file.write (rva + (u32) (sizeof (count) + i * sizeof (ThreadEntry)), &thread, sizeof (thread));
+        }
+
         return { threadListStream, size, rva };
     }
 
@@ -632,23 +778,30 @@ namespace
         return { exceptionStream, sizeof (record), rva };
     }
 
-    // Debuggers find memory through this list, so the stack is listed here as well.
-    DirectoryEntry writeMemoryList (DumpFile& file, const MemoryRange& stack)
+    // Debuggers find memory through this list, so the stacks are listed here as well.
+    DirectoryEntry writeMemoryList (DumpFile& file)
     {
-        const u32 count = stack.memory.size > 0 ? 1 : 0;
+        u32 count = 0;
+
+        for (int i = 0; i < threads.count; ++i)
+            if (threads.stacks[i].memory.size > 0)
+                ++count;
+
         const u32 size = (u32) (sizeof (count) + count * sizeof (MemoryRange));
         const u32 rva = file.reserve (size);
         file.write (rva, &count, sizeof (count));
+        u32 written = 0;
 
-        if (count > 0)
-            file.write (rva + (u32) sizeof (count), &stack, sizeof (stack));
+        for (int i = 0; i < threads.count; ++i)
+            if (threads.stacks[i].memory.size > 0)
+                file.write (rva + (u32) (sizeof (count) + written++ * sizeof (MemoryRange)), &threads.stacks[i], sizeof (MemoryRange));
 
         return { memoryListStream, size, rva };
     }
 
-    DirectoryEntry writeMiscInfo (DumpFile& file)
+    DirectoryEntry writeMiscInfo (DumpFile& file, pid_t processId)
     {
-        const MiscInfo info { sizeof (MiscInfo), miscInfoHasProcessId, (u32) getpid(), 0, 0, 0 };
+        const MiscInfo info { sizeof (MiscInfo), miscInfoHasProcessId, (u32) processId, 0, 0, 0 };
         const u32 rva = file.reserve (sizeof (info));
         file.write (rva, &info, sizeof (info));
         return { miscInfoStream, sizeof (info), rva };
@@ -730,17 +883,28 @@ MinidumpSystemFacts gatherSystemFacts()
 
 bool writeMinidump (int fd, const CrashedThread& thread, const MinidumpSystemFacts& facts)
 {
-    static Context context;
-    std::uintptr_t stackPointer = 0;
-    Location contextLocation {};
+    return writeMinidump (fd, 0, thread, nullptr, 0, facts);
+}
 
-    if (thread.context != nullptr)
+// processId 0 means this process, written from inside.
+bool writeMinidump (int fd, pid_t processId, const CrashedThread& crashed, const StoppedThread* others, int otherCount, const MinidumpSystemFacts& facts)
+{
+    threads.count = 0;
+    scan.stackCount = 0;
+
+    if (crashed.context != nullptr)
+        fillContext (threads.contexts[0], *crashed.context);
+
+    addThread ((u32) crashed.threadId, crashed.context != nullptr);
+
+    for (int i = 0; i < otherCount && threads.count < maxDumpedThreads; ++i)
     {
-        fillContext (context, *thread.context);
-        stackPointer = (std::uintptr_t) context.rsp;
+        fillContext (threads.contexts[threads.count], others[i]);
+        addThread ((u32) others[i].threadId, true);
     }
 
-    scanMaps (stackPointer);
+    const pid_t dumpedProcess = processId != 0 ? processId : getpid();
+    scanMaps (dumpedProcess);
 
     DumpFile file (fd);
     constexpr u32 streamCount = 6;
@@ -750,18 +914,24 @@ bool writeMinidump (int fd, const CrashedThread& thread, const MinidumpSystemFac
 
     directory[0] = writeSystemInfo (file, facts);
 
-    if (thread.context != nullptr)
+    for (int i = 0; i < threads.count; ++i)
     {
-        contextLocation = { sizeof (Context), file.reserve (sizeof (Context)) };
-        file.write (contextLocation.rva, &context, sizeof (Context));
+        threads.contextLocations[i] = {};
+
+        if (threads.hasContext[i])
+        {
+            threads.contextLocations[i] = { sizeof (Context), file.reserve (sizeof (Context)) };
+            file.write (threads.contextLocations[i].rva, &threads.contexts[i], sizeof (Context));
+        }
+
+        threads.stacks[i] = writeStack (file, processId, scan.stacks[i]);
     }
 
-    const MemoryRange stack = stackPointer != 0 ? writeStack (file, stackPointer) : MemoryRange {};
-    directory[1] = writeThreadList (file, thread.threadId, stack, contextLocation);
-    directory[2] = writeException (file, thread, contextLocation);
+    directory[1] = writeThreadList (file);
+    directory[2] = writeException (file, crashed, threads.contextLocations[0]);
     directory[3] = writeModuleList (file);
-    directory[4] = writeMemoryList (file, stack);
-    directory[5] = writeMiscInfo (file);
+    directory[4] = writeMemoryList (file);
+    directory[5] = writeMiscInfo (file, dumpedProcess);
 
     const Header header { dumpSignature, dumpVersion, streamCount, directoryRva, 0, secondsSinceEpoch(), 0 };
     file.write (headerRva, &header, sizeof (header));

@@ -1,13 +1,18 @@
 #include "AppTestSupport.h"
 
 #include "image/ExifReader.h"
+#include "platform/PlatformFolders.h"
 #include "support/ChildProcess.h"
 #include "support/ImageFixtures.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 using corvane::test::ChildProcess;
 
@@ -174,4 +179,45 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
     EXPECT_EQ (run.exitCode, 3) << run.stderrText;
     EXPECT_TRUE (run.stderrText.contains ("no display is available")) << run.stderrText;
     EXPECT_FALSE (output.exists());
+}
+
+// A crash in a batch must not wait for someone to close the crash message: the dump is
+// written, one line names it, and the program ends with the signal.
+TEST (BatchProgram, CrashWritesADumpReportsItAndEnds)
+{
+    corvane::test::TempHome home;
+
+    // The batch opens its input only once the program is up; opening a FIFO waits
+    // for the other end, which holds the program there until the crash.
+    const auto input = home.getHome().getChildFile ("in.tif");
+    const std::string inputPath = input.getFullPathName().toStdString();
+    ASSERT_EQ (mkfifo (inputPath.c_str(), 0600), 0);
+
+    ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
+    int writer = -1;
+
+    while (writer < 0 && child.isRunning())
+    {
+        writer = open (inputPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // fails until it is opened to read
+        if (writer < 0)
+            usleep (5000);
+    }
+
+    ASSERT_GE (writer, 0) << "the program ended without opening its input: " << child.getStderr();
+    child.sendSignal (SIGSEGV);
+    const bool ended = child.waitForExit (60000);
+    close (writer);
+    ASSERT_TRUE (ended) << "the crashed batch kept running";
+    EXPECT_EQ (child.getTermSignal(), SIGSEGV);
+
+    const auto dumps = corvane::platform::getCrashDumpFolder().findChildFiles (juce::File::findFiles, false, "*.dmp");
+    ASSERT_EQ (dumps.size(), 1);
+
+    juce::StringArray reports;
+    for (const auto& line : juce::StringArray::fromLines (child.getStderr()))
+        if (line.startsWith ("Crashed"))
+            reports.add (line);
+
+    ASSERT_EQ (reports.size(), 1) << child.getStderr();
+    EXPECT_EQ (reports[0], "Crashed with signal 11; minidump written to " + dumps[0].getFullPathName());
 }

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace corvane;
 
@@ -159,6 +163,9 @@ platform::CrashHandlerOptions touchingOptions (const juce::File& dumpFolder, con
     return options;
 }
 
+// The message is shown only where a display is named.
+void nameADisplay() { setenv ("DISPLAY", ":0", 1); }
+
 juce::String currentExecutable()
 {
     char path[4096];
@@ -260,6 +267,8 @@ TEST_P (CrashHandlerCrash, WritesOneDumpShowsTheMessageAndEnds)
 
     test::ForkedChild child ([&]
                              {
+                                       nameADisplay();
+
                                        if (! platform::installCrashHandler (options))
                                            _exit (3);
 
@@ -386,6 +395,8 @@ TEST (CrashHandler, UsesTheExistingMakerFolderAndMakesItPrivate)
 
     test::ForkedChild child ([&]
                              {
+                                       nameADisplay();
+
                                        if (! platform::installCrashHandler (options))
                                            _exit (3);
 
@@ -413,6 +424,8 @@ TEST (CrashHandler, WithoutADumpFolderStillShowsTheMessageAndEnds)
 
     test::ForkedChild child ([&]
                              {
+                                       nameADisplay();
+
                                        if (platform::installCrashHandler (options))
                                            _exit (3);
 
@@ -438,6 +451,8 @@ TEST (CrashHandler, CrashInAnotherThreadWaitsForTheFirst)
 
     test::ForkedChild child ([&]
                              {
+                                       nameADisplay();
+
                                        if (! platform::installCrashHandler (options))
                                            _exit (3);
 
@@ -457,6 +472,245 @@ TEST (CrashHandler, CrashInAnotherThreadWaitsForTheFirst)
     const auto exception = dump.find (exceptionStream);
     ASSERT_TRUE (exception);
     EXPECT_EQ (dump.read<std::uint32_t> (exception->rva + 8), (std::uint32_t) SIGABRT);
+}
+
+//==============================================================================
+// Where nobody can close the message (a batch, no display, a message program that
+// finds no display), the process must not wait on it: one line on standard error
+// names the dump and the process ends with the signal.
+TEST (CrashHandler, ReportsOnStandardErrorWhenNoMessageCanBeShown)
+{
+    struct Case
+    {
+        const char* name;
+        bool showMessage;
+        bool display;
+        const char* messageScript; // $0 is the marker file
+        bool messageRuns;
+        bool lineWritten;
+    };
+
+    // A message that never goes away stands for one nobody is there to close.
+    const Case cases[] = {
+        { "batch", false, true, "touch \"$0\"; exec sleep 600", false, true },
+        { "no display", true, false, "touch \"$0\"; exec sleep 600", false, true },
+        { "display cannot be opened", true, true, "touch \"$0\"; echo no display >&2; exit 1", true, true },
+        { "message shown and closed", true, true, "touch \"$0\"", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        test::TempFolder temp;
+        const auto folder = temp.file ("dumps");
+        const auto marker = temp.file ("message-shown");
+        const auto errors = temp.file ("stderr.txt");
+
+        platform::CrashHandlerOptions options;
+        options.dumpFolder = folder;
+        options.messageProgram = "/bin/sh";
+        options.messageArguments = { "-c", c.messageScript, marker.getFullPathName() };
+        options.showMessage = c.showMessage;
+        const std::string errorsPath = errors.getFullPathName().toStdString();
+
+        test::ForkedChild child ([&]
+                                 {
+                                     const int fd = open (errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                     dup2 (fd, STDERR_FILENO);
+
+                                     if (c.display)
+                                         nameADisplay();
+                                     else
+                                         unsetenv ("DISPLAY");
+
+                                     if (! platform::installCrashHandler (options))
+                                         _exit (3);
+
+                                     raise (SIGSEGV); });
+
+        expectKilledBy (child, SIGSEGV);
+        EXPECT_EQ (marker.existsAsFile(), c.messageRuns);
+
+        const auto dumps = dumpsIn (folder);
+        ASSERT_EQ (dumps.size(), 1);
+        const auto expected = c.lineWritten ? "Crashed with signal 11; minidump written to " + dumps[0].getFullPathName() + "\n" : juce::String();
+        EXPECT_EQ (errors.loadFileAsString(), expected);
+    }
+}
+
+TEST (CrashHandler, ReportsAMissingDumpOnStandardError)
+{
+    test::TempFolder temp;
+    const auto blocker = temp.file ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto errors = temp.file ("stderr.txt");
+    const std::string errorsPath = errors.getFullPathName().toStdString();
+
+    platform::CrashHandlerOptions options;
+    options.dumpFolder = blocker.getChildFile ("CrashDumps");
+    options.showMessage = false;
+
+    test::ForkedChild child ([&]
+                             {
+                                       const int fd = open (errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                       dup2 (fd, STDERR_FILENO);
+                                       platform::installCrashHandler (options);
+                                       std::abort(); });
+
+    expectKilledBy (child, SIGABRT);
+    EXPECT_EQ (errors.loadFileAsString(), "Crashed with signal 6; no minidump could be written\n");
+}
+
+//==============================================================================
+constexpr int busyThreadCount = 3;
+
+// What the crashing child tells the test, in memory shared with it.
+struct ThreadCensus
+{
+    std::atomic<int> started { 0 };
+    pid_t threadIds[busyThreadCount] {};
+    int tasksAtCrash = 0;
+};
+
+std::uint64_t busyMarker (int index) { return stackMarker ^ (std::uint64_t) (index + 1); }
+
+// Runs in our own code until the process ends, with its marker on its stack.
+[[gnu::noinline]] void spinWithMarker (ThreadCensus& census, int index)
+{
+    volatile std::uint64_t marker[2] = { busyMarker (index), ~busyMarker (index) };
+    census.threadIds[index] = (pid_t) syscall (SYS_gettid);
+    census.started.fetch_add (1);
+
+    for (;;)
+        asm volatile("pause" ::
+                         : "memory");
+
+    static_cast<void> (marker[0]);
+}
+
+int countTasks()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+TEST (CrashHandler, DumpHoldsEveryThreadWithItsRegistersAndStack)
+{
+    test::TempFolder temp;
+    const auto folder = temp.file ("dumps");
+    auto* census = new (mmap (nullptr, sizeof (ThreadCensus), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)) ThreadCensus();
+    void* noAccess = mmap (nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE (noAccess, MAP_FAILED);
+
+    platform::CrashHandlerOptions options;
+    options.dumpFolder = folder;
+    options.showMessage = false;
+
+    test::ForkedChild child ([&]
+                             {
+                                       if (! platform::installCrashHandler (options))
+                                           _exit (3);
+
+                                       for (int i = 0; i < busyThreadCount; ++i)
+                                           std::thread ([census, i] { spinWithMarker (*census, i); }).detach();
+
+                                       // Most threads of a program wait in a system call.
+                                       int never[2];
+                                       if (pipe (never) != 0)
+                                           _exit (4);
+
+                                       std::thread ([census, never]
+                                                    {
+                                                        census->started.fetch_add (1);
+                                                        char byte;
+                                                        static_cast<void> (read (never[0], &byte, 1)); })
+                                           .detach();
+
+                                       while (census->started.load() < busyThreadCount + 1)
+                                           std::this_thread::yield();
+
+                                       census->tasksAtCrash = countTasks();
+                                       crashWithMarkerOnStack (writeToTarget, noAccess); });
+
+    expectKilledBy (child, SIGSEGV);
+    const auto dumps = dumpsIn (folder);
+    ASSERT_EQ (dumps.size(), 1);
+    const DumpReader dump (dumps[0]);
+    const auto threads = dump.find (threadListStream);
+    const auto exception = dump.find (exceptionStream);
+    const auto modules = dump.find (moduleListStream);
+    const auto memory = dump.find (memoryListStream);
+    ASSERT_TRUE (threads && exception && modules && memory);
+
+    // Where this executable's code lies, from the dump's own module list.
+    std::uint64_t codeStart = 0, codeEnd = 0;
+
+    for (std::uint32_t i = 0; i < dump.read<std::uint32_t> (modules->rva); ++i)
+    {
+        const auto module = modules->rva + 4 + 108ull * i;
+
+        if (dump.stringAt (dump.read<std::uint32_t> (module + 20)) == currentExecutable())
+        {
+            codeStart = dump.read<std::uint64_t> (module);
+            codeEnd = codeStart + dump.read<std::uint32_t> (module + 8);
+        }
+    }
+
+    ASSERT_LT (codeStart, codeEnd) << "no module for the executable";
+
+    const auto threadCount = dump.read<std::uint32_t> (threads->rva);
+    ASSERT_EQ (census->tasksAtCrash, busyThreadCount + 2);
+    EXPECT_EQ (threadCount, (std::uint32_t) census->tasksAtCrash) << "every thread of the process";
+    EXPECT_EQ (threads->size, 4 + 48 * threadCount);
+    EXPECT_EQ (dump.read<std::uint32_t> (memory->rva), threadCount) << "each thread's stack is listed as memory";
+
+    // The crashed thread comes first, with the exception's context.
+    EXPECT_EQ (dump.read<std::uint32_t> (threads->rva + 4), (std::uint32_t) child.pid());
+    EXPECT_EQ (dump.read<std::uint32_t> (threads->rva + 4 + 44), dump.read<std::uint32_t> (exception->rva + 164));
+
+    std::map<std::uint32_t, std::uint32_t> entryOf; // thread id -> entry offset
+
+    for (std::uint32_t i = 0; i < threadCount; ++i)
+    {
+        const auto entry = threads->rva + 4 + 48 * i;
+        const auto threadId = dump.read<std::uint32_t> (entry);
+        EXPECT_TRUE (entryOf.emplace (threadId, (std::uint32_t) entry).second) << "thread " << threadId << " twice";
+
+        const auto stackStart = dump.read<std::uint64_t> (entry + 24);
+        const auto stackSize = dump.read<std::uint32_t> (entry + 32);
+        const auto contextSize = dump.read<std::uint32_t> (entry + 40);
+        const auto contextRva = dump.read<std::uint32_t> (entry + 44);
+        ASSERT_EQ (contextSize, 1232u) << "thread " << threadId;
+        ASSERT_TRUE (dump.contains (contextRva, contextSize));
+        EXPECT_TRUE (stackSize > 0 && dump.contains (dump.read<std::uint32_t> (entry + 36), stackSize));
+
+        const auto rsp = dump.read<std::uint64_t> (contextRva + 0x98);
+        EXPECT_TRUE (stackStart <= rsp && rsp < stackStart + stackSize) << "thread " << threadId;
+        EXPECT_EQ (dump.read<std::uint32_t> (contextRva + 0x30) & 0x0010000bu, 0x0010000bu);
+    }
+
+    // The crashed thread and the busy ones were all running our code, each on its own stack.
+    std::vector<std::pair<pid_t, std::uint64_t>> ours { { child.pid(), stackMarker } };
+
+    for (int i = 0; i < busyThreadCount; ++i)
+        ours.emplace_back (census->threadIds[i], busyMarker (i));
+
+    for (const auto& [threadId, marker] : ours)
+    {
+        SCOPED_TRACE (threadId);
+        const auto found = entryOf.find ((std::uint32_t) threadId);
+        ASSERT_NE (found, entryOf.end()) << "thread missing from the dump";
+
+        const auto entry = found->second;
+        const auto rip = dump.read<std::uint64_t> (dump.read<std::uint32_t> (entry + 44) + 0xf8);
+        EXPECT_TRUE (codeStart <= rip && rip < codeEnd) << std::hex << rip;
+
+        const std::uint64_t pattern[] = { marker, ~marker };
+        EXPECT_TRUE (dump.rangeHolds (dump.read<std::uint32_t> (entry + 36), dump.read<std::uint32_t> (entry + 32), pattern, sizeof (pattern)));
+    }
+
+    census->~ThreadCensus();
+    munmap (census, sizeof (ThreadCensus));
+    munmap (noAccess, 4096);
 }
 
 } // namespace
