@@ -383,7 +383,7 @@ std::string heSeriesWindowCheck (const HeSeriesOptions& o, int width, int height
         {
             const int half = sizes[(size_t) t.index];
 
-            if (2 * half >= (t.vertical ? height : width))
+            if (2LL * half >= (t.vertical ? height : width))
             {
                 std::snprintf (text, sizeof (text), t.large, k, half);
                 return text;
@@ -394,7 +394,7 @@ std::string heSeriesWindowCheck (const HeSeriesOptions& o, int width, int height
         {
             const int half = sizes[(size_t) t.index];
 
-            if (2 * half < 3)
+            if (2LL * half < 3)
             {
                 std::snprintf (text, sizeof (text), t.small, k, half);
                 return text;

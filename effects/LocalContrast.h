@@ -52,7 +52,7 @@ struct HeSeriesOptions
     float heFactor = 0.0f;
     float inputOffset = 127.5f;
     float smootherWidth = 0.0f;
-    float coefficientTolerance = 0.0f; // 0 means 0.0025
+    float coefficientTolerance = 0.0f; // 0 means 0.0025, 1e-5 with two-byte precision
     int colourMode = 1;
 
     // The box fields come from this picture's luminance instead of the source's; it must
