@@ -440,6 +440,26 @@ void Layer::unmapSubLayerGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
         sub->unmapGeometry (from, to);
 }
 
+void Layer::forwardToSubLayers (const std::vector<float>& values, SxImageRgbaBytes* image)
+{
+    for (auto* sub : getSubLayers())
+        sub->receiveFromParent (values, image);
+}
+
+void Layer::forwardRegionToSubLayers (SxImageRgbaBytes* image, float x1, float y1, float x2, float y2)
+{
+    for (auto* sub : getSubLayers())
+        if (sub->isVisible())
+            sub->receiveRegionFromParent (image, x1, y1, x2, y2);
+}
+
+void Layer::forwardRegionToSubLayersEx (SxImageRgbaBytes* image, float x1, float y1, float x2, float y2, bool flag)
+{
+    for (auto* sub : getSubLayers())
+        if (sub->isVisible())
+            sub->receiveRegionFromParentEx (image, x1, y1, x2, y2, flag);
+}
+
 //==============================================================================
 void Layer::controlChanged (juce::Component* source)
 {

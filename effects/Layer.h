@@ -168,6 +168,16 @@ public:
     virtual void removeSubLayer (Layer* layer);
     virtual void mapSubLayerGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to);
     virtual void unmapSubLayerGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to);
+    // Hand their arguments to the receiving operations below: the values to every
+    // sub-layer, the regions to every visible one.
+    virtual void forwardToSubLayers (const std::vector<float>& values, SxImageRgbaBytes* image);
+    virtual void forwardRegionToSubLayers (SxImageRgbaBytes* image, float x1, float y1, float x2, float y2);
+    virtual void forwardRegionToSubLayersEx (SxImageRgbaBytes* image, float x1, float y1, float x2, float y2, bool flag);
+    // What a sub-layer does with what its parent forwards; nothing here, a sub-layer
+    // class overrides them.
+    virtual void receiveFromParent (const std::vector<float>& /*values*/, SxImageRgbaBytes* /*image*/) {}
+    virtual void receiveRegionFromParent (SxImageRgbaBytes* /*image*/, float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/) {}
+    virtual void receiveRegionFromParentEx (SxImageRgbaBytes* /*image*/, float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, bool /*flag*/) {}
 
     //==============================================================================
     // Notifications from the layer's controls go to controlChanged, which hands them to

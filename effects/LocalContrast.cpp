@@ -105,8 +105,12 @@ namespace
         int horizontalShift = 0;
         int shift = 0;
         std::int32_t rounding = 0;
+        float amplitude = 0.0f; // of the filter table
+        float multiplier = 0.0f, addback = 0.0f; // C and D
         std::int32_t filterTable[256] = {};
         std::int32_t multiplierTable[256] = {};
+        // Two-byte precision: cos and sin of the high byte's angle and of the low byte's share.
+        double cosHigh[256] = {}, sinHigh[256] = {}, cosLow[256] = {}, sinLow[256] = {};
     };
 
     void printReport (const HeSeriesOptions& o, const HeSeriesPlan& plan, double tolerance)
@@ -114,14 +118,16 @@ namespace
         if (o.coefficientSource == 2)
             std::fprintf (stderr, "HE factor: %f.\n", (double) o.heFactor);
 
-        std::fprintf (stderr, "%s", o.inputKind == 2 ? "Gray input; " : "Colour input; ");
+        std::fprintf (stderr, "%s", o.inputKind != 2 ? "Colour input; " : (o.twoBytePrecision ? "Two-byte gray input; " : "Gray input; "));
         std::fprintf (stderr, "%s", o.inputKind == 0 ? "colour output.\n" : (o.twoByteGrayOutput ? "two-byte gray output.\n" : "gray output.\n"));
-        std::fprintf (stderr, "Standard precision process.\n");
+        std::fprintf (stderr, "%s", o.twoBytePrecision ? "Two-byte precision process.\n" : "Standard precision process.\n");
 
         if (o.gaussianSmoothing)
             std::fprintf (stderr, "Gaussian smoother width: %f.\n", (double) o.smootherWidth);
         if (o.hammingWindowing)
             std::fprintf (stderr, "Hamming windowing of HE series.\n");
+        if (o.separateHistogramReference != 0)
+            std::fprintf (stderr, "Using separate histogram reference image.\n");
         if (o.windowSource == 1)
             std::fprintf (stderr, "Filter dimensions from listfile.\n");
         if (o.coefficientSource == 1)
@@ -139,7 +145,46 @@ namespace
         }
 
         std::fprintf (stderr, "Coefficient tolerance %f; active terms %d.\n", tolerance, plan.activeTerms);
-        std::fprintf (stderr, "Window filtering.\nTerm:  cos-w cos-h sin-w sin-h; series; addback.\n");
+
+        static const char* const diagnostics[] = { "", "DIAGNOSTIC OUTPUT: Raw cosine field.\n", "DIAGNOSTIC OUTPUT: Filtered cosine field.\n", "DIAGNOSTIC OUTPUT: Raw sine field.\n", "DIAGNOSTIC OUTPUT: Filtered sine field.\n" };
+
+        if (o.diagnosticOutput != 0)
+            std::fprintf (stderr, "%s", diagnostics[o.diagnosticOutput]);
+        else if (o.clippingField)
+            std::fprintf (stderr, "DIAGNOSTIC OUTPUT: Clipping field.\n");
+
+        const bool diffusion = o.filterMode == 1;
+        std::fprintf (stderr, "%s", diffusion ? "Biased diffusion filtering.\nTerm:  cos-d sin-d; series; addback.\n" : "Window filtering.\nTerm:  cos-w cos-h sin-w sin-h; series; addback.\n");
+
+        // The per-term lines belong to a diagnostic run and stay in this text.
+        if (o.diagnosticOutput != 0)
+        {
+            std::string lines;
+            char line[128];
+
+            for (int k = plan.firstTerm; k <= o.termCount; ++k)
+            {
+                const auto i = (size_t) k - 1;
+                const auto& h = plan.halfSizes[i];
+
+                if (diffusion)
+                    std::snprintf (line, sizeof (line), "%5u: %5d %5d  %12.6g %12.6g", (unsigned) k, h[0], h[2], plan.coefficients[i], plan.addbackCoefficients[i]);
+                else
+                    std::snprintf (line, sizeof (line), "%5u: %5d %5d %5d %5d  %12.6g %12.6g", (unsigned) k, h[0], h[1], h[2], h[3], plan.coefficients[i], plan.addbackCoefficients[i]);
+
+                lines += line;
+            }
+        }
+    }
+
+    // The requested half-sizes of term k (index k - 1): cosine width, cosine height, sine
+    // width, sine height.
+    std::array<int, 4> requestedHalfSizes (const HeSeriesOptions& o, int k)
+    {
+        if (o.windowSource == 1)
+            return o.halfSizeList[(size_t) k - 1];
+
+        return { o.windowWidth / 2, o.windowHeight / 2, o.windowWidth / 2, o.windowHeight / 2 };
     }
 
 } // namespace
@@ -179,7 +224,7 @@ HeSeriesOptions makeHeSeriesOptions (int width, int height, float windowScale, f
 
 bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSeriesPlan& plan)
 {
-    if (o.diagnosticOutput != 0 || o.twoBytePrecision || o.filterMode != 0 || width <= 0 || height <= 0)
+    if (o.diagnosticOutput < 0 || o.diagnosticOutput > 4 || o.filterMode < 0 || o.filterMode > 1 || width <= 0 || height <= 0)
         return false;
 
     const int n = o.termCount;
@@ -198,6 +243,8 @@ bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSerie
     plan.passThruFactor = o.passThruFactor;
     plan.addbackFactor = o.addbackFactor;
     plan.addbackMode = o.addbackMode;
+    plan.firstTerm = o.diagnosticOutput != 0 ? n : o.firstTerm;
+    plan.heFactor = o.heFactor;
 
     if (o.prescaleRule == 0)
         plan.prescale = o.coefficientSource != 0 ? 1.0f : 1.7f;
@@ -265,11 +312,7 @@ bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSerie
         plan.addbackCoefficients[i] = 1.0 - (double) (float) (1.0 - a);
         plan.windows[i] = window;
 
-        std::array<int, 4> sizes;
-        if (o.windowSource == 1)
-            sizes = o.halfSizeList[i];
-        else
-            sizes = { o.windowWidth / 2, o.windowHeight / 2, o.windowWidth / 2, o.windowHeight / 2 };
+        auto sizes = requestedHalfSizes (o, k);
 
         sizes[0] = std::clamp (sizes[0], 0, maxHalfWidth);
         sizes[2] = std::clamp (sizes[2], 0, maxHalfWidth);
@@ -278,7 +321,8 @@ bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSerie
         plan.halfSizes[i] = sizes;
     }
 
-    const double tolerance = o.coefficientTolerance == 0.0f ? 0.0025 : (double) o.coefficientTolerance;
+    const double tolerance = o.coefficientTolerance != 0.0f ? (double) o.coefficientTolerance
+                                                            : (o.twoBytePrecision ? 1.0e-5 : 0.0025);
     plan.activeTerms = 1;
     float sum = 0.0f;
 
@@ -297,15 +341,111 @@ bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSerie
     if (o.verbose)
         printReport (o, plan, tolerance);
 
+    if (o.tablePrint)
+    {
+        std::string table;
+        formatHeSeriesTable (o, plan, table);
+    }
+
     return true;
+}
+
+std::string heSeriesWindowCheck (const HeSeriesOptions& o, int width, int height)
+{
+    if (o.windowSource == 1 && (int) o.halfSizeList.size() < o.termCount)
+        return {};
+
+    // Sine width, cosine height, sine height, cosine width: index into the half-sizes and
+    // the dimension each is tested against.
+    struct Test
+    {
+        int index;
+        bool vertical;
+        const char* large;
+        const char* small;
+    };
+
+    static constexpr Test tests[] = {
+        { 2, false, "Sine window width (%3d:%5d) too large for image.", "Sine window width (%3d:%5d) too small." },
+        { 1, true, "Cosine window height (%3d:%5d) too large for image.", "Cosine window height (%3d:%5d) too small." },
+        { 3, true, "Sine window height (%3d:%5d) too large for image.", "Sine window height (%3d:%5d) too small." },
+        { 0, false, "Cosine window width (%3d:%5d) too large for image.", "Cosine window width (%3d:%5d) too small." },
+    };
+
+    const int first = std::max (1, o.diagnosticOutput != 0 ? o.termCount : o.firstTerm);
+    char text[128];
+
+    for (int k = first; k <= o.termCount; ++k)
+    {
+        const auto sizes = requestedHalfSizes (o, k);
+
+        for (const auto& t : tests)
+        {
+            const int half = sizes[(size_t) t.index];
+
+            if (2LL * half >= (t.vertical ? height : width))
+            {
+                std::snprintf (text, sizeof (text), t.large, k, half);
+                return text;
+            }
+        }
+
+        for (const auto& t : tests)
+        {
+            const int half = sizes[(size_t) t.index];
+
+            if (2LL * half < 3)
+            {
+                std::snprintf (text, sizeof (text), t.small, k, half);
+                return text;
+            }
+        }
+    }
+
+    return {};
+}
+
+int formatHeSeriesTable (const HeSeriesOptions& o, const HeSeriesPlan& plan, std::string& text)
+{
+    text.clear();
+    const auto n = (size_t) std::max (0, o.termCount);
+
+    if (n == 0 || plan.coefficients.size() != n || plan.addbackCoefficients.size() != n)
+        return 99;
+
+    const int steps = std::clamp (o.tableSteps, 1, 100000);
+    const double alpha = plan.heFactor;
+    const double pt = plan.passThruFactor;
+    const double p = plan.prescale;
+    char line[64];
+
+    for (int i = 0; i <= steps; ++i)
+    {
+        const double x = (double) o.tableFrom + ((double) o.tableTo - (double) o.tableFrom) * i / steps;
+        const double q = (x < 0.0 ? -1.0 : (x > 0.0 ? 1.0 : 0.0)) * std::pow (std::abs (2.0 * x), alpha) - pt * 2.0 * x;
+        double series = 0.0;
+
+        for (int k = 1; k <= plan.activeTerms; ++k)
+            series += plan.coefficients[(size_t) k - 1] * std::sin ((k - 0.5) * pi * p * x);
+
+        std::snprintf (line, sizeof (line), "%4g", x);
+        text += line;
+        std::snprintf (line, sizeof (line), " %6g", q);
+        text += line;
+        std::snprintf (line, sizeof (line), " %6g\n", series);
+        text += line;
+    }
+
+    return 0;
 }
 
 //==============================================================================
 struct LocalContrastWorkspace::Planes
 {
-    std::unique_ptr<std::uint8_t[]> luminance;
+    std::unique_ptr<std::uint8_t[]> luminance, lowByte, referenceHigh, referenceLow;
     std::unique_ptr<std::int32_t[]> accumulator, cosineField, sineField;
     std::size_t luminanceHeld = 0, accumulatorHeld = 0, cosineHeld = 0, sineHeld = 0;
+    std::size_t lowByteHeld = 0, referenceHighHeld = 0, referenceLowHeld = 0;
 };
 
 LocalContrastWorkspace::LocalContrastWorkspace() : planes (std::make_unique<Planes>()) {}
@@ -318,7 +458,8 @@ void LocalContrastWorkspace::release() noexcept
 
 std::size_t LocalContrastWorkspace::getAllocatedBytes() const noexcept
 {
-    return planes->luminanceHeld + 4 * (planes->accumulatorHeld + planes->cosineHeld + planes->sineHeld);
+    return planes->luminanceHeld + planes->lowByteHeld + planes->referenceHighHeld + planes->referenceLowHeld
+           + 4 * (planes->accumulatorHeld + planes->cosineHeld + planes->sineHeld);
 }
 
 //==============================================================================
@@ -533,10 +674,19 @@ struct LocalContrastRun
     LocalContrastWorkspace::Planes& planes;
     int width, height;
     std::uint8_t* L = nullptr;
+    std::uint8_t* low = nullptr; // two-byte precision: the luminance's low byte
+    // The luminance the box fields are made of: the source's, or the reference picture's.
+    const std::uint8_t* fieldHigh = nullptr;
+    const std::uint8_t* fieldLow = nullptr;
     std::int32_t* A = nullptr;
     std::int32_t* fields[2] = {};
+    // The window check's message; it informs only.
+    std::string windowMessage = {};
 
     std::size_t index (int x, int y) const noexcept { return (std::size_t) y * (std::size_t) width + (std::size_t) x; }
+
+    bool twoBytes() const noexcept { return options.twoBytePrecision; }
+    bool diffusion() const noexcept { return options.filterMode == 1; }
 
     void run()
     {
@@ -545,12 +695,49 @@ struct LocalContrastRun
         ensurePlane (planes.accumulator, planes.accumulatorHeld, count);
         L = planes.luminance.get();
         A = planes.accumulator.get();
+        fieldHigh = L;
 
-        startAccumulator();
+        if (twoBytes())
+        {
+            ensurePlane (planes.lowByte, planes.lowByteHeld, count);
+            low = planes.lowByte.get();
+            fieldLow = low;
+            extractLuminance (source, L, low);
+        }
+
+        if (options.separateHistogramReference != 0)
+        {
+            ensurePlane (planes.referenceHigh, planes.referenceHighHeld, count);
+            std::uint8_t* referenceLow = nullptr;
+
+            if (twoBytes())
+            {
+                ensurePlane (planes.referenceLow, planes.referenceLowHeld, count);
+                referenceLow = planes.referenceLow.get();
+            }
+
+            extractLuminance (options.histogramReference, planes.referenceHigh.get(), referenceLow);
+            fieldHigh = planes.referenceHigh.get();
+            fieldLow = referenceLow;
+        }
 
         Component components[2];
 
-        for (int k = options.firstTerm; k <= options.termCount; ++k)
+        if (options.diagnosticOutput != 0)
+        {
+            if (! twoBytes())
+                extractLuminance (source, L, nullptr);
+
+            writeDiagnostic (components);
+            return;
+        }
+
+        startAccumulator();
+
+        if (! diffusion())
+            windowMessage = heSeriesWindowCheck (options, width, height);
+
+        for (int k = plan.firstTerm; k <= options.termCount; ++k)
         {
             if (k > plan.activeTerms || k < 1)
                 continue;
@@ -561,21 +748,75 @@ struct LocalContrastRun
                 continue;
 
             for (int c = 0; c < 2; ++c)
+                if (components[c].active)
+                    fields[c] = fieldPlane (c);
+
+            if (! diffusion() && ! twoBytes())
+            {
+                filterRows (components);
+                filterColumnsAndAccumulate (components);
+                continue;
+            }
+
+            for (int c = 0; c < 2; ++c)
             {
                 if (components[c].active)
                 {
-                    auto& plane = c == 0 ? planes.cosineField : planes.sineField;
-                    auto& held = c == 0 ? planes.cosineHeld : planes.sineHeld;
-                    ensurePlane (plane, held, count);
-                    fields[c] = plane.get();
+                    mapField (components[c], c, fields[c]);
+                    filterField (components[c], fields[c]);
+                    accumulateField (components[c], c, fields[c]);
                 }
             }
-
-            filterRows (components);
-            filterColumnsAndAccumulate (components);
         }
 
         writeOutput();
+    }
+
+    std::int32_t* fieldPlane (int c)
+    {
+        const auto count = (std::size_t) width * (std::size_t) height;
+        auto& plane = c == 0 ? planes.cosineField : planes.sineField;
+        auto& held = c == 0 ? planes.cosineHeld : planes.sineHeld;
+        ensurePlane (plane, held, count);
+        return plane.get();
+    }
+
+    // The luminance of a picture into high bytes and, for two-byte precision, low bytes:
+    // grey input keeps its 16-bit value in the red (high) and green (low) bytes, colour
+    // input gives the luminance in 1/256 grey levels.
+    void extractLuminance (const SxImageRgbaBytes* picture, std::uint8_t* high, std::uint8_t* lowBytes) const
+    {
+        const bool greyInput = options.inputKind == 2;
+
+        forEachRowBand (height, std::max (1, 16384 / width), [&] (int begin, int end)
+                        {
+                            for (int y = begin; y < end; ++y)
+                            {
+                                const auto* src = picture->getLinePointer (y);
+                                auto* h = high + index (0, y);
+
+                                if (lowBytes == nullptr)
+                                {
+                                    for (int x = 0; x < width; ++x)
+                                        h[x] = (std::uint8_t) luminanceOf (src[x].r, src[x].g, src[x].b);
+
+                                    continue;
+                                }
+
+                                auto* l = lowBytes + index (0, y);
+
+                                for (int x = 0; x < width; ++x)
+                                {
+                                    int v;
+                                    if (greyInput)
+                                        v = (src[x].r << 8) | src[x].g;
+                                    else
+                                        v = std::clamp ((int) ((0.71516 * src[x].g + 0.212671 * src[x].r + 0.072169 * src[x].b) * 256.0), 0, 65535);
+
+                                    h[x] = (std::uint8_t) (v >> 8);
+                                    l[x] = (std::uint8_t) v;
+                                }
+                            } });
     }
 
     // Luminance and the accumulator's start value, with the pass-through share.
@@ -584,6 +825,23 @@ struct LocalContrastRun
         const float c0 = options.inputOffset;
         const auto b = (std::int16_t) (int) std::clamp (64.0f * (-(255.0f - 2.0f * c0) * plan.addbackFactor - 255.0f * plan.passThruFactor), -1.0e9f, 1.0e9f);
         const float halfPt = plan.passThruFactor / 2.0f;
+
+        if (twoBytes())
+        {
+            // The luminance planes are filled already; the start uses the 16-bit value.
+            forEachRowBand (height, std::max (1, 16384 / width), [&] (int begin, int end)
+                            {
+                                for (int y = begin; y < end; ++y)
+                                {
+                                    const auto* h = L + index (0, y);
+                                    const auto* l = low + index (0, y);
+                                    auto* a = A + index (0, y);
+
+                                    for (int x = 0; x < width; ++x)
+                                        a[x] = (std::int32_t) ((float) (h[x] * 256 + l[x]) * halfPt + (float) b);
+                                } });
+            return;
+        }
 
         forEachRowBand (height, std::max (1, 16384 / width), [&] (int begin, int end)
                         {
@@ -640,13 +898,18 @@ struct LocalContrastRun
             }
 
             comp.shift = -22 - e;
+            comp.multiplier = C;
+            comp.addback = D;
 
-            // A one-pixel extent has nothing to filter; tiny coefficients add nothing.
-            if (comp.shift >= 32 || comp.shift < 1 || comp.hw < 1 || comp.hh < 1)
+            // A one-pixel extent has nothing to filter; tiny coefficients add nothing. A
+            // diagnostic run shows the field all the same.
+            comp.active = comp.shift < 32 && comp.shift >= 1 && comp.hw >= 1 && comp.hh >= 1;
+
+            if (! comp.active && options.diagnosticOutput == 0)
                 continue;
 
-            comp.active = true;
-            comp.rounding = (std::int32_t) 1 << (comp.shift - 1);
+            if (comp.active)
+                comp.rounding = (std::int32_t) 1 << (comp.shift - 1);
 
             int e1 = 0;
             const float n = (float) ((2 * comp.hw + 1) * (2 * comp.hh + 1));
@@ -655,7 +918,10 @@ struct LocalContrastRun
             int f = 0;
             std::frexp ((double) (2 * comp.hw + 1) * (double) s1 / (255.0 * 8388608.0), &f);
             const float a1 = (float) std::ldexp ((double) s1, -f);
-            comp.horizontalShift = -e1 - f;
+            comp.horizontalShift = std::max (0, -e1 - f);
+            // Diffusion works on 16-bit fields scaled like the upper half of a box field.
+            comp.amplitude = diffusion() ? 32640.0f : a1;
+            const double amplitude = comp.amplitude;
 
             for (int v = 0; v < 256; ++v)
             {
@@ -664,13 +930,22 @@ struct LocalContrastRun
 
                 if (c == 0)
                 {
-                    comp.filterTable[v] = (std::int32_t) ((double) a1 * cu + 0.5);
+                    comp.filterTable[v] = (std::int32_t) (amplitude * cu + 0.5);
                     comp.multiplierTable[v] = (std::int32_t) ((double) C * su + 0.5);
                 }
                 else
                 {
-                    comp.filterTable[v] = (std::int32_t) ((double) a1 * su + 0.5);
+                    comp.filterTable[v] = (std::int32_t) (amplitude * su + 0.5);
                     comp.multiplierTable[v] = (std::int32_t) (0.5 - ((double) C * cu - (double) D));
+                }
+
+                if (twoBytes())
+                {
+                    comp.cosHigh[v] = cu;
+                    comp.sinHigh[v] = su;
+                    const double ul = (double) v / 256.0 * omega;
+                    comp.cosLow[v] = std::cos (ul);
+                    comp.sinLow[v] = std::sin (ul);
                 }
             }
         }
@@ -688,7 +963,7 @@ struct LocalContrastRun
                                 for (int c = 0; c < 2; ++c)
                                     if (components[c].active)
                                     {
-                                        prefixSums (components[c], L + index (0, y), prefix.data(), width);
+                                        prefixSums (components[c], fieldHigh + index (0, y), prefix.data(), width);
                                         filterRow (components[c], prefix.data(), fields[c] + index (0, y), width);
                                     } });
     }
@@ -734,6 +1009,224 @@ struct LocalContrastRun
                             }
 
                             accumulateColumnStrip (job); });
+    }
+
+    // cos u and sin u of a 16-bit luminance from the tables of its two bytes.
+    static void angleOf (const Component& comp, std::uint8_t high, std::uint8_t lowByte, double& cu, double& su) noexcept
+    {
+        cu = comp.cosHigh[high] * comp.cosLow[lowByte] - comp.sinHigh[high] * comp.sinLow[lowByte];
+        su = comp.sinHigh[high] * comp.cosLow[lowByte] + comp.cosHigh[high] * comp.sinLow[lowByte];
+    }
+
+    // The field of component c before filtering: the luminance mapped through its table.
+    void mapField (const Component& comp, int c, std::int32_t* field) const
+    {
+        forEachRowBand (height, std::max (1, 16384 / width), [&] (int begin, int end)
+                        {
+                            for (int y = begin; y < end; ++y)
+                            {
+                                const auto* h = fieldHigh + index (0, y);
+                                auto* out = field + index (0, y);
+
+                                if (fieldLow == nullptr)
+                                {
+                                    for (int x = 0; x < width; ++x)
+                                        out[x] = comp.filterTable[h[x]];
+
+                                    continue;
+                                }
+
+                                const auto* l = fieldLow + index (0, y);
+                                const double amplitude = comp.amplitude;
+
+                                for (int x = 0; x < width; ++x)
+                                {
+                                    double cu, su;
+                                    angleOf (comp, h[x], l[x], cu, su);
+                                    out[x] = (std::int32_t) (amplitude * (c == 0 ? cu : su) + 0.5);
+                                }
+                            } });
+    }
+
+    void filterField (const Component& comp, std::int32_t* field) const
+    {
+        if (diffusion())
+            diffuseField (comp, field);
+        else
+            boxFilterField (comp, field);
+    }
+
+    // The box filter of a mapped field, in place: shifted running sums along the rows, then
+    // plain running sums down the columns (bands of columns, each with a ring of the
+    // original rows its sums still have to drop).
+    void boxFilterField (const Component& comp, std::int32_t* field) const
+    {
+        if (comp.hw >= 1)
+        {
+            forEachRowBand (height, std::max (1, 8192 / width), [&] (int begin, int end)
+                            {
+                                std::vector<std::uint32_t> prefix ((size_t) width + 1);
+
+                                for (int y = begin; y < end; ++y)
+                                {
+                                    auto* row = field + index (0, y);
+                                    prefix[0] = 0;
+
+                                    for (int x = 0; x < width; ++x)
+                                        prefix[(size_t) x + 1] = prefix[(size_t) x] + (std::uint32_t) row[x];
+
+                                    filterRow (comp, prefix.data(), row, width);
+                                } });
+        }
+        else
+        {
+            for (std::size_t i = 0, n = (std::size_t) width * (std::size_t) height; i < n; ++i)
+                field[i] >>= comp.horizontalShift;
+        }
+
+        const int hh = comp.hh;
+
+        if (hh < 1)
+            return;
+
+        forEachRowBand (width, 64, [&] (int x0, int x1)
+                        {
+                            const auto columns = (std::size_t) (x1 - x0);
+                            const auto ringRows = (std::size_t) hh + 1;
+                            std::vector<std::int32_t> ring (ringRows * columns);
+                            std::vector<std::uint32_t> sums (columns, 0u);
+
+                            for (int y = 0; y <= 2 * hh; ++y)
+                                for (std::size_t i = 0; i < columns; ++i)
+                                    sums[i] += (std::uint32_t) field[index (x0, y) + i];
+
+                            for (int y = 0; y < height; ++y)
+                            {
+                                const int centre = std::clamp (y, hh, height - hh - 1);
+                                auto* row = field + index (x0, y);
+
+                                if (y > 0 && centre != std::clamp (y - 1, hh, height - hh - 1))
+                                {
+                                    const auto* in = field + index (x0, centre + hh);
+                                    const auto* out = ring.data() + (std::size_t) ((centre - hh - 1) % (int) ringRows) * columns;
+
+                                    for (std::size_t i = 0; i < columns; ++i)
+                                        sums[i] += (std::uint32_t) in[i] - (std::uint32_t) out[i];
+                                }
+
+                                std::copy (row, row + columns, ring.data() + (std::size_t) (y % (int) ringRows) * columns);
+
+                                for (std::size_t i = 0; i < columns; ++i)
+                                    row[i] = (std::int32_t) sums[i];
+                            } });
+    }
+
+    // Biased diffusion of a mapped field, in place: as many rounds as the component's width
+    // half-size, sweeping down and up in turn; each inner value becomes a weighted mean of
+    // itself and its four neighbours, the weights taken from the bias planes. Every value
+    // depends on the ones before it, so this runs on one thread.
+    void diffuseField (const Component& comp, std::int32_t* field) const
+    {
+        if (width < 3 || height < 3)
+            return;
+
+        const auto* horizontal = options.horizontalBias->getData();
+        const auto* vertical = options.verticalBias->getData();
+
+        for (int round = 0; round < comp.hw; ++round)
+        {
+            const bool downward = (round % 2) == 0;
+
+            for (int i = 1; i < height - 1; ++i)
+            {
+                const int y = downward ? i : height - 1 - i;
+                auto* row = field + index (0, y);
+                const auto* up = row - width;
+                const auto* down = row + width;
+                const auto* o = horizontal + index (0, y);
+                const auto* b = vertical + index (0, y);
+
+                for (int x = 1; x < width - 1; ++x)
+                {
+                    const int o2 = 2 * o[x];
+                    const int t = 2 * b[x] + 1;
+                    row[x] = (row[x - 1] * (511 - o2) + row[x + 1] * (o2 + 1) + row[x] * 1024 + up[x] * (512 - t) + down[x] * t) >> 11;
+                }
+            }
+        }
+    }
+
+    // The accumulation of one filtered component; box fields give their upper 16 bits,
+    // diffused fields are 16-bit already.
+    void accumulateField (const Component& comp, int c, const std::int32_t* field) const
+    {
+        const int fieldShift = diffusion() ? 0 : 16;
+
+        forEachRowBand (height, std::max (1, 16384 / width), [&] (int begin, int end)
+                        {
+                            for (int y = begin; y < end; ++y)
+                            {
+                                const auto* f = field + index (0, y);
+                                const auto* h = L + index (0, y);
+                                auto* a = A + index (0, y);
+
+                                if (low == nullptr)
+                                {
+                                    for (int x = 0; x < width; ++x)
+                                        a[x] += ((f[x] >> fieldShift) * comp.multiplierTable[h[x]] + comp.rounding) >> comp.shift;
+
+                                    continue;
+                                }
+
+                                const auto* l = low + index (0, y);
+                                const double C = comp.multiplier, D = comp.addback;
+
+                                for (int x = 0; x < width; ++x)
+                                {
+                                    double cu, su;
+                                    angleOf (comp, h[x], l[x], cu, su);
+                                    const auto t = c == 0 ? (std::int32_t) (C * su + 0.5) : (std::int32_t) (0.5 - (C * cu - D));
+                                    a[x] += ((f[x] >> fieldShift) * t + comp.rounding) >> comp.shift;
+                                }
+                            } });
+    }
+
+    // One field of the first term instead of the result, as grey bytes around 127.5.
+    void writeDiagnostic (Component (&components)[2])
+    {
+        setUpComponents (plan.firstTerm, components);
+        const int c = options.diagnosticOutput <= 2 ? 0 : 1;
+        const bool filtered = (options.diagnosticOutput % 2) == 0;
+        auto& comp = components[c];
+        auto* field = fieldPlane (c);
+
+        mapField (comp, c, field);
+        double scale = comp.amplitude;
+
+        if (filtered)
+        {
+            filterField (comp, field);
+
+            if (! diffusion())
+                scale = std::ldexp (255.0, 23);
+        }
+
+        if (options.clippingField)
+            return;
+
+        forEachRowBand (height, std::max (1, 4096 / width), [&] (int begin, int end)
+                        {
+                            for (int y = begin; y < end; ++y)
+                            {
+                                const auto* f = field + index (0, y);
+                                auto* dst = target->getLinePointer (y);
+
+                                for (int x = 0; x < width; ++x)
+                                {
+                                    const auto v = (std::uint8_t) std::clamp ((int) (127.5 + 127.5 * (double) f[x] / scale), 0, 255);
+                                    dst[x].r = dst[x].g = dst[x].b = v;
+                                }
+                            } });
     }
 
     void writeOutput()
@@ -796,6 +1289,15 @@ bool runHeSeries (SxImageRgbaBytes* target, const SxImageRgbaBytes* source, cons
 {
     if (target == nullptr || source == nullptr || target->isEmpty() || source->isEmpty()
         || target->getWidth() != source->getWidth() || target->getHeight() != source->getHeight())
+        return false;
+
+    const auto sameSize = [source] (const auto* picture)
+    { return picture != nullptr && ! picture->isEmpty() && picture->getWidth() == source->getWidth() && picture->getHeight() == source->getHeight(); };
+
+    if (options.separateHistogramReference != 0 && ! sameSize (options.histogramReference))
+        return false;
+
+    if (options.filterMode == 1 && ! (sameSize (options.horizontalBias) && sameSize (options.verticalBias)))
         return false;
 
     HeSeriesPlan plan;

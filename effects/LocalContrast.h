@@ -1,10 +1,12 @@
 #pragma once
 
+#include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Local contrast by a histogram-equalisation series: the luminance of every pixel is
@@ -21,20 +23,24 @@ namespace corvane
 // (makeHeSeriesOptions); the other settings keep the values given here.
 struct HeSeriesOptions
 {
-    int diagnosticOutput = 0; // not supported: the options are refused when set
+    // 1 raw cosine field, 2 filtered cosine field, 3 raw sine field, 4 filtered sine field
+    // of the last term, written as grey bytes instead of the result.
+    int diagnosticOutput = 0;
     int termCount = 15;
-    int firstTerm = 1;
+    int firstTerm = 1; // the last term is used when diagnosticOutput is set
     int activeTerms = 0; // set by configuration
     bool verbose = false; // the configuration report on standard error
     bool hammingWindowing = true;
     bool gaussianSmoothing = true;
     bool windowAddback = true;
     bool clippingField = false; // with grey output: write nothing
-    bool twoBytePrecision = false; // not supported: refused when set
+    // 16-bit luminance (grey input: red byte high, green byte low; colour input: the
+    // luminance in 1/256 grey levels) and double tables.
+    bool twoBytePrecision = false;
     bool twoByteGrayOutput = false;
-    int inputKind = 0; // 0 colour in and out, 1 colour in and grey out
+    int inputKind = 0; // 0 colour in and out, 1 colour in and grey out, 2 grey in and out
     int coefficientSource = 2; // 0 sign-function series, 1 coefficientList, 2 generalised series
-    int filterMode = 0; // box filtering; biased diffusion (1) is not supported
+    int filterMode = 0; // 0 box filtering, 1 biased diffusion over the bias planes below
     int windowWidth = 25, windowHeight = 25;
     float addbackFactor = 0.0f;
     int windowSource = 2; // 1 halfSizeList, 2 the same half-sizes for every term
@@ -46,8 +52,24 @@ struct HeSeriesOptions
     float heFactor = 0.0f;
     float inputOffset = 127.5f;
     float smootherWidth = 0.0f;
-    float coefficientTolerance = 0.0f; // 0 means 0.0025
+    float coefficientTolerance = 0.0f; // 0 means 0.0025, 1e-5 with two-byte precision
     int colourMode = 1;
+
+    // The box fields come from this picture's luminance instead of the source's; it must
+    // have the source's size.
+    int separateHistogramReference = 0;
+    const SxImageRgbaBytes* histogramReference = nullptr;
+
+    // Biased diffusion: per pixel the horizontal bias o and the vertical bias b (0..255);
+    // both must have the picture's size.
+    const SxImageAlphaByte* horizontalBias = nullptr;
+    const SxImageAlphaByte* verticalBias = nullptr;
+
+    // The table print of the cumulation function and its series at tableSteps + 1 points
+    // from tableFrom to tableTo; made during configuration.
+    bool tablePrint = false;
+    float tableFrom = -1.0f, tableTo = 1.0f;
+    int tableSteps = 20;
 
     // Per term k = 1 .. termCount (index k - 1) when the sources above ask for lists:
     // series coefficients, and half-sizes cosine width, cosine height, sine width, sine height.
@@ -67,13 +89,24 @@ struct HeSeriesPlan
     std::vector<double> coefficients, addbackCoefficients, windows;
     std::vector<std::array<int, 4>> halfSizes; // cosine width, cosine height, sine width, sine height
     int activeTerms = 0;
+    int firstTerm = 1;
+    double heFactor = 0.0;
     float prescale = 1.0f, passThruFactor = 1.0f, addbackFactor = 0.0f;
     int addbackMode = 0;
 };
 
-// False for settings this build does not run (see the fields above) and for pictures
-// without pixels.
+// False for settings out of range, missing lists and pictures without pixels.
 bool configureHeSeries (const HeSeriesOptions& options, int width, int height, HeSeriesPlan& plan);
+
+// The check of the requested box sizes against the picture, made before the first term of a
+// box-filtering run: the message of the first failing test, or empty. It only informs;
+// the run goes on either way (the boxes are kept inside the picture).
+std::string heSeriesWindowCheck (const HeSeriesOptions& options, int width, int height);
+
+// The table print: per point x, "%4g" x, " %6g" the cumulation function sign(x) |2x|^alpha
+// less the pass-through share pt x 2x, and " %6g\n" the configured series there. Returns 99
+// (and no text) when the plan's terms do not match the options' term count, else 0.
+int formatHeSeriesTable (const HeSeriesOptions& options, const HeSeriesPlan& plan, std::string& text);
 
 // The generalised coefficient 2^(alpha + 1) x integral from 0 to 1 of x^alpha sin((k - 1/2) pi x) dx.
 double heSeriesCoefficient (int k, double alpha);
@@ -112,7 +145,8 @@ void localContrastSeries (SxImageRgbaBytes* target,
 
 void localContrastSeries (SxImageRgbaBytes* target, const SxImageRgbaBytes* source, float windowScale, float amount, float termScale, float smoothing, float baseToGrey);
 
-// The same with options of one's own; false (and nothing written) when they cannot run.
+// The same with options of one's own; false (and nothing written) when they cannot run
+// (bad settings, a reference or bias plane missing or of another size).
 bool runHeSeries (SxImageRgbaBytes* target, const SxImageRgbaBytes* source, const HeSeriesOptions& options, LocalContrastWorkspace& workspace);
 
 } // namespace corvane

@@ -139,6 +139,56 @@ TEST (LayerTest, SubLayerInsertAndRemove)
     const std::unique_ptr<Layer> removed (c);
 }
 
+namespace
+{
+    // Records what its parent forwards to it.
+    class ReceivingLayer : public Layer
+    {
+    public:
+        void receiveFromParent (const std::vector<float>& values, SxImageRgbaBytes* image) override
+        {
+            received.push_back ("values " + juce::String ((int) values.size()) + (image != nullptr ? " image" : ""));
+        }
+
+        void receiveRegionFromParent (SxImageRgbaBytes*, float x1, float y1, float x2, float y2) override
+        {
+            received.push_back ("region " + juce::String (x1) + " " + juce::String (y1) + " " + juce::String (x2) + " " + juce::String (y2));
+        }
+
+        void receiveRegionFromParentEx (SxImageRgbaBytes*, float x1, float, float, float y2, bool flag) override
+        {
+            received.push_back ("regionEx " + juce::String (x1) + " " + juce::String (y2) + (flag ? " flag" : ""));
+        }
+
+        std::vector<juce::String> received;
+    };
+} // namespace
+
+TEST (LayerTest, ForwardersReachSubLayersAndRegionsOnlyVisibleOnes)
+{
+    Layer parent;
+    auto* shown = new ReceivingLayer();
+    auto* hidden = new ReceivingLayer();
+    hidden->setVisible (false);
+    parent.addSubLayer (shown);
+    parent.addSubLayer (hidden);
+
+    SxImageRgbaBytes picture (4, 3);
+    parent.forwardToSubLayers ({ 0.5f, 2.0f }, &picture);
+    parent.forwardRegionToSubLayers (&picture, 1.0f, 2.0f, 3.0f, 4.0f);
+    parent.forwardRegionToSubLayersEx (&picture, 5.0f, 6.0f, 7.0f, 8.0f, true);
+
+    EXPECT_EQ (shown->received, (std::vector<juce::String> { "values 2 image", "region 1 2 3 4", "regionEx 5 8 flag" }));
+    EXPECT_EQ (hidden->received, (std::vector<juce::String> { "values 2 image" }));
+
+    // Without sub-layers, and on a layer that does not receive, nothing happens.
+    Layer plain;
+    plain.forwardRegionToSubLayers (&picture, 0.0f, 0.0f, 1.0f, 1.0f);
+    plain.addSubLayer (new Layer());
+    plain.forwardToSubLayers ({}, nullptr);
+    plain.forwardRegionToSubLayersEx (nullptr, 0.0f, 0.0f, 1.0f, 1.0f, false);
+}
+
 TEST (LayerTest, RepaintAllNeedsAnOutput)
 {
     RecordingOwner owner;

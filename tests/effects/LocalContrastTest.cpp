@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -178,7 +179,10 @@ TEST (LocalContrast, WorkspaceIsReusedAndSettingsItCannotRunAreRefused)
     EXPECT_TRUE (a->equals (b.get()));
 
     HeSeriesOptions options;
-    options.diagnosticOutput = 1;
+    options.diagnosticOutput = 5;
+    EXPECT_FALSE (runHeSeries (a.get(), a.get(), options, workspace));
+    options = {};
+    options.filterMode = 2;
     EXPECT_FALSE (runHeSeries (a.get(), a.get(), options, workspace));
     options = {};
     options.coefficientSource = 1; // no list given
@@ -201,4 +205,276 @@ TEST (LocalContrast, GreyOutputWritesTheNewLuminance)
         ASSERT_TRUE (p.r == p.g && p.g == p.b);
         ASSERT_EQ (p.a, colour->getData()[i].a);
     }
+}
+
+TEST (LocalContrast, WindowCheckNamesTheFirstFailingBox)
+{
+    const auto list = [] (std::vector<std::array<int, 4>> sizes)
+    {
+        HeSeriesOptions o;
+        o.termCount = (int) sizes.size();
+        o.windowSource = 1;
+        o.halfSizeList = std::move (sizes);
+        return o;
+    };
+
+    const struct
+    {
+        HeSeriesOptions options;
+        int width, height;
+        const char* message;
+    } cases[] = {
+        { makeHeSeriesOptions (1301, 975, 0.4375f, 0.6f, 1.0f, 0.15f, 0.0f), 1301, 975, "" },
+        // At most 38 px the effect's box has half-size 0.
+        { makeHeSeriesOptions (38, 30, 0.4375f, 0.6f, 1.0f, 0.15f, 0.0f), 38, 30, "Sine window width (  1:    0) too small." },
+        { list ({ { 5, 10, 5, 5 } }), 100, 20, "Cosine window height (  1:   10) too large for image." },
+        { list ({ { 5, 5, 5, 5 }, { 5, 5, 60, 5 } }), 100, 100, "Sine window width (  2:   60) too large for image." },
+        { list ({ { 50, 5, 5, 5 } }), 100, 100, "Cosine window width (  1:   50) too large for image." },
+        { list ({ { 5, 5, 5, 10 } }), 100, 20, "Sine window height (  1:   10) too large for image." },
+        // Every size of a term is tested against the picture before any against 3.
+        { list ({ { 1, 5, 5, 5 } }), 100, 100, "Cosine window width (  1:    1) too small." },
+        { list ({ { 5, 50, 0, 5 } }), 100, 60, "Cosine window height (  1:   50) too large for image." },
+        { list ({ { 5, 1, 5, 5 } }), 100, 100, "Cosine window height (  1:    1) too small." },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (heSeriesWindowCheck (c.options, c.width, c.height), c.message);
+
+    // The check only informs: a picture with an oversized box still runs, its box kept inside.
+    auto picture = makeNoisePicture (100, 20, 4);
+    LocalContrastWorkspace workspace;
+    EXPECT_TRUE (runHeSeries (picture.get(), picture.get(), cases[2].options, workspace));
+}
+
+TEST (LocalContrast, TablePrintShowsTheFunctionAndItsSeries)
+{
+    // Without windows and with every term the series follows sign(x) |2x|^alpha - 2x.
+    auto options = makeHeSeriesOptions (1301, 975, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    options.hammingWindowing = options.gaussianSmoothing = false;
+    options.coefficientTolerance = 1.0e-9f;
+    options.tablePrint = true;
+    options.tableFrom = -1.0f;
+    options.tableTo = 1.0f;
+    options.tableSteps = 8;
+
+    HeSeriesPlan plan;
+    ASSERT_TRUE (configureHeSeries (options, 1301, 975, plan));
+    std::string text;
+    ASSERT_EQ (formatHeSeriesTable (options, plan, text), 0);
+
+    std::istringstream lines (text);
+    std::string line;
+    int count = 0;
+
+    while (std::getline (lines, line))
+    {
+        std::istringstream fields (line);
+        double x, target, series;
+        ASSERT_TRUE (fields >> x >> target >> series) << line;
+        EXPECT_NEAR (x, -1.0 + 0.25 * count, 1.0e-6);
+        const double expected = (x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0)) * std::pow (std::abs (2.0 * x), 0.375) - 2.0 * x;
+        EXPECT_NEAR (target, expected, 1.0e-4) << line;
+
+        if (std::abs (x) >= 0.25 && std::abs (x) <= 0.75)
+        {
+            EXPECT_NEAR (series, target, 0.05) << line;
+        }
+        ++count;
+    }
+
+    EXPECT_EQ (count, 9);
+    EXPECT_EQ (text.substr (0, 13), "  -1 0.70316 ");
+
+    // A plan made for another term count is refused.
+    options.termCount = 14;
+    EXPECT_EQ (formatHeSeriesTable (options, plan, text), 99);
+    EXPECT_TRUE (text.empty());
+}
+
+TEST (LocalContrast, HistogramsCanComeFromAnotherPicture)
+{
+    auto options = makeHeSeriesOptions (120, 90, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    options.separateHistogramReference = 1;
+    LocalContrastWorkspace workspace;
+
+    // The source itself as reference gives the plain result.
+    auto plain = makeNoisePicture (120, 90, 21);
+    auto withReference = std::make_unique<SxImageRgbaBytes> (*plain);
+    const auto reference = std::make_unique<SxImageRgbaBytes> (*plain);
+    localContrastSeries (plain.get(), plain.get(), 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    options.histogramReference = reference.get();
+    ASSERT_TRUE (runHeSeries (withReference.get(), withReference.get(), options, workspace));
+    EXPECT_TRUE (plain->equals (withReference.get()));
+
+    // Against a brighter reference every pixel of a flat picture is the darkest around.
+    auto flat = makePicture (120, 90, { 255, 90, 90, 90 });
+    const auto bright = makePicture (120, 90, { 255, 150, 150, 150 });
+    options.histogramReference = bright.get();
+    ASSERT_TRUE (runHeSeries (flat.get(), flat.get(), options, workspace));
+    EXPECT_LT (flat->getPixel (60, 45).r, 75);
+    EXPECT_EQ (flat->getPixel (60, 45).r, flat->getPixel (3, 88).r);
+
+    const auto small = makePicture (60, 90);
+    for (const auto* r : { (const SxImageRgbaBytes*) nullptr, (const SxImageRgbaBytes*) small.get() })
+    {
+        options.histogramReference = r;
+        EXPECT_FALSE (runHeSeries (flat.get(), flat.get(), options, workspace));
+    }
+}
+
+TEST (LocalContrast, TwoBytePrecisionFollowsTheStandardRun)
+{
+    // The smaller tolerance keeps more terms.
+    auto options = makeHeSeriesOptions (1301, 975, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    HeSeriesPlan standard, precise;
+    ASSERT_TRUE (configureHeSeries (options, 1301, 975, standard));
+    options.twoBytePrecision = true;
+    ASSERT_TRUE (configureHeSeries (options, 1301, 975, precise));
+    EXPECT_GT (precise.activeTerms, standard.activeTerms);
+
+    // Colour in and out: close to the standard run, the same on one thread and on all.
+    auto source = makeNoisePicture (211, 150, 8);
+    auto plain = std::make_unique<SxImageRgbaBytes> (*source);
+    auto parallel = std::make_unique<SxImageRgbaBytes> (*source);
+    auto single = std::make_unique<SxImageRgbaBytes> (*source);
+    localContrastSeries (plain.get(), plain.get(), 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+
+    options = makeHeSeriesOptions (211, 150, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    options.twoBytePrecision = true;
+    LocalContrastWorkspace workspace;
+    ASSERT_TRUE (runHeSeries (parallel.get(), parallel.get(), options, workspace));
+    {
+        ScopedSingleThreadRows oneThread;
+        ASSERT_TRUE (runHeSeries (single.get(), single.get(), options, workspace));
+    }
+    EXPECT_TRUE (parallel->equals (single.get()));
+
+    int far = 0;
+    for (size_t i = 0; i < plain->getNumPixels(); ++i)
+    {
+        const auto a = plain->getData()[i], b = parallel->getData()[i];
+        ASSERT_EQ (b.a, source->getData()[i].a);
+        ASSERT_NEAR (luminanceOf (a.r, a.g, a.b), luminanceOf (b.r, b.g, b.b), 6) << i;
+        far += std::abs (luminanceOf (a.r, a.g, a.b) - luminanceOf (b.r, b.g, b.b)) > 2 ? 1 : 0;
+    }
+    EXPECT_LT (far, (int) plain->getNumPixels() / 50);
+
+    // Two-byte grey in and out: a flat 16-bit picture keeps its value, which the 8-bit
+    // luminance could not hold.
+    auto grey = makePicture (150, 100, { 255, 0x5a, 0x37, 0 });
+    options = makeHeSeriesOptions (150, 100, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    options.twoBytePrecision = options.twoByteGrayOutput = true;
+    options.inputKind = 2;
+    ASSERT_TRUE (runHeSeries (grey.get(), grey.get(), options, workspace));
+    for (const auto& [x, y] : { std::pair { 0, 0 }, { 75, 50 }, { 149, 99 } })
+    {
+        const auto p = grey->getPixel (x, y);
+        EXPECT_EQ (p.a, p.r);
+        EXPECT_NEAR (p.r * 256 + p.g, 0x5a37, 8) << x << ", " << y;
+    }
+}
+
+TEST (LocalContrast, DiagnosticRunsShowOneFieldOfTheLastTerm)
+{
+    // A grey ramp: the raw fields are 127.5 (1 + cos u) and 127.5 (1 + sin u) with
+    // u = (L - 127.5) omega_15.
+    auto ramp = greyPicture (256, 40, [] (int x, int)
+                             { return x; });
+    const double omega = (double) ((float) ((float) (29.0f * 3.14159274f) / 255.0f) * 0.5f);
+    LocalContrastWorkspace workspace;
+
+    for (const int diagnostic : { 1, 3 })
+    {
+        auto out = makePicture (256, 40, { 7, 1, 2, 3 });
+        auto options = makeHeSeriesOptions (256, 40, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+        options.diagnosticOutput = diagnostic;
+        ASSERT_TRUE (runHeSeries (out.get(), ramp.get(), options, workspace));
+
+        for (int x = 0; x < 256; x += 15)
+        {
+            const double u = (x - 127.5) * omega;
+            const double expected = 127.5 * (1.0 + (diagnostic == 1 ? std::cos (u) : std::sin (u)));
+            const auto p = out->getPixel (x, 20);
+            EXPECT_NEAR (p.r, expected, 1.5) << diagnostic << " at " << x;
+            EXPECT_TRUE (p.r == p.g && p.g == p.b);
+            EXPECT_EQ (p.a, 7);
+        }
+    }
+
+    // Filtering a flat field keeps it; a clipping run writes nothing.
+    auto flat = makePicture (100, 80, { 255, 200, 200, 200 });
+    auto raw = makePicture (100, 80), filtered = makePicture (100, 80);
+    auto options = makeHeSeriesOptions (100, 80, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    options.diagnosticOutput = 3;
+    ASSERT_TRUE (runHeSeries (raw.get(), flat.get(), options, workspace));
+    options.diagnosticOutput = 4;
+    ASSERT_TRUE (runHeSeries (filtered.get(), flat.get(), options, workspace));
+    EXPECT_NEAR (raw->getPixel (50, 40).r, filtered->getPixel (50, 40).r, 1);
+    EXPECT_NEAR (raw->getPixel (0, 0).r, filtered->getPixel (99, 79).r, 1);
+
+    options.clippingField = true;
+    const auto before = flat->clone();
+    ASSERT_TRUE (runHeSeries (flat.get(), flat.get(), options, workspace));
+    EXPECT_TRUE (flat->equals (before));
+    before->release();
+}
+
+TEST (LocalContrast, BiasedDiffusionLeansTheWayTheBiasPoints)
+{
+    auto options = makeHeSeriesOptions (96, 96, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    options.filterMode = 1;
+    LocalContrastWorkspace workspace;
+    auto picture = makeNoisePicture (96, 96, 2);
+
+    // Without both bias planes of the picture's size there is nothing to diffuse with.
+    const auto even = makeMask (96, 96, 127), narrow = makeMask (95, 96, 127);
+    EXPECT_FALSE (runHeSeries (picture.get(), picture.get(), options, workspace));
+    options.horizontalBias = even.get();
+    options.verticalBias = narrow.get();
+    EXPECT_FALSE (runHeSeries (picture.get(), picture.get(), options, workspace));
+
+    // Even bias: a flat picture stays, small differences grow, and one thread gives the
+    // same bytes as all.
+    options.verticalBias = even.get();
+    auto flat = makePicture (96, 96, { 255, 90, 90, 90 });
+    const auto flatBefore = flat->clone();
+    ASSERT_TRUE (runHeSeries (flat.get(), flat.get(), options, workspace));
+    EXPECT_TRUE (flat->equals (flatBefore));
+    flatBefore->release();
+
+    auto checker = greyPicture (96, 96, [] (int x, int y)
+                                { return ((x / 2 + y / 2) % 2) == 0 ? 120 : 136; });
+    auto single = std::make_unique<SxImageRgbaBytes> (*checker);
+    ASSERT_TRUE (runHeSeries (checker.get(), checker.get(), options, workspace));
+    {
+        ScopedSingleThreadRows oneThread;
+        ASSERT_TRUE (runHeSeries (single.get(), single.get(), options, workspace));
+    }
+    EXPECT_TRUE (checker->equals (single.get()));
+    EXPECT_LT (checker->getPixel (48, 48).r, 118);
+    EXPECT_GT (checker->getPixel (50, 48).r, 138);
+
+    // A vertical step, dark left of column 48: the filtered field of a dark pixel next to
+    // the edge takes more of the bright side when the bias leans right, less when it leans left.
+    auto step = greyPicture (96, 96, [] (int x, int)
+                             { return x < 48 ? 50 : 200; });
+    options.diagnosticOutput = 2;
+    int leaning[2] = {};
+    const Mask leans[] = { makeMask (96, 96, 0), makeMask (96, 96, 255) };
+
+    for (const int bias : { 0, 1 })
+    {
+        options.horizontalBias = leans[bias].get();
+        auto out = makePicture (96, 96);
+        ASSERT_TRUE (runHeSeries (out.get(), step.get(), options, workspace));
+        leaning[bias] = out->getPixel (47, 48).r;
+    }
+
+    auto raw = makePicture (96, 96);
+    options.diagnosticOutput = 1;
+    ASSERT_TRUE (runHeSeries (raw.get(), step.get(), options, workspace));
+    const int dark = raw->getPixel (40, 48).r, bright = raw->getPixel (56, 48).r;
+    ASSERT_NE (dark, bright);
+    // Toward the bright side's value when leaning right.
+    EXPECT_LT (std::abs (leaning[1] - bright), std::abs (leaning[0] - bright));
 }
