@@ -56,5 +56,7 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
     applyGrain (snapshot, request, out);
-    out->multiplyAlphaFrom (in);
+    // The output has the input's transparency: the copy above carried it already (a
+    // second multiply would square it), and spotlights over translucent pixels raise it.
+    out->copyAlphaFrom (in);
 }
