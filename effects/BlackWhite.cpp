@@ -297,14 +297,14 @@ void BlackWhite::setDitherSeed (std::optional<std::uint32_t> seed)
 }
 
 //==============================================================================
-void BlackWhite::installFactoryPresets()
+bool BlackWhite::installFactoryPresets()
 {
-    installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::blackWhite));
+    return installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::blackWhite));
 }
 
-void BlackWhite::installPresetTable (const FactoryPresetTable& table)
+bool BlackWhite::installPresetTable (const FactoryPresetTable& table)
 {
-    corvane::installFactoryPresetTable (corvane::getEffectPresetsRoot(), getEffectName(), table);
+    return corvane::installFactoryPresetTable (corvane::getEffectPresetsRoot(), getEffectName(), table) == table.count;
 }
 
 //==============================================================================

@@ -29,9 +29,9 @@ void CorvaneBlackWhite::randomizeParameters()
         updateUI();
 }
 
-void CorvaneBlackWhite::installFactoryPresets()
+bool CorvaneBlackWhite::installFactoryPresets()
 {
-    installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::corvane));
+    return installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::corvane));
 }
 
 void CorvaneBlackWhite::render (const LayerRenderRequest& request)

@@ -18,7 +18,7 @@ public:
     void randomizeParameters() override;
     juce::String getTypeName() const override { return "Corvane B&W"; }
     juce::String getEffectName() const override { return "Corvane Black & White"; }
-    void installFactoryPresets() override;
+    bool installFactoryPresets() override;
     void render (const LayerRenderRequest& request) override;
 
 private:

@@ -34,9 +34,9 @@ void CorvaneInfrared::randomizeParameters()
         updateUI();
 }
 
-void CorvaneInfrared::installFactoryPresets()
+bool CorvaneInfrared::installFactoryPresets()
 {
-    installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::infrared));
+    return installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::infrared));
 }
 
 namespace

@@ -17,7 +17,7 @@ public:
     void randomizeParameters() override;
     juce::String getTypeName() const override { return "Infrared"; }
     juce::String getEffectName() const override { return "Infrared Photo"; }
-    void installFactoryPresets() override;
+    bool installFactoryPresets() override;
     void render (const LayerRenderRequest& request) override;
 
 private:
