@@ -136,6 +136,35 @@ TEST (PictureSaving, NumbersOnlyBeforeTheTrailingExtension)
     EXPECT_EQ (numberedOutputFile (folder.file ("noext")), folder.file ("noext (1)"));
 }
 
+TEST (PictureSaving, ANewFileNeverReplacesAnother)
+{
+    TempFolder folder;
+    const auto target = folder.file ("out.png");
+    const OldFile taken (target);
+    folder.file ("out (1).png").createDirectory();
+
+    for (const char* expected : { "out (2).png", "out (3).png" })
+    {
+        auto render = makeRender();
+        juce::File written;
+        ASSERT_EQ (writeNewPictureFile (*render, target, {}, 72.0f, 72.0f, written), PictureWriteResult::written);
+        EXPECT_EQ (written, folder.file (expected));
+        EXPECT_EQ (loadImage (written).getWidth(), 64);
+    }
+
+    EXPECT_TRUE (taken.intact());
+    EXPECT_TRUE (folder.file ("out (1).png").isDirectory());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file left";
+
+    // A free name is used as it is; an unknown ending writes nothing.
+    auto render = makeRender();
+    juce::File written;
+    ASSERT_EQ (writeNewPictureFile (*render, folder.file ("new.png"), {}, 72.0f, 72.0f, written), PictureWriteResult::written);
+    EXPECT_EQ (written, folder.file ("new.png"));
+    EXPECT_EQ (writeNewPictureFile (*render, folder.file ("new.bmp"), {}, 72.0f, 72.0f, written), PictureWriteResult::unsupportedType);
+    EXPECT_FALSE (folder.file ("new.bmp").exists());
+}
+
 TEST (PictureSaving, JpegIsFlattenedKeepsItsSegmentsAndResolution)
 {
     TempFolder folder;
