@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -296,15 +298,28 @@ TEST (PictureSaving, AFailedWriteKeepsTheOldFileAndReportsIt)
 
 TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind root; the size-limit test covers failed writes";
-
     TempFolder folder;
     const OldFile old (folder.file ("kept.png"));
-    folder.get().setReadOnly (true);
-
+    const auto path = folder.get().getFullPathName();
+    ::chmod (path.toRawUTF8(), 0555);
     auto render = makeRender();
-    EXPECT_EQ (writePictureFile (*render, old.file, {}, 72.0f, 72.0f), PictureWriteResult::failed);
-    folder.get().setReadOnly (false);
+
+    // Tried by an unprivileged process: folder permissions do not bind root.
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+            ::_exit (9);
+        ::_exit (writePictureFile (*render, old.file, {}, 72.0f, 72.0f) == PictureWriteResult::failed ? 0 : 1);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ::chmod (path.toRawUTF8(), 0700);
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "1: reported success, 9: could not change user";
     EXPECT_TRUE (old.intact());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
