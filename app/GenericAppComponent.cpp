@@ -148,10 +148,7 @@ bool GenericAppComponent::installFactoryPresets()
         for (auto* effect : app.effects)
         {
             if (! effect->hasStoredPresets() || versionChanged)
-            {
-                effect->installFactoryPresets();
-                allInstalled = allInstalled && effect->hasStoredPresets();
-            }
+                allInstalled = effect->installFactoryPresets() && allInstalled;
         }
     }
 
@@ -164,10 +161,7 @@ bool GenericAppComponent::rebuildFactoryPresets()
     for (auto& app : apps)
     {
         for (auto* effect : app.effects)
-        {
-            effect->installFactoryPresets();
-            allInstalled = allInstalled && effect->hasStoredPresets();
-        }
+            allInstalled = effect->installFactoryPresets() && allInstalled;
     }
     return allInstalled;
 }
@@ -307,6 +301,11 @@ juce::Component* GenericAppComponent::exitModal (juce::Component* component)
         enableMainControls();
 
     return stillModal;
+}
+
+juce::Component* GenericAppComponent::getDocumentView()
+{
+    return document;
 }
 
 void GenericAppComponent::enableMainControls()

@@ -177,6 +177,12 @@ public:
     void enterModal (juce::Component* component, int allowAlertSound) override;
     juce::Component* exitModal (juce::Component* component) override;
     juce::Component* getMainComponent() override { return this; }
+    // 1 while blocked input may sound the alert: set by enterModal, cleared while
+    // another component stays modal after an exitModal.
+    int getModalBeepFlag() override { return alertSoundAllowed ? 1 : 0; }
+    bool isQuitRequested() override { return quitRequested; }
+    juce::Component* getDocumentView() override;
+    void setUseImageLocation (bool use) override { useImageLocation = use; }
     virtual void enableMainControls();
     virtual void disableMainControls();
     bool areMainControlsEnabled() const noexcept { return controlsEnabled; }
@@ -202,7 +208,7 @@ public:
     virtual void randomizeEffect();
 
     //==============================================================================
-    juce::PropertiesFile* getUserSettings() const { return settings.get(); }
+    juce::PropertiesFile* getUserSettings() override { return settings.get(); }
     LayerManager* getLayerManager() const noexcept { return layerManager.get(); }
     GenericAppDocument* getDocument() const noexcept { return document; }
     StaticImageLayer* getPictureLayer() const;
@@ -314,6 +320,13 @@ private:
     void writeSettingsForOpenedPicture (const juce::File& file);
     bool installFactoryPresets();
     void reportBatchFailure (const juce::String& message) const;
+    // The batch's output file with its final extension, before numbering; an invalid
+    // File, with the reason reported, when nothing could be written there.
+    juce::File checkedBatchTarget();
+    // A name typed without extension takes the one of the last picture path.
+    juce::File withPictureExtension (const juce::File& target) const;
+    void reportUnsupportedType (const juce::File& target);
+    void reportWriteFailure (const juce::File& target);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };

@@ -101,14 +101,24 @@ bool GenericAppComponent::saveImage()
         return false;
     }
 
+    // A batch target that cannot be written is refused before the long render.
+    juce::File batchTarget;
+    if (batchRequested)
+    {
+        batchTarget = checkedBatchTarget();
+        if (batchTarget == juce::File())
+            return false;
+    }
+
     renderFullResolution();
     auto rendered = std::move (fullRenderPicture);
 
     juce::File target;
     if (batchRequested)
     {
-        if (batchOutputPath.isNotEmpty())
-            target = corvane::numberedOutputFile (juce::File::getCurrentWorkingDirectory().getChildFile (batchOutputPath));
+        // The name the write will most likely claim; it numbers again should that
+        // one be taken meanwhile.
+        target = corvane::numberedOutputFile (batchTarget);
     }
     else
     {
@@ -119,17 +129,12 @@ bool GenericAppComponent::saveImage()
             suggested = lastPath.withFileExtension (".png");
 
         target = chooseImageSaveFile (suggested);
-    }
+        if (target == juce::File())
+            return false;
 
-    if (target == juce::File())
-    {
-        if (batchRequested)
-            reportBatchFailure ("no output file was given; nothing was written.");
-        return false;
+        if (target.getFileExtension().isEmpty())
+            target = withPictureExtension (target);
     }
-
-    if (target.getFileExtension().isEmpty() && settings != nullptr)
-        target = juce::File (target.getFullPathName() + juce::File (corvane::settings::imagePath.read (*settings)).getFileExtension());
 
     if (rendered == nullptr)
     {
@@ -140,21 +145,69 @@ bool GenericAppComponent::saveImage()
     if (! useImageLocation && settings != nullptr)
         corvane::settings::imagePath.write (*settings, target.getFullPathName());
 
-    switch (corvane::writePictureFile (*rendered, target, pictureProperties, pictureResolutionX, pictureResolutionY))
+    const auto result = batchRequested ? corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target)
+                                       : corvane::writePictureFile (*rendered, target, pictureProperties, pictureResolutionX, pictureResolutionY);
+    switch (result)
     {
         case corvane::PictureWriteResult::written:
             return true;
 
         case corvane::PictureWriteResult::unsupportedType:
-            showFailure ("Save Image", "\"" + target.getFileName() + "\" was not saved: the file type is not supported. Use a name ending in .jpg, .png or .tif.");
+            reportUnsupportedType (target);
             return false;
 
         case corvane::PictureWriteResult::failed:
             break;
     }
 
-    showFailure ("Save Image", batchRequested ? "\"" + target.getFullPathName() + "\" could not be written." : juce::String ("The image could not be saved."));
+    reportWriteFailure (target);
     return false;
+}
+
+juce::File GenericAppComponent::checkedBatchTarget()
+{
+    if (batchOutputPath.isEmpty())
+    {
+        reportBatchFailure ("no output file was given; nothing was written.");
+        return {};
+    }
+
+    // The extension comes first: the name that gets numbered is the one written.
+    auto target = juce::File::getCurrentWorkingDirectory().getChildFile (batchOutputPath);
+    if (target.getFileExtension().isEmpty())
+        target = withPictureExtension (target);
+
+    if (corvane::getPictureFileType (target.getFullPathName()) == corvane::PictureFileType::unsupported)
+    {
+        reportUnsupportedType (target);
+        return {};
+    }
+
+    if (! target.getParentDirectory().isDirectory())
+    {
+        reportWriteFailure (target);
+        return {};
+    }
+
+    return target;
+}
+
+juce::File GenericAppComponent::withPictureExtension (const juce::File& target) const
+{
+    if (settings == nullptr)
+        return target;
+
+    return juce::File (target.getFullPathName() + juce::File (corvane::settings::imagePath.read (*settings)).getFileExtension());
+}
+
+void GenericAppComponent::reportUnsupportedType (const juce::File& target)
+{
+    showFailure ("Save Image", "\"" + target.getFileName() + "\" was not saved: the file type is not supported. Use a name ending in .jpg, .png or .tif.");
+}
+
+void GenericAppComponent::reportWriteFailure (const juce::File& target)
+{
+    showFailure ("Save Image", batchRequested ? "\"" + target.getFullPathName() + "\" could not be written." : juce::String ("The image could not be saved."));
 }
 
 //==============================================================================

@@ -1,9 +1,11 @@
 #include "PictureSaving.h"
 
 #include "framework_changes/ImageFormats.h"
+#include "platform/FileMoves.h"
 
 #include <tiffio.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -97,28 +99,18 @@ juce::File numberedOutputFile (const juce::File& target)
     }
 }
 
-PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
-                                     const juce::File& target,
-                                     const juce::NamedValueSet& properties,
-                                     float resolutionX,
-                                     float resolutionY)
+namespace
 {
-    const auto type = getPictureFileType (target.getFullPathName());
-    if (type == PictureFileType::unsupported)
-        return PictureWriteResult::unsupportedType;
-
-    if (picture.isEmpty())
-        return PictureWriteResult::failed;
-
-    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    bool ok = false;
-
-    if (type == PictureFileType::tiff)
+    bool writePictureBytes (SxImageRgbaBytes& picture,
+                            PictureFileType type,
+                            const juce::File& file,
+                            const juce::NamedValueSet& properties,
+                            float resolutionX,
+                            float resolutionY)
     {
-        ok = writeTiff (picture, temp.getFile(), resolutionX, resolutionY);
-    }
-    else
-    {
+        if (type == PictureFileType::tiff)
+            return writeTiff (picture, file, resolutionX, resolutionY);
+
         if (type == PictureFileType::jpeg)
             picture.flattenOnto (SxRgbaPixel (255, 255, 255, 255));
 
@@ -135,19 +127,67 @@ PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
         if (type == PictureFileType::png)
         {
             PNGImageFormat png;
-            ok = writeWithFormat (png, image, temp.getFile());
+            return writeWithFormat (png, image, file);
         }
-        else
-        {
-            JPEGImageFormat jpeg;
-            ok = writeWithFormat (jpeg, image, temp.getFile());
-        }
-    }
 
-    if (! ok)
+        JPEGImageFormat jpeg;
+        return writeWithFormat (jpeg, image, file);
+    }
+} // namespace
+
+PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
+                                     const juce::File& target,
+                                     const juce::NamedValueSet& properties,
+                                     float resolutionX,
+                                     float resolutionY)
+{
+    const auto type = getPictureFileType (target.getFullPathName());
+    if (type == PictureFileType::unsupported)
+        return PictureWriteResult::unsupportedType;
+
+    if (picture.isEmpty())
+        return PictureWriteResult::failed;
+
+    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    if (! writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY))
         return PictureWriteResult::failed;
 
     return temp.overwriteTargetFileWithTemporary() ? PictureWriteResult::written : PictureWriteResult::failed;
+}
+
+PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
+                                        const juce::File& target,
+                                        const juce::NamedValueSet& properties,
+                                        float resolutionX,
+                                        float resolutionY,
+                                        juce::File& written)
+{
+    const auto type = getPictureFileType (target.getFullPathName());
+    if (type == PictureFileType::unsupported)
+        return PictureWriteResult::unsupportedType;
+
+    if (picture.isEmpty())
+        return PictureWriteResult::failed;
+
+    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    if (! writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY))
+        return PictureWriteResult::failed;
+
+    // A name taken since it was found free only costs another number.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto candidate = numberedOutputFile (target);
+        if (platform::moveFileWithoutReplacing (temp.getFile(), candidate))
+        {
+            written = candidate;
+            return PictureWriteResult::written;
+        }
+
+        if (errno != EEXIST)
+            break;
+    }
+
+    return PictureWriteResult::failed;
 }
 
 } // namespace corvane

@@ -43,4 +43,14 @@ PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
                                      float resolutionX,
                                      float resolutionY);
 
+// As writePictureFile, but an existing file or folder is never replaced: the picture
+// goes to numberedOutputFile (target), the name claimed in the same step as the
+// file is put there. written is the name used.
+PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
+                                        const juce::File& target,
+                                        const juce::NamedValueSet& properties,
+                                        float resolutionX,
+                                        float resolutionY,
+                                        juce::File& written);
+
 } // namespace corvane

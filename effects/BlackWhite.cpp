@@ -222,14 +222,14 @@ void BlackWhite::setDitherSeed (std::optional<std::uint32_t> seed)
 }
 
 //==============================================================================
-void BlackWhite::installFactoryPresets()
+bool BlackWhite::installFactoryPresets()
 {
-    installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::blackWhite));
+    return installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::blackWhite));
 }
 
-void BlackWhite::installPresetTable (const FactoryPresetTable& table)
+bool BlackWhite::installPresetTable (const FactoryPresetTable& table)
 {
-    corvane::installFactoryPresetTable (corvane::getEffectPresetsRoot(), getEffectName(), table);
+    return corvane::installFactoryPresetTable (corvane::getEffectPresetsRoot(), getEffectName(), table) == table.count;
 }
 
 //==============================================================================
@@ -552,5 +552,7 @@ void BlackWhite::render (const LayerRenderRequest& request)
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
     applyGrain (snapshot, request, out);
-    out->multiplyAlphaFrom (in);
+    // The output has the input's transparency: the copy above carried it already (a
+    // second multiply would square it), and spotlights over translucent pixels raise it.
+    out->copyAlphaFrom (in);
 }

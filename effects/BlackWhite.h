@@ -38,7 +38,7 @@ public:
     juce::String getTypeName() const override { return "Black & White"; }
     bool getTabPageFlag() const override { return true; }
     int getTabPageCount() const override { return 0; }
-    void installFactoryPresets() override;
+    bool installFactoryPresets() override;
     void saveSettings (SxPropertySet& set, const LayerSettingsOptions& options) override;
     void loadSettings (const SxPropertySet& set, const LayerSettingsOptions& options) override;
     void imageChanged (SxImageRgbaBytes* picture, bool resetToDefaults) override;
@@ -109,8 +109,9 @@ protected:
     void storeDefaultValues();
     void dropGrainTexture();
 
-    // Installs the entries of the table into this effect's preset folder.
-    void installPresetTable (const FactoryPresetTable& table);
+    // Installs the entries of the table into this effect's preset folder; false when
+    // any of them could not be written.
+    bool installPresetTable (const FactoryPresetTable& table);
 
 private:
     std::vector<SpotlightEllipse> ownEllipses;

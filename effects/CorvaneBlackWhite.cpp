@@ -19,9 +19,9 @@ void CorvaneBlackWhite::resetParameters()
     randomizeParameters();
 }
 
-void CorvaneBlackWhite::installFactoryPresets()
+bool CorvaneBlackWhite::installFactoryPresets()
 {
-    installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::corvane));
+    return installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::corvane));
 }
 
 void CorvaneBlackWhite::render (const LayerRenderRequest& request)
@@ -46,5 +46,7 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
     applyGrain (snapshot, request, out);
-    out->multiplyAlphaFrom (in);
+    // The output has the input's transparency: the copy above carried it already (a
+    // second multiply would square it), and spotlights over translucent pixels raise it.
+    out->copyAlphaFrom (in);
 }

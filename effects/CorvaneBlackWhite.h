@@ -17,7 +17,7 @@ public:
     void resetParameters() override;
     juce::String getTypeName() const override { return "Corvane B&W"; }
     juce::String getEffectName() const override { return "Corvane Black & White"; }
-    void installFactoryPresets() override;
+    bool installFactoryPresets() override;
     void render (const LayerRenderRequest& request) override;
     const corvane::EffectParameterTable& getParameterTable() const override { return corvane::getCorvaneBlackWhiteParameterTable(); }
 

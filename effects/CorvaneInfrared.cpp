@@ -24,9 +24,9 @@ void CorvaneInfrared::resetParameters()
     randomizeParameters();
 }
 
-void CorvaneInfrared::installFactoryPresets()
+bool CorvaneInfrared::installFactoryPresets()
 {
-    installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::infrared));
+    return installPresetTable (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::infrared));
 }
 
 namespace
@@ -105,5 +105,7 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
     applyGrain (snapshot, request, out);
-    out->multiplyAlphaFrom (in);
+    // The output has the input's transparency: the copy above carried it already (a
+    // second multiply would square it), and spotlights over translucent pixels raise it.
+    out->copyAlphaFrom (in);
 }

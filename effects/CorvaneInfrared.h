@@ -16,7 +16,7 @@ public:
     void resetParameters() override;
     juce::String getTypeName() const override { return "Infrared"; }
     juce::String getEffectName() const override { return "Infrared Photo"; }
-    void installFactoryPresets() override;
+    bool installFactoryPresets() override;
     void render (const LayerRenderRequest& request) override;
     const corvane::EffectParameterTable& getParameterTable() const override { return corvane::getInfraredParameterTable(); }
 

@@ -105,7 +105,9 @@ public:
     //==============================================================================
     // Presets and settings.
     virtual bool hasStoredPresets() const;
-    virtual void installFactoryPresets() {}
+    // Writes the built-in presets into the preset folder; false when any file could
+    // not be written (an effect without built-in presets has nothing to write).
+    virtual bool installFactoryPresets() { return true; }
     virtual void saveSettings (SxPropertySet& set, const LayerSettingsOptions& options);
     virtual void loadSettings (const SxPropertySet& set, const LayerSettingsOptions& options);
     virtual void invalidate() { setNeedsRender (true); }

@@ -195,6 +195,17 @@ void SxImageRgbaBytes::multiplyAlphaFrom (const SxImageRgbaBytes* other, const S
         p.a = corvane::truncToByte ((float) other->getLinePointer (y)[x].a / 255.0f * (float) p.a); });
 }
 
+void SxImageRgbaBytes::copyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect) noexcept
+{
+    if (! allPresent (this, other))
+        return;
+
+    const auto area = clampedAreaOf (rect, width, height, juce::jmin (width, other->width), juce::jmin (height, other->height));
+
+    forArea (area, [&] (int x, int y)
+             { getLinePointer (y)[x].a = other->getLinePointer (y)[x].a; });
+}
+
 void SxImageRgbaBytes::blendImageToward (const SxImageRgbaBytes* other, float amount, const SxPixelRect* rect) noexcept
 {
     if (! allPresent (this, other))

@@ -129,6 +129,8 @@ public:
     void fillThroughMask (SxRgbaPixel colour, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
     void fillThroughMaskAt (SxRgbaPixel colour, const SxImageAlphaByte* mask, int dx, int dy, const SxPixelRect* maskRect = nullptr) noexcept;
     void multiplyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect = nullptr) noexcept;
+    // Every pixel takes the alpha of other's pixel at the same place; colours are kept.
+    void copyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect = nullptr) noexcept;
     void blendImageToward (const SxImageRgbaBytes* other, float amount, const SxPixelRect* rect = nullptr) noexcept;
     void scaleAlpha (float amount, const SxPixelRect* rect = nullptr) noexcept;
     void fillFramedRect (SxPixelRect rect, SxRgbaPixel fillColour, SxRgbaPixel frameColour, float cornerSize, float frameWidth);

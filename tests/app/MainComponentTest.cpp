@@ -1,6 +1,8 @@
 #include "app/CorvaneBWAppComponent.h"
+#include "app/GenericAppDocument.h"
 #include "app/SettingsFile.h"
 #include "app/Utilities.h"
+#include "effects/FactoryPresets.h"
 #include "effects/Layer.h"
 #include "effects/LayerFactory.h"
 #include "effects/LayerManager.h"
@@ -199,4 +201,83 @@ TEST (MainComponent, SettingsStepLoadsTheColourHistory)
     CorvaneBWAppComponent component;
     component.initialiseSettings();
     EXPECT_TRUE (component.ColorHistoryAddon::contains (0xff336699));
+}
+
+TEST (MainComponent, APartialPresetInstallIsRetriedAtTheNextStart)
+{
+    corvane::test::TempHome home;
+    const auto infraredFolder = corvane::platform::getProductFolder (product).getChildFile ("EffectPresets").getChildFile ("Infrared Photo");
+    const auto blocked = infraredFolder.getChildFile ("Infrared 05.pre");
+
+    // A folder in the way of one file: the other 39 land, so the effect's folder
+    // looks filled, but the install is not complete.
+    ASSERT_TRUE (blocked.createDirectory());
+    {
+        CorvaneBWAppComponent component;
+        component.initialiseSettings();
+        auto* settings = component.getUserSettings();
+        EXPECT_FALSE (settings->containsKey ("lastVersionNumber"));
+        EXPECT_FALSE (corvane::settings::hasRebuilt21Presets.read (*settings));
+        EXPECT_TRUE (infraredFolder.getChildFile ("Infrared 06.pre").existsAsFile());
+        component.shutdown();
+    }
+
+    auto values = corvane::test::readPropertiesXml (settingsFile());
+    EXPECT_FALSE (values.containsKey ("lastVersionNumber"));
+    EXPECT_NE (values["hasRebuilt21Presets"], "1");
+
+    ASSERT_TRUE (blocked.deleteRecursively());
+    {
+        CorvaneBWAppComponent component;
+        component.initialiseSettings();
+        component.shutdown();
+    }
+
+    EXPECT_TRUE (blocked.existsAsFile());
+    EXPECT_EQ (blocked.getSize(), (juce::int64) corvane::findPresetResource (corvane::getFactoryPresetTable (corvane::FactoryPresetSet::infrared), "Infrared 05.pre").size);
+    values = corvane::test::readPropertiesXml (settingsFile());
+    EXPECT_EQ (values["lastVersionNumber"], "132613");
+    EXPECT_EQ (values["hasRebuilt21Presets"], "1");
+}
+
+TEST (MainComponent, AnswersTheToolkitsHostQuestions)
+{
+    corvane::test::TempHome home;
+    struct Probe : GenericAppComponent
+    {
+        bool imageLocation() const { return useImageLocation; }
+    } component;
+    corvane::ToolkitHost& host = component;
+    ASSERT_EQ (corvane::getToolkitHost(), &host);
+
+    EXPECT_EQ (corvane::getUserSettings(), nullptr) << "no settings before the settings step";
+    EXPECT_EQ (host.getDocumentView(), nullptr);
+    component.initialiseSettings();
+    ASSERT_NE (corvane::getUserSettings(), nullptr);
+    EXPECT_EQ (corvane::getUserSettings()->getFile().getFileName(), "Generic App.plist");
+    EXPECT_EQ (host.getDocumentView(), static_cast<juce::Component*> (component.getDocument()));
+
+    // The alert sounds for input blocked by the last modal component only when it
+    // allowed it; while an earlier one stays modal it is silent.
+    juce::Component first, second;
+    corvane::enterModal (&first, 1);
+    EXPECT_EQ (corvane::getModalBeepFlag(), 1);
+    corvane::enterModal (&second, 0);
+    EXPECT_EQ (corvane::getModalBeepFlag(), 0);
+    corvane::enterModal (&second, 1);
+    EXPECT_EQ (corvane::getModalBeepFlag(), 1);
+    EXPECT_EQ (corvane::exitModal (&second), &first);
+    EXPECT_EQ (corvane::getModalBeepFlag(), 0);
+    EXPECT_EQ (corvane::exitModal (&first), nullptr);
+    EXPECT_EQ (corvane::getModalBeepFlag(), 1);
+
+    host.setUseImageLocation (false);
+    EXPECT_FALSE (component.imageLocation());
+    host.setUseImageLocation (true);
+    EXPECT_TRUE (component.imageLocation());
+
+    EXPECT_FALSE (corvane::isQuitRequested());
+    EXPECT_TRUE (component.canQuit());
+    EXPECT_TRUE (corvane::isQuitRequested());
+    component.shutdown();
 }

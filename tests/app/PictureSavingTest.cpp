@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -134,6 +136,35 @@ TEST (PictureSaving, NumbersOnlyBeforeTheTrailingExtension)
 
     folder.file ("noext").create();
     EXPECT_EQ (numberedOutputFile (folder.file ("noext")), folder.file ("noext (1)"));
+}
+
+TEST (PictureSaving, ANewFileNeverReplacesAnother)
+{
+    TempFolder folder;
+    const auto target = folder.file ("out.png");
+    const OldFile taken (target);
+    folder.file ("out (1).png").createDirectory();
+
+    for (const char* expected : { "out (2).png", "out (3).png" })
+    {
+        auto render = makeRender();
+        juce::File written;
+        ASSERT_EQ (writeNewPictureFile (*render, target, {}, 72.0f, 72.0f, written), PictureWriteResult::written);
+        EXPECT_EQ (written, folder.file (expected));
+        EXPECT_EQ (loadImage (written).getWidth(), 64);
+    }
+
+    EXPECT_TRUE (taken.intact());
+    EXPECT_TRUE (folder.file ("out (1).png").isDirectory());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file left";
+
+    // A free name is used as it is; an unknown ending writes nothing.
+    auto render = makeRender();
+    juce::File written;
+    ASSERT_EQ (writeNewPictureFile (*render, folder.file ("new.png"), {}, 72.0f, 72.0f, written), PictureWriteResult::written);
+    EXPECT_EQ (written, folder.file ("new.png"));
+    EXPECT_EQ (writeNewPictureFile (*render, folder.file ("new.bmp"), {}, 72.0f, 72.0f, written), PictureWriteResult::unsupportedType);
+    EXPECT_FALSE (folder.file ("new.bmp").exists());
 }
 
 TEST (PictureSaving, JpegIsFlattenedKeepsItsSegmentsAndResolution)
@@ -267,15 +298,28 @@ TEST (PictureSaving, AFailedWriteKeepsTheOldFileAndReportsIt)
 
 TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind root; the size-limit test covers failed writes";
-
     TempFolder folder;
     const OldFile old (folder.file ("kept.png"));
-    folder.get().setReadOnly (true);
-
+    const auto path = folder.get().getFullPathName();
+    ::chmod (path.toRawUTF8(), 0555);
     auto render = makeRender();
-    EXPECT_EQ (writePictureFile (*render, old.file, {}, 72.0f, 72.0f), PictureWriteResult::failed);
-    folder.get().setReadOnly (false);
+
+    // Tried by an unprivileged process: folder permissions do not bind root.
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+            ::_exit (9);
+        ::_exit (writePictureFile (*render, old.file, {}, 72.0f, 72.0f) == PictureWriteResult::failed ? 0 : 1);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ::chmod (path.toRawUTF8(), 0700);
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "1: reported success, 9: could not change user";
     EXPECT_TRUE (old.intact());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1);
 }

@@ -1,11 +1,15 @@
 #include "AppTestSupport.h"
 
+#include "app/PictureSaving.h"
 #include "app/SettingsFile.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace corvane::test;
 
@@ -137,4 +141,136 @@ TEST (SaveImage, WithImageLocationOffTheLastSaveIsRemembered)
         EXPECT_EQ (component.suggestedSaveFile, folder.file ("out.png"));
     }
     setImageLocation (true);
+}
+
+namespace
+{
+// Runs a recorded "-r" request in this process, paths taken from the working folder.
+bool runBatchRequest (TestWindow& test, const juce::File& workingFolder, const juce::String& input, const juce::String& output)
+{
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    workingFolder.setAsCurrentWorkingDirectory();
+    test.component.recordBatchRequest ({ true, input, output });
+    const bool done = test.component.processBatchRequest();
+    previous.setAsCurrentWorkingDirectory();
+    return done;
+}
+} // namespace
+
+TEST (SaveImage, ABatchTargetThatCannotBeWrittenIsRefusedBeforeTheRender)
+{
+    TempFolder folder;
+    writePicture (folder.file ("in.png"), 300, 200);
+
+    const struct
+    {
+        const char* output;
+        const char* failure;
+    } cases[] = {
+        { "", nullptr }, // reported on stderr
+        { "out.bmp", "not supported" },
+        { "missing/out.png", "could not be written" },
+        { "in.png/out.png", "could not be written" },
+    };
+
+    for (const auto& c : cases)
+    {
+        TestWindow test;
+        EXPECT_FALSE (runBatchRequest (test, folder.get(), "in.png", c.output)) << c.output;
+        EXPECT_EQ (test.component.effect->renders.load(), 0) << c.output;
+        if (c.failure != nullptr)
+        {
+            ASSERT_EQ (test.component.failures.size(), 1) << c.output;
+            EXPECT_TRUE (test.component.failures[0].contains (c.failure)) << test.component.failures[0];
+        }
+    }
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // The same request with a writable target renders and writes.
+    TestWindow test;
+    EXPECT_TRUE (runBatchRequest (test, folder.get(), "in.png", "out.png"));
+    EXPECT_GT (test.component.effect->renders.load(), 0);
+    EXPECT_TRUE (corvane::loadImage (folder.file ("out.png")).isValid());
+}
+
+TEST (SaveImage, ABatchNeverReplacesAFileEvenWhenTheExtensionIsAddedToTheName)
+{
+    TempFolder folder;
+    writePicture (folder.file ("in.jpg"), 300, 200);
+    const auto existing = folder.file ("res.jpg");
+    existing.replaceWithText ("an earlier result");
+
+    TestWindow test;
+    ASSERT_TRUE (runBatchRequest (test, folder.get(), "in.jpg", "res"));
+    EXPECT_EQ (existing.loadFileAsString(), "an earlier result");
+    const auto written = corvane::loadImage (folder.file ("res (1).jpg"));
+    ASSERT_TRUE (written.isValid());
+    EXPECT_EQ (written.getWidth(), 300);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+}
+
+namespace
+{
+// The alpha bytes of a saved picture, read without the program's own loader.
+std::vector<std::uint8_t> savedAlphas (const juce::File& file)
+{
+    std::vector<std::uint8_t> alphas;
+    if (file.hasFileExtension ("tif"))
+    {
+        TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "r");
+        if (tif == nullptr)
+            return alphas;
+        uint32_t width = 0, height = 0;
+        TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &height);
+        std::vector<std::uint8_t> row ((size_t) TIFFScanlineSize (tif));
+        for (uint32_t y = 0; y < height && TIFFReadScanline (tif, row.data(), y, 0) == 1; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                alphas.push_back (row[x * 4 + 3]);
+        TIFFClose (tif);
+        return alphas;
+    }
+
+    const auto image = corvane::loadImage (file);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            alphas.push_back (image.getPixelAt (x, y).getAlpha());
+    return alphas;
+}
+} // namespace
+
+TEST (SaveImage, PartialAlphaSurvivesOpenRenderAndSaveInABatch)
+{
+    TempFolder folder;
+    const std::uint8_t alphas[] = { 1, 64, 128, 153, 254, 255 };
+
+    for (const char* ending : { ".png", ".tif" })
+    {
+        for (const auto alpha : alphas)
+        {
+            const auto name = juce::String (alpha) + ending;
+            corvane::Retained<SxImageRgbaBytes> source (SxImageRgbaBytes::create (40, 30));
+            source->fill (SxRgbaPixel (alpha, 200, 120, 40));
+            ASSERT_EQ (corvane::writePictureFile (*source, folder.file ("in" + name), {}, 72.0f, 72.0f), corvane::PictureWriteResult::written);
+
+            // The product's own effects, one of them chosen at random.
+            juce::DocumentWindow window ("batch", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+            CorvaneBWAppComponent component;
+            component.initialiseSettings();
+            window.setContentNonOwned (&component, true);
+            component.recordBatchRequest ({ true, folder.file ("in" + name).getFullPathName(), folder.file ("out" + name).getFullPathName() });
+            EXPECT_TRUE (component.processBatchRequest()) << name;
+
+            ASSERT_NE (component.getFullPicture(), nullptr) << name;
+            EXPECT_EQ (component.getFullPicture()->getPixel (5, 5).a, alpha) << "opened " << name;
+
+            const auto saved = savedAlphas (folder.file ("out" + name));
+            ASSERT_EQ (saved.size(), 40u * 30u) << name;
+            EXPECT_EQ (std::count (saved.begin(), saved.end(), alpha), (std::ptrdiff_t) saved.size())
+                << name << ": " << component.getEffectLayer()->getClassName() << " wrote alpha " << (int) saved.front();
+
+            component.shutdown();
+            window.clearContentComponent();
+        }
+    }
 }

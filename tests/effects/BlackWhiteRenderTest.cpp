@@ -256,6 +256,36 @@ TEST_F (BlackWhiteRender, TransparencyAndGrainFollowTheInput)
     EXPECT_TRUE (layer->getParameters().grainFileName.isEmpty());
 }
 
+TEST_F (BlackWhiteRender, TranslucentPicturesKeepTheirAlpha)
+{
+    auto p = plainParameters();
+    p.contrastOutsideStrength = 0.8f;
+    p.blurOutsideStrength = 0.5f;
+    p.grainFileName = "Grain-01";
+    p.grainStrength = 0.6f;
+    const std::pair<int, int> points[] = { { 0, 0 }, { 40, 30 }, { 79, 59 }, { 10, 50 } };
+    const std::uint8_t alphas[] = { 1, 64, 128, 153, 254 };
+
+    for (const auto& kind : kinds)
+    {
+        auto layer = makeWith (kind, p);
+        setEllipses (*layer, { makeEllipse (40.0f, 30.0f, 20.0f, 15.0f) });
+
+        for (const auto alpha : alphas)
+        {
+            auto scene = makeScene (80, 60);
+            for (size_t i = 0; i < scene->getNumPixels(); ++i)
+                scene->getData()[i].a = alpha;
+
+            // Inside and outside the spotlight, edges included.
+            const auto out = renderOnce (*layer, *scene);
+            ASSERT_NE (out, nullptr);
+            for (const auto& [x, y] : points)
+                EXPECT_EQ (out->getPixel (x, y).a, alpha) << kind.name << " at " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F (BlackWhiteRender, PanoramaWorkingPictureRendersCleanly)
 {
     // A 3000 x 100 picture fitted into the working box.

@@ -262,6 +262,9 @@ TEST (SxImageRgbaBytes, PerPixelOperations)
         { "multiplyAlphaFrom 128 halves", [&] (SxImageRgbaBytes& p)
           { p.multiplyAlphaFrom (other.get()); },
           { 100, 100, 50, 10 } },
+        { "copyAlphaFrom", [&] (SxImageRgbaBytes& p)
+          { p.copyAlphaFrom (other.get()); },
+          { 128, 100, 50, 10 } },
         { "multiplyAlphaByMask", [&] (SxImageRgbaBytes& p)
           { p.multiplyAlphaByMask (mask.get()); },
           { 100, 100, 50, 10 } },

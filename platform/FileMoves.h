@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace corvane::platform
+{
+// Gives the file the target's name unless something of that name exists already, in
+// one step, so no other writer's file can be replaced in between. On failure errno
+// tells why (EEXIST: the name is taken).
+bool moveFileWithoutReplacing (const juce::File& from, const juce::File& to);
+
+} // namespace corvane::platform
