@@ -162,7 +162,7 @@ TEST (BatchProgram, ResolutionsGivenPerCentimetreComeOutInDotsPerInch)
 
     for (const auto& [input, dpi] : cases)
     {
-        const auto output = folder.getChildFile (input.getFileNameWithoutExtension() + "-out.jpg");
+        const auto output = folder.getChildFile (input.getFileName() + ".jpg");
         const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
         ASSERT_EQ (run.exitCode, 0) << run.stderrText;
 
