@@ -18,9 +18,20 @@
 
 namespace
 {
-float positiveOr (double value, float fallback)
+// What the user is told when a decoder could say why a file gave no picture;
+// empty when it could not.
+juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
 {
-    return std::isfinite (value) && value > 0.0 ? (float) value : fallback;
+    switch (failure.kind)
+    {
+        case corvane::DecodeFailure::Kind::tooLarge:
+            return "The picture is too large to open (" + juce::String (failure.width) + " x " + juce::String (failure.height) + " pixels).";
+        case corvane::DecodeFailure::Kind::incomplete:
+            return "The picture could not be read completely: the file is cut short or damaged.";
+        case corvane::DecodeFailure::Kind::none:
+            break;
+    }
+    return {};
 }
 
 bool endsWithAnyIgnoringCase (const juce::String& text, std::initializer_list<juce::String> endings)
@@ -140,30 +151,17 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
 
     if (picture == nullptr || picture->isEmpty())
     {
-        // A batch reports its input itself.
+        // A batch reports its input itself; what the decoder could tell goes first.
+        const auto reason = describeOpenFailure (info.failure);
         if (! batchRequested)
-            showFailure ("Open Image", "The file could not be opened.");
+            showFailure ("Open Image", reason.isNotEmpty() ? reason : juce::String ("The file could not be opened."));
+        else if (reason.isNotEmpty())
+            reportBatchFailure ("\"" + file.getFileName() + "\": " + reason);
         return false;
     }
 
-    float resolutionX = 72.0f, resolutionY = 72.0f;
-    if (info.isTiff)
-    {
-        resolutionX = positiveOr (info.tiffResolutionX, 72.0f);
-        resolutionY = positiveOr (info.tiffResolutionY, 72.0f);
-    }
-    else
-    {
-        resolutionX = positiveOr (info.properties.getWithDefault ("resX", 72.0), 72.0f);
-        resolutionY = positiveOr (info.properties.getWithDefault ("resY", 72.0), 72.0f);
-
-        // The EXIF resolution wins where the file has a usable one.
-        if (info.exifRead)
-        {
-            resolutionX = positiveOr (info.exif.xResolution, resolutionX);
-            resolutionY = positiveOr (info.exif.yResolution, resolutionY);
-        }
-    }
+    const auto resolution = corvane::getPictureResolution (info);
+    const float resolutionX = resolution.x, resolutionY = resolution.y;
 
     if (downscalesOnOpen() && (picture->getWidth() > getMaxImageDimension() || picture->getHeight() > getMaxImageDimension()))
     {

@@ -169,7 +169,7 @@ namespace
                 return {};
 
             uint8_t minCodeSize;
-            if (! isAcceptedImageSize (width, height) || in.read (&minCodeSize, 1) != 1 || minCodeSize < 1 || minCodeSize > 8)
+            if (! isOpenableImageSize (width, height) || in.read (&minCodeSize, 1) != 1 || minCodeSize < 1 || minCodeSize > 8)
                 return {};
 
             std::vector<uint8_t> data;

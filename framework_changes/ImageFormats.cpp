@@ -1,8 +1,12 @@
 #include "ImageFormats.h"
 
+#include "platform/SystemMemory.h"
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace corvane
 {
@@ -10,6 +14,51 @@ bool isAcceptedImageSize (int64_t width, int64_t height) noexcept
 {
     return width >= 1 && height >= 1 && width <= maxDecodedSide && height <= maxDecodedSide
            && width * height <= maxDecodedPixels;
+}
+
+namespace
+{
+    std::atomic<uint64_t> memoryStandIn { 0 };
+    thread_local DecodeFailure lastDecodeFailure;
+} // namespace
+
+int64_t maxOpenablePixels() noexcept
+{
+    const auto standIn = memoryStandIn.load();
+    const auto memory = standIn != 0 ? standIn : platform::getPhysicalMemorySize();
+
+    // A system that does not tell its memory gets the absolute cap.
+    if (memory == 0)
+        return maxDecodedPixels;
+    return std::min (maxDecodedPixels, (int64_t) std::min<uint64_t> (memory / (uint64_t) bytesPerPixelOpened, (uint64_t) maxDecodedPixels));
+}
+
+void setPhysicalMemoryForPictures (uint64_t bytes) noexcept
+{
+    memoryStandIn = bytes;
+}
+
+void noteDecodeFailure (const DecodeFailure& failure) noexcept
+{
+    lastDecodeFailure = failure;
+}
+
+DecodeFailure takeDecodeFailure() noexcept
+{
+    return std::exchange (lastDecodeFailure, DecodeFailure());
+}
+
+bool isOpenableImageSize (int64_t width, int64_t height) noexcept
+{
+    if (width < 1 || height < 1)
+        return false;
+
+    // Sides up to 2^20 each: the product cannot overflow.
+    if (width <= maxDecodedSide && height <= maxDecodedSide && width * height <= maxOpenablePixels())
+        return true;
+
+    noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, width, height });
+    return false;
 }
 
 juce::Image createImage (juce::Image::PixelFormat format, int width, int height, bool clear)
@@ -65,7 +114,7 @@ juce::Image RAWJuceImageFormat::decodeImage (juce::InputStream& in)
 
     // Sides come from the file: checked before anything is allocated, and a file
     // that ends at its header gives nothing.
-    if (! isAcceptedImageSize (width, height) || in.getNumBytesRemaining() == 0)
+    if (! isOpenableImageSize (width, height) || in.getNumBytesRemaining() == 0)
         return {};
 
     try
@@ -170,6 +219,7 @@ juce::ImageFileFormat* findImageFormatForFileExtension (const juce::File& file)
 
 juce::Image loadImage (juce::InputStream& in)
 {
+    takeDecodeFailure();
     if (auto* format = findImageFormatForStream (in))
         return format->decodeImage (in);
     return {};

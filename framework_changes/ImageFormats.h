@@ -16,6 +16,40 @@ constexpr int64_t maxDecodedSide = int64_t (1) << 20;
 
 bool isAcceptedImageSize (int64_t width, int64_t height) noexcept;
 
+// What a pixel of an opened picture costs on its whole way: the decoder's image,
+// the converted picture, the unedited copy, the working copies and the full-size
+// render with its layers. Measured at 18-30 bytes; the upper figure keeps a
+// picture that cannot be finished from being started.
+constexpr int64_t bytesPerPixelOpened = 30;
+
+// The most pixels a decoder accepts from a file: what the machine's memory holds
+// at bytesPerPixelOpened, never above maxDecodedPixels.
+int64_t maxOpenablePixels() noexcept;
+
+// Tests stand in a machine with this much memory; 0 returns to the real one.
+void setPhysicalMemoryForPictures (uint64_t bytes) noexcept;
+
+// Why the last decode on this thread gave no picture, where the decoder can tell.
+struct DecodeFailure
+{
+    enum class Kind
+    {
+        none,
+        tooLarge, // the sides are in width and height
+        incomplete // the file ends early or parts of it cannot be read
+    };
+
+    Kind kind = Kind::none;
+    int64_t width = 0, height = 0;
+};
+
+void noteDecodeFailure (const DecodeFailure&) noexcept;
+DecodeFailure takeDecodeFailure() noexcept;
+
+// The check of a file's picture sides before anything is decoded: accepted sizes
+// within maxOpenablePixels. A picture refused for its size is noted as tooLarge.
+bool isOpenableImageSize (int64_t width, int64_t height) noexcept;
+
 // A framework image whose pixel memory was really allocated, or a null image.
 juce::Image createImage (juce::Image::PixelFormat format, int width, int height, bool clear);
 

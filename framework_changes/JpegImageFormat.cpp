@@ -3,6 +3,8 @@
 #include <cstdio> // jpeglib.h needs FILE
 #include <jpeglib.h>
 
+#include <jerror.h> // after jpeglib.h, for the warning codes
+
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -20,6 +22,7 @@ namespace
     {
         jpeg_error_mgr pub;
         std::jmp_buf jump;
+        bool endedEarly = false;
     };
 
     [[noreturn]] void jpegErrorExit (j_common_ptr cinfo)
@@ -29,11 +32,32 @@ namespace
 
     void jpegOutputMessage (j_common_ptr) {}
 
+    // Where the data runs out, or a scan's data stops at a marker, libjpeg warns and
+    // fills the rest of the picture with grey; a picture that stops short is a
+    // failure, not a picture. The last two rows of blocks may be decoded before
+    // they are handed out, so data ending there only lacks its end marker or some
+    // padding, and still loads.
+    void jpegEmitMessage (j_common_ptr cinfo, int level)
+    {
+        const auto code = cinfo->err->msg_code;
+        if (level >= 0 || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER) || ! cinfo->is_decompressor)
+            return;
+
+        const auto* dinfo = reinterpret_cast<j_decompress_ptr> (cinfo);
+        const auto lastRows = (JDIMENSION) (2 * dinfo->max_v_samp_factor * DCTSIZE);
+        if (dinfo->output_height == 0 || dinfo->output_scanline + lastRows < dinfo->output_height)
+        {
+            reinterpret_cast<JpegErrorManager*> (cinfo->err)->endedEarly = true;
+            jpegErrorExit (cinfo);
+        }
+    }
+
     void setUpErrors (JpegErrorManager& err)
     {
         jpeg_std_error (&err.pub);
         err.pub.error_exit = jpegErrorExit;
         err.pub.output_message = jpegOutputMessage;
+        err.pub.emit_message = jpegEmitMessage;
     }
 
     // A crafted progressive file can hold thousands of tiny scans that each cost a
@@ -88,7 +112,7 @@ namespace
 
         if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
             return false;
-        if (! isAcceptedImageSize (cinfo.image_width, cinfo.image_height))
+        if (! isOpenableImageSize (cinfo.image_width, cinfo.image_height))
             return false;
 
         const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -104,10 +128,12 @@ namespace
             s.markers.push_back (std::move (marker));
         }
 
-        if (cinfo.saw_JFIF_marker && cinfo.density_unit == 1 && cinfo.X_density != 1 && cinfo.Y_density != 1)
+        if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2) && cinfo.X_density > 1 && cinfo.Y_density > 1)
         {
-            s.resX = cinfo.X_density;
-            s.resY = cinfo.Y_density;
+            // Per centimetre: back to the whole dots per inch it was made from.
+            const double perInch = cinfo.density_unit == 2 ? 2.54 : 1.0;
+            s.resX = (int) std::lround (cinfo.X_density * perInch);
+            s.resY = (int) std::lround (cinfo.Y_density * perInch);
         }
 
         jpeg_start_decompress (&cinfo);
@@ -351,6 +377,12 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
         }
         jpeg_destroy_decompress (&cinfo);
         state.bitmap.reset();
+
+        if (err.endedEarly)
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, (int64_t) state.image.getWidth(), (int64_t) state.image.getHeight() });
+            return {};
+        }
 
         if (state.image.isNull())
             return {};

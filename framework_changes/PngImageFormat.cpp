@@ -54,7 +54,7 @@ namespace
         int bitDepth = 0, colourType = 0, interlace = 0;
         png_get_IHDR (png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
 
-        if (! isAcceptedImageSize (width, height))
+        if (! isOpenableImageSize (width, height))
             return false;
 
         png_uint_32 ppmX = 0, ppmY = 0;

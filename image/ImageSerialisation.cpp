@@ -1,5 +1,6 @@
 #include "image/ImageSerialisation.h"
 
+#include "framework_changes/ImageFormats.h"
 #include "image/Base64Text.h"
 #include "image/RawPictureFile.h"
 #include "image/SxImageAlphaByte.h"
@@ -52,6 +53,30 @@ auto* pixelBytes (Picture& picture)
     return reinterpret_cast<uint8_t*> (picture.getData());
 }
 
+// Deflate gives at most 1032 bytes for each compressed byte. Sides that need more
+// than the bytes after them can hold are refused before anything is allocated; a
+// block up to this much short still loads with zero pixels, as stored pictures
+// always did.
+constexpr uint64_t maxInflateRatio = 1032;
+constexpr uint64_t shortBlockSlack = uint64_t (1) << 20;
+
+// Whether a picture of these sides may be made from a block of stored bytes
+// (compressed or not; below 0 when the stream does not know its length).
+bool sidesFitStoredBytes (int64_t width, int64_t height, size_t bytesPerPixel, int64_t storedBytes, bool compressed)
+{
+    if (width <= 0 || height <= 0)
+        return true;
+
+    const auto pixels = (uint64_t) width * (uint64_t) height;
+    if (width > corvane::maxDecodedSide || height > corvane::maxDecodedSide || pixels > (uint64_t) corvane::maxOpenablePixels())
+        return false;
+
+    if (storedBytes < 0)
+        return true;
+    const auto deliverable = (uint64_t) storedBytes * (compressed ? maxInflateRatio : 1);
+    return pixels * bytesPerPixel <= deliverable + shortBlockSlack;
+}
+
 enum class ZeroSide
 {
     givesNull,
@@ -61,7 +86,7 @@ enum class ZeroSide
 // Reads the compressed block from an inflating stream. Sides are unsigned 16-bit
 // values; a block cut short leaves the rest of the pixels zero.
 template <typename Picture>
-Picture* readBlock (corvane::ZlibInputStream& in, ZeroSide zeroSide, bool honourByteOrderFlag)
+Picture* readBlock (corvane::ZlibInputStream& in, int64_t compressedBytes, ZeroSide zeroSide, bool honourByteOrderFlag)
 {
     uint8_t flag = 0;
     uint16_t width = 0, height = 0;
@@ -70,6 +95,9 @@ Picture* readBlock (corvane::ZlibInputStream& in, ZeroSide zeroSide, bool honour
     in.readUInt8 (flag);
     if (! in.readUInt16 (width) || width == 0 || ! in.readUInt16 (height) || height == 0)
         return zeroSide == ZeroSide::givesNull ? nullptr : new Picture();
+
+    if (! sidesFitStoredBytes (width, height, bytesPerPixel<Picture>(), compressedBytes, true))
+        return nullptr;
 
     corvane::Retained<Picture> picture (Picture::create (width, height));
     if (picture == nullptr)
@@ -147,6 +175,8 @@ Picture* createFromSet (const SxPropertySet& set, const juce::String& prefix, bo
 
             // Missing or undecodable data leaves the pixels zero.
             corvane::fromBase64Text (set.getValue (prefix + "_data"), bytes);
+            if (! sidesFitStoredBytes (width, height, bytesPerPixel<Picture>(), (int64_t) bytes.getSize(), false))
+                return nullptr;
 
             corvane::Retained<Picture> picture (Picture::create (width, height));
             if (picture == nullptr)
@@ -182,7 +212,7 @@ Picture* pictureFromCompressedText (const juce::String& text)
 
         juce::MemoryInputStream compressed (bytes.getData(), bytes.getSize(), false);
         ZlibInputStream in (compressed);
-        return readBlock<Picture> (in, ZeroSide::givesEmptyPicture, std::is_same_v<Picture, SxImageRgbaBytes>);
+        return readBlock<Picture> (in, (int64_t) bytes.getSize(), ZeroSide::givesEmptyPicture, std::is_same_v<Picture, SxImageRgbaBytes>);
     }
     catch (const std::bad_alloc&)
     {
@@ -274,13 +304,14 @@ SxImageRgbaBytes* SxImageRgbaBytes::createFromStream (juce::InputStream& in)
                 return nullptr;
 
             corvane::ZlibInputStream block (in, length);
-            return readBlock<SxImageRgbaBytes> (block, ZeroSide::givesNull, false);
+            return readBlock<SxImageRgbaBytes> (block, length, ZeroSide::givesNull, false);
         }
 
         // No record around it: the bare block follows.
         in.setPosition (start);
+        const auto remaining = in.getNumBytesRemaining();
         corvane::ZlibInputStream block (in);
-        return readBlock<SxImageRgbaBytes> (block, ZeroSide::givesEmptyPicture, false);
+        return readBlock<SxImageRgbaBytes> (block, remaining, ZeroSide::givesEmptyPicture, false);
     }
     catch (const std::bad_alloc&)
     {

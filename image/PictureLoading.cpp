@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,9 +29,38 @@ namespace
         void operator() (uint32_t* p) const noexcept { _TIFFfree (p); }
     };
 
+    struct TiffOptionsFree
+    {
+        void operator() (TIFFOpenOptions* o) const noexcept { TIFFOpenOptionsFree (o); }
+    };
+
+    // Counts the errors libtiff reports for one file, then lets its global handler
+    // print them as before.
+    int countTiffError (TIFF*, void* userData, const char*, const char*, va_list)
+    {
+        ++*static_cast<int*> (userData);
+        return 0;
+    }
+
+    float tiffResolution (TIFF* tif, uint32_t tag, uint16_t unit)
+    {
+        float value = 0.0f;
+        if (TIFFGetField (tif, tag, &value) != 1 || ! std::isfinite (value) || value <= 0.0f)
+            return 0.0f;
+        if (unit == RESUNIT_CENTIMETER)
+            return dotsPerInchFromCentimetres (value);
+        return unit == RESUNIT_NONE ? 0.0f : value;
+    }
+
     SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)
     {
-        std::unique_ptr<TIFF, TiffCloser> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"));
+        int errors = 0;
+        std::unique_ptr<TIFFOpenOptions, TiffOptionsFree> options (TIFFOpenOptionsAlloc());
+        if (options == nullptr)
+            return nullptr;
+        TIFFOpenOptionsSetErrorHandlerExtR (options.get(), countTiffError, &errors);
+
+        std::unique_ptr<TIFF, TiffCloser> tif (TIFFOpenExt (file.getFullPathName().toRawUTF8(), "r", options.get()));
         if (tif == nullptr)
             return nullptr;
 
@@ -39,19 +70,30 @@ namespace
 
         // The sides come from the file: their product is taken in 64 bits and
         // capped before anything is allocated.
-        if (! isAcceptedImageSize (width, height))
+        if (! isOpenableImageSize (width, height))
             return nullptr;
 
-        float resolution = 0.0f;
-        if (info != nullptr && TIFFGetField (tif.get(), TIFFTAG_XRESOLUTION, &resolution) == 1)
-            info->tiffResolutionX = resolution;
-        if (info != nullptr && TIFFGetField (tif.get(), TIFFTAG_YRESOLUTION, &resolution) == 1)
-            info->tiffResolutionY = resolution;
+        if (info != nullptr)
+        {
+            uint16_t unit = RESUNIT_INCH;
+            TIFFGetFieldDefaulted (tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+            info->tiffResolutionX = tiffResolution (tif.get(), TIFFTAG_XRESOLUTION, unit);
+            info->tiffResolutionY = tiffResolution (tif.get(), TIFFTAG_YRESOLUTION, unit);
+        }
 
         const auto pixels = (uint64_t) width * height;
         std::unique_ptr<uint32_t, TiffFree> raster ((uint32_t*) _TIFFmalloc ((tmsize_t) (pixels * 4)));
-        if (raster == nullptr || TIFFReadRGBAImage (tif.get(), width, height, raster.get(), 0) == 0)
+        if (raster == nullptr)
             return nullptr;
+
+        // Without stop-on-error libtiff goes past strips it cannot read and leaves
+        // them blank; such a picture is damaged, not opened.
+        errors = 0;
+        if (TIFFReadRGBAImage (tif.get(), width, height, raster.get(), 0) == 0 || errors > 0)
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
+            return nullptr;
+        }
 
         auto* picture = SxImageRgbaBytes::create ((int) width, (int) height);
         if (picture == nullptr)
@@ -104,16 +146,26 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
 {
     try
     {
+        takeDecodeFailure();
+        const auto failed = [info]() -> SxImageRgbaBytes*
+        {
+            const auto failure = takeDecodeFailure();
+            if (info != nullptr)
+                info->failure = failure;
+            return nullptr;
+        };
+
         if (nameEndsWith (file, { "tif", "tiff" }))
         {
             if (info != nullptr)
                 info->isTiff = true;
-            return loadTiff (file, info);
+            auto* picture = loadTiff (file, info);
+            return picture != nullptr ? picture : failed();
         }
 
         const auto image = loadImage (file);
         if (image.isNull())
-            return nullptr;
+            return failed();
 
         Retained<SxImageRgbaBytes> picture (new SxImageRgbaBytes (image));
         juce::NamedValueSet properties (*image.getProperties());
@@ -149,6 +201,34 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
     {
         return nullptr;
     }
+}
+
+float dotsPerInchFromCentimetres (double perCentimetre)
+{
+    return (float) std::round (perCentimetre * 2.54);
+}
+
+juce::Point<float> getPictureResolution (const LoadedPictureInfo& info)
+{
+    const auto usable = [] (double value, float fallback)
+    { return std::isfinite (value) && value > 0.0 ? (float) value : fallback; };
+
+    if (info.isTiff)
+        return { usable (info.tiffResolutionX, 72.0f), usable (info.tiffResolutionY, 72.0f) };
+
+    juce::Point<float> resolution { usable (info.properties.getWithDefault ("resX", 72.0), 72.0f),
+                                    usable (info.properties.getWithDefault ("resY", 72.0), 72.0f) };
+
+    // EXIF wins where it gives a resolution with a unit (2 inches, 3 centimetres;
+    // 1 says there is none; a missing tag means inches).
+    if (info.exifRead && info.exif.resolutionUnit != 1)
+    {
+        const bool perCentimetre = info.exif.resolutionUnit == 3;
+        const auto inInches = [perCentimetre] (float value)
+        { return perCentimetre ? (double) dotsPerInchFromCentimetres (value) : (double) value; };
+        resolution = { usable (inInches (info.exif.xResolution), resolution.x), usable (inInches (info.exif.yResolution), resolution.y) };
+    }
+    return resolution;
 }
 
 SxImageRgbaBytes* chooseAndLoadImageFile()

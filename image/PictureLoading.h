@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework_changes/ImageFormats.h"
 #include "image/ExifReader.h"
 #include "image/SxImageRgbaBytes.h"
 
@@ -17,14 +18,27 @@ struct LoadedPictureInfo
     // segment says orientation 1, so a saved copy is not turned twice.
     juce::NamedValueSet properties;
 
-    // TIFF XResolution and YResolution; 0 when the file has none.
+    // TIFF XResolution and YResolution in dots per inch (centimetres converted by
+    // the ResolutionUnit); 0 when the file has none or gives no unit.
     float tiffResolutionX = 0.0f, tiffResolutionY = 0.0f;
 
     // Filled for names ending in "jpg" or "jpeg": the metadata and the turn applied.
     bool exifRead = false;
     ExifImageInfo exif;
     int appliedOrientation = 0;
+
+    // Why no picture came, where the decoder could tell.
+    DecodeFailure failure;
 };
+
+// The resolution in dots per inch that an opened picture carries: TIFF's tags,
+// else the EXIF resolution by its unit, else the JFIF or PNG density; 72 where the
+// file says nothing usable.
+juce::Point<float> getPictureResolution (const LoadedPictureInfo& info);
+
+// A resolution given per centimetre, as whole dots per inch: the figures stored per
+// centimetre are roundings of inch resolutions (118 for 300, 28.35 for 72).
+float dotsPerInchFromCentimetres (double perCentimetre);
 
 // The picture chooser: the full path, or an empty text when cancelled.
 juce::String chooseImageFile();

@@ -30,6 +30,42 @@ juce::File writeTurnedJpeg (const juce::File& file)
     return corvane::test::writePicture (file, 400, 300, properties);
 }
 
+// An 8 x 8 TIFF whose resolution is given per centimetre.
+juce::File writeTiffPerCentimetre (const juce::File& file, float perCentimetre)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+    EXPECT_NE (tif, nullptr);
+    if (tif == nullptr)
+        return file;
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, 8u);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, 8u);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 8);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 3);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField (tif, TIFFTAG_XRESOLUTION, perCentimetre);
+    TIFFSetField (tif, TIFFTAG_YRESOLUTION, perCentimetre);
+    TIFFSetField (tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    std::vector<uint8_t> row (8 * 3, 90);
+    for (uint32_t y = 0; y < 8; ++y)
+        TIFFWriteScanline (tif, row.data(), y, 0);
+    TIFFClose (tif);
+    return file;
+}
+
+// A JPEG whose only resolution is its JFIF density, given per centimetre.
+juce::File writeJpegPerCentimetre (const juce::File& file, uint16_t perCentimetre)
+{
+    auto bytes = corvane::test::encodeJpeg (corvane::test::makeQuadrants (16, 16));
+    auto* p = static_cast<uint8_t*> (bytes.getData());
+    EXPECT_EQ (std::memcmp (p + 6, "JFIF", 5), 0);
+    p[13] = 2;
+    p[14] = p[16] = (uint8_t) (perCentimetre >> 8);
+    p[15] = p[17] = (uint8_t) perCentimetre;
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
 struct BatchRun
 {
     int exitCode = -1;
@@ -122,6 +158,28 @@ TEST (BatchProgram, JpegAndTiffTargets)
     EXPECT_EQ (firstExtra, EXTRASAMPLE_UNASSALPHA);
 }
 
+TEST (BatchProgram, ResolutionsGivenPerCentimetreComeOutInDotsPerInch)
+{
+    corvane::test::TempHome home;
+    const auto folder = home.getHome();
+    const std::pair<juce::File, int> cases[] = {
+        { writeTiffPerCentimetre (folder.getChildFile ("cm.tif"), 28.35f), 72 },
+        { writeJpegPerCentimetre (folder.getChildFile ("cm.jpg"), 118), 300 },
+    };
+
+    for (const auto& [input, dpi] : cases)
+    {
+        const auto output = folder.getChildFile (input.getFileName() + ".jpg");
+        const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+        ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+
+        const auto image = corvane::loadImage (output);
+        ASSERT_TRUE (image.isValid()) << input.getFileName();
+        EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resX", 0), dpi) << input.getFileName();
+        EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resY", 0), dpi) << input.getFileName();
+    }
+}
+
 TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
 {
     corvane::test::TempHome home;
@@ -129,17 +187,30 @@ TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
     const auto input = writeTurnedJpeg (folder.getChildFile ("in.jpg"));
     folder.getChildFile ("broken.jpg").replaceWithText ("no picture here");
 
-    const std::pair<juce::String, juce::String> cases[] = {
-        { folder.getChildFile ("broken.jpg").getFullPathName(), folder.getChildFile ("a.png").getFullPathName() },
-        { input.getFullPathName(), folder.getChildFile ("b.bmp").getFullPathName() },
-        { input.getFullPathName(), folder.getChildFile ("missing-folder/c.png").getFullPathName() },
+    // A JPEG that ends in the middle of its picture data.
+    {
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (input.loadFileAsData (whole));
+        folder.getChildFile ("cut.jpg").replaceWithData (whole.getData(), whole.getSize() * 2 / 3);
+    }
+
+    struct Case
+    {
+        juce::String in, out, says;
+    };
+    const Case cases[] = {
+        { folder.getChildFile ("broken.jpg").getFullPathName(), folder.getChildFile ("a.png").getFullPathName(), {} },
+        { input.getFullPathName(), folder.getChildFile ("b.bmp").getFullPathName(), {} },
+        { input.getFullPathName(), folder.getChildFile ("missing-folder/c.png").getFullPathName(), {} },
+        { folder.getChildFile ("cut.jpg").getFullPathName(), folder.getChildFile ("d.png").getFullPathName(), "\"cut.jpg\": The picture could not be read completely: the file is cut short" },
     };
 
-    for (const auto& [in, out] : cases)
+    for (const auto& [in, out, says] : cases)
     {
         const auto run = runBatch (home, in + "," + out);
         EXPECT_NE (run.exitCode, 0) << in << " -> " << out;
         EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: ")) << run.stderrText;
+        EXPECT_TRUE (run.stderrText.contains (says)) << run.stderrText;
         EXPECT_FALSE (juce::File (out).exists()) << out;
     }
 

@@ -85,11 +85,27 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     folder.file ("empty.tif").create();
     folder.file ("text.png").replaceWithText ("not a picture");
 
-    for (const auto* name : { "broken.jpg", "folder.png", "empty.tif", "text.png", "missing.jpg", "project.zhp" })
+    // A picture larger than this machine's memory can take on its whole way.
+    const auto tooLarge = writePicture (folder.file ("large.png"), 200, 100);
+
+    const juce::String unreadable ("The file could not be opened.");
+    const std::pair<const char*, juce::String> cases[] = {
+        { "broken.jpg", "The picture could not be read completely: the file is cut short or damaged." },
+        { "large.png", "The picture is too large to open (200 x 100 pixels)." },
+        { "folder.png", unreadable },
+        { "empty.tif", unreadable },
+        { "text.png", unreadable },
+        { "missing.jpg", unreadable },
+        { "project.zhp", unreadable },
+    };
+
+    for (const auto& [name, message] : cases)
     {
         component.failures.clear();
+        corvane::setPhysicalMemoryForPictures ((uint64_t) (200 * 100 - 1) * corvane::bytesPerPixelOpened);
         EXPECT_FALSE (component.openFile (folder.file (name), false)) << name;
-        EXPECT_EQ (component.failures, juce::StringArray ("The file could not be opened.")) << name;
+        corvane::setPhysicalMemoryForPictures (0);
+        EXPECT_EQ (component.failures, juce::StringArray (message)) << name;
 
         EXPECT_EQ (component.getFullPicture(), full) << name;
         EXPECT_EQ (component.getWorkingPicture(), working) << name;

@@ -259,7 +259,7 @@ TEST (JpegFormat, KeepsMarkersInOrderAndWritesThemBackAfterOneJfif)
     EXPECT_EQ ((jfif[10] << 8) | jfif[11], 300);
 }
 
-TEST (JpegFormat, DensityIsClampedAndReadOnlyInInches)
+TEST (JpegFormat, DensityIsClampedAndReadByItsUnit)
 {
     struct Case
     {
@@ -276,9 +276,14 @@ TEST (JpegFormat, DensityIsClampedAndReadOnlyInInches)
         EXPECT_EQ ((jfif[8] << 8) | jfif[9], c.density) << c.written;
     }
 
-    // Densities of 1 (aspect only) and units of centimetres keep the default 72.
+    // Densities of 1 and unit 0 are an aspect ratio only and keep the default 72;
+    // centimetres become the whole dots per inch they stand for.
+    struct Read
+    {
+        int unit, density, resolution;
+    };
     JPEGImageFormat jpeg;
-    for (auto [unit, density] : { std::pair { 1, 1 }, std::pair { 2, 118 } })
+    for (auto [unit, density, resolution] : { Read { 1, 1, 72 }, Read { 0, 200, 72 }, Read { 1, 200, 200 }, Read { 2, 118, 300 }, Read { 2, 1, 72 } })
     {
         auto bytes = test::encodeJpeg (test::makeQuadrants (8, 8), {}, 300);
         auto* p = static_cast<uint8_t*> (bytes.getData());
@@ -289,7 +294,8 @@ TEST (JpegFormat, DensityIsClampedAndReadOnlyInInches)
         p[4 + 2 + 10] = 0;
         p[4 + 2 + 11] = (uint8_t) density;
         const auto image = decode (jpeg, bytes);
-        EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resX", 0), 72);
+        EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resX", 0), resolution) << unit << " " << density;
+        EXPECT_EQ ((int) image.getProperties()->getWithDefault ("resY", 0), resolution) << unit << " " << density;
     }
 }
 
@@ -367,7 +373,7 @@ TEST (JpegFormat, QualityDefaultsTo85)
     EXPECT_EQ (reader.getInfo().qualityGuess, 85);
 }
 
-TEST (JpegFormat, BrokenDataGivesNullOrWhatWasDecoded)
+TEST (JpegFormat, BrokenOrCutShortDataGivesNull)
 {
     JPEGImageFormat jpeg;
     const auto whole = test::encodeJpeg (noisyImage (juce::Image::RGB, 64, 64, 5));
@@ -376,10 +382,14 @@ TEST (JpegFormat, BrokenDataGivesNullOrWhatWasDecoded)
     EXPECT_TRUE (decode (jpeg, juce::MemoryBlock (whole.getData(), 100)).isNull());
     EXPECT_TRUE (decode (jpeg, juce::MemoryBlock (whole.getData(), 16)).isNull());
 
-    // Cut inside the image data: the picture as far as it goes.
-    const auto half = decode (jpeg, juce::MemoryBlock (whole.getData(), whole.getSize() / 2 + 200));
-    ASSERT_TRUE (half.isValid());
-    EXPECT_EQ (half.getWidth(), 64);
+    // Cut inside the image data: nothing either, not a picture filled with grey,
+    // and the caller can tell why.
+    takeDecodeFailure();
+    EXPECT_TRUE (decode (jpeg, juce::MemoryBlock (whole.getData(), whole.getSize() / 2 + 200)).isNull());
+    const auto failure = takeDecodeFailure();
+    EXPECT_EQ (failure.kind, DecodeFailure::Kind::incomplete);
+    EXPECT_EQ (failure.width, 64);
+    EXPECT_EQ (takeDecodeFailure().kind, DecodeFailure::Kind::none);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "PictureBuilders.h"
+#include "framework_changes/ImageFormats.h"
 #include "image/Base64Text.h"
 #include "image/ImageSerialisation.h"
 #include "image/RawPictureFile.h"
@@ -185,6 +186,7 @@ TEST (ImageRecord, ReaderRules)
         { "negative length", std::string ("IMAG\xff\xff\xff\xff", 8) + bytesOf (deflate (block (0, 1, 1, onePixel), 1)), true, 0, 0, "" },
         { "huge length", std::string ("IMAG\xff\xff\xff\x7f", 8) + bytesOf (deflate (block (0, 1, 1, onePixel), 1)), true, 0, 0, "" },
         { "length cut", std::string ("IMAG\x01", 5), true, 0, 0, "" },
+        { "sides far beyond the block", record (bytesOf (deflate (block (0, 16000, 16000, onePixel), 9))), true, 0, 0, "" },
     };
 
     for (const auto& c : cases)
@@ -272,6 +274,14 @@ TEST (PropertySetImageForm, ReaderRules)
         { "negative base-64 count", setWithData ("K_data", "-1."), false, true, 0, 0, "" },
         { "not zlib", setWithData ("K_data", encoded ("no zlib here")), false, false, 0, 0, "" },
         { "sides beyond any picture", setWithData ("K_data", encoded (bytesOf (deflate (block (0, 65535, 65535, ""), 9)))), false, true, 0, 0, "" },
+        { "sides far beyond the block", setWithData ("K_data", encoded (bytesOf (deflate (block (0, 16000, 16000, argb), 9)))), false, true, 0, 0, "" },
+        { "raw sides far beyond the data", [&]
+          { SxPropertySet s; s.setFloat ("K_width", 16000); s.setFloat ("K_height", 16000); s.setString ("K_data", encoded (argb)); return s; }(),
+          true,
+          true,
+          0,
+          0,
+          "" },
         { "negative raw side", []
           { SxPropertySet s; s.setFloat ("K_width", -2); s.setFloat ("K_height", 3); return s; }(),
           true,
@@ -312,6 +322,27 @@ TEST (PropertySetImageForm, ReaderRules)
 }
 
 //==============================================================================
+TEST (PropertySetImageForm, SidesAreCheckedBeforeAllocating)
+{
+    // A mask block of a few dozen bytes that claims 60000 x 60000.
+    const auto tiny = toBase64Text (deflate (block (0, 60000, 60000, "\x01"), 9));
+    MaskPtr mask (SxImageAlphaByte::createFromPropertySet (setWithData ("K_data", tiny), "K", false));
+    EXPECT_EQ (mask, nullptr);
+
+    // A real block of uniform pixels compresses far, and still loads.
+    const std::string grey (300 * 200 * 4, '\x80');
+    const auto uniform = setWithData ("K_data", toBase64Text (deflate (block (0, 300, 200, grey), 9)));
+    PicturePtr picture (SxImageRgbaBytes::createFromPropertySet (uniform, "K", false));
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ (picture->getPixel (299, 199), SxRgbaPixel (0x80, 0x80, 0x80, 0x80));
+
+    // On a machine whose memory cannot take the picture on its whole way, it is refused.
+    setPhysicalMemoryForPictures ((uint64_t) (300 * 200 - 1) * bytesPerPixelOpened);
+    PicturePtr refused (SxImageRgbaBytes::createFromPropertySet (uniform, "K", false));
+    setPhysicalMemoryForPictures (0);
+    EXPECT_EQ (refused, nullptr);
+}
+
 TEST (PropertySetImages, ListsShareTheirPictures)
 {
     auto picture = makePattern (2, 2);

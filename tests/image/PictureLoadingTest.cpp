@@ -78,6 +78,8 @@ struct TiffSpec
     bool alpha = false;
     bool resolution = false;
     bool oneStrip = false;
+    float resolutionX = 300.0f, resolutionY = 150.0f;
+    uint16_t resolutionUnit = RESUNIT_INCH;
 };
 
 // A TIFF with a left half red, right half blue (alpha 128 on the right when asked),
@@ -102,9 +104,9 @@ void writeTiff (const juce::File& file, const TiffSpec& spec)
     }
     if (spec.resolution)
     {
-        TIFFSetField (tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField (tif, TIFFTAG_YRESOLUTION, 150.0f);
-        TIFFSetField (tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField (tif, TIFFTAG_XRESOLUTION, spec.resolutionX);
+        TIFFSetField (tif, TIFFTAG_YRESOLUTION, spec.resolutionY);
+        TIFFSetField (tif, TIFFTAG_RESOLUTIONUNIT, spec.resolutionUnit);
     }
 
     const int bytesPerSample = spec.bitsPerSample / 8;
@@ -138,12 +140,12 @@ void writeTiff (const juce::File& file, const TiffSpec& spec)
 }
 
 // A little-endian TIFF header with one directory of LONG/SHORT entries.
-juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height)
+juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOffset = 200)
 {
     juce::MemoryOutputStream out;
     out.write ("II*\0", 4);
     out.writeInt (8);
-    const std::pair<uint16_t, uint32_t> entries[] = { { 256, width }, { 257, height }, { 258, 8 }, { 259, 1 }, { 262, 2 }, { 273, 200 }, { 277, 3 }, { 278, 1 }, { 279, 3 } };
+    const std::pair<uint16_t, uint32_t> entries[] = { { 256, width }, { 257, height }, { 258, 8 }, { 259, 1 }, { 262, 2 }, { 273, stripOffset }, { 277, 3 }, { 278, 1 }, { 279, 3 } };
     out.writeShort ((short) std::size (entries));
     for (auto [tag, value] : entries)
     {
@@ -157,9 +159,223 @@ juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height)
         out.writeByte (0x40);
     return out.getMemoryBlock();
 }
+
+// The JFIF header our writer puts first, with another unit and density.
+juce::MemoryBlock withJfifDensity (juce::MemoryBlock jpeg, uint8_t unit, uint16_t density)
+{
+    auto* p = static_cast<uint8_t*> (jpeg.getData());
+    EXPECT_EQ (std::memcmp (p + 6, "JFIF", 5), 0);
+    p[13] = unit;
+    p[14] = p[16] = (uint8_t) (density >> 8);
+    p[15] = p[17] = (uint8_t) density;
+    return jpeg;
+}
+
+juce::Image noisy (int width, int height)
+{
+    juce::Random random (7);
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    return image;
+}
+
+// Stands in a machine with this much memory for one test.
+struct MemoryStandIn
+{
+    explicit MemoryStandIn (uint64_t bytes) { setPhysicalMemoryForPictures (bytes); }
+    ~MemoryStandIn() { setPhysicalMemoryForPictures (0); }
+    void set (uint64_t bytes) { setPhysicalMemoryForPictures (bytes); }
+};
 } // namespace
 
 //==============================================================================
+TEST (PictureLoading, ResolutionFollowsItsUnit)
+{
+    const auto jpeg = test::encodeJpeg (test::makeQuadrants (16, 8));
+    const auto exif = [] (uint32_t resolution, int unit)
+    {
+        ExifBuilder builder;
+        builder.rational (0, 282, resolution, 1).rational (0, 283, resolution, 1);
+        if (unit != 0)
+            builder.shortValue (0, 296, (uint16_t) unit);
+        return test::JpegMarker { 0xe1, builder.payload() };
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        std::function<void (const juce::File&)> write;
+        float x, y;
+    };
+    const Case cases[] = {
+        { "TIFF per centimetre", "cm.tif", [] (const juce::File& f)
+          { writeTiff (f, { 6, 4, 8, false, true, false, 28.35f, 118.0f, RESUNIT_CENTIMETER }); },
+          72,
+          300 },
+        { "TIFF per inch", "inch.tif", [] (const juce::File& f)
+          { writeTiff (f, { 6, 4, 8, false, true, false, 300.0f, 150.0f, RESUNIT_INCH }); },
+          300,
+          150 },
+        { "TIFF without a unit", "none.tif", [] (const juce::File& f)
+          { writeTiff (f, { 6, 4, 8, false, true, false, 3.0f, 3.0f, RESUNIT_NONE }); },
+          72,
+          72 },
+        { "TIFF without resolution", "plain.tif", [] (const juce::File& f)
+          { writeTiff (f, {}); },
+          72,
+          72 },
+        { "JFIF per centimetre", "cm.jpg", [&] (const juce::File& f)
+          { save (f, withJfifDensity (jpeg, 2, 118)); },
+          300,
+          300 },
+        { "JFIF per inch", "inch.jpg", [&] (const juce::File& f)
+          { save (f, withJfifDensity (jpeg, 1, 200)); },
+          200,
+          200 },
+        { "JFIF aspect ratio only", "aspect.jpg", [&] (const juce::File& f)
+          { save (f, withJfifDensity (jpeg, 0, 1)); },
+          72,
+          72 },
+        { "EXIF wins over JFIF", "exif.jpg", [&] (const juce::File& f)
+          { save (f, withJfifDensity (test::encodeJpeg (test::makeQuadrants (16, 8), { exif (240, 2) }), 2, 118)); },
+          240,
+          240 },
+        { "EXIF per centimetre", "exifcm.jpg", [&] (const juce::File& f)
+          { save (f, test::encodeJpeg (test::makeQuadrants (16, 8), { exif (118, 3) })); },
+          300,
+          300 },
+        { "EXIF without a unit gives way to JFIF", "exifnone.jpg", [&] (const juce::File& f)
+          { save (f, withJfifDensity (test::encodeJpeg (test::makeQuadrants (16, 8), { exif (240, 1) }), 2, 118)); },
+          300,
+          300 },
+    };
+
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.file (c.fileName);
+        c.write (file);
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr);
+        const auto resolution = getPictureResolution (info);
+        EXPECT_FLOAT_EQ (resolution.x, c.x);
+        EXPECT_FLOAT_EQ (resolution.y, c.y);
+    }
+}
+
+TEST (PictureLoading, PicturesBeyondTheMemoryAreRefusedFromTheirHeaders)
+{
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (PNGImageFormat().writeImageToStream (test::makeQuadrants (40, 30), png));
+    const uint8_t gif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x0c, 0x7e, 0x05, 0x00, 0x3b };
+
+    struct Case
+    {
+        const char* fileName;
+        std::function<void (const juce::File&)> write;
+        int width, height;
+    };
+    const Case cases[] = {
+        { "photo.jpg", [] (const juce::File& f)
+          { save (f, test::encodeJpeg (test::makeQuadrants (40, 30))); },
+          40,
+          30 },
+        { "photo.png", [&] (const juce::File& f)
+          { save (f, png.getMemoryBlock()); },
+          40,
+          30 },
+        { "photo.gif", [&] (const juce::File& f)
+          { save (f, juce::MemoryBlock (gif, sizeof (gif))); },
+          3,
+          2 },
+        { "photo.tif", [] (const juce::File& f)
+          { writeTiff (f, {}); },
+          6,
+          4 },
+    };
+
+    TempFolder folder;
+    MemoryStandIn memory (0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = folder.file (c.fileName);
+        c.write (file);
+        const auto pixels = (uint64_t) c.width * (uint64_t) c.height;
+
+        // One pixel short of the memory the whole road needs: refused, with its sides.
+        memory.set ((pixels - 1) * bytesPerPixelOpened);
+        LoadedPictureInfo refused;
+        Retained<SxImageRgbaBytes> none (loadImageFile (file, &refused));
+        EXPECT_EQ (none, nullptr);
+        EXPECT_EQ (refused.failure.kind, DecodeFailure::Kind::tooLarge);
+        EXPECT_EQ (refused.failure.width, c.width);
+        EXPECT_EQ (refused.failure.height, c.height);
+
+        memory.set (pixels * bytesPerPixelOpened);
+        LoadedPictureInfo loaded;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &loaded));
+        ASSERT_NE (picture, nullptr);
+        EXPECT_EQ (loaded.failure.kind, DecodeFailure::Kind::none);
+    }
+
+    // However large the machine, the absolute cap holds; the real machine gets some.
+    memory.set (uint64_t (1) << 50);
+    EXPECT_EQ (maxOpenablePixels(), maxDecodedPixels);
+    memory.set (0);
+    EXPECT_GT (maxOpenablePixels(), 0);
+    EXPECT_LE (maxOpenablePixels(), maxDecodedPixels);
+}
+
+TEST (PictureLoading, FilesThatEndEarlyAreFailuresNotGreyPictures)
+{
+    const auto whole = test::encodeJpeg (noisy (256, 256));
+
+    // A header that claims far more than the data that follows it.
+    auto claimsMore = test::encodeJpeg (noisy (16, 16));
+    {
+        auto* p = static_cast<uint8_t*> (claimsMore.getData());
+        size_t pos = 2;
+        while (pos + 9 < claimsMore.getSize() && ! (p[pos] == 0xff && p[pos + 1] == 0xc0))
+            pos += 2 + (size_t) ((p[pos + 2] << 8) | p[pos + 3]);
+        ASSERT_LT (pos + 9, claimsMore.getSize());
+        p[pos + 5] = p[pos + 7] = 2000 >> 8;
+        p[pos + 6] = p[pos + 8] = 2000 & 0xff;
+    }
+
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "JPEG cut inside its data", "cut.jpg", juce::MemoryBlock (whole.getData(), whole.getSize() * 3 / 5), false },
+        { "JPEG header claiming 2000 x 2000", "claims.jpg", claimsMore, false },
+        { "JPEG missing only its end marker", "noend.jpg", juce::MemoryBlock (whole.getData(), whole.getSize() - 2), true },
+        { "TIFF whose strip lies past the end", "strip.tif", craftedTiff (1, 1, 5000), false },
+        { "TIFF whose strip is there", "good.tif", craftedTiff (1, 1), true },
+    };
+
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.file (c.fileName);
+        save (file, c.bytes);
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        EXPECT_EQ (picture != nullptr, c.loads);
+        EXPECT_EQ (info.failure.kind, c.loads ? DecodeFailure::Kind::none : DecodeFailure::Kind::incomplete);
+    }
+}
+
 TEST (PictureLoading, AllEightOrientationsLoadUpright)
 {
     TempFolder folder;
