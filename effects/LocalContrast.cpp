@@ -260,6 +260,36 @@ HeSeriesOptions makeHeSeriesOptions (int width, int height, float windowScale, f
     return o;
 }
 
+bool HeSeriesPlan::allocateArrays (int termCount)
+{
+    releaseArrays();
+
+    if (termCount < 1 || termCount > 1000)
+        return false;
+
+    const auto n = (std::size_t) termCount;
+    const auto capacity = n / 10 * 10 + 10;
+
+    for (auto* array : { &coefficients, &addbackCoefficients, &windows })
+    {
+        array->reserve (capacity);
+        array->assign (n, 0.0);
+    }
+
+    halfSizes.reserve (capacity);
+    halfSizes.assign (n, {});
+    return true;
+}
+
+void HeSeriesPlan::releaseArrays() noexcept
+{
+    // Swapping with empty vectors frees the memory too.
+    std::vector<double>().swap (coefficients);
+    std::vector<double>().swap (addbackCoefficients);
+    std::vector<double>().swap (windows);
+    std::vector<std::array<int, 4>>().swap (halfSizes);
+}
+
 bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSeriesPlan& plan)
 {
     if (o.diagnosticOutput < 0 || o.diagnosticOutput > 4 || o.filterMode < 0 || o.filterMode > 1 || width <= 0 || height <= 0)
@@ -303,10 +333,7 @@ bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSerie
     const int maxHalfWidth = std::max (0, (width - 2) / 2);
     const int maxHalfHeight = std::max (0, (height - 1) / 2);
 
-    plan.coefficients.resize ((size_t) n);
-    plan.addbackCoefficients.resize ((size_t) n);
-    plan.windows.resize ((size_t) n);
-    plan.halfSizes.resize ((size_t) n);
+    plan.allocateArrays (n);
 
     for (int k = 1; k <= n; ++k)
     {

@@ -97,6 +97,11 @@ struct HeSeriesPlan
     double heFactor = 0.0;
     float prescale = 1.0f, passThruFactor = 1.0f, addbackFactor = 0.0f;
     int addbackMode = 0;
+
+    // The per-term arrays for n terms, room kept for (n / 10) x 10 + 10 of them; false (and
+    // nothing held) for n outside 1..1000.
+    bool allocateArrays (int termCount);
+    void releaseArrays() noexcept;
 };
 
 // False for settings out of range, missing lists and pictures without pixels.

@@ -634,3 +634,43 @@ TEST (LocalContrast, ImageRowsWalkDownThePicture)
     SxImageRgbaBytes empty;
     EXPECT_EQ (HeSeriesImageRows (&empty).getRow(), nullptr);
 }
+
+TEST (LocalContrast, PlanArraysAreHeldPerTermAndReleased)
+{
+    const struct
+    {
+        int terms;
+        std::size_t capacity;
+    } cases[] = { { 1, 10 }, { 9, 10 }, { 10, 20 }, { 15, 20 }, { 1000, 1010 } };
+
+    for (const auto& c : cases)
+    {
+        HeSeriesPlan plan;
+        ASSERT_TRUE (plan.allocateArrays (c.terms));
+        EXPECT_EQ (plan.coefficients.size(), (std::size_t) c.terms);
+        EXPECT_EQ (plan.halfSizes.size(), (std::size_t) c.terms);
+        EXPECT_GE (plan.coefficients.capacity(), c.capacity);
+        EXPECT_GE (plan.addbackCoefficients.capacity(), c.capacity);
+        EXPECT_GE (plan.windows.capacity(), c.capacity);
+        EXPECT_GE (plan.halfSizes.capacity(), c.capacity);
+    }
+
+    // A configured plan lets go of its arrays; the table print then refuses it.
+    const auto options = makeHeSeriesOptions (1024, 768, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    HeSeriesPlan plan;
+    ASSERT_TRUE (configureHeSeries (options, 1024, 768, plan));
+    std::string table;
+    EXPECT_EQ (formatHeSeriesTable (options, plan, table), 0);
+    plan.releaseArrays();
+    EXPECT_EQ (plan.coefficients.capacity(), 0u);
+    EXPECT_EQ (plan.halfSizes.capacity(), 0u);
+    EXPECT_EQ (formatHeSeriesTable (options, plan, table), 99);
+
+    // Term counts out of range hold nothing.
+    for (int terms : { 0, -3, 1001 })
+    {
+        ASSERT_TRUE (plan.allocateArrays (15));
+        EXPECT_FALSE (plan.allocateArrays (terms));
+        EXPECT_TRUE (plan.coefficients.empty() && plan.windows.empty() && plan.halfSizes.empty());
+    }
+}
