@@ -206,9 +206,47 @@ double heSeriesCoefficient (int k, double alpha)
     return std::pow (2.0, alpha + 1.0) * integral;
 }
 
+void setHeSeriesBaseDefaults (HeSeriesOptions& o) noexcept
+{
+    o.verbose = true;
+    o.windowAddback = true;
+    o.termCount = 240;
+    o.inputOffset = 127.5f;
+}
+
+namespace
+{
+    // The second stage of the defaults, over the base set.
+    void setHeSeriesDefaults (HeSeriesOptions& o) noexcept
+    {
+        o.termCount = 10;
+        o.windowWidth = o.windowHeight = 25;
+        o.coefficientSource = 2;
+        o.windowSource = 2;
+        o.heFactor = 0.0f;
+        o.prescale = 1.0f;
+        o.smootherWidth = 0.0f;
+        o.hammingWindowing = true;
+        o.gaussianSmoothing = true;
+        o.inputKind = 2;
+        o.passThruFactor = 1.0f;
+        o.inputOffset = 127.5f;
+        o.coefficientTolerance = 0.0f;
+    }
+} // namespace
+
 HeSeriesOptions makeHeSeriesOptions (int width, int height, float windowScale, float amount, float termScale, float smoothing, float baseToGrey)
 {
     HeSeriesOptions o;
+    setHeSeriesBaseDefaults (o);
+    setHeSeriesDefaults (o);
+    o.verbose = false;
+
+    // Colour in and out, box filtering, standard precision.
+    o.inputKind = 0;
+    o.filterMode = 0;
+    o.twoBytePrecision = false;
+
     const float s = (float) std::max (width, height) * (1.0f / 1024.0f);
     const float windowF = (windowScale * 100.0f + 10.0f) * s;
     int window = std::isfinite (windowF) ? (int) std::clamp (windowF, -1.0e9f, 1.0e9f) : 0;
@@ -220,6 +258,36 @@ HeSeriesOptions makeHeSeriesOptions (int width, int height, float windowScale, f
     o.heFactor = 1.0f - amount;
     o.passThruFactor = 1.0f - baseToGrey;
     return o;
+}
+
+bool HeSeriesPlan::allocateArrays (int termCount)
+{
+    releaseArrays();
+
+    if (termCount < 1 || termCount > 1000)
+        return false;
+
+    const auto n = (std::size_t) termCount;
+    const auto capacity = n / 10 * 10 + 10;
+
+    for (auto* array : { &coefficients, &addbackCoefficients, &windows })
+    {
+        array->reserve (capacity);
+        array->assign (n, 0.0);
+    }
+
+    halfSizes.reserve (capacity);
+    halfSizes.assign (n, {});
+    return true;
+}
+
+void HeSeriesPlan::releaseArrays() noexcept
+{
+    // Swapping with empty vectors frees the memory too.
+    std::vector<double>().swap (coefficients);
+    std::vector<double>().swap (addbackCoefficients);
+    std::vector<double>().swap (windows);
+    std::vector<std::array<int, 4>>().swap (halfSizes);
 }
 
 bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSeriesPlan& plan)
@@ -265,10 +333,7 @@ bool configureHeSeries (const HeSeriesOptions& o, int width, int height, HeSerie
     const int maxHalfWidth = std::max (0, (width - 2) / 2);
     const int maxHalfHeight = std::max (0, (height - 1) / 2);
 
-    plan.coefficients.resize ((size_t) n);
-    plan.addbackCoefficients.resize ((size_t) n);
-    plan.windows.resize ((size_t) n);
-    plan.halfSizes.resize ((size_t) n);
+    plan.allocateArrays (n);
 
     for (int k = 1; k <= n; ++k)
     {
@@ -437,6 +502,61 @@ int formatHeSeriesTable (const HeSeriesOptions& o, const HeSeriesPlan& plan, std
     }
 
     return 0;
+}
+
+HeSeriesPoint evaluateHeSeries (const HeSeriesPlan& plan, double x) noexcept
+{
+    HeSeriesPoint point;
+    const double sign = x < 0.0 ? -1.0 : (x > 0.0 ? 1.0 : 0.0);
+    point.target = sign * std::pow (std::abs (2.0 * x), plan.heFactor) - (double) plan.passThruFactor * 2.0 * x;
+
+    const auto terms = std::min ((std::size_t) std::max (0, plan.activeTerms), plan.coefficients.size());
+
+    for (std::size_t i = 0; i < terms; ++i)
+        point.series += plan.coefficients[i] * std::sin (((double) i + 0.5) * pi * (double) plan.prescale * x);
+
+    return point;
+}
+
+void mapRowThroughTable (const std::uint8_t* in, const std::int32_t (&table)[256], std::int32_t* out, int count) noexcept
+{
+    if (in == nullptr || out == nullptr)
+        return;
+
+    for (int x = 0; x < count; ++x)
+        out[x] = table[in[x]];
+}
+
+int formatHeSeriesArgumentError (const char* message, unsigned argumentNumber, std::string& text)
+{
+    text.clear();
+
+    // Up to 100 characters, never cutting one of UTF-8's multi-byte sequences.
+    if (message != nullptr)
+    {
+        std::size_t end = 0;
+
+        for (int characters = 0; message[end] != 0; ++end)
+            if ((static_cast<unsigned char> (message[end]) & 0xc0) != 0x80 && ++characters > 100)
+                break;
+
+        text.assign (message, end);
+    }
+
+    char tail[64];
+    std::snprintf (tail, sizeof (tail), "\nargument number: %u\n\t\"", argumentNumber);
+    text += tail;
+    return 99;
+}
+
+HeSeriesImageRows::HeSeriesImageRows (SxImageRgbaBytes* picture) noexcept
+{
+    if (picture != nullptr && ! picture->isEmpty())
+    {
+        first = picture->getLinePointer (0);
+        rowLength = (std::size_t) picture->getWidth();
+        rows = picture->getHeight();
+    }
 }
 
 //==============================================================================
@@ -1030,9 +1150,7 @@ struct LocalContrastRun
 
                                 if (fieldLow == nullptr)
                                 {
-                                    for (int x = 0; x < width; ++x)
-                                        out[x] = comp.filterTable[h[x]];
-
+                                    mapRowThroughTable (h, comp.filterTable, out, width);
                                     continue;
                                 }
 

@@ -77,6 +77,10 @@ struct HeSeriesOptions
     std::vector<std::array<int, 4>> halfSizeList;
 };
 
+// The first stage of the defaults: the report on, windowed add-back, 240 terms and the
+// series centred at 127.5. Nothing else is touched.
+void setHeSeriesBaseDefaults (HeSeriesOptions& options) noexcept;
+
 // The effect's call: window (windowScale x 100 + 10) x (larger side / 1024), HE factor
 // 1 - amount, trunc(termScale x 15) terms, smoother width smoothing x 100, pass-through
 // factor 1 - baseToGrey.
@@ -93,6 +97,11 @@ struct HeSeriesPlan
     double heFactor = 0.0;
     float prescale = 1.0f, passThruFactor = 1.0f, addbackFactor = 0.0f;
     int addbackMode = 0;
+
+    // The per-term arrays for n terms, room kept for (n / 10) x 10 + 10 of them; false (and
+    // nothing held) for n outside 1..1000.
+    bool allocateArrays (int termCount);
+    void releaseArrays() noexcept;
 };
 
 // False for settings out of range, missing lists and pictures without pixels.
@@ -107,6 +116,46 @@ std::string heSeriesWindowCheck (const HeSeriesOptions& options, int width, int 
 // less the pass-through share pt x 2x, and " %6g\n" the configured series there. Returns 99
 // (and no text) when the plan's terms do not match the options' term count, else 0.
 int formatHeSeriesTable (const HeSeriesOptions& options, const HeSeriesPlan& plan, std::string& text);
+
+// The series of a configured plan and the function it stands for, q(x) = sign(x) |2x|^alpha
+// less the pass-through share pt x 2x, at one luminance difference x in -1..1.
+struct HeSeriesPoint
+{
+    double series = 0.0, target = 0.0;
+};
+
+HeSeriesPoint evaluateHeSeries (const HeSeriesPlan& plan, double x) noexcept;
+
+// One row of luminance bytes mapped through a 256-entry table.
+void mapRowThroughTable (const std::uint8_t* in, const std::int32_t (&table)[256], std::int32_t* out, int count) noexcept;
+
+// The message for a bad command argument: at most 100 characters of the given text, then
+// "\nargument number: %u\n\t\"". Always answers 99.
+int formatHeSeriesArgumentError (const char* message, unsigned argumentNumber, std::string& text);
+
+// What is left of a row interface over a picture: a row pointer that starts at the first
+// row and moves down one row of pixels at a time. The rest answers constants and does
+// nothing.
+class HeSeriesImageRows
+{
+public:
+    explicit HeSeriesImageRows (SxImageRgbaBytes* picture) noexcept;
+
+    // The current row; null past the last row and for a missing or empty picture.
+    SxRgbaPixel* getRow() const noexcept { return row < rows ? first + (std::size_t) row * rowLength : nullptr; }
+    void nextRow() noexcept { row += row < rows ? 1 : 0; }
+
+    int getRowKind() const noexcept { return 2; }
+    int open() noexcept { return 99; }
+    int close() noexcept { return 0; }
+    void flush() noexcept {}
+    void rewind() noexcept {}
+
+private:
+    SxRgbaPixel* first = nullptr;
+    std::size_t rowLength = 0;
+    int row = 0, rows = 0;
+};
 
 // The generalised coefficient 2^(alpha + 1) x integral from 0 to 1 of x^alpha sin((k - 1/2) pi x) dx.
 double heSeriesCoefficient (int k, double alpha);

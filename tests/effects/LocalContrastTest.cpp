@@ -478,3 +478,199 @@ TEST (LocalContrast, BiasedDiffusionLeansTheWayTheBiasPoints)
     // Toward the bright side's value when leaning right.
     EXPECT_LT (std::abs (leaning[1] - bright), std::abs (leaning[0] - bright));
 }
+
+TEST (LocalContrast, DefaultStagesEndInTheEffectsSettings)
+{
+    // The base stage sets its four fields and leaves every other one as it was.
+    HeSeriesOptions base;
+    base.verbose = false;
+    base.windowAddback = false;
+    base.termCount = 3;
+    base.inputOffset = 0.0f;
+    base.windowWidth = 7;
+    base.inputKind = 1;
+    setHeSeriesBaseDefaults (base);
+    EXPECT_TRUE (base.verbose);
+    EXPECT_TRUE (base.windowAddback);
+    EXPECT_EQ (base.termCount, 240);
+    EXPECT_EQ (base.inputOffset, 127.5f);
+    EXPECT_EQ (base.windowWidth, 7);
+    EXPECT_EQ (base.inputKind, 1);
+
+    // After every stage and the arguments, the effect runs quiet, colour in and out, box
+    // filtering, standard precision, with the converted arguments.
+    const auto o = makeHeSeriesOptions (2048, 1000, 0.4375f, 0.625f, 1.0f, 0.15f, 0.25f);
+    EXPECT_FALSE (o.verbose);
+    EXPECT_TRUE (o.windowAddback && o.hammingWindowing && o.gaussianSmoothing);
+    EXPECT_EQ (o.inputKind, 0);
+    EXPECT_EQ (o.filterMode, 0);
+    EXPECT_FALSE (o.twoBytePrecision);
+    EXPECT_EQ (o.coefficientSource, 2);
+    EXPECT_EQ (o.windowSource, 2);
+    EXPECT_EQ (o.termCount, 15);
+    EXPECT_EQ (o.windowWidth, 107); // trunc (53.75 x 2)
+    EXPECT_EQ (o.windowHeight, 107);
+    EXPECT_EQ (o.heFactor, 0.375f);
+    EXPECT_EQ (o.passThruFactor, 0.75f);
+    EXPECT_FLOAT_EQ (o.smootherWidth, 15.0f);
+    EXPECT_EQ (o.prescale, 1.0f);
+    EXPECT_EQ (o.inputOffset, 127.5f);
+    EXPECT_EQ (o.coefficientTolerance, 0.0f);
+    EXPECT_EQ (o.colourMode, 1);
+}
+
+TEST (LocalContrast, SeriesAtOnePointFollowsItsFunction)
+{
+    const auto options = makeHeSeriesOptions (1024, 768, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    HeSeriesPlan plan;
+    ASSERT_TRUE (configureHeSeries (options, 1024, 768, plan));
+
+    // The same numbers the table print gives at its points.
+    std::string table;
+    ASSERT_EQ (formatHeSeriesTable (options, plan, table), 0);
+    std::istringstream lines (table);
+    int points = 0;
+
+    for (double x, q, series; lines >> x >> q >> series; ++points)
+    {
+        const auto p = evaluateHeSeries (plan, x);
+        EXPECT_NEAR (p.target, q, 1.0e-5 + 1.0e-5 * std::abs (q)) << x;
+        EXPECT_NEAR (p.series, series, 1.0e-5 + 1.0e-5 * std::abs (series)) << x;
+    }
+
+    EXPECT_EQ (points, options.tableSteps + 1);
+
+    // Odd in x, zero at 0; the windowed series stays near its function away from the ends.
+    const auto atZero = evaluateHeSeries (plan, 0.0);
+    EXPECT_EQ (atZero.series, 0.0);
+    EXPECT_EQ (atZero.target, 0.0);
+    EXPECT_DOUBLE_EQ (evaluateHeSeries (plan, -0.3).series, -evaluateHeSeries (plan, 0.3).series);
+    EXPECT_NEAR (evaluateHeSeries (plan, 0.3).series, evaluateHeSeries (plan, 0.3).target, 0.1);
+
+    // A plan without terms sums nothing.
+    HeSeriesPlan empty;
+    empty.activeTerms = 5;
+    EXPECT_EQ (evaluateHeSeries (empty, 0.4).series, 0.0);
+}
+
+TEST (LocalContrast, RowMapsThroughTable)
+{
+    std::int32_t table[256];
+
+    for (int v = 0; v < 256; ++v)
+        table[v] = 1000 * v - 70000;
+
+    const std::uint8_t in[] = { 0, 1, 127, 128, 254, 255 };
+    std::int32_t out[7] = { 5, 5, 5, 5, 5, 5, 5 };
+
+    mapRowThroughTable (in, table, out, 6);
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (out[i], table[in[i]]);
+
+    EXPECT_EQ (out[6], 5); // nothing past the row
+
+    // No row, no pointers: nothing written.
+    mapRowThroughTable (in, table, out, 0);
+    mapRowThroughTable (in, table, out, -4);
+    mapRowThroughTable (nullptr, table, out, 6);
+    mapRowThroughTable (in, table, nullptr, 6);
+    EXPECT_EQ (out[0], table[0]);
+    EXPECT_EQ (out[6], 5);
+}
+
+TEST (LocalContrast, ArgumentErrorKeepsAtMostAHundredCharacters)
+{
+    const std::string hundred (100, 'x');
+    const std::string longer = hundred + "yz";
+    const std::string umlauts = std::string (99, 'a') + "\xc3\xa4\xc3\xb6"; // 101 characters
+
+    const struct
+    {
+        const char* message;
+        unsigned number;
+        std::string expected;
+    } cases[] = {
+        { "Bad window width", 3, "Bad window width\nargument number: 3\n\t\"" },
+        { "", 0, "\nargument number: 0\n\t\"" },
+        { nullptr, 7, "\nargument number: 7\n\t\"" },
+        { hundred.c_str(), 1, hundred + "\nargument number: 1\n\t\"" },
+        { longer.c_str(), 4294967295u, hundred + "\nargument number: 4294967295\n\t\"" },
+        { umlauts.c_str(), 2, std::string (99, 'a') + "\xc3\xa4" + "\nargument number: 2\n\t\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string text = "left over";
+        EXPECT_EQ (formatHeSeriesArgumentError (c.message, c.number, text), 99);
+        EXPECT_EQ (text, c.expected);
+    }
+}
+
+TEST (LocalContrast, ImageRowsWalkDownThePicture)
+{
+    auto picture = makePicture (5, 3);
+    HeSeriesImageRows rows (picture.get());
+
+    for (int y = 0; y < 3; ++y)
+    {
+        EXPECT_EQ (rows.getRow(), picture->getLinePointer (y));
+        rows.nextRow();
+    }
+
+    EXPECT_EQ (rows.getRow(), nullptr);
+    rows.nextRow();
+    EXPECT_EQ (rows.getRow(), nullptr);
+
+    EXPECT_EQ (rows.getRowKind(), 2);
+    EXPECT_EQ (rows.open(), 99);
+    EXPECT_EQ (rows.close(), 0);
+    rows.flush();
+    rows.rewind();
+    EXPECT_EQ (rows.getRow(), nullptr);
+
+    // No picture, no rows.
+    EXPECT_EQ (HeSeriesImageRows (nullptr).getRow(), nullptr);
+    SxImageRgbaBytes empty;
+    EXPECT_EQ (HeSeriesImageRows (&empty).getRow(), nullptr);
+}
+
+TEST (LocalContrast, PlanArraysAreHeldPerTermAndReleased)
+{
+    const struct
+    {
+        int terms;
+        std::size_t capacity;
+    } cases[] = { { 1, 10 }, { 9, 10 }, { 10, 20 }, { 15, 20 }, { 1000, 1010 } };
+
+    for (const auto& c : cases)
+    {
+        HeSeriesPlan plan;
+        ASSERT_TRUE (plan.allocateArrays (c.terms));
+        EXPECT_EQ (plan.coefficients.size(), (std::size_t) c.terms);
+        EXPECT_EQ (plan.halfSizes.size(), (std::size_t) c.terms);
+        EXPECT_GE (plan.coefficients.capacity(), c.capacity);
+        EXPECT_GE (plan.addbackCoefficients.capacity(), c.capacity);
+        EXPECT_GE (plan.windows.capacity(), c.capacity);
+        EXPECT_GE (plan.halfSizes.capacity(), c.capacity);
+    }
+
+    // A configured plan lets go of its arrays; the table print then refuses it.
+    const auto options = makeHeSeriesOptions (1024, 768, 0.4375f, 0.625f, 1.0f, 0.15f, 0.0f);
+    HeSeriesPlan plan;
+    ASSERT_TRUE (configureHeSeries (options, 1024, 768, plan));
+    std::string table;
+    EXPECT_EQ (formatHeSeriesTable (options, plan, table), 0);
+    plan.releaseArrays();
+    EXPECT_EQ (plan.coefficients.capacity(), 0u);
+    EXPECT_EQ (plan.halfSizes.capacity(), 0u);
+    EXPECT_EQ (formatHeSeriesTable (options, plan, table), 99);
+
+    // Term counts out of range hold nothing.
+    for (int terms : { 0, -3, 1001 })
+    {
+        ASSERT_TRUE (plan.allocateArrays (15));
+        EXPECT_FALSE (plan.allocateArrays (terms));
+        EXPECT_TRUE (plan.coefficients.empty() && plan.windows.empty() && plan.halfSizes.empty());
+    }
+}
