@@ -133,6 +133,25 @@ namespace
         JPEGImageFormat jpeg;
         return writeWithFormat (jpeg, image, file);
     }
+    // Writes the picture into the temporary file beside its target, in the target's format.
+    PictureWriteResult writeTemporaryPicture (SxImageRgbaBytes& picture,
+                                              const juce::File& target,
+                                              const juce::TemporaryFile& temp,
+                                              const juce::NamedValueSet& properties,
+                                              float resolutionX,
+                                              float resolutionY)
+    {
+        const auto type = getPictureFileType (target.getFullPathName());
+        if (type == PictureFileType::unsupported)
+            return PictureWriteResult::unsupportedType;
+
+        if (picture.isEmpty())
+            return PictureWriteResult::failed;
+
+        return writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY)
+                   ? PictureWriteResult::written
+                   : PictureWriteResult::failed;
+    }
 } // namespace
 
 PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
@@ -141,16 +160,10 @@ PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
                                      float resolutionX,
                                      float resolutionY)
 {
-    const auto type = getPictureFileType (target.getFullPathName());
-    if (type == PictureFileType::unsupported)
-        return PictureWriteResult::unsupportedType;
-
-    if (picture.isEmpty())
-        return PictureWriteResult::failed;
-
     const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (! writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY))
-        return PictureWriteResult::failed;
+    if (const auto result = writeTemporaryPicture (picture, target, temp, properties, resolutionX, resolutionY);
+        result != PictureWriteResult::written)
+        return result;
 
     return temp.overwriteTargetFileWithTemporary() ? PictureWriteResult::written : PictureWriteResult::failed;
 }
@@ -162,16 +175,10 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
                                         float resolutionY,
                                         juce::File& written)
 {
-    const auto type = getPictureFileType (target.getFullPathName());
-    if (type == PictureFileType::unsupported)
-        return PictureWriteResult::unsupportedType;
-
-    if (picture.isEmpty())
-        return PictureWriteResult::failed;
-
     const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (! writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY))
-        return PictureWriteResult::failed;
+    if (const auto result = writeTemporaryPicture (picture, target, temp, properties, resolutionX, resolutionY);
+        result != PictureWriteResult::written)
+        return result;
 
     // A name taken since it was found free only costs another number.
     for (int attempt = 0; attempt < 100; ++attempt)
