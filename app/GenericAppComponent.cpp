@@ -5,6 +5,7 @@
 #include "app/RenderThread.h"
 #include "app/SettingsFile.h"
 #include "app/ThreadedActivityWindow.h"
+#include "effects/FactoryPresetFolders.h"
 #include "effects/Layer.h"
 #include "effects/LayerFactory.h"
 #include "effects/LayerManager.h"
@@ -79,6 +80,7 @@ GenericAppComponent::~GenericAppComponent()
     if (instance == this)
     {
         corvane::setToolkitHost (nullptr);
+        corvane::setEffectPresetsProduct ({});
         instance = nullptr;
     }
 }
@@ -107,6 +109,7 @@ void GenericAppComponent::shutdown()
 void GenericAppComponent::initialiseSettings()
 {
     settings = corvane::openMainSettingsFile (getProductName());
+    corvane::setEffectPresetsProduct (getProductName());
 
     useImageLocation = corvane::settings::useImageLocation.read (*settings);
     lastVersion = corvane::settings::lastVersionNumber.read (*settings);

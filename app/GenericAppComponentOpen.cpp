@@ -5,6 +5,7 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/OriginalPictureFile.h"
+#include "app/PictureChooser.h"
 #include "app/SettingsFile.h"
 #include "app/ThreadedActivityWindow.h"
 #include "app/WorkingPicture.h"

@@ -1,6 +1,5 @@
 #include "PictureLoading.h"
 
-#include "framework_changes/FileDialogs.h"
 #include "framework_changes/ImageFormatThreads.h"
 #include "framework_changes/ImageFormats.h"
 
@@ -94,12 +93,6 @@ namespace
 } // namespace
 
 //==============================================================================
-juce::String chooseImageFile()
-{
-    const auto file = showFileDialog ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", false, false);
-    return file == juce::File() ? juce::String() : file.getFullPathName();
-}
-
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info)
 {
     try
@@ -149,12 +142,6 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
     {
         return nullptr;
     }
-}
-
-SxImageRgbaBytes* chooseAndLoadImageFile()
-{
-    const auto path = chooseImageFile();
-    return path.isEmpty() ? nullptr : loadImageFile (juce::File (path));
 }
 
 SxImageRgbaBytes* createOrientedImage (const SxImageRgbaBytes& source, int orientation)
