@@ -1,7 +1,7 @@
 #include "CorvaneBWAppComponent.h"
 
-#include "app/SettingsFile.h"
 #include "effects/EffectPrototypes.h"
+#include "framework_changes/SettingsFile.h"
 
 void CorvaneBWAppComponent::initialiseSettings()
 {

@@ -6,12 +6,12 @@
 #include "app/GenericAppDocument.h"
 #include "app/OriginalPictureFile.h"
 #include "app/PictureChooser.h"
-#include "app/SettingsFile.h"
 #include "app/ThreadedActivityWindow.h"
 #include "app/WorkingPicture.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
+#include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
 #include "platform/MessageBoxes.h"
 

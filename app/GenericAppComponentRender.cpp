@@ -6,11 +6,11 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/RenderThread.h"
-#include "app/SettingsFile.h"
 #include "app/Utilities.h"
 #include "app/WorkingPicture.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
+#include "framework_changes/SettingsFile.h"
 #include "widgets/SxActivityContainer.h"
 
 namespace

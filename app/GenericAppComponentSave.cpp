@@ -6,12 +6,12 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/PictureSaving.h"
-#include "app/SettingsFile.h"
 #include "app/ThreadedActivityWindow.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/FileDialogs.h"
+#include "framework_changes/SettingsFile.h"
 
 void GenericAppComponent::renderFullResolution()
 {

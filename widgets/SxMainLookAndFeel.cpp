@@ -1,6 +1,6 @@
 #include "SxMainLookAndFeel.h"
 
-#include "app/SxMainWindowLookAndFeel.h"
+#include "framework_changes/SxMainWindowLookAndFeel.h"
 #include "widgets/ToolkitHost.h"
 
 SxMainLookAndFeel::SxMainLookAndFeel()
