@@ -27,6 +27,6 @@ add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_corvane_p
 # rendered from resources/presets/source-photo.png by the effects themselves.
 function(corvane_add_preset_tool)
     add_executable(corvane_presettool ${CMAKE_SOURCE_DIR}/tools/presets/PresetTool.cpp)
-    target_link_libraries(corvane_presettool PRIVATE corvane)
+    target_link_libraries(corvane_presettool PRIVATE corvane_effects)
     corvane_warnings(corvane_presettool)
 endfunction()

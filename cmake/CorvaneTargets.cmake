@@ -11,3 +11,43 @@ function(corvane_glob_sources out_var)
     endforeach()
     set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
+
+# One static library per layer, made only when its folders hold sources. Sources
+# include headers as "folder/Name.h"; a layer's include root (in the build folder)
+# links only its own folders, and it sees only the roots of the layers it links, so
+# an include that reaches up to a higher layer does not compile.
+#   DIRS    the layer's source folders
+#   EXCLUDE a regular expression of sources left out
+#   LAYERS  lower layers it uses (those that exist)
+#   LIBS    other libraries it uses
+function(corvane_add_layer name)
+    cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;LAYERS;LIBS" ${ARGN})
+    corvane_glob_sources(sources ${ARG_DIRS})
+    if(ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+    endif()
+    if(NOT sources)
+        return()
+    endif()
+
+    set(root ${CMAKE_BINARY_DIR}/layers/${name})
+    file(REMOVE_RECURSE ${root})
+    foreach(dir IN LISTS ARG_DIRS)
+        if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir})
+            get_filename_component(parent ${root}/${dir} DIRECTORY)
+            file(MAKE_DIRECTORY ${parent})
+            file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+        endif()
+    endforeach()
+
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${root})
+    foreach(layer IN LISTS ARG_LAYERS)
+        if(TARGET ${layer})
+            target_link_libraries(${name} PUBLIC ${layer})
+        endif()
+    endforeach()
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    corvane_warnings(${name})
+    set_property(GLOBAL APPEND PROPERTY CORVANE_LAYER_LIBRARIES ${name})
+endfunction()
