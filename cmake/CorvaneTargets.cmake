@@ -1,5 +1,10 @@
+option(CORVANE_WERROR "Treat warnings in our own code as errors" OFF)
+
 function(corvane_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Woverloaded-virtual)
+    if(CORVANE_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # Every .cpp below the given top-level folders; new files are picked up at build time.
