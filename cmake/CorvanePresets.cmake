@@ -16,7 +16,7 @@ juce_add_binary_data(corvane_presets
     NAMESPACE CorvanePresets
     HEADER_NAME CorvanePresets.h
     SOURCES ${CORVANE_PRESET_FILES})
-set_target_properties(corvane_presets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set_target_properties(corvane_presets PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 100)
 
 # The framework's rule regenerates the data only when the list of files changes; new
 # contents of the same files must regenerate it too.

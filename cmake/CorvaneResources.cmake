@@ -11,6 +11,8 @@ juce_add_binary_data(corvane_artwork
     SOURCES ${CORVANE_ARTWORK_FILES})
 juce_add_binary_data(corvane_binarydata SOURCES ${CMAKE_SOURCE_DIR}/resources/icon.png)
 set_target_properties(corvane_artwork corvane_binarydata PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Hundreds of small generated files: compiled in batches, they cost a few compiler runs.
+set_target_properties(corvane_artwork PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 100)
 
 # The content pack beside the program, written by our own pack builder.
 function(corvane_add_content_pack program)

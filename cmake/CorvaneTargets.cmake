@@ -54,5 +54,27 @@ function(corvane_add_layer name)
     endforeach()
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     corvane_warnings(${name})
+    corvane_precompile_framework(${name})
     set_property(GLOBAL APPEND PROPERTY CORVANE_LAYER_LIBRARIES ${name})
+endfunction()
+
+# The framework's headers, compiled once and reused by every target of ours.
+option(CORVANE_PCH "Precompile the framework's headers" ON)
+function(corvane_precompile_framework target)
+    if(NOT CORVANE_PCH)
+        return()
+    endif()
+    get_property(donor GLOBAL PROPERTY CORVANE_PCH_DONOR)
+    if(NOT donor)
+        target_precompile_headers(${target} PRIVATE
+            "$<$<COMPILE_LANGUAGE:CXX>:<juce_core/juce_core.h$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<juce_events/juce_events.h$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<juce_data_structures/juce_data_structures.h$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<juce_graphics/juce_graphics.h$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<juce_gui_basics/juce_gui_basics.h$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<juce_gui_extra/juce_gui_extra.h$<ANGLE-R>>")
+        set_property(GLOBAL PROPERTY CORVANE_PCH_DONOR ${target})
+    else()
+        target_precompile_headers(${target} REUSE_FROM ${donor})
+    endif()
 endfunction()
