@@ -63,14 +63,14 @@ GenericAppComponent::~GenericAppComponent()
     // The stack holds the current effect without owning it.
     if (layerManager != nullptr)
     {
-        for (auto& effect : ownedEffects)
-            layerManager->detachLayer (effect.get());
+        for (auto& effectLayer : ownedEffects)
+            layerManager->detachLayer (effectLayer.get());
 
         layerManager.reset();
     }
 
-    for (auto& effect : ownedEffects)
-        corvane::unregisterLayerPrototype (effect.get());
+    for (auto& effectLayer : ownedEffects)
+        corvane::unregisterLayerPrototype (effectLayer.get());
     ownedEffects.clear();
 
     setApplicationCommandManagerToWatch (nullptr);
@@ -148,12 +148,12 @@ bool GenericAppComponent::installFactoryPresets()
     bool allInstalled = true;
     for (auto& app : apps)
     {
-        for (auto* effect : app.effects)
+        for (auto* effectLayer : app.effects)
         {
-            if (! effect->hasStoredPresets() || versionChanged)
+            if (! effectLayer->hasStoredPresets() || versionChanged)
             {
-                effect->installFactoryPresets();
-                allInstalled = allInstalled && effect->hasStoredPresets();
+                effectLayer->installFactoryPresets();
+                allInstalled = allInstalled && effectLayer->hasStoredPresets();
             }
         }
     }
@@ -166,10 +166,10 @@ bool GenericAppComponent::rebuildFactoryPresets()
     bool allInstalled = true;
     for (auto& app : apps)
     {
-        for (auto* effect : app.effects)
+        for (auto* effectLayer : app.effects)
         {
-            effect->installFactoryPresets();
-            allInstalled = allInstalled && effect->hasStoredPresets();
+            effectLayer->installFactoryPresets();
+            allInstalled = allInstalled && effectLayer->hasStoredPresets();
         }
     }
     return allInstalled;
@@ -258,16 +258,16 @@ void GenericAppComponent::addApp (const juce::String& name, const juce::Image& i
     currentApp = (int) apps.size() - 1;
 }
 
-void GenericAppComponent::addEffect (std::unique_ptr<Layer> effect)
+void GenericAppComponent::addEffect (std::unique_ptr<Layer> effectLayer)
 {
-    jassert (effect != nullptr);
+    jassert (effectLayer != nullptr);
 
     if (apps.empty())
         addApp (getProductName(), {});
 
-    corvane::registerLayerPrototype (effect.get());
-    apps[(size_t) currentApp].effects.push_back (effect.get());
-    ownedEffects.push_back (std::move (effect));
+    corvane::registerLayerPrototype (effectLayer.get());
+    apps[(size_t) currentApp].effects.push_back (effectLayer.get());
+    ownedEffects.push_back (std::move (effectLayer));
 }
 
 StaticImageLayer* GenericAppComponent::getPictureLayer() const

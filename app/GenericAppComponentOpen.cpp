@@ -262,16 +262,16 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
 
         for (auto& app : apps)
         {
-            for (auto* effect : app.effects)
+            for (auto* effectLayer : app.effects)
             {
-                effect->setLayerCallback (this);
-                effect->imageChanged (workingPicture.get(), resetToDefaults);
+                effectLayer->setLayerCallback (this);
+                effectLayer->imageChanged (workingPicture.get(), resetToDefaults);
             }
         }
     }
 
-    if (auto* effect = getEffectLayer())
-        effect->setNeedsRender (true);
+    if (auto* effectLayer = getEffectLayer())
+        effectLayer->setNeedsRender (true);
     else
         showEffectControls (0, false);
 
@@ -313,9 +313,9 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
     if (! juce::isPositiveAndBelow (effectIndex, (int) effects.size()))
         return;
 
-    auto* effect = effects[(size_t) effectIndex];
+    auto* effectLayer = effects[(size_t) effectIndex];
     auto* current = getEffectLayer();
-    if (current == effect)
+    if (current == effectLayer)
         return;
 
     if (current != nullptr)
@@ -327,12 +327,12 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
 
     activateTool (nullptr);
 
-    effect->setManager (layerManager.get());
-    effect->setLayerCallback (this);
-    layerManager->setEffectLayer (effect, false);
-    layerManager->selectLayer (effect, true);
-    effect->setNeedsRender (true);
-    layerManager->invalidateFrom (effect, notify);
+    effectLayer->setManager (layerManager.get());
+    effectLayer->setLayerCallback (this);
+    layerManager->setEffectLayer (effectLayer, false);
+    layerManager->selectLayer (effectLayer, true);
+    effectLayer->setNeedsRender (true);
+    layerManager->invalidateFrom (effectLayer, notify);
 }
 
 int GenericAppComponent::pickRandomEffectIndex()
@@ -353,10 +353,10 @@ void GenericAppComponent::selectRandomEffect()
 
 void GenericAppComponent::randomizeEffect()
 {
-    if (auto* effect = getEffectLayer())
+    if (auto* effectLayer = getEffectLayer())
     {
-        effect->randomizeParameters();
-        layerManager->invalidateFrom (effect, true);
+        effectLayer->randomizeParameters();
+        layerManager->invalidateFrom (effectLayer, true);
     }
 
     layerSettingsChanged();

@@ -223,10 +223,10 @@ void GenericAppComponent::renderRegionNow (float x1, float y1, float x2, float y
     document->updateDisplayedRegion (region);
 }
 
-void GenericAppComponent::setDocumentImage (SxImageRgbaBytes* image)
+void GenericAppComponent::setDocumentImage (SxImageRgbaBytes* picture)
 {
     if (document != nullptr)
-        document->setDisplayedImage (image);
+        document->setDisplayedImage (picture);
 }
 
 //==============================================================================

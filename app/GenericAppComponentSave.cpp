@@ -38,15 +38,15 @@ void GenericAppComponent::renderFullResolution()
     }
 
     auto* pictureLayer = getPictureLayer();
-    auto* effect = getEffectLayer();
+    auto* effectLayer = getEffectLayer();
     SxImageRgbaBytes* fullForStack = fullPicture.get();
 
     {
         const auto stackLock = layerManager->lockStack();
         layerManager->setFullResolution (true);
 
-        if (effect != nullptr)
-            fullForStack = effect->prepareFullResolutionImage (fullPicture.get());
+        if (effectLayer != nullptr)
+            fullForStack = effectLayer->prepareFullResolutionImage (fullPicture.get());
 
         if (pictureLayer != nullptr)
             pictureLayer->setPicture (fullForStack);

@@ -61,7 +61,9 @@ endfunction()
 # The framework's headers, compiled once and reused by every target of ours.
 option(CORVANE_PCH "Precompile the framework's headers" ON)
 function(corvane_precompile_framework target)
-    if(NOT CORVANE_PCH)
+    # The fuzz build instruments the libraries but not the test suites: one header
+    # cannot serve both.
+    if(NOT CORVANE_PCH OR CORVANE_FUZZ)
         return()
     endif()
     get_property(donor GLOBAL PROPERTY CORVANE_PCH_DONOR)
