@@ -29,7 +29,7 @@ public:
 
     void render (const LayerRenderRequest& request) override
     {
-        const int level = this->level.load();
+        const int alpha = level.load();
         if (const int delay = delayMs.load(); delay > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (delay));
 
@@ -44,7 +44,7 @@ public:
             const auto* in = input->getLinePointer (y);
             auto* out = output->getLinePointer (y);
             for (int x = 0; x < input->getWidth(); ++x)
-                out[x] = SxRgbaPixel (in[x].a, (std::uint8_t) (255 - in[x].r), (std::uint8_t) (255 - in[x].g), (std::uint8_t) level);
+                out[x] = SxRgbaPixel (in[x].a, (std::uint8_t) (255 - in[x].r), (std::uint8_t) (255 - in[x].g), (std::uint8_t) alpha);
         }
 
         lastScale.store (request.scale);
