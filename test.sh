@@ -9,6 +9,7 @@ corvane_setup
 build="$CORVANE_ROOT/build/test"
 mkdir -p "$build"
 cmake -S "$CORVANE_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
+      -DCORVANE_WERROR="${CORVANE_WERROR:-ON}" \
       -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCORVANE_BUILD_BENCH=ON
 cmake --build "$build" -j "$CORVANE_JOBS"
 

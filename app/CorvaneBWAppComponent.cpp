@@ -1,7 +1,7 @@
 #include "CorvaneBWAppComponent.h"
 
-#include "app/SettingsFile.h"
 #include "effects/EffectPrototypes.h"
+#include "framework_changes/SettingsFile.h"
 
 void CorvaneBWAppComponent::initialiseSettings()
 {
@@ -19,6 +19,6 @@ void CorvaneBWAppComponent::createEffects()
 
     // BlackWhite, CorvaneBlackWhite, CorvaneInfrared: each becomes a layer prototype
     // and an effect of the one app.
-    for (auto& effect : corvane::createBlackWhiteEffects())
-        addEffect (std::move (effect));
+    for (auto& effectLayer : corvane::createBlackWhiteEffects())
+        addEffect (std::move (effectLayer));
 }

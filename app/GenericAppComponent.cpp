@@ -3,14 +3,15 @@
 #include "app/GenericAppDocument.h"
 #include "app/OriginalPictureFile.h"
 #include "app/RenderThread.h"
-#include "app/SettingsFile.h"
 #include "app/ThreadedActivityWindow.h"
+#include "effects/FactoryPresetFolders.h"
 #include "effects/Layer.h"
 #include "effects/LayerFactory.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/MessageLoopQuit.h"
 #include "framework_changes/RelativeLayout.h"
+#include "framework_changes/SettingsFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
 #include "widgets/SxActivityContainer.h"
@@ -62,14 +63,14 @@ GenericAppComponent::~GenericAppComponent()
     // The stack holds the current effect without owning it.
     if (layerManager != nullptr)
     {
-        for (auto& effect : ownedEffects)
-            layerManager->detachLayer (effect.get());
+        for (auto& effectLayer : ownedEffects)
+            layerManager->detachLayer (effectLayer.get());
 
         layerManager.reset();
     }
 
-    for (auto& effect : ownedEffects)
-        corvane::unregisterLayerPrototype (effect.get());
+    for (auto& effectLayer : ownedEffects)
+        corvane::unregisterLayerPrototype (effectLayer.get());
     ownedEffects.clear();
 
     setApplicationCommandManagerToWatch (nullptr);
@@ -79,6 +80,7 @@ GenericAppComponent::~GenericAppComponent()
     if (instance == this)
     {
         corvane::setToolkitHost (nullptr);
+        corvane::setEffectPresetsProduct ({});
         instance = nullptr;
     }
 }
@@ -107,6 +109,7 @@ void GenericAppComponent::shutdown()
 void GenericAppComponent::initialiseSettings()
 {
     settings = corvane::openMainSettingsFile (getProductName());
+    corvane::setEffectPresetsProduct (getProductName());
 
     useImageLocation = corvane::settings::useImageLocation.read (*settings);
     lastVersion = corvane::settings::lastVersionNumber.read (*settings);
@@ -145,10 +148,10 @@ bool GenericAppComponent::installFactoryPresets()
     bool allInstalled = true;
     for (auto& app : apps)
     {
-        for (auto* effect : app.effects)
+        for (auto* effectLayer : app.effects)
         {
-            if (! effect->hasStoredPresets() || versionChanged)
-                allInstalled = effect->installFactoryPresets() && allInstalled;
+            if (! effectLayer->hasStoredPresets() || versionChanged)
+                allInstalled = effectLayer->installFactoryPresets() && allInstalled;
         }
     }
 
@@ -160,8 +163,8 @@ bool GenericAppComponent::rebuildFactoryPresets()
     bool allInstalled = true;
     for (auto& app : apps)
     {
-        for (auto* effect : app.effects)
-            allInstalled = effect->installFactoryPresets() && allInstalled;
+        for (auto* effectLayer : app.effects)
+            allInstalled = effectLayer->installFactoryPresets() && allInstalled;
     }
     return allInstalled;
 }
@@ -249,16 +252,16 @@ void GenericAppComponent::addApp (const juce::String& name, const juce::Image& i
     currentApp = (int) apps.size() - 1;
 }
 
-void GenericAppComponent::addEffect (std::unique_ptr<Layer> effect)
+void GenericAppComponent::addEffect (std::unique_ptr<Layer> effectLayer)
 {
-    jassert (effect != nullptr);
+    jassert (effectLayer != nullptr);
 
     if (apps.empty())
         addApp (getProductName(), {});
 
-    corvane::registerLayerPrototype (effect.get());
-    apps[(size_t) currentApp].effects.push_back (effect.get());
-    ownedEffects.push_back (std::move (effect));
+    corvane::registerLayerPrototype (effectLayer.get());
+    apps[(size_t) currentApp].effects.push_back (effectLayer.get());
+    ownedEffects.push_back (std::move (effectLayer));
 }
 
 StaticImageLayer* GenericAppComponent::getPictureLayer() const

@@ -81,14 +81,14 @@ public:
     virtual void applicationHook() {}
     virtual void applicationResumed() {}
     virtual bool supportsHostMode() const { return false; }
-    virtual bool isHostMode (int kind) const { return kind == 0 ? hostMode == 0 : hostMode == kind; }
+    bool isHostMode (int kind) const override { return kind == 0 ? hostMode == 0 : hostMode == kind; }
     virtual bool isMultiLayerMode() const { return false; }
     virtual bool canSaveLayersAsDefaults() const { return false; }
     virtual bool supportsProjects() const { return false; }
     virtual bool offersNewProject() const { return false; }
     virtual void multiLayerPresetHook (bool) {}
     virtual bool usesPresetCategories() const { return false; }
-    virtual int getMaxLayerCount() const { return 10; }
+    int getMaxLayerCount() const override { return 10; }
     virtual bool showsCropButton() const { return true; }
     virtual bool getStartupFlag() const { return startupFlag; }
     virtual juce::String getProductName() const { return "Generic App"; }

@@ -5,12 +5,13 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/OriginalPictureFile.h"
-#include "app/SettingsFile.h"
+#include "app/PictureChooser.h"
 #include "app/ThreadedActivityWindow.h"
 #include "app/WorkingPicture.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
+#include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
 #include "platform/MessageBoxes.h"
 
@@ -259,16 +260,16 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
 
         for (auto& app : apps)
         {
-            for (auto* effect : app.effects)
+            for (auto* effectLayer : app.effects)
             {
-                effect->setLayerCallback (this);
-                effect->imageChanged (workingPicture.get(), resetToDefaults);
+                effectLayer->setLayerCallback (this);
+                effectLayer->imageChanged (workingPicture.get(), resetToDefaults);
             }
         }
     }
 
-    if (auto* effect = getEffectLayer())
-        effect->setNeedsRender (true);
+    if (auto* effectLayer = getEffectLayer())
+        effectLayer->setNeedsRender (true);
     else
         showEffectControls (0, false);
 
@@ -310,9 +311,9 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
     if (! juce::isPositiveAndBelow (effectIndex, (int) effects.size()))
         return;
 
-    auto* effect = effects[(size_t) effectIndex];
+    auto* effectLayer = effects[(size_t) effectIndex];
     auto* current = getEffectLayer();
-    if (current == effect)
+    if (current == effectLayer)
         return;
 
     if (current != nullptr)
@@ -324,12 +325,12 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
 
     activateTool (nullptr);
 
-    effect->setManager (layerManager.get());
-    effect->setLayerCallback (this);
-    layerManager->setEffectLayer (effect, false);
-    layerManager->selectLayer (effect, true);
-    effect->setNeedsRender (true);
-    layerManager->invalidateFrom (effect, notify);
+    effectLayer->setManager (layerManager.get());
+    effectLayer->setLayerCallback (this);
+    layerManager->setEffectLayer (effectLayer, false);
+    layerManager->selectLayer (effectLayer, true);
+    effectLayer->setNeedsRender (true);
+    layerManager->invalidateFrom (effectLayer, notify);
 }
 
 int GenericAppComponent::pickRandomEffectIndex()
@@ -350,10 +351,10 @@ void GenericAppComponent::selectRandomEffect()
 
 void GenericAppComponent::randomizeEffect()
 {
-    if (auto* effect = getEffectLayer())
+    if (auto* effectLayer = getEffectLayer())
     {
-        effect->randomizeParameters();
-        layerManager->invalidateFrom (effect, true);
+        effectLayer->randomizeParameters();
+        layerManager->invalidateFrom (effectLayer, true);
     }
 
     layerSettingsChanged();

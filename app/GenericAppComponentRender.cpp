@@ -6,11 +6,11 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/RenderThread.h"
-#include "app/SettingsFile.h"
 #include "app/Utilities.h"
 #include "app/WorkingPicture.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
+#include "framework_changes/SettingsFile.h"
 #include "widgets/SxActivityContainer.h"
 
 namespace
@@ -223,10 +223,10 @@ void GenericAppComponent::renderRegionNow (float x1, float y1, float x2, float y
     document->updateDisplayedRegion (region);
 }
 
-void GenericAppComponent::setDocumentImage (SxImageRgbaBytes* image)
+void GenericAppComponent::setDocumentImage (SxImageRgbaBytes* picture)
 {
     if (document != nullptr)
-        document->setDisplayedImage (image);
+        document->setDisplayedImage (picture);
 }
 
 //==============================================================================

@@ -6,12 +6,12 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/PictureSaving.h"
-#include "app/SettingsFile.h"
 #include "app/ThreadedActivityWindow.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/FileDialogs.h"
+#include "framework_changes/SettingsFile.h"
 
 void GenericAppComponent::renderFullResolution()
 {
@@ -38,15 +38,15 @@ void GenericAppComponent::renderFullResolution()
     }
 
     auto* pictureLayer = getPictureLayer();
-    auto* effect = getEffectLayer();
+    auto* effectLayer = getEffectLayer();
     SxImageRgbaBytes* fullForStack = fullPicture.get();
 
     {
         const auto stackLock = layerManager->lockStack();
         layerManager->setFullResolution (true);
 
-        if (effect != nullptr)
-            fullForStack = effect->prepareFullResolutionImage (fullPicture.get());
+        if (effectLayer != nullptr)
+            fullForStack = effectLayer->prepareFullResolutionImage (fullPicture.get());
 
         if (pictureLayer != nullptr)
             pictureLayer->setPicture (fullForStack);

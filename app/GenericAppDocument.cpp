@@ -1,11 +1,11 @@
 #include "GenericAppDocument.h"
 
 #include "app/GenericAppComponent.h"
-#include "app/SettingsFile.h"
 #include "app/Utilities.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "framework_changes/RelativeLayout.h"
+#include "framework_changes/SettingsFile.h"
 #include "widgets/Easing.h"
 #include "widgets/InterfaceImages.h"
 

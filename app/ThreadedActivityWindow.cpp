@@ -39,10 +39,10 @@ ThreadedActivityWindow::~ThreadedActivityWindow()
         owner.exitModal (overlay.get());
 }
 
-bool ThreadedActivityWindow::runThread (juce::Thread::Priority priority)
+bool ThreadedActivityWindow::runThread (juce::Thread::Priority threadPriority)
 {
     owner.runningActivity = this;
-    startThread (priority);
+    startThread (threadPriority);
     startTimer (50);
     overlay->startIndicator();
 

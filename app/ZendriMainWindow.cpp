@@ -3,8 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "app/GenericApplication.h"
-#include "app/SettingsFile.h"
-#include "app/SxMainWindowLookAndFeel.h"
+#include "framework_changes/SettingsFile.h"
+#include "framework_changes/SxMainWindowLookAndFeel.h"
 
 namespace corvane
 {

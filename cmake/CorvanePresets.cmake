@@ -16,7 +16,7 @@ juce_add_binary_data(corvane_presets
     NAMESPACE CorvanePresets
     HEADER_NAME CorvanePresets.h
     SOURCES ${CORVANE_PRESET_FILES})
-set_target_properties(corvane_presets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set_target_properties(corvane_presets PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 100)
 
 # The framework's rule regenerates the data only when the list of files changes; new
 # contents of the same files must regenerate it too.
@@ -27,6 +27,6 @@ add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_corvane_p
 # rendered from resources/presets/source-photo.png by the effects themselves.
 function(corvane_add_preset_tool)
     add_executable(corvane_presettool ${CMAKE_SOURCE_DIR}/tools/presets/PresetTool.cpp)
-    target_link_libraries(corvane_presettool PRIVATE corvane)
+    target_link_libraries(corvane_presettool PRIVATE corvane_effects)
     corvane_warnings(corvane_presettool)
 endfunction()

@@ -15,11 +15,13 @@ juce_add_binary_data(corvane_binarydata SOURCES
     ${CMAKE_SOURCE_DIR}/resources/icon.png
     ${CMAKE_SOURCE_DIR}/resources/Entitlements_cmedfvl.plist)
 set_target_properties(corvane_artwork corvane_binarydata PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Hundreds of small generated files: compiled in batches, they cost a few compiler runs.
+set_target_properties(corvane_artwork PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 100)
 
 # The content pack beside the program, written by our own pack builder.
 function(corvane_add_content_pack program)
     add_executable(corvane_packtool ${CMAKE_SOURCE_DIR}/tools/packtool/PackTool.cpp)
-    target_link_libraries(corvane_packtool PRIVATE corvane)
+    target_link_libraries(corvane_packtool PRIVATE corvane_effects)
     corvane_warnings(corvane_packtool)
 
     set(pack ${CMAKE_BINARY_DIR}/CorvaneBW.bin)

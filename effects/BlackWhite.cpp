@@ -1,6 +1,5 @@
 #include "effects/BlackWhite.h"
 
-#include "app/GenericAppComponent.h"
 #include "effects/BoxBlurs.h"
 #include "effects/FactoryPresets.h"
 #include "effects/FractionalBlurs.h"
@@ -129,20 +128,23 @@ void BlackWhite::replaceActiveEllipses (std::vector<SpotlightEllipse> list)
 SpotlightEllipse BlackWhite::makeDefaultEllipse() const
 {
     int w = 0, h = 0;
+    bool level = false;
 
     if (auto* callback = getLayerCallback())
+    {
         if (const auto* picture = callback->getSourceImage())
         {
             w = picture->getWidth();
             h = picture->getHeight();
         }
+        level = callback->isHostMode (7);
+    }
 
     SpotlightEllipse e;
     e.center = SxPathPoint ((float) (w / 2), (float) (h / 2));
     e.radius = SxPathPoint ((float) (w / 2), (float) (h / 2));
 
-    const auto* app = GenericAppComponent::getInstance();
-    e.orientation = (app != nullptr && app->isHostMode (7)) ? 0.0 : (double) (randomValue() * 0.2f - 0.1f);
+    e.orientation = level ? 0.0 : (double) (randomValue() * 0.2f - 0.1f);
     e.softness = 0.4;
     e.selected = true;
     e.updateCache();

@@ -1,20 +1,37 @@
 #include "effects/FactoryPresetFolders.h"
 
-#include "app/GenericAppComponent.h"
 #include "effects/Layer.h"
 #include "platform/PlatformFolders.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace corvane
 {
+namespace
+{
+    std::mutex productLock;
+    juce::String presetsProduct;
+} // namespace
+
+void setEffectPresetsProduct (const juce::String& productName)
+{
+    const std::scoped_lock lock (productLock);
+    presetsProduct = productName;
+}
+
 juce::File getEffectPresetsRoot()
 {
-    auto* app = GenericAppComponent::getInstance();
-    if (app == nullptr)
+    juce::String product;
+    {
+        const std::scoped_lock lock (productLock);
+        product = presetsProduct;
+    }
+
+    if (product.isEmpty())
         return {};
 
-    return platform::getProductFolder (app->getProductName()).getChildFile ("EffectPresets");
+    return platform::getProductFolder (product).getChildFile ("EffectPresets");
 }
 
 juce::File getEffectPresetFolder (const juce::String& folderName)

@@ -17,8 +17,12 @@ struct FactoryPresetEntry
 
 namespace corvane
 {
+// Names the program whose folder holds the presets; the program sets it once it knows
+// its name and clears it (empty text) when its main component goes.
+void setEffectPresetsProduct (const juce::String& productName);
+
 // "<user application data>/<product name>/EffectPresets" of the running program; an
-// invalid file while there is no main component.
+// invalid file while no product is set.
 juce::File getEffectPresetsRoot();
 
 // The folder of one effect's presets, named after the effect.

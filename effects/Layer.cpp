@@ -41,8 +41,8 @@ juce::String Layer::getLayerName() const
 {
     {
         const std::scoped_lock lock (fieldLock);
-        if (name.isNotEmpty())
-            return name;
+        if (layerName.isNotEmpty())
+            return layerName;
     }
     return getTypeName();
 }
@@ -50,7 +50,7 @@ juce::String Layer::getLayerName() const
 void Layer::setLayerName (const juce::String& newName)
 {
     const std::scoped_lock lock (fieldLock);
-    name = newName;
+    layerName = newName;
 }
 
 //==============================================================================
@@ -206,7 +206,7 @@ void Layer::saveSettings (SxPropertySet& set, const LayerSettingsOptions& option
     set.setString ("layerName", [this]
                    {
                        const std::scoped_lock lock (fieldLock);
-                       return name; }());
+                       return layerName; }());
     set.setFloat ("layerOpacity", getOpacity());
     set.setBool ("visible", isVisible());
 }
@@ -549,7 +549,7 @@ void Layer::prepareBuffer (Buffer& buffer, const LayerRenderRequest& renderReque
 void Layer::storeRenderRequest (const LayerRenderRequest& newRequest)
 {
     const std::scoped_lock lock (fieldLock);
-    request = newRequest;
+    lastRequest = newRequest;
 }
 
 SxImageRgbaBytes* Layer::detachOutputImage()

@@ -125,8 +125,8 @@ public:
     virtual bool wantsBottomPosition() const { return false; }
 
     //==============================================================================
-    virtual bool isSelected() const { return selected.load (std::memory_order_relaxed); }
-    virtual void setSelected (bool shouldBeSelected) { selected.store (shouldBeSelected, std::memory_order_relaxed); }
+    virtual bool isSelected() const { return selectedFlag.load (std::memory_order_relaxed); }
+    virtual void setSelected (bool shouldBeSelected) { selectedFlag.store (shouldBeSelected, std::memory_order_relaxed); }
     virtual int getCurrentTabIndex() const { return preferredTabIndex != -1 ? preferredTabIndex : getDefaultTabIndex(); }
     virtual int getDefaultTabIndex() const { return 0; }
     virtual bool isVisible() const { return visible.load (std::memory_order_relaxed); }
@@ -156,7 +156,7 @@ public:
     virtual bool keyStateChanged (bool /*isKeyDown*/) { return false; }
     virtual void penGesture() {}
     // The copy of the request of the layer's current or last pass.
-    virtual const LayerRenderRequest* getRenderRequest() const { return &request; }
+    virtual const LayerRenderRequest* getRenderRequest() const { return &lastRequest; }
     virtual void repaintRegion (float x1, float y1, float x2, float y2, bool flag);
     // The whole output; nothing before the layer has rendered.
     virtual void repaintAll (bool flag);
@@ -258,7 +258,7 @@ protected:
     int preferredTabIndex = -1;
     // Widgets outside the pages that updateUI refreshes; not owned.
     std::vector<SxUpdateComponent*> updateComponents;
-    LayerRenderRequest request;
+    LayerRenderRequest lastRequest;
     bool dependsOnLayersBelow = true;
     bool includeInPresets = true;
     bool subLayersExpanded = true;
@@ -268,12 +268,12 @@ private:
     using Buffer = corvane::Retained<SxImageRgbaBytes>;
 
     std::atomic<float> opacity { 1.0f };
-    juce::String name;
+    juce::String layerName;
     std::vector<AddonCallback*> addOns;
     Buffer outputImage, workImage, scratchImage;
     std::atomic<LayerCallback*> layerCallback { nullptr };
     std::atomic<LayerManager*> manager { nullptr };
-    std::atomic<bool> selected { false };
+    std::atomic<bool> selectedFlag { false };
     std::atomic<bool> visible { true };
     std::atomic<bool> needsRenderFlag { true };
     std::vector<Layer*> subLayers;

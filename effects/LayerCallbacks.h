@@ -49,6 +49,8 @@ public:
     virtual void redrawRequested (bool /*showOverlay*/, const SxPixelRect* /*region*/) {}
     virtual float getRenderScale() { return 1.0f; }
     virtual void selectionChanged() {}
+    // How many layers the stack may hold besides the picture; negative: no limit.
+    virtual int getMaxLayerCount() const { return 10; }
 };
 
 // The owner of a layer as the layer sees it.
@@ -75,4 +77,7 @@ public:
     // Renders the rectangle (picture pixels, inclusive) at once on the calling thread,
     // unless a render thread is running.
     virtual void renderRegionNow (float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, bool /*flag*/) {}
+
+    // Whether the program was started in the given host mode.
+    virtual bool isHostMode (int /*kind*/) const { return false; }
 };

@@ -1,6 +1,5 @@
 #include "effects/LayerManager.h"
 
-#include "app/GenericAppComponent.h"
 #include "effects/Layer.h"
 #include "image/SxImageRgbaBytes.h"
 
@@ -528,8 +527,8 @@ Layer* LayerManager::getEffectLayer() const
     return layers.size() >= 2 ? layers[1] : nullptr;
 }
 
-int LayerManager::getMaxLayerCount()
+int LayerManager::getMaxLayerCount() const
 {
-    auto* app = GenericAppComponent::getInstance();
-    return app != nullptr ? app->getMaxLayerCount() : defaultMaxLayerCount;
+    auto* owner = getCallback();
+    return owner != nullptr ? owner->getMaxLayerCount() : defaultMaxLayerCount;
 }

@@ -124,7 +124,7 @@ private:
     };
 
     int indexOf (const Layer* layer) const;
-    static int getMaxLayerCount();
+    int getMaxLayerCount() const;
     void loadStoredLayer (const SxPropertySet& set, int entry, LayerCallback* layerCallback, const LayerSettingsOptions& options, StoredSettings form);
     static void saveStoredLayer (SxPropertySet& set, Layer& layer, int entry, const LayerSettingsOptions& options);
 

@@ -1119,9 +1119,9 @@ struct LocalContrastRun
                                 const auto& comp = components[c];
                                 // An inactive part runs with a zero table over the other part's
                                 // field, which adds nothing: (0 + 0) >> 1 = 0.
-                                const int source = comp.active ? c : 1 - c;
-                                part.field = fields[source];
-                                part.halfHeight = components[source].hh;
+                                const int from = comp.active ? c : 1 - c;
+                                part.field = fields[from];
+                                part.halfHeight = components[from].hh;
                                 part.table = comp.active ? comp.multiplierTable : zeroTable;
                                 part.shift = comp.active ? comp.shift : 1;
                                 part.rounding = comp.active ? comp.rounding : 0;

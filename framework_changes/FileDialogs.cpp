@@ -66,9 +66,9 @@ namespace
             const int preselected = getPreselectedFileDialogType (save, current, wildcard);
             filter.setPatterns (types[(size_t) juce::jlimit (1, (int) types.size(), preselected) - 1].patterns);
 
-            const int flags = (save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
-                              | juce::FileBrowserComponent::canSelectFiles;
-            browser = std::make_unique<juce::FileBrowserComponent> (flags, current, &filter, nullptr);
+            const int browserFlags = (save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
+                                     | juce::FileBrowserComponent::canSelectFiles;
+            browser = std::make_unique<juce::FileBrowserComponent> (browserFlags, current, &filter, nullptr);
             browser->addListener (this);
             addAndMakeVisible (*browser);
 

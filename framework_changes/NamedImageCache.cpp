@@ -8,8 +8,8 @@ NamedImageCache& NamedImageCache::getInstance()
     return cache;
 }
 
-NamedImageCache::NamedImageCache (int timerPeriodMs, int cacheTimeoutMs)
-    : timerPeriod (timerPeriodMs), cacheTimeout (cacheTimeoutMs)
+NamedImageCache::NamedImageCache (int periodMs, int timeoutMs)
+    : timerPeriod (periodMs), cacheTimeout (timeoutMs)
 {
 }
 

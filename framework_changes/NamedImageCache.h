@@ -20,7 +20,7 @@ public:
 
     static NamedImageCache& getInstance();
 
-    explicit NamedImageCache (int timerPeriodMs = defaultTimerPeriodMs, int cacheTimeoutMs = defaultCacheTimeoutMs);
+    explicit NamedImageCache (int periodMs = defaultTimerPeriodMs, int timeoutMs = defaultCacheTimeoutMs);
     ~NamedImageCache() override;
 
     juce::Image getFromMemory (const void* data, int size);

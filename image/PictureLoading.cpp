@@ -1,6 +1,5 @@
 #include "PictureLoading.h"
 
-#include "framework_changes/FileDialogs.h"
 #include "framework_changes/ImageFormatThreads.h"
 #include "framework_changes/ImageFormats.h"
 
@@ -136,12 +135,6 @@ namespace
 } // namespace
 
 //==============================================================================
-juce::String chooseImageFile()
-{
-    const auto file = showFileDialog ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", false, false);
-    return file == juce::File() ? juce::String() : file.getFullPathName();
-}
-
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info)
 {
     try
@@ -229,12 +222,6 @@ juce::Point<float> getPictureResolution (const LoadedPictureInfo& info)
         resolution = { usable (inInches (info.exif.xResolution), resolution.x), usable (inInches (info.exif.yResolution), resolution.y) };
     }
     return resolution;
-}
-
-SxImageRgbaBytes* chooseAndLoadImageFile()
-{
-    const auto path = chooseImageFile();
-    return path.isEmpty() ? nullptr : loadImageFile (juce::File (path));
 }
 
 SxImageRgbaBytes* createOrientedImage (const SxImageRgbaBytes& source, int orientation)

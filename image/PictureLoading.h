@@ -40,15 +40,10 @@ juce::Point<float> getPictureResolution (const LoadedPictureInfo& info);
 // centimetre are roundings of inch resolutions (118 for 300, 28.35 for 72).
 float dotsPerInchFromCentimetres (double perCentimetre);
 
-// The picture chooser: the full path, or an empty text when cancelled.
-juce::String chooseImageFile();
-
 // TIFF through libtiff, everything else through the system's format list, JPEG
 // names turned upright by their EXIF orientation. A new picture with the caller's
 // reference, or null.
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info = nullptr);
-
-SxImageRgbaBytes* chooseAndLoadImageFile();
 
 // A new picture showing the source as an EXIF orientation (1..8) says it should be
 // seen: 2 mirrored, 3 half turn, 4 flipped, 5 transposed, 6 quarter turn clockwise,

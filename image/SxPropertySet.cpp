@@ -358,7 +358,7 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::toXml (const juce::String&) con
     auto plist = std::make_unique<juce::XmlElement> ("plist");
     auto* dict = plist->createNewChildElement ("dict");
 
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock guard (getLock());
     const auto& pairs = copy.properties();
 
     for (int i = 0; i < pairs.size(); ++i)
@@ -373,7 +373,7 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::toXml (const juce::String&) con
 
 void SxPropertySet::fromXml (const juce::XmlElement* root)
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock guard (getLock());
     auto& pairs = getAllProperties();
     pairs.clear();
     PairTableFiller filler (pairs);
@@ -418,7 +418,7 @@ void SxPropertySet::fromXml (const juce::XmlElement* root)
 //==============================================================================
 bool SxPropertySet::writeToStream (juce::OutputStream& out) const
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock guard (getLock());
     const auto& pairs = properties();
 
     bool ok = out.writeInt (pairs.size());

@@ -39,6 +39,6 @@ corvane_setup() {
     corvane_install_packages "${CORVANE_PACKAGES[@]}"
     export CCACHE_BASEDIR="$CORVANE_ROOT"
     export CCACHE_NOHASHDIR=true
-    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
     CORVANE_JOBS="${CORVANE_JOBS:-$(nproc)}"
 }

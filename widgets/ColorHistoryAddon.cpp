@@ -1,6 +1,6 @@
 #include "ColorHistoryAddon.h"
 
-#include "app/SettingsFile.h"
+#include "framework_changes/SettingsFile.h"
 #include "platform/PlatformFolders.h"
 #include "widgets/ColourBytes.h"
 

@@ -1,8 +1,8 @@
 #include "GenericImageList.h"
 
-#include "app/SettingsFile.h"
 #include "framework_changes/NamedImageCache.h"
 #include "framework_changes/RelativeLayout.h"
+#include "framework_changes/SettingsFile.h"
 #include "image/SxContentPack.h"
 #include "image/SxImageStore.h"
 #include "widgets/ImageListParts.h"

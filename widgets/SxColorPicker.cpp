@@ -21,24 +21,24 @@ SxColorSelector::SxColorSelector (bool showAlpha)
 {
     // The component sliders are the framework's own; they are reached as children.
     const char* const names[] = { "Red", "Green", "Blue", "Alpha" };
-    const auto sliders = getComponentSliders();
+    const auto found = getComponentSliders();
 
-    for (int i = 0; i < sliders.size() && i < 4; ++i)
+    for (int i = 0; i < found.size() && i < 4; ++i)
     {
-        sliders[i]->setName (names[i]);
-        sliders[i]->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 40, 20);
+        found[i]->setName (names[i]);
+        found[i]->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 40, 20);
     }
 }
 
 juce::Array<juce::Slider*> SxColorSelector::getComponentSliders() const
 {
-    juce::Array<juce::Slider*> sliders;
+    juce::Array<juce::Slider*> found;
 
     for (auto* child : getChildren())
         if (auto* slider = dynamic_cast<juce::Slider*> (child))
-            sliders.add (slider);
+            found.add (slider);
 
-    return sliders;
+    return found;
 }
 
 //==============================================================================

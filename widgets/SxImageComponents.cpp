@@ -53,10 +53,10 @@ SxImageComponent::SxImageComponent (const juce::String& name) : juce::ImageCompo
 void SxImageComponent::setImagePath (const juce::String& path)
 {
     imagePath = path;
-    auto image = corvane::getInterfaceImage (path);
+    auto picture = corvane::getInterfaceImage (path);
 
-    if (image.isValid())
-        setImage (image);
+    if (picture.isValid())
+        setImage (picture);
 }
 
 //==============================================================================
@@ -109,11 +109,11 @@ SxMainMenuButton::SxMainMenuButton (const juce::String& name, const juce::Image&
 
 SxMainMenuButton::~SxMainMenuButton() { deleteAllChildren(); }
 
-void SxMainMenuButton::setBackgroundImages (float normalOpacity)
+void SxMainMenuButton::setBackgroundImages (float opacity)
 {
     const auto background = corvane::getInterfaceImageOrStandIn ("butn_tool", 102, 60, juce::Colour (0xff505050), corvane::StandIn::rounded);
     const auto down = corvane::getInterfaceImageOrStandIn ("butn_tool-down", 102, 60, juce::Colour (0xff303030), corvane::StandIn::rounded);
-    setImages (false, true, true, background, normalOpacity, {}, background, 1.0f, {}, down, 1.0f, {});
+    setImages (false, true, true, background, opacity, {}, background, 1.0f, {}, down, 1.0f, {});
 }
 
 void SxMainMenuButton::setHighlighted (bool shouldBeHighlighted)

@@ -72,7 +72,7 @@ public:
     bool pressed = false;
 
 private:
-    void setBackgroundImages (float normalOpacity);
+    void setBackgroundImages (float opacity);
     void notifyMainComponent();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxMainMenuButton)

@@ -1,6 +1,6 @@
 #include "SxMainLookAndFeel.h"
 
-#include "app/SxMainWindowLookAndFeel.h"
+#include "framework_changes/SxMainWindowLookAndFeel.h"
 #include "widgets/ToolkitHost.h"
 
 SxMainLookAndFeel::SxMainLookAndFeel()
@@ -17,13 +17,13 @@ void SxMainLookAndFeel::playAlertSound()
 
 void SxMainLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour)
 {
-    SxMainWindowLookAndFeel::MenuItemColours colours;
-    colours.text = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
-    colours.highlightedText = findColour (juce::PopupMenu::highlightedTextColourId);
-    colours.highlightFill = findColour (juce::PopupMenu::highlightedBackgroundColourId);
-    colours.insetHighlight = true;
+    SxMainWindowLookAndFeel::MenuItemColours itemColours;
+    itemColours.text = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    itemColours.highlightedText = findColour (juce::PopupMenu::highlightedTextColourId);
+    itemColours.highlightFill = findColour (juce::PopupMenu::highlightedBackgroundColourId);
+    itemColours.insetHighlight = true;
 
-    SxMainWindowLookAndFeel::drawDarkPopupMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text, shortcutKeyText, icon, colours);
+    SxMainWindowLookAndFeel::drawDarkPopupMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text, shortcutKeyText, icon, itemColours);
 }
 
 juce::TextLayout SxMainLookAndFeel::layoutTooltipText (const juce::String& text)

@@ -1,7 +1,7 @@
 #include "SxPreferenceComponent.h"
 
-#include "app/SettingsFile.h"
 #include "framework_changes/RelativeLayout.h"
+#include "framework_changes/SettingsFile.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxCheckbox.h"

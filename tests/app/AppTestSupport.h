@@ -31,7 +31,7 @@ public:
 
     void render (const LayerRenderRequest& request) override
     {
-        const int level = this->level.load();
+        const int blue = level.load();
         started.fetch_add (1);
         waitWhileHeld();
 
@@ -46,7 +46,7 @@ public:
             const auto* in = input->getLinePointer (y);
             auto* out = output->getLinePointer (y);
             for (int x = 0; x < input->getWidth(); ++x)
-                out[x] = SxRgbaPixel (in[x].a, (std::uint8_t) (255 - in[x].r), (std::uint8_t) (255 - in[x].g), (std::uint8_t) level);
+                out[x] = SxRgbaPixel (in[x].a, (std::uint8_t) (255 - in[x].r), (std::uint8_t) (255 - in[x].g), (std::uint8_t) blue);
         }
 
         lastScale.store (request.scale);

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "app/SettingsFile.h"
+#include "framework_changes/SettingsFile.h"
 #include "image/RawPictureFile.h"
 #include "platform/PlatformFolders.h"
 #include "support/ImageFixtures.h"

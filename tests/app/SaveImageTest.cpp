@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/PictureSaving.h"
-#include "app/SettingsFile.h"
+#include "framework_changes/SettingsFile.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>

@@ -340,3 +340,31 @@ TEST_F (BlackWhiteSettings, GeometryFollowsThePicture)
     layer.imageChanged (picture.get(), false);
     EXPECT_TRUE (layer.copyEllipses().empty());
 }
+
+TEST_F (BlackWhiteSettings, HostModeSevenStartsSpotlightsLevel)
+{
+    auto picture = makePicture (300, 120);
+    PictureCallback callback (picture.get());
+    BlackWhite layer;
+    layer.setLayerCallback (&callback);
+
+    struct Case
+    {
+        int hostMode;
+        bool level;
+    };
+    for (const auto& c : { Case { 0, false }, Case { 1, false }, Case { 7, true } })
+    {
+        SCOPED_TRACE (c.hostMode);
+        callback.hostMode = c.hostMode;
+        bool anyTilted = false;
+        for (int i = 0; i < 8; ++i)
+        {
+            layer.resetToolState();
+            const auto orientation = layer.copyEllipses().at (0).orientation;
+            EXPECT_LE (std::abs (orientation), 0.1);
+            anyTilted = anyTilted || orientation != 0.0;
+        }
+        EXPECT_EQ (anyTilted, ! c.level);
+    }
+}

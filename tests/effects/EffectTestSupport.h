@@ -60,7 +60,9 @@ class PictureCallback : public LayerCallback
 public:
     explicit PictureCallback (SxImageRgbaBytes* p = nullptr) : picture (p) {}
     SxImageRgbaBytes* getSourceImage() override { return picture; }
+    bool isHostMode (int kind) const override { return kind == hostMode; }
     SxImageRgbaBytes* picture;
+    int hostMode = 0;
 };
 
 inline SpotlightEllipse makeEllipse (float cx, float cy, float rx, float ry, double orientation = 0.0)

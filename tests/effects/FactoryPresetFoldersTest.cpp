@@ -1,4 +1,5 @@
 #include "effects/FactoryPresetFolders.h"
+#include "platform/PlatformFolders.h"
 
 #include "support/TempHome.h"
 
@@ -106,6 +107,17 @@ TEST (FactoryPresetFoldersTest, NoMainComponentNoFolder)
 {
     EXPECT_EQ (corvane::getEffectPresetsRoot(), juce::File());
     EXPECT_FALSE (corvane::installPresetFile (corvane::getEffectPresetsRoot(), "Black & White", entryOf ("a.pre", "x")));
+}
+
+TEST (FactoryPresetFoldersTest, TheProgramNamesThePresetFolder)
+{
+    corvane::test::TempHome home;
+    corvane::setEffectPresetsProduct ("Some Product");
+    const auto root = corvane::getEffectPresetsRoot();
+    corvane::setEffectPresetsProduct ({});
+
+    EXPECT_EQ (root, corvane::platform::getProductFolder ("Some Product").getChildFile ("EffectPresets"));
+    EXPECT_EQ (corvane::getEffectPresetsRoot(), juce::File()) << "cleared again";
 }
 
 } // namespace

@@ -232,6 +232,32 @@ TEST_F (LayerStackDocumentTest, PresetPastTheLayerLimitIsRefused)
     EXPECT_EQ (manager.getNumLayers(), 11);
 }
 
+TEST_F (LayerStackDocumentTest, TheOwnerSetsTheLayerLimit)
+{
+    addStep (1.0f);
+    addStep (2.0f);
+
+    struct Case
+    {
+        int limit, stored;
+        bool loads;
+    };
+    for (const auto& c : { Case { 3, 2, false }, Case { 4, 2, true }, Case { -1, 9, true } })
+    {
+        SCOPED_TRACE ("limit " + std::to_string (c.limit) + ", stored " + std::to_string (c.stored));
+        owner.maxLayers = c.limit;
+        const auto before = manager.getNumLayers();
+
+        SxPropertySet preset;
+        preset.setInt ("LayerCount", c.stored);
+        for (int k = 0; k < c.stored; ++k)
+            preset.setString ("ClassName" + juce::String (k), "StepLayer");
+
+        EXPECT_EQ (manager.loadPreset (preset, &owner), c.loads);
+        EXPECT_EQ (manager.getNumLayers(), before + (c.loads ? c.stored : 0));
+    }
+}
+
 TEST_F (LayerStackDocumentTest, HugeStoredCountsReturnPromptly)
 {
     SxPropertySet set;

@@ -223,8 +223,8 @@ TEST (LayerTest, SettingsChangedReachesTheOwner)
 class CountingAddon : public AddonCallback
 {
 public:
-    CountingAddon (Layer* host, int& destroyedCount, std::vector<juce::String>& callLog)
-        : AddonCallback (host), destroyed (destroyedCount), log (callLog)
+    CountingAddon (Layer* owner, int& destroyedCount, std::vector<juce::String>& callLog)
+        : AddonCallback (owner), destroyed (destroyedCount), log (callLog)
     {
     }
 

@@ -149,6 +149,7 @@ public:
     }
 
     float getRenderScale() override { return scale; }
+    int getMaxLayerCount() const override { return maxLayers; }
     void selectionChanged() override { selectionChanges.fetch_add (1); }
     void layerSettingsChanged() override { settingsChanges.fetch_add (1); }
 
@@ -175,6 +176,7 @@ public:
     std::vector<Change> changes, regionRenders;
     std::atomic<int> selectionChanges { 0 }, settingsChanges { 0 };
     float scale = 1.0f;
+    int maxLayers = 10;
 };
 
 inline corvane::Retained<SxImageRgbaBytes> makePicture (int width, int height, std::uint8_t red)

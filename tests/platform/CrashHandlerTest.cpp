@@ -377,8 +377,8 @@ TEST_P (CrashHandlerCrash, WritesOneDumpShowsTheMessageAndEnds)
     EXPECT_TRUE (foundSelf) << "no module for the executable around its code";
 }
 
-INSTANTIATE_TEST_SUITE_P (Signals, CrashHandlerCrash, testing::ValuesIn (crashCases), [] (const auto& info)
-                          { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Signals, CrashHandlerCrash, testing::ValuesIn (crashCases), [] (const auto& param)
+                          { return std::string (param.param.name); });
 
 //==============================================================================
 TEST (CrashHandler, UsesTheExistingMakerFolderAndMakesItPrivate)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "WidgetTestSupport.h"
-#include "app/SettingsFile.h"
+#include "framework_changes/SettingsFile.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/ToolkitHost.h"
 
