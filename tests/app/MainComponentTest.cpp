@@ -114,6 +114,35 @@ TEST (MainComponent, VersionOfTheLastRunIsReadBeforeItIsReplaced)
     EXPECT_EQ (corvane::settings::lastVersionNumber.read (*component.getUserSettings()), 132613);
 }
 
+TEST (MainComponent, ASettingsFileThatDoesNotParseIsKeptAsideAndTheStartGoesOnWithDefaults)
+{
+    corvane::test::TempHome home;
+    juce::String deep = "<PROPERTIES><VALUE name=\"useImageLocation\" val=\"0\"/>";
+    for (int i = 0; i < 200000; ++i)
+        deep << "<a>";
+    settingsFile().getParentDirectory().createDirectory();
+    settingsFile().replaceWithText (deep);
+
+    int notices = 0;
+    corvane::setSetAsideNotice ([&notices] (const juce::File&, const juce::File&)
+                                { ++notices; });
+
+    struct Probe : CorvaneBWAppComponent
+    {
+        int last() const { return lastVersion; }
+        bool imageLocation() const { return useImageLocation; }
+    } component;
+
+    component.initialiseSettings();
+    corvane::setSetAsideNotice ({});
+
+    EXPECT_EQ (notices, 1);
+    EXPECT_EQ (component.last(), 0);
+    EXPECT_TRUE (component.imageLocation());
+    EXPECT_EQ (settingsFile().getSiblingFile (product + ".plist.damaged").loadFileAsString(), deep);
+    component.shutdown();
+}
+
 TEST (MainComponent, QuittingDeletesTheWorkingCopyOfThePicture)
 {
     corvane::test::TempHome home;
