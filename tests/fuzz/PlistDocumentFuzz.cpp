@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes as a small property-list file: every pair reads without a
+// crash, and a document that loaded writes out and loads back with the same pairs.
+#include "image/SxPlistDocument.h"
+#include "image/Utf8Text.h"
+
+#include <cstdlib>
+
+namespace
+{
+void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+
+juce::File scratchFile;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    scratchFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-plist", ".plist", false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    SxPlistDocument document;
+    if (! document.loadFromText (corvane::stringFromUntrustedUtf8 (data, size)))
+        return 0;
+
+    const int pairs = document.getNumPairs();
+    for (int i = 0; i < juce::jmin (pairs, 64); ++i)
+        (void) (document.getStringAt (i).length() + document.getIntAt (i) + (int) document.getFloatAt (i) + (int) document.getBoolAt (i));
+
+    (void) (document.getString ("a").length() + document.getInt ("a") + (int) document.getFloat ("a") + (int) document.getBool ("a"));
+
+    if (document.isValid() && document.saveToFile (scratchFile))
+    {
+        SxPlistDocument again;
+        check (again.loadFromFile (scratchFile) && again.getNumPairs() == pairs);
+        for (int i = 0; i < juce::jmin (pairs, 64); ++i)
+            check (again.getStringAt (i) == document.getStringAt (i));
+    }
+
+    return 0;
+}
