@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 const juce::String product = "Corvane Black & White";
@@ -117,11 +119,11 @@ TEST (MainComponent, VersionOfTheLastRunIsReadBeforeItIsReplaced)
 TEST (MainComponent, ASettingsFileThatDoesNotParseIsKeptAsideAndTheStartGoesOnWithDefaults)
 {
     corvane::test::TempHome home;
-    juce::String deep = "<PROPERTIES><VALUE name=\"useImageLocation\" val=\"0\"/>";
+    std::string deep = "<PROPERTIES><VALUE name=\"useImageLocation\" val=\"0\"/>";
     for (int i = 0; i < 200000; ++i)
-        deep << "<a>";
+        deep += "<a>";
     settingsFile().getParentDirectory().createDirectory();
-    settingsFile().replaceWithText (deep);
+    settingsFile().replaceWithText (juce::String (deep));
 
     int notices = 0;
     corvane::setSetAsideNotice ([&notices] (const juce::File&, const juce::File&)
@@ -139,7 +141,7 @@ TEST (MainComponent, ASettingsFileThatDoesNotParseIsKeptAsideAndTheStartGoesOnWi
     EXPECT_EQ (notices, 1);
     EXPECT_EQ (component.last(), 0);
     EXPECT_TRUE (component.imageLocation());
-    EXPECT_EQ (settingsFile().getSiblingFile (product + ".plist.damaged").loadFileAsString(), deep);
+    EXPECT_EQ (settingsFile().getSiblingFile (product + ".plist.damaged").loadFileAsString(), juce::String (deep));
     component.shutdown();
 }
 

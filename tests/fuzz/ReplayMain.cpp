@@ -49,7 +49,10 @@ int main (int argc, char** argv)
         }
 
         std::printf ("%s\n", seed.getFileName().toRawUTF8());
-        target->run (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+        // As libFuzzer does, an empty input still comes with a valid pointer.
+        static const uint8_t none = 0;
+        const auto* data = bytes.isEmpty() ? &none : static_cast<const uint8_t*> (bytes.getData());
+        target->run (data, bytes.getSize());
     }
 
     std::printf ("%d seeds\n", seeds.size());

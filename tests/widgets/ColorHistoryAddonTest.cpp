@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 using corvane::argbBytes;
 
@@ -181,10 +182,10 @@ TEST_F (HistoryFixture, ADamagedFileIsKeptAsideAndTheHistoryStartsEmpty)
 
     const auto file = ColorHistoryAddon::getColorHistoryFile();
     file.getParentDirectory().createDirectory();
-    juce::String deep = "<PROPERTIES>";
+    std::string deep = "<PROPERTIES>";
     for (int i = 0; i < 200000; ++i)
-        deep << "<VALUE>";
-    file.replaceWithText (deep);
+        deep += "<VALUE>";
+    file.replaceWithText (juce::String (deep));
 
     ColorHistoryAddon history;
     history.load();
@@ -192,7 +193,7 @@ TEST_F (HistoryFixture, ADamagedFileIsKeptAsideAndTheHistoryStartsEmpty)
 
     ASSERT_EQ (kept.size(), 1u);
     EXPECT_EQ (kept[0], file.getSiblingFile ("Color History.plist.damaged"));
-    EXPECT_EQ (kept[0].loadFileAsString(), deep);
+    EXPECT_EQ (kept[0].loadFileAsString(), juce::String (deep));
     ASSERT_EQ (history.getColors().size(), 27u);
     EXPECT_EQ (history.getColors()[0], 0u);
     kept[0].deleteFile();
