@@ -42,6 +42,12 @@ namespace
         if (! isAcceptedImageSize (width, height))
             return nullptr;
 
+        // No compression packs more pixels than this into one byte of file: a tiny
+        // file claiming a huge picture would only allocate and convert an empty raster.
+        constexpr uint64_t maxPixelsPerFileByte = 16384;
+        if ((uint64_t) width * height > (uint64_t) std::max<juce::int64> (file.getSize(), 1) * maxPixelsPerFileByte)
+            return nullptr;
+
         float resolution = 0.0f;
         if (info != nullptr && TIFFGetField (tif.get(), TIFFTAG_XRESOLUTION, &resolution) == 1)
             info->tiffResolutionX = resolution;

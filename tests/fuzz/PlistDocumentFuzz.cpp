@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const int pairs = document.getNumPairs();
     for (int i = 0; i < juce::jmin (pairs, 64); ++i)
-        (void) (document.getStringAt (i).length() + document.getIntAt (i) + (int) document.getFloatAt (i) + (int) document.getBoolAt (i));
+        (void) (document.getStringAt (i).length() + document.getIntAt (i) + document.getFloatAt (i) + document.getBoolAt (i));
 
-    (void) (document.getString ("a").length() + document.getInt ("a") + (int) document.getFloat ("a") + (int) document.getBool ("a"));
+    (void) (document.getString ("a").length() + document.getInt ("a") + document.getFloat ("a") + document.getBool ("a"));
 
     if (document.isValid() && document.saveToFile (scratchFile))
     {
