@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/SettingsFile.h"
 #include "effects/LayerCallbacks.h"
 #include "image/SxImageRgbaBytes.h"
 #include "widgets/ColorHistoryAddon.h"
@@ -208,7 +209,7 @@ public:
     virtual void randomizeEffect();
 
     //==============================================================================
-    juce::PropertiesFile* getUserSettings() override { return settings.get(); }
+    corvane::SettingsFile* getUserSettings() override { return settings.get(); }
     LayerManager* getLayerManager() const noexcept { return layerManager.get(); }
     GenericAppDocument* getDocument() const noexcept { return document; }
     StaticImageLayer* getPictureLayer() const;
@@ -280,7 +281,7 @@ protected:
     std::vector<App> apps;
     int currentApp = 0;
 
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<corvane::SettingsFile> settings;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 

@@ -313,7 +313,9 @@ void BlackWhite::loadSettings (const SxPropertySet& set, const LayerSettingsOpti
         parameters = p;
     }
 
-    const auto [width, height] = frameOf (getLoadPictureFrame());
+    // Named variables, not a structured binding: the lambda below captures them.
+    const auto frame = frameOf (getLoadPictureFrame());
+    const float width = frame.first, height = frame.second;
     std::vector<SpotlightEllipse> loaded;
 
     // A spotlight whose values are not finite or whose radius is (nearly) zero cannot be

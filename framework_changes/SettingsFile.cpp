@@ -1,28 +1,239 @@
 #include "SettingsFile.h"
 
+#include "image/SafeXml.h"
+#include "image/Utf8Text.h"
+#include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
+
+#include <iostream>
+#include <mutex>
+#include <unordered_map>
 
 namespace corvane
 {
-std::unique_ptr<juce::PropertiesFile> openProductPropertiesFile (const juce::String& productName,
-                                                                 const juce::String& fileName)
+namespace
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = productName;
-    options.folderName = productName;
-    options.filenameSuffix = "plist";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = 3000;
+    const char* const fileTag = "PROPERTIES";
+    const char* const valueTag = "VALUE";
+    const char* const nameAttribute = "name";
+    const char* const valueAttribute = "val";
 
-    // JUCE's default location on Linux is ~/<folder>; the product keeps its files in
-    // the user's application-data folder instead.
-    const auto file = platform::getProductFolder (productName).getChildFile (fileName + ".plist");
-    return std::make_unique<juce::PropertiesFile> (file, options);
+    void showSetAsideMessage (const juce::File& damaged, const juce::File& keptAs)
+    {
+        const auto text = keptAs == juce::File()
+                              ? "The settings file \"" + damaged.getFullPathName()
+                                    + "\" could not be read. It is left as it is and will not be changed; "
+                                      "the program starts with default settings."
+                              : "The settings file \"" + damaged.getFullPathName()
+                                    + "\" could not be read. It was kept as \"" + keptAs.getFileName()
+                                    + "\" and the program starts with default settings.";
+
+        std::cerr << text << std::endl;
+        platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
+    }
+
+    std::mutex noticeLock;
+    SetAsideNotice currentNotice;
+
+    void tellSetAside (const juce::File& damaged, const juce::File& keptAs)
+    {
+        SetAsideNotice notice;
+        {
+            const std::scoped_lock lock (noticeLock);
+            notice = currentNotice;
+        }
+
+        if (notice)
+            notice (damaged, keptAs);
+        else
+            showSetAsideMessage (damaged, keptAs);
+    }
+} // namespace
+
+void setSetAsideNotice (SetAsideNotice notice)
+{
+    const std::scoped_lock lock (noticeLock);
+    currentNotice = std::move (notice);
 }
 
-std::unique_ptr<juce::PropertiesFile> openMainSettingsFile (const juce::String& productName)
+juce::File setDamagedFileAside (const juce::File& file)
+{
+    auto target = file.getSiblingFile (file.getFileName() + ".damaged");
+
+    for (int n = 2; target.exists(); ++n)
+    {
+        if (n > 1000)
+            return {};
+
+        target = file.getSiblingFile (file.getFileName() + ".damaged " + juce::String (n));
+    }
+
+    return file.moveFileTo (target) ? target : juce::File();
+}
+
+//==============================================================================
+SettingsFile::SettingsFile (const juce::File& fileToUse, int millisecondsBeforeSaving)
+    : file (fileToUse), saveDelayMs (millisecondsBeforeSaving)
+{
+    read();
+}
+
+SettingsFile::~SettingsFile()
+{
+    stopTimer();
+    saveIfNeeded();
+}
+
+std::optional<juce::StringPairArray> SettingsFile::parse (const void* data, size_t size)
+{
+    const auto root = parseUntrustedXml (stringFromUntrustedUtf8 (data, size));
+
+    if (root == nullptr || ! root->hasTagName (fileTag))
+        return std::nullopt;
+
+    // The table's own setter searches linearly, which would make a file of many
+    // values take quadratic time: the pairs are gathered through a hash index and
+    // handed over in one go (a later value of a name replaces the earlier one).
+    juce::StringPairArray pairs (false);
+    auto& keys = const_cast<juce::StringArray&> (pairs.getAllKeys());
+    auto& values = const_cast<juce::StringArray&> (pairs.getAllValues());
+    std::unordered_map<juce::String, int> index;
+
+    for (auto* e : root->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = e->getStringAttribute (nameAttribute);
+
+        if (name.isEmpty())
+            continue;
+
+        const auto value = e->getFirstChildElement() != nullptr
+                               ? xmlOneLineElementText (*e->getFirstChildElement())
+                               : e->getStringAttribute (valueAttribute);
+
+        const auto [position, isNew] = index.try_emplace (name, keys.size());
+
+        if (isNew)
+        {
+            keys.add (name);
+            values.add (value);
+        }
+        else
+        {
+            values.set (position->second, value);
+        }
+    }
+
+    return pairs;
+}
+
+juce::String SettingsFile::createText (const juce::StringPairArray& pairs)
+{
+    juce::XmlElement doc (fileTag);
+
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement (valueTag);
+        e->setAttribute (nameAttribute, pairs.getAllKeys()[i]);
+
+        // A value that is XML is kept as such, as the framework's writer does.
+        if (auto child = parseUntrustedXml (pairs.getAllValues()[i]))
+            e->addChildElement (child.release());
+        else
+            e->setAttribute (valueAttribute, pairs.getAllValues()[i]);
+    }
+
+    return doc.toString();
+}
+
+void SettingsFile::read()
+{
+    if (! file.existsAsFile())
+        return;
+
+    // An empty file holds nothing the user could want back.
+    if (file.getSize() == 0)
+        return;
+
+    std::optional<juce::StringPairArray> pairs;
+
+    if (file.getSize() <= maxFileSize)
+    {
+        juce::MemoryBlock bytes;
+        if (file.loadFileAsData (bytes))
+            pairs = parse (bytes.getData(), bytes.getSize());
+    }
+
+    if (pairs.has_value())
+    {
+        const juce::ScopedLock sl (getLock());
+        getAllProperties() = *pairs;
+        return;
+    }
+
+    setAside = setDamagedFileAside (file);
+
+    // Saving over a file that could not be moved would lose it.
+    if (setAside == juce::File())
+        saveDelayMs = -1;
+
+    tellSetAside (file, setAside);
+}
+
+bool SettingsFile::save()
+{
+    const juce::ScopedLock sl (getLock());
+    stopTimer();
+
+    if (saveDelayMs < 0 || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    const auto text = createText (getAllProperties());
+    juce::TemporaryFile temp (file);
+
+    if (! temp.getFile().replaceWithText (text, false, false, nullptr) || ! temp.overwriteTargetFileWithTemporary())
+        return false;
+
+    needsWriting = false;
+    return true;
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock sl (getLock());
+    return ! needsWriting || save();
+}
+
+bool SettingsFile::needsToBeSaved() const
+{
+    const juce::ScopedLock sl (getLock());
+    return needsWriting;
+}
+
+void SettingsFile::propertyChanged()
+{
+    const juce::ScopedLock sl (getLock());
+    needsWriting = true;
+
+    if (saveDelayMs > 0)
+        startTimer (saveDelayMs);
+    else if (saveDelayMs == 0)
+        save();
+}
+
+void SettingsFile::timerCallback()
+{
+    saveIfNeeded();
+}
+
+//==============================================================================
+std::unique_ptr<SettingsFile> openProductPropertiesFile (const juce::String& productName,
+                                                         const juce::String& fileName)
+{
+    const auto file = platform::getProductFolder (productName).getChildFile (fileName + ".plist");
+    return std::make_unique<SettingsFile> (file, 3000);
+}
+
+std::unique_ptr<SettingsFile> openMainSettingsFile (const juce::String& productName)
 {
     return openProductPropertiesFile (productName, productName);
 }

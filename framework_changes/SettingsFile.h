@@ -2,7 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace corvane
 {
@@ -13,7 +15,7 @@ struct SettingKey
     const char* name;
     T defaultValue;
 
-    T read (const juce::PropertiesFile& file) const
+    T read (const juce::PropertySet& file) const
     {
         if constexpr (std::is_same_v<T, bool>)
             return file.getBoolValue (name, defaultValue);
@@ -25,7 +27,7 @@ struct SettingKey
             return file.getValue (name, defaultValue);
     }
 
-    void write (juce::PropertiesFile& file, const T& value) const { file.setValue (name, value); }
+    void write (juce::PropertySet& file, const T& value) const { file.setValue (name, value); }
 };
 
 // Every key of the main settings file, with the default a missing key reads as.
@@ -64,12 +66,68 @@ namespace settings
 // The version this build writes to "lastVersionNumber" (2.6.5 as 0x020605).
 constexpr int currentVersionNumber = 0x020605;
 
-// The main settings file, "<product folder>/<product name>.plist" in JUCE's XML form,
-// saved 3 s after a change. The owner must save it at shut-down.
-std::unique_ptr<juce::PropertiesFile> openMainSettingsFile (const juce::String& productName);
+// A settings file in the framework's properties form: the root "PROPERTIES" with one
+// "VALUE" element per key, its "name" and either a "val" attribute or the value's
+// XML as its child. The framework's own reader recurses once per nesting level, so
+// a deeply nested file would crash every start: this one is read with our
+// depth-limited parser instead, and written through a temporary file.
+class SettingsFile : public juce::PropertySet,
+                     private juce::Timer
+{
+public:
+    // Reads the file when it exists. One that cannot be read is moved aside (kept
+    // for the user, see getSetAsideFile) and the settings start empty.
+    SettingsFile (const juce::File& file, int millisecondsBeforeSaving);
+    ~SettingsFile() override;
 
-// Another properties file of the same kind in the product folder ("Color History").
-std::unique_ptr<juce::PropertiesFile> openProductPropertiesFile (const juce::String& productName,
-                                                                 const juce::String& fileName);
+    const juce::File& getFile() const noexcept { return file; }
+
+    // Where an unreadable file was moved on opening; a null File when none was.
+    const juce::File& getSetAsideFile() const noexcept { return setAside; }
+
+    bool save();
+    bool saveIfNeeded();
+    bool needsToBeSaved() const;
+
+    // The pairs of a settings document, or nothing when the bytes are not one.
+    static std::optional<juce::StringPairArray> parse (const void* data, size_t size);
+
+    // The document text of the pairs, as save() writes it.
+    static juce::String createText (const juce::StringPairArray& pairs);
+
+    // Larger files are not settings files.
+    static constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
+
+protected:
+    void propertyChanged() override;
+
+private:
+    void timerCallback() override;
+    void read();
+
+    juce::File file, setAside;
+    int saveDelayMs;
+    bool needsWriting = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFile)
+};
+
+// Moves an unreadable file aside to "<name>.damaged" (numbered when that is taken);
+// the new place, or a null File when it could not be moved.
+juce::File setDamagedFileAside (const juce::File& file);
+
+// Tells the user that a settings file could not be read and was moved aside. By
+// default a message box that does not wait, so start-up goes on; replaceable (an
+// empty function restores the default).
+using SetAsideNotice = std::function<void (const juce::File& damaged, const juce::File& keptAs)>;
+void setSetAsideNotice (SetAsideNotice notice);
+
+// The main settings file, "<product folder>/<product name>.plist", saved 3 s after
+// a change. The owner must save it at shut-down.
+std::unique_ptr<SettingsFile> openMainSettingsFile (const juce::String& productName);
+
+// Another settings file of the same kind in the product folder ("Color History").
+std::unique_ptr<SettingsFile> openProductPropertiesFile (const juce::String& productName,
+                                                         const juce::String& fileName);
 
 } // namespace corvane

@@ -72,6 +72,12 @@ namespace
         if (! isOpenableImageSize (width, height))
             return nullptr;
 
+        // No compression packs more pixels than this into one byte of file: a tiny
+        // file claiming a huge picture would only allocate and convert an empty raster.
+        constexpr uint64_t maxPixelsPerFileByte = 16384;
+        if ((uint64_t) width * height > (uint64_t) std::max<juce::int64> (file.getSize(), 1) * maxPixelsPerFileByte)
+            return nullptr;
+
         if (info != nullptr)
         {
             uint16_t unit = RESUNIT_INCH;

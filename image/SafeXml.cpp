@@ -425,9 +425,80 @@ juce::String xmlFileText (const juce::XmlElement& element)
     return element.toString (juce::XmlElement::TextFormat());
 }
 
+namespace
+{
+    // The characters the framework's writer leaves as they are.
+    bool isPlainXmlCharacter (juce::juce_wchar c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || (c < 128 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
+    }
+
+    void writeEscaped (juce::MemoryOutputStream& out, const juce::String& text, bool inAttribute)
+    {
+        for (auto t = text.getCharPointer(); ! t.isEmpty();)
+        {
+            const auto c = t.getAndAdvance();
+
+            if (isPlainXmlCharacter (c))
+                out << (char) c;
+            else if (c == '&')
+                out << "&amp;";
+            else if (c == '"')
+                out << "&quot;";
+            else if (c == '>')
+                out << "&gt;";
+            else if (c == '<')
+                out << "&lt;";
+            else if ((c == '\n' || c == '\r') && ! inAttribute)
+                out << (char) c;
+            else
+                out << "&#" << (int) c << ';';
+        }
+    }
+
+    // The framework's single-line writer, less its fault: an element that follows
+    // text inside its parent is written as if indented, with a null line break.
+    void writeOneLine (juce::MemoryOutputStream& out, const juce::XmlElement& element)
+    {
+        if (element.isTextElement())
+        {
+            writeEscaped (out, element.getText(), false);
+            return;
+        }
+
+        out << '<' << element.getTagName();
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            out << ' ' << element.getAttributeName (i) << "=\"";
+            writeEscaped (out, element.getAttributeValue (i), true);
+            out << '"';
+        }
+
+        if (element.getFirstChildElement() == nullptr)
+        {
+            out << "/>";
+            return;
+        }
+
+        out << '>';
+        for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            writeOneLine (out, *child);
+        out << "</" << element.getTagName() << '>';
+    }
+} // namespace
+
 juce::String xmlOneLineText (const juce::XmlElement& element)
 {
-    return element.toString (juce::XmlElement::TextFormat().singleLine());
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + xmlOneLineElementText (element);
+}
+
+juce::String xmlOneLineElementText (const juce::XmlElement& element)
+{
+    juce::MemoryOutputStream out;
+    writeOneLine (out, element);
+    return out.toUTF8();
 }
 
 } // namespace corvane

@@ -30,4 +30,7 @@ juce::String xmlFileText (const juce::XmlElement& element);
 // The same document on one line: the declaration, one space, then the elements.
 juce::String xmlOneLineText (const juce::XmlElement& element);
 
+// The element alone on one line, without the declaration.
+juce::String xmlOneLineElementText (const juce::XmlElement& element);
+
 } // namespace corvane

@@ -28,6 +28,12 @@ void showMessageBox (const juce::String& title, const juce::String& text, Messag
     juce::AlertWindow::showMessageBox (toJuce (icon), title, text, "OK");
 }
 
+void showMessageBoxAsync (const juce::String& title, const juce::String& text, MessageIcon icon)
+{
+    juce::MessageManager::callAsync ([title, text, icon]
+                                     { juce::AlertWindow::showMessageBoxAsync (toJuce (icon), title, text, "OK"); });
+}
+
 Answer askYesNo (const juce::String& title, const juce::String& text, MessageIcon icon)
 {
     return juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, "Yes", "No") ? Answer::yes : Answer::no;

@@ -24,6 +24,10 @@ enum class Answer
 // Modal message with one OK button; returns when it is closed.
 void showMessageBox (const juce::String& title, const juce::String& text, MessageIcon icon);
 
+// The same message without waiting for it: shown once the message loop runs (from
+// any thread).
+void showMessageBoxAsync (const juce::String& title, const juce::String& text, MessageIcon icon);
+
 // Modal questions that must be answered before an operation goes on.
 Answer askYesNo (const juce::String& title, const juce::String& text, MessageIcon icon);
 Answer askYesNoCancel (const juce::String& title, const juce::String& text, MessageIcon icon);

@@ -421,10 +421,11 @@ void SingleInstance::serve (int connection)
         }
     }
 
-    if (! isValidCommandLine (bytes))
+    const auto received = commandLineFromHandOver (bytes.data(), bytes.size());
+    if (! received.has_value())
         return;
 
-    auto line = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    auto line = *received;
     auto receiverTarget = target;
 
     const bool posted = juce::MessageManager::callAsync ([receiverTarget, line]
@@ -434,6 +435,18 @@ void SingleInstance::serve (int connection)
 
     if (posted)
         ::send (connection, &acknowledgement, 1, MSG_NOSIGNAL);
+}
+
+std::optional<juce::String> commandLineFromHandOver (const char* bytes, size_t size)
+{
+    if (size > maxHandOverBytes)
+        return std::nullopt;
+
+    const std::string text (bytes, size);
+    if (! isValidCommandLine (text))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 bool SingleInstance::sendToPrimary (const juce::String& commandLine, int timeoutMs)

@@ -4,12 +4,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace corvane::platform
 {
 // The most a second start may hand over: one command line of valid UTF-8.
 constexpr size_t maxHandOverBytes = 64 * 1024;
+
+// The command line in the bytes a second start handed over, or nothing when they
+// are not one: more than maxHandOverBytes, malformed UTF-8 or a NUL.
+std::optional<juce::String> commandLineFromHandOver (const char* bytes, size_t size);
 
 // Keeps one running instance per user and product folder, and lets a second start
 // hand its command line to the running one.

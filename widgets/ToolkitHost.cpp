@@ -54,7 +54,7 @@ int getModalBeepFlag() { return currentHost != nullptr ? currentHost->getModalBe
 
 bool isQuitRequested() { return currentHost != nullptr && currentHost->isQuitRequested(); }
 
-juce::PropertiesFile* getUserSettings() { return currentHost != nullptr ? currentHost->getUserSettings() : nullptr; }
+SettingsFile* getUserSettings() { return currentHost != nullptr ? currentHost->getUserSettings() : nullptr; }
 
 void addToMainComponent (juce::Component& component)
 {

@@ -25,6 +25,8 @@ protected:
 
 namespace corvane
 {
+class SettingsFile;
+
 // What the toolkit asks of the application's main component. The main component
 // registers itself with setToolkitHost; until one is registered the toolkit uses
 // the framework's own modal state and has no main component.
@@ -54,7 +56,7 @@ public:
     virtual bool isQuitRequested() { return false; }
 
     // The main settings file, or null before it is open.
-    virtual juce::PropertiesFile* getUserSettings() { return nullptr; }
+    virtual SettingsFile* getUserSettings() { return nullptr; }
 
     // The component the effect panels sit in, when there is one.
     virtual juce::Component* getPanelParent() { return nullptr; }
@@ -95,7 +97,7 @@ void enterModal (juce::Component* component, int beep);
 juce::Component* exitModal (juce::Component* component);
 int getModalBeepFlag();
 bool isQuitRequested();
-juce::PropertiesFile* getUserSettings();
+SettingsFile* getUserSettings();
 
 // Adds a dialog or alert on top of the main component (or of nothing, when
 // there is none yet).

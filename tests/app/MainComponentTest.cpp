@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 const juce::String product = "Corvane Black & White";
@@ -114,6 +116,35 @@ TEST (MainComponent, VersionOfTheLastRunIsReadBeforeItIsReplaced)
     EXPECT_EQ (component.last(), 132000);
     EXPECT_FALSE (component.imageLocation());
     EXPECT_EQ (corvane::settings::lastVersionNumber.read (*component.getUserSettings()), 132613);
+}
+
+TEST (MainComponent, ASettingsFileThatDoesNotParseIsKeptAsideAndTheStartGoesOnWithDefaults)
+{
+    corvane::test::TempHome home;
+    std::string deep = "<PROPERTIES><VALUE name=\"useImageLocation\" val=\"0\"/>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    settingsFile().getParentDirectory().createDirectory();
+    settingsFile().replaceWithText (juce::String (deep));
+
+    int notices = 0;
+    corvane::setSetAsideNotice ([&notices] (const juce::File&, const juce::File&)
+                                { ++notices; });
+
+    struct Probe : CorvaneBWAppComponent
+    {
+        int last() const { return lastVersion; }
+        bool imageLocation() const { return useImageLocation; }
+    } component;
+
+    component.initialiseSettings();
+    corvane::setSetAsideNotice ({});
+
+    EXPECT_EQ (notices, 1);
+    EXPECT_EQ (component.last(), 0);
+    EXPECT_TRUE (component.imageLocation());
+    EXPECT_EQ (settingsFile().getSiblingFile (product + ".plist.damaged").loadFileAsString(), juce::String (deep));
+    component.shutdown();
 }
 
 TEST (MainComponent, QuittingDeletesTheWorkingCopyOfThePicture)

@@ -18,7 +18,7 @@ juce::File originalPictureFile (GenericAppComponent& component)
     return component.getOriginalPictureFile();
 }
 
-juce::StringPairArray savedSettings (juce::PropertiesFile& settings)
+juce::StringPairArray savedSettings (corvane::SettingsFile& settings)
 {
     settings.save();
     juce::StringPairArray values;

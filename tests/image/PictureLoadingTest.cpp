@@ -594,6 +594,7 @@ TEST (PictureLoading, CraftedFilesGiveNullOrLoadUnturned)
         { "TIFF sides whose product wraps in 32 bits", "wrap.tif", craftedTiff (65536, 65537), false },
         { "TIFF with zero width", "zero.tif", craftedTiff (0, 10), false },
         { "TIFF sides beyond the cap", "huge.tif", craftedTiff (70000, 70000), false },
+        { "TIFF claiming 4098 x 65281 pixels in a few bytes", "tiny.tif", craftedTiff (4098, 65281), false },
         { "not a TIFF at all", "text.tiff", juce::MemoryBlock ("hello world", 11), false },
         { "ZRA with huge sides", "huge.zra", hugeRaw.getMemoryBlock(), false },
         { "PNG with huge sides", "huge.png", hugePng.getMemoryBlock(), false },

@@ -83,6 +83,27 @@ TEST (SafeXml, BuildsTheFrameworksElementTree)
     }
 }
 
+TEST (SafeXml, OneLineTextIsTheFrameworksEvenForTextBeforeNestedElements)
+{
+    // Trees the framework's single-line writer handles: the same text.
+    for (const char* text : { "<a/>",
+                              "<a x=\"1 &amp; &lt;&gt;&quot;\" y=\"&#10;&#233;\">t\r\nu<b/>v</a>",
+                              "<plist><dict><key>k</key><string>v&#233;</string></dict></plist>" })
+    {
+        const auto xml = parseUntrustedXml (text);
+        ASSERT_NE (xml, nullptr) << text;
+        EXPECT_EQ (xmlOneLineText (*xml), xml->toString (juce::XmlElement::TextFormat().singleLine())) << text;
+        EXPECT_EQ (xmlOneLineElementText (*xml), xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())) << text;
+    }
+
+    // An element after text with elements inside: the framework's writer reads a
+    // null line break there and crashes.
+    const auto mixed = parseUntrustedXml ("<p>text<b><c/></b></p>");
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_EQ (xmlOneLineElementText (*mixed), "<p>text<b><c/></b></p>");
+    EXPECT_EQ (xmlOneLineText (*mixed), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <p>text<b><c/></b></p>");
+}
+
 TEST (SafeXml, UnknownEntitiesReadNothingFromOutside)
 {
     auto xml = parseUntrustedXmlAllowingPlainDoctype ("<!DOCTYPE a SYSTEM \"/etc/hostname\"><a>&x;</a>");

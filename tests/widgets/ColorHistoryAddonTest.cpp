@@ -1,9 +1,11 @@
 #include "widgets/ColorHistoryAddon.h"
+#include "app/SettingsFile.h"
 #include "widgets/ColourBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 using corvane::argbBytes;
 
@@ -170,4 +172,29 @@ TEST_F (HistoryFixture, ProjectKeysRoundTrip)
     ColorHistoryAddon other;
     other.readFromPropertySet (project);
     EXPECT_EQ (other.getColors(), history.getColors());
+}
+
+TEST_F (HistoryFixture, ADamagedFileIsKeptAsideAndTheHistoryStartsEmpty)
+{
+    std::vector<juce::File> kept;
+    corvane::setSetAsideNotice ([&kept] (const juce::File&, const juce::File& keptAs)
+                                { kept.push_back (keptAs); });
+
+    const auto file = ColorHistoryAddon::getColorHistoryFile();
+    file.getParentDirectory().createDirectory();
+    std::string deep = "<PROPERTIES>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<VALUE>";
+    file.replaceWithText (juce::String (deep));
+
+    ColorHistoryAddon history;
+    history.load();
+    corvane::setSetAsideNotice ({});
+
+    ASSERT_EQ (kept.size(), 1u);
+    EXPECT_EQ (kept[0], file.getSiblingFile ("Color History.plist.damaged"));
+    EXPECT_EQ (kept[0].loadFileAsString(), juce::String (deep));
+    ASSERT_EQ (history.getColors().size(), 27u);
+    EXPECT_EQ (history.getColors()[0], 0u);
+    kept[0].deleteFile();
 }

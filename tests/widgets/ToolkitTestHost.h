@@ -56,7 +56,7 @@ struct ToolkitTestHost : ToolkitHost
 
     int getModalBeepFlag() override { return beepFlag; }
     bool isQuitRequested() override { return quitting; }
-    juce::PropertiesFile* getUserSettings() override { return settings.get(); }
+    corvane::SettingsFile* getUserSettings() override { return settings.get(); }
     juce::Component* getPanelParent() override { return panelParent; }
     void controlChanged (juce::Component* source) override { controlSources.add (source); }
     void showToolTips() override { tooltipsShown = true; }
@@ -91,7 +91,7 @@ struct ToolkitTestHost : ToolkitHost
     int beepFlag = 0;
     int modalEntries = 0, modalExits = 0;
     bool quitting = false;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<corvane::SettingsFile> settings;
     juce::Component* panelParent = nullptr;
     juce::Array<juce::Component*> controlSources;
     bool tooltipsShown = true;

@@ -1,0 +1,184 @@
+#include "app/SettingsFile.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Notice
+{
+    juce::File damaged, keptAs;
+};
+
+// Records the notices instead of showing a message box.
+struct SettingsFileFixture : ::testing::Test
+{
+    SettingsFileFixture()
+    {
+        corvane::setSetAsideNotice ([this] (const juce::File& damaged, const juce::File& keptAs)
+                                    { notices.push_back ({ damaged, keptAs }); });
+    }
+
+    ~SettingsFileFixture() override { corvane::setSetAsideNotice ({}); }
+
+    juce::File file() const { return folder.file ("Settings.plist"); }
+
+    corvane::test::TempFolder folder;
+    std::vector<Notice> notices;
+};
+
+std::string repeated (const std::string& piece, int count)
+{
+    std::string s;
+    s.reserve (piece.size() * (size_t) count);
+    for (int i = 0; i < count; ++i)
+        s += piece;
+    return s;
+}
+
+juce::MemoryBlock bytesOf (const std::string& text) { return { text.data(), text.size() }; }
+} // namespace
+
+TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStartEmpty)
+{
+    const std::string deepClosed = "<PROPERTIES><VALUE name=\"a\">" + repeated ("<a>", 200000) + repeated ("</a>", 200000)
+                                   + "</VALUE></PROPERTIES>";
+    const std::string deepOpen = "<?xml version=\"1.0\"?>\n<PROPERTIES>" + repeated ("<VALUE>", 200000);
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "nested 200 000 levels, closed", deepClosed },
+        { "nested 200 000 levels, never closed", deepOpen },
+        { "not XML", "lastVersionNumber=132613\n" },
+        { "another root", "<plist><dict/></plist>" },
+        { "cut short", "<PROPERTIES><VALUE name=\"a\" val=\"1\"/>" },
+        { "entity declaration", "<!DOCTYPE p [<!ENTITY e \"x\">]><PROPERTIES><VALUE name=\"a\" val=\"&e;\"/></PROPERTIES>" },
+        { "binary form", std::string ("PROP\x01\x00\x00\x00"
+                                      "a\0"
+                                      "1\0",
+                                      12) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        notices.clear();
+        file().replaceWithData (c.bytes.data(), c.bytes.size());
+        const auto keptAs = folder.file ("Settings.plist.damaged");
+
+        {
+            corvane::SettingsFile settings (file(), 3000);
+            EXPECT_EQ (settings.getAllProperties().size(), 0);
+            EXPECT_EQ (settings.getSetAsideFile(), keptAs);
+            EXPECT_FALSE (file().exists());
+
+            // The defaults are written to a fresh file; the damaged one stays as it was.
+            settings.setValue ("lastVersionNumber", 132613);
+            EXPECT_TRUE (settings.save());
+        }
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (keptAs.loadFileAsData (kept));
+        EXPECT_TRUE (kept == bytesOf (c.bytes));
+
+        ASSERT_EQ (notices.size(), 1u);
+        EXPECT_EQ (notices[0].damaged, file());
+        EXPECT_EQ (notices[0].keptAs, keptAs);
+
+        corvane::SettingsFile reopened (file(), 3000);
+        EXPECT_EQ (reopened.getValue ("lastVersionNumber"), "132613");
+        EXPECT_EQ (reopened.getSetAsideFile(), juce::File());
+        keptAs.deleteFile();
+    }
+}
+
+TEST_F (SettingsFileFixture, AnEarlierKeptCopyIsNotOverwritten)
+{
+    folder.file ("Settings.plist.damaged").replaceWithText ("first");
+    folder.file ("Settings.plist.damaged 2").replaceWithText ("second");
+    file().replaceWithText ("third");
+
+    const corvane::SettingsFile settings (file(), 3000);
+
+    EXPECT_EQ (settings.getSetAsideFile(), folder.file ("Settings.plist.damaged 3"));
+    EXPECT_EQ (folder.file ("Settings.plist.damaged").loadFileAsString(), "first");
+    EXPECT_EQ (folder.file ("Settings.plist.damaged 2").loadFileAsString(), "second");
+    EXPECT_EQ (folder.file ("Settings.plist.damaged 3").loadFileAsString(), "third");
+}
+
+TEST_F (SettingsFileFixture, AnEmptyFileIsNoSettingsAndNoNotice)
+{
+    file().create();
+    corvane::SettingsFile settings (file(), 3000);
+
+    EXPECT_EQ (settings.getAllProperties().size(), 0);
+    EXPECT_EQ (settings.getSetAsideFile(), juce::File());
+    EXPECT_TRUE (notices.empty());
+}
+
+// The file keeps the framework's form: either side reads what the other wrote.
+TEST_F (SettingsFileFixture, ReadsAndWritesTheFrameworksPropertiesForm)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    const juce::String xmlValue = "<plist><dict><key>a</key><string>1</string></dict></plist>";
+    {
+        juce::PropertiesFile framework (file(), options);
+        framework.setValue ("text", "x & <y> \"z\"\nnext line");
+        framework.setValue ("number", 42);
+        framework.setValue ("Number", 7);
+        framework.setValue ("layer", xmlValue);
+        ASSERT_TRUE (framework.save());
+    }
+
+    {
+        corvane::SettingsFile settings (file(), 3000);
+        EXPECT_EQ (settings.getValue ("text"), "x & <y> \"z\"\nnext line");
+        EXPECT_EQ (settings.getIntValue ("number"), 42);
+        EXPECT_EQ (settings.getIntValue ("Number"), 7);
+        EXPECT_EQ (settings.getValue ("layer"), xmlValue);
+
+        settings.setValue ("number", 43);
+        settings.setValue ("added", "yes");
+        EXPECT_TRUE (settings.needsToBeSaved());
+        EXPECT_TRUE (settings.saveIfNeeded());
+        EXPECT_FALSE (settings.needsToBeSaved());
+    }
+
+    EXPECT_TRUE (notices.empty());
+    EXPECT_TRUE (file().loadFileAsString().contains ("<VALUE name=\"layer\">"));
+
+    const juce::PropertiesFile framework (file(), options);
+    EXPECT_EQ (framework.getValue ("text"), "x & <y> \"z\"\nnext line");
+    EXPECT_EQ (framework.getIntValue ("number"), 43);
+    EXPECT_EQ (framework.getIntValue ("Number"), 7);
+    EXPECT_EQ (framework.getValue ("layer"), xmlValue);
+    EXPECT_EQ (framework.getValue ("added"), "yes");
+}
+
+TEST_F (SettingsFileFixture, ALaterValueOfANameReplacesTheEarlierInItsPlace)
+{
+    file().replaceWithText ("<PROPERTIES><VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"2\"/>"
+                            "<VALUE val=\"nameless\"/><VALUE name=\"a\" val=\"3\"/></PROPERTIES>");
+
+    const auto pairs = corvane::SettingsFile::parse (file().loadFileAsString().toRawUTF8(), (size_t) file().getSize());
+    ASSERT_TRUE (pairs.has_value());
+    EXPECT_EQ (pairs->getAllKeys(), juce::StringArray ({ "a", "b" }));
+    EXPECT_EQ (pairs->getAllValues(), juce::StringArray ({ "3", "2" }));
+}
+
+TEST_F (SettingsFileFixture, AValueHeldAsXmlIsReadAsOneLine)
+{
+    file().replaceWithText ("<PROPERTIES><VALUE name=\"layer\">\r\n  <p a=\"1\">text<b>\r\n<c/></b></p>\r\n</VALUE></PROPERTIES>");
+
+    const corvane::SettingsFile settings (file(), 3000);
+    // Blank text between elements is not kept, as the framework's reader does not keep it.
+    EXPECT_EQ (settings.getValue ("layer"), "<p a=\"1\">text<b><c/></b></p>");
+}

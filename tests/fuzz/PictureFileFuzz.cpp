@@ -1,0 +1,87 @@
+// Feeds arbitrary bytes as a picture file opened by the program. The first byte
+// picks the file's ending, and so the road: TIFF through libtiff, the others
+// through the format list, JPEG names also through the EXIF reader, the turn and
+// the reset of the kept EXIF segments.
+#include "image/PictureLoading.h"
+
+#include <tiffio.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+
+// The orientation every kept EXIF segment says, as the reader sees it; 0 when a
+// segment has none.
+bool everyMarkerSaysUpright (const juce::NamedValueSet& properties)
+{
+    const int count = juce::jlimit (0, 65536, (int) properties.getWithDefault ("markerCount", 0));
+    for (int k = 0; k < count; ++k)
+    {
+        if ((int) properties.getWithDefault ("Marker" + juce::String (k), 0) != 0xe1)
+            continue;
+
+        juce::MemoryBlock payload;
+        payload.fromBase64Encoding (properties.getWithDefault ("MarkerData" + juce::String (k), juce::String()).toString());
+        if (payload.getSize() < 6 || payload.getSize() > 0xfffd || std::memcmp (payload.getData(), "Exif\0\0", 6) != 0)
+            continue;
+
+        std::vector<uint8_t> segment (payload.getSize() + 2);
+        segment[0] = (uint8_t) (segment.size() >> 8);
+        segment[1] = (uint8_t) segment.size();
+        std::memcpy (segment.data() + 2, payload.getData(), payload.getSize());
+
+        corvane::ExifReader reader;
+        reader.setEchoesMessages (false);
+        reader.processExifHeader (segment.data(), segment.size());
+        if (reader.getInfo().orientation > 1)
+            return false;
+    }
+    return true;
+}
+
+juce::File scratchFolder;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    scratchFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-picture", {}, false);
+    scratchFolder.createDirectory();
+    TIFFSetErrorHandler (nullptr);
+    TIFFSetWarningHandler (nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    static const char* const endings[] = { "tif", "jpg", "png", "tiff", "jpeg", "gif", "bmp", "JPG" };
+    const auto file = scratchFolder.getChildFile (juce::String ("in.") + endings[data[0] % 8]);
+    check (file.replaceWithData (data + 1, size - 1) || size == 1);
+
+    corvane::LoadedPictureInfo info;
+    corvane::Retained<SxImageRgbaBytes> picture (corvane::loadImageFile (file, &info));
+
+    if (picture != nullptr)
+    {
+        check (picture->getWidth() > 0 && picture->getHeight() > 0);
+        (void) picture->getLinePointer (picture->getHeight() - 1)[picture->getWidth() - 1];
+    }
+
+    // A turned picture's kept EXIF segments say "upright", so a saved copy is not
+    // turned twice.
+    if (info.appliedOrientation != 0)
+        check (everyMarkerSaysUpright (info.properties));
+
+    file.deleteFile();
+    return 0;
+}

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Writes the small seed corpora of the fuzz targets (tests/fuzz/corpus/<target>/).
+
+The pictures are made here byte by byte (no imaging library), so the seeds are
+small and the script runs anywhere:  tools/fuzz/make_corpus.py tests/fuzz/corpus
+"""
+import os
+import struct
+import sys
+import zlib
+
+
+def png(width, height, colour_type, pixel):
+    channels = {0: 1, 2: 3, 6: 4}[colour_type]
+    rows = b"".join(b"\0" + bytes(pixel[:channels]) * width for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def exif_segment(orientation):
+    # Big-endian TIFF data with one directory entry: Orientation (SHORT).
+    tiff = b"MM\0*" + struct.pack(">I", 8) + struct.pack(">H", 1)
+    tiff += struct.pack(">HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack(">I", 0)
+    body = b"Exif\0\0" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body
+
+
+def jpeg(width, height, orientation=None):
+    """A grey baseline JPEG: every block is DC 0 with no AC terms, coded with
+    one-symbol Huffman tables (both codes are the single bit 0)."""
+    out = b"\xff\xd8"
+    if orientation is not None:
+        out += exif_segment(orientation)
+    out += b"\xff\xdb" + struct.pack(">HB", 67, 0) + bytes([1] * 64)
+    out += b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, height, width, 1) + bytes([1, 0x11, 0])
+    one_code = bytes([1] + [0] * 15) + b"\0"
+    out += b"\xff\xc4" + struct.pack(">HB", 2 + 1 + 17, 0x00) + one_code
+    out += b"\xff\xc4" + struct.pack(">HB", 2 + 1 + 17, 0x10) + one_code
+    out += b"\xff\xda" + struct.pack(">HB", 8, 1) + bytes([1, 0x00, 0, 63, 0])
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    bits = "00" * blocks
+    bits += "1" * (-len(bits) % 8)
+    out += bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    return out + b"\xff\xd9"
+
+
+def tiff(width, height, samples, resolution=None, extra_alpha=False):
+    """A little-endian, uncompressed, one-strip TIFF (grey, RGB or RGBA)."""
+    pixels = bytes((x * 40 + y * 70 + s * 30) & 0xFF for y in range(height) for x in range(width) for s in range(samples))
+    entries = []
+    data = b""
+    base = 8
+
+    def add(tag, kind, count, value):
+        entries.append((tag, kind, count, value))
+
+    count = 9 + (2 if resolution else 0) + (1 if extra_alpha else 0)
+    ifd_size = 2 + 12 * count + 4
+    bits_offset = base + ifd_size
+    data += struct.pack("<" + "H" * samples, *([8] * samples))
+    res_offset = base + ifd_size + len(data)
+    if resolution:
+        data += struct.pack("<IIII", resolution, 1, resolution, 1)
+    strip_offset = base + ifd_size + len(data)
+
+    add(256, 3, 1, width)
+    add(257, 3, 1, height)
+    add(258, 3, samples, 8 if samples == 1 else bits_offset)
+    add(259, 3, 1, 1)
+    add(262, 3, 1, 1 if samples == 1 else 2)
+    add(273, 4, 1, strip_offset)
+    add(277, 3, 1, samples)
+    add(278, 3, 1, height)
+    add(279, 4, 1, len(pixels))
+    if resolution:
+        add(282, 5, 1, res_offset)
+        add(283, 5, 1, res_offset + 8)
+    if extra_alpha:
+        add(338, 3, 1, 2)
+    entries.sort()
+
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, n, value in entries:
+        if kind == 3 and n == 1:
+            ifd += struct.pack("<HHIHH", tag, kind, n, value, 0)
+        else:
+            ifd += struct.pack("<HHII", tag, kind, n, value)
+    ifd += struct.pack("<I", 0)
+    return b"II*\0" + struct.pack("<I", base) + ifd + data + pixels
+
+
+def prop_binary(pairs):
+    out = struct.pack("<i", len(pairs))
+    for key, value in pairs:
+        out += key.encode() + b"\0" + value.encode() + b"\0"
+    return out
+
+
+def content_pack(items, text=None):
+    """A version-0 (unscrambled) content pack with one pack "P" holding the items."""
+    body = b""
+    pack = [("Count", str(len(items)))]
+    for i, (name, data) in enumerate(items):
+        pack += [("Name%d" % i, name), ("Location%d" % i, str(4 + len(body))), ("Size%d" % i, str(len(data)))]
+        body += data
+    xml = '<?xml version="1.0" encoding="UTF-8"?> <plist><dict>%s</dict></plist>' % "".join(
+        "<key>%s</key><string>%s</string>" % kv for kv in pack)
+    index = [("binaryFileVersion", "0"), ("P", xml)]
+    if text:
+        index.append(text)
+    index_bytes = prop_binary(index)
+    index_pos = 4 + len(body)
+    return struct.pack("<i", index_pos) + body + struct.pack("<i", len(index_bytes)) + index_bytes
+
+
+def settings_text(pairs, child=None):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "", "<PROPERTIES>"]
+    for key, value in pairs:
+        lines.append('  <VALUE name="%s" val="%s"/>' % (key, value))
+    if child:
+        lines.append('  <VALUE name="%s">%s</VALUE>' % child)
+    lines.append("</PROPERTIES>")
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def plist_text(pairs):
+    body = "".join("<key>%s</key><%s>%s</%s>" % (k, t, v, t) for k, t, v in pairs)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" '
+            '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<dict>%s</dict>\n' % body).encode()
+
+
+def xml_plist(pairs):
+    body = "".join("<key>%s</key><string>%s</string>" % kv for kv in pairs)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>%s</dict></plist>\n' % body).encode()
+
+
+def main(root):
+    colours = [("red0", "12"), ("green0", "200"), ("blue0", "31"), ("alpha0", "255"), ("red1", "0")]
+    main_settings = [("lastVersionNumber", "132613"), ("useImageLocation", "1"), ("ImagePath", "/home/u/a.jpg")]
+    layer = ("startupLayerSettings", '<plist><dict><key>a</key><string>1</string></dict></plist>')
+    deep = b"<PROPERTIES>" + b"<a>" * 300 + b"</a>" * 300 + b"</PROPERTIES>"
+    small_tiff = tiff(3, 2, 3, resolution=300)
+
+    corpus = {
+        "SettingsFileFuzz": {
+            "main.plist": b"\0" + settings_text(main_settings, layer),
+            "history.plist": b"\1" + settings_text(colours),
+            "deep.plist": b"\1" + deep,
+            "mixed.plist": b"\0" + settings_text([], ("layer", "<p>text<b><c/></b></p>")),
+            "repeated.plist": b"\0" + settings_text([("a", "1"), ("a", "2"), ("", "x")]),
+        },
+        "HandOverFuzz": {
+            "path": b"/home/user/Pictures/photo.jpg",
+            "utf8": "/tmp/Fotos/\u00e4rger \u6f22\u5b57 \U0001f600.png".encode(),
+            "empty": b"",
+            "overlong": b"/tmp/\xc0\xaf.jpg",
+        },
+        "PlistDocumentFuzz": {
+            "pairs.plist": plist_text([("name", "string", "Soft"), ("count", "integer", "3"),
+                                       ("amount", "float", "0.25"), ("on", "bool", "true")]),
+            "bare.plist": b"<dict><key>a</key><string>b</string><key>c</key></dict>",
+        },
+        "PropertySetFileFuzz": {
+            "plain.prop": b"PROP" + prop_binary([("Name", "Soft"), ("amount", "0.25")]),
+            "compressed.prop": b"CPRP" + zlib.compress(prop_binary([("Name", "Hard"), ("x", "1" * 40)]), 9),
+            "cut.prop": b"PROP" + prop_binary([("Name", "Soft")])[:-3],
+        },
+        "TiffFileFuzz": {
+            "rgb.tif": small_tiff,
+            "grey.tif": tiff(2, 2, 1),
+            "rgba.tif": tiff(2, 1, 4, extra_alpha=True),
+        },
+        "PictureFileFuzz": {
+            "tif": b"\0" + small_tiff,
+            "jpg_turned": b"\1" + jpeg(16, 8, orientation=6),
+            "jpeg_mirrored": b"\4" + jpeg(8, 8, orientation=2),
+            "png": b"\2" + png(3, 2, 6, (10, 20, 30, 128)),
+        },
+        "ImageFormatsFuzz": {
+            "grey.png": png(2, 2, 0, (90,)),
+            "rgb.png": png(3, 1, 2, (1, 2, 3)),
+            "grey.jpg": jpeg(8, 8),
+        },
+        "ExifReaderFuzz": {
+            "file.jpg": b"\2" + jpeg(8, 8, orientation=3),
+            "segment": b"\1" + exif_segment(8)[10:],
+        },
+        "ContentPackFuzz": {
+            "pack.bin": content_pack([("Grains/one.png", png(2, 2, 0, (128,))), ("two", b"abc")],
+                                     ("P_optionData", "a=1")),
+        },
+        "ImageFormsFuzz": {
+            "raw_text": b"\2" + b"2;1;AAAAAP////8=",
+            "stored": b"\1" + zlib.compress(struct.pack("<ii", 1, 1) + b"\xff\x10\x20\x30"),
+        },
+        "PropertySetReadersFuzz": {
+            "binary": b"\0" + prop_binary([("a", "1"), ("b", "two")]),
+            "xml": b"\1" + xml_plist([("a", "1"), ("b", "two")]),
+        },
+    }
+
+    for target, files in corpus.items():
+        folder = os.path.join(root, target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "tests/fuzz/corpus")
