@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "app/SettingsFile.h"
+#include "framework_changes/SettingsFile.h"
 #include "effects/LayerCallbacks.h"
 #include "image/SxImageRgbaBytes.h"
 #include "widgets/ColorHistoryAddon.h"

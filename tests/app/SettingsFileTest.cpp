@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "framework_changes/SettingsFile.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -31,7 +31,7 @@ ${entries}};
 
 add_executable(corvane_fuzz_replay ${CMAKE_CURRENT_LIST_DIR}/ReplayMain.cpp ${CORVANE_FUZZ_SOURCES})
 target_include_directories(corvane_fuzz_replay PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/fuzz_replay)
-target_link_libraries(corvane_fuzz_replay PRIVATE corvane_testsupport)
+target_link_libraries(corvane_fuzz_replay PRIVATE corvane corvane_testsupport)
 corvane_warnings(corvane_fuzz_replay)
 
 foreach(source IN LISTS CORVANE_FUZZ_SOURCES)

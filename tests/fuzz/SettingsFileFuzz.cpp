@@ -2,7 +2,7 @@
 // history share the form). The first byte picks the road: the reader alone, with
 // the written text read back alike; or the file on disk, opened as the program
 // opens it and read as the colour history reads it.
-#include "app/SettingsFile.h"
+#include "framework_changes/SettingsFile.h"
 
 #include <cstdlib>
 

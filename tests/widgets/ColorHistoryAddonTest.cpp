@@ -1,5 +1,5 @@
 #include "widgets/ColorHistoryAddon.h"
-#include "app/SettingsFile.h"
+#include "framework_changes/SettingsFile.h"
 #include "widgets/ColourBytes.h"
 
 #include <gtest/gtest.h>
