@@ -170,7 +170,10 @@ namespace
         {
             ++p;
             const auto* semicolon = p;
-            while (semicolon < end && semicolon - p <= 32 && *semicolon != ';' && *semicolon != '<' && *semicolon != '&')
+            // No reference name holds white space: an '&' before a line break is a
+            // lone one, and the break is read (and normalised) as text.
+            while (semicolon < end && semicolon - p <= 32 && *semicolon != ';' && *semicolon != '<' && *semicolon != '&'
+                   && ! isSpace (*semicolon))
                 ++semicolon;
 
             if (semicolon == end || *semicolon != ';')

@@ -104,6 +104,20 @@ TEST (SafeXml, OneLineTextIsTheFrameworksEvenForTextBeforeNestedElements)
     EXPECT_EQ (xmlOneLineText (*mixed), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <p>text<b><c/></b></p>");
 }
 
+TEST (SafeXml, AnAmpersandBeforeWhiteSpaceIsPlainTextAndSurvivesWriting)
+{
+    // A line break inside a would-be reference was kept raw, so the text changed
+    // once written out and read again.
+    const auto xml = parseUntrustedXml ("<d><e>&\r];</e><f>a & b;</f></d>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElement (0)->getAllSubText(), "&\n];");
+    EXPECT_EQ (xml->getChildElement (1)->getAllSubText(), "a & b;");
+
+    const auto again = parseUntrustedXml (xmlFileText (*xml));
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->isEquivalentTo (xml.get(), false));
+}
+
 TEST (SafeXml, UnknownEntitiesReadNothingFromOutside)
 {
     auto xml = parseUntrustedXmlAllowingPlainDoctype ("<!DOCTYPE a SYSTEM \"/etc/hostname\"><a>&x;</a>");
