@@ -2,7 +2,7 @@
 # missing), and sets up ccache so a fresh clone in another folder still hits it.
 
 CORVANE_PACKAGES=(
-    g++ cmake make pkg-config
+    g++ cmake make ninja-build pkg-config
     juce-modules-source
     libjpeg-dev libpng-dev zlib1g-dev libtiff-dev libsqlite3-dev libcurl4-gnutls-dev
     libfreetype-dev libfontconfig1-dev
@@ -36,7 +36,13 @@ corvane_install_packages() {
 }
 
 corvane_setup() {
-    corvane_install_packages "${CORVANE_PACKAGES[@]}"
+    # The package check is skipped while nothing has been installed or removed since
+    # it last passed (dpkg's status file is older than the stamp).
+    local stamp="$CORVANE_ROOT/build/.packages-checked"
+    if [ ! -f "$stamp" ] || [ /var/lib/dpkg/status -nt "$stamp" ] || [ "$CORVANE_ROOT/tools/setup.sh" -nt "$stamp" ]; then
+        corvane_install_packages "${CORVANE_PACKAGES[@]}"
+        mkdir -p "$CORVANE_ROOT/build" && touch "$stamp"
+    fi
     export CCACHE_BASEDIR="$CORVANE_ROOT"
     export CCACHE_NOHASHDIR=true
     export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
