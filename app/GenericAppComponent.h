@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "framework_changes/SettingsFile.h"
+#include "app/SxUndo.h"
 #include "effects/LayerCallbacks.h"
+#include "framework_changes/SettingsFile.h"
 #include "image/SxImageRgbaBytes.h"
 #include "widgets/ColorHistoryAddon.h"
 #include "widgets/ToolkitHost.h"
@@ -139,6 +140,10 @@ public:
     virtual void setDocumentImage (SxImageRgbaBytes* image);
     virtual void checkNotifications() {}
     virtual bool asksToSaveBeforeOpening() const { return false; }
+    // Step through the undo history; nothing happens when there is no state to go to.
+    virtual void undo();
+    virtual void redo();
+    const SxUndo& getUndoHistory() const noexcept { return undoHistory; }
 
     //==============================================================================
     // The render road
@@ -161,7 +166,9 @@ public:
     SxImageRgbaBytes* getSourceImage() override { return workingPicture.get(); }
     SxImageRgbaBytes* getDisplayImage() override { return fullPicture.get(); }
     void repaintView() override;
-    void layerSettingsChanged() override {}
+    // Records an undo state of the current effect and marks the work as changed
+    // from the second state after an open or a save on.
+    void layerSettingsChanged() override;
     void activateTool (SxTool*) override {}
 
     //==============================================================================
@@ -301,6 +308,7 @@ protected:
     int cropAspectMode = 0;
 
     std::unique_ptr<SxActivityContainer> activityOverlay;
+    SxUndo undoHistory;
 
 private:
     friend class RenderThread;
@@ -317,6 +325,7 @@ private:
     std::unique_ptr<corvane::OriginalPictureFile> originalPictureCopy;
 
     void finishRunningRender();
+    void applyUndoState (SxPropertySet state);
     void stopRenderThread();
     void writeSettingsForOpenedPicture (const juce::File& file);
     bool installFactoryPresets();

@@ -277,6 +277,7 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
     if (document != nullptr)
         document->fitInWindow (false);
 
+    undoHistory.reset();
     layerSettingsChanged();
     requestRender();
 

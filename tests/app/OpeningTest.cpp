@@ -45,8 +45,8 @@ TEST (Opening, WritesThePictureKeysTitleAndUneditedCopy)
     const auto values = savedSettings (settings);
     EXPECT_EQ (values["ImagePath"], picture.getFullPathName());
     EXPECT_EQ (values["freshProject"], "1");
-    EXPECT_TRUE (values.containsKey ("freshProjectUndoCount"));
-    EXPECT_EQ (values["freshProjectUndoCount"], "");
+    // Cleared, then counting the state as opened, which leaves the work fresh.
+    EXPECT_EQ (values["freshProjectUndoCount"], "1");
     EXPECT_EQ (values["NeedsToLoadImagePath"], "");
     EXPECT_EQ (test.window.getName(), "in.jpg");
     EXPECT_EQ (component.getPictureFile(), picture);
