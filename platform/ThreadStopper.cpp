@@ -48,14 +48,21 @@ namespace
         p += length;
     }
 
+    // "/proc/<pid>/task", the folder of a process's threads.
+    void appendTaskFolder (char*& p, pid_t processId)
+    {
+        appendText (p, "/proc/");
+        appendNumber (p, (unsigned) processId);
+        appendText (p, "/task");
+    }
+
     // A zombie thread never reports a stop, so waiting for one would never end.
     bool isZombie (pid_t processId, pid_t threadId)
     {
         char path[64];
         char* p = path;
-        appendText (p, "/proc/");
-        appendNumber (p, (unsigned) processId);
-        appendText (p, "/task/");
+        appendTaskFolder (p, processId);
+        appendText (p, "/");
         appendNumber (p, (unsigned) threadId);
         appendText (p, "/stat");
         *p = 0;
@@ -91,9 +98,7 @@ namespace
     {
         char path[48];
         char* p = path;
-        appendText (p, "/proc/");
-        appendNumber (p, (unsigned) processId);
-        appendText (p, "/task");
+        appendTaskFolder (p, processId);
         *p = 0;
 
         const int directory = open (path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

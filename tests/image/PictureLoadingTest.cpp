@@ -188,6 +188,14 @@ struct MemoryStandIn
     ~MemoryStandIn() { setPhysicalMemoryForPictures (0); }
     void set (uint64_t bytes) { setPhysicalMemoryForPictures (bytes); }
 };
+// A file made of the given bytes, and whether it should open.
+struct FileCase
+{
+    const char* name;
+    const char* fileName;
+    juce::MemoryBlock bytes;
+    bool loads;
+};
 } // namespace
 
 //==============================================================================
@@ -348,14 +356,7 @@ TEST (PictureLoading, FilesThatEndEarlyAreFailuresNotGreyPictures)
         p[pos + 6] = p[pos + 8] = 2000 & 0xff;
     }
 
-    struct Case
-    {
-        const char* name;
-        const char* fileName;
-        juce::MemoryBlock bytes;
-        bool loads;
-    };
-    const Case cases[] = {
+    const FileCase cases[] = {
         { "JPEG cut inside its data", "cut.jpg", juce::MemoryBlock (whole.getData(), whole.getSize() * 3 / 5), false },
         { "JPEG header claiming 2000 x 2000", "claims.jpg", claimsMore, false },
         { "JPEG missing only its end marker", "noend.jpg", juce::MemoryBlock (whole.getData(), whole.getSize() - 2), true },
@@ -580,14 +581,7 @@ TEST (PictureLoading, CraftedFilesGiveNullOrLoadUnturned)
 
     const uint8_t badGif[] = { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, ',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 12, 2, 0xff, 0xff, 0 };
 
-    struct Case
-    {
-        const char* name;
-        const char* fileName;
-        juce::MemoryBlock bytes;
-        bool loads;
-    };
-    const Case cases[] = {
+    const FileCase cases[] = {
         { "truncated JPEG", "cut.jpg", juce::MemoryBlock (goodJpeg.getData(), 120), false },
         { "EXIF value offsets that wrap", "wrap.jpg", test::encodeJpeg (test::makeQuadrants (40, 30), { { 0xe1, wrapping.payload() } }), true },
         { "5000 entries linking their own directory", "loop.jpg", test::encodeJpeg (test::makeQuadrants (40, 30), { { 0xe1, loop.payload() } }), true },
