@@ -4,6 +4,7 @@
 #include "app/SxUndo.h"
 #include "effects/LayerCallbacks.h"
 #include "framework_changes/SettingsFile.h"
+#include "presets/PresetManagerCallback.h"
 #include "image/SxImageRgbaBytes.h"
 #include "widgets/ColorHistoryAddon.h"
 #include "widgets/ToolkitHost.h"
@@ -43,7 +44,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public juce::MenuBarModel,
                             public juce::ApplicationCommandTarget,
                             public corvane::ToolkitHost,
-                            public ColorHistoryAddon
+                            public ColorHistoryAddon,
+                            public PresetManagerCallback
 {
 public:
     GenericAppComponent();
@@ -159,7 +161,7 @@ public:
     bool isRendering() const noexcept { return renderThread != nullptr; }
     // The completion message of a render thread; ignored when it is not the current one.
     void renderPreviewCompleted (RenderThread* thread);
-    bool isBusy() const noexcept { return busy; }
+    bool isBusy() const override { return busy; }
 
     //==============================================================================
     // LayerCallback
@@ -213,7 +215,23 @@ public:
     virtual int getCurrentAppIndex() const { return currentApp; }
     virtual const std::vector<App>& getApps() const { return apps; }
     void addApp (const juce::String& name, const juce::Image& icon);
-    virtual void randomizeEffect();
+
+    //==============================================================================
+    // PresetManagerCallback
+    bool presetChosen (const juce::File& preset) override;
+    void presetDeleted (const juce::File& preset) override;
+    void randomizeEffect() override;
+    void effectTileChosen (int effectIndex) override;
+    std::vector<juce::Image> getAppIcons() override;
+    std::vector<juce::String> getAppNames() override;
+    void selectApp (int index, bool a, bool b) override;
+    void selectAppByName (const juce::String& name, bool a, bool b) override;
+    void categoryChosen() override;
+
+    //==============================================================================
+    // Panels
+    // Hide Panels: both panels back when both are out of view, else each one in view out.
+    virtual void togglePanels();
 
     //==============================================================================
     corvane::SettingsFile* getUserSettings() override { return settings.get(); }

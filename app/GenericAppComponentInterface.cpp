@@ -1,0 +1,3 @@
+#include "GenericAppComponent.h"
+
+void GenericAppComponent::togglePanels() {}
