@@ -382,6 +382,7 @@ void GenericAppComponent::timerCallback (int timerId)
             }
 
             // Polls until there is a picture, the browser is open and no render runs.
+            presetPanelOpen = isPresetPanelOpen();
             if (workingPicture != nullptr && presetPanelOpen && ! busy)
             {
                 stopTimer (timerId);
@@ -391,6 +392,14 @@ void GenericAppComponent::timerCallback (int timerId)
             {
                 startTimer (timerId, 100);
             }
+            break;
+
+        case randomEffectTimerId:
+            randomEffectTimerFired();
+            break;
+
+        case switchEffectTimerId:
+            switchEffectTimerFired();
             break;
 
         case fitPictureTimerId:

@@ -17,6 +17,7 @@
 class GenericAppDocument;
 class Layer;
 class LayerManager;
+class PresetManager;
 class RenderThread;
 class StaticImageLayer;
 class SxActivityContainer;
@@ -227,6 +228,18 @@ public:
     void selectApp (int index, bool a, bool b) override;
     void selectAppByName (const juce::String& name, bool a, bool b) override;
     void categoryChosen() override;
+    std::vector<Layer*> getCurrentAppEffects() override;
+    Layer* getCurrentEffectLayer() override { return getEffectLayer(); }
+    // The preset panel (found by its component ID); null before it is built.
+    PresetManager* getPresetPanel() const;
+    // The panel counts as closed while its top edge is at or below the bottom edge.
+    bool isPresetPanelOpen() const;
+    // Timer 301 picks and randomises an effect; timer 302 shows the effect held in
+    // queuedEffectIndex. Nothing arms them in this product.
+    static constexpr int randomEffectTimerId = 301;
+    inline static int queuedEffectIndex = 0;
+    void randomEffectTimerFired();
+    void switchEffectTimerFired();
 
     //==============================================================================
     // Panels
