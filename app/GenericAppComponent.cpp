@@ -25,10 +25,8 @@ GenericAppComponent::GenericAppComponent()
 {
     instance = this;
 
+    // The commands are registered by installCommands, once the product's answers hold.
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
-    commandManager->registerAllCommandsForTarget (this);
-    if (auto* app = juce::JUCEApplication::getInstance())
-        commandManager->registerAllCommandsForTarget (app);
     setApplicationCommandManagerToWatch (commandManager.get());
 
     addMouseListener (this, true);
@@ -47,6 +45,7 @@ GenericAppComponent::~GenericAppComponent()
     stopTimer (idleTimerId);
     stopTimer (fitPictureTimerId);
     stopTimer (focusDocumentTimerId);
+    stopTimer (preferencesClosedTimerId);
 
     hideActivityOverlay();
 
@@ -74,6 +73,7 @@ GenericAppComponent::~GenericAppComponent()
     ownedEffects.clear();
 
     setApplicationCommandManagerToWatch (nullptr);
+    removeKeyListener (commandManager->getKeyMappings());
     removeMouseListener (this);
     setLookAndFeel (nullptr);
 
@@ -406,6 +406,11 @@ void GenericAppComponent::timerCallback (int timerId)
             stopTimer (timerId);
             if (document != nullptr)
                 document->fitInWindow (false);
+            break;
+
+        case preferencesClosedTimerId:
+            stopTimer (timerId);
+            removePreferencesPanel();
             break;
 
         case focusDocumentTimerId:

@@ -279,6 +279,7 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
         document->fitInWindow (false);
 
     undoHistory.reset();
+    pendingUndoState.reset();
     layerSettingsChanged();
     requestRender();
 
