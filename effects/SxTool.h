@@ -82,7 +82,8 @@ public:
     // First observer of activation changes (the tool row); second one (add-ons).
     SxToolCallback* toolCallback = nullptr;
     // The view the tool works on: set by the view before every call it makes.
-    SxToolDocument* document = nullptr;
+    // Reads as none once the view is gone.
+    juce::WeakReference<SxToolDocument> document;
     SxToolCallback* secondCallback = nullptr;
 
 protected:

@@ -47,4 +47,8 @@ public:
 
 protected:
     ~SxToolDocument() = default;
+
+private:
+    // Tools outlive views they once worked on; they hold weak references.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SxToolDocument)
 };

@@ -177,6 +177,22 @@ TEST (SxToolBase, OptionsAndRepaintsGoToTheirTargets)
     EXPECT_EQ (view.repaints, 1);
 }
 
+TEST (SxToolBase, OutlivesTheViewItWorkedOn)
+{
+    SxTool tool ("t");
+    {
+        FakeToolDocument view (400, 300, 400, 300);
+        tool.document = &view;
+        view.setActiveTool (&tool);
+        tool.setToolActive (true);
+    }
+
+    EXPECT_EQ (tool.document, nullptr);
+    tool.setToolActive (false); // touches no view
+    tool.repaintTarget();
+    EXPECT_FALSE (tool.isToolActive());
+}
+
 TEST (SxToolBase, PinchZoomArithmetic)
 {
     struct Case
