@@ -4,9 +4,10 @@
 #include "app/SxUndo.h"
 #include "effects/LayerCallbacks.h"
 #include "framework_changes/SettingsFile.h"
-#include "presets/PresetManagerCallback.h"
 #include "image/SxImageRgbaBytes.h"
+#include "presets/PresetManagerCallback.h"
 #include "widgets/ColorHistoryAddon.h"
+#include "widgets/EaseComponentAnimator.h"
 #include "widgets/ToolkitHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,9 +18,16 @@
 class GenericAppDocument;
 class Layer;
 class LayerManager;
+class PresetManager;
 class RenderThread;
 class StaticImageLayer;
 class SxActivityContainer;
+class SxColorComponent;
+class SxLabel;
+class SxMainLookAndFeel;
+class SxMainMenuButton;
+class SxMainTabController;
+class SxTabSegmentController;
 class ThreadedActivityWindow;
 
 namespace corvane
@@ -171,7 +179,6 @@ public:
     // Records an undo state of the current effect and marks the work as changed
     // from the second state after an open or a save on.
     void layerSettingsChanged() override;
-    void activateTool (SxTool*) override {}
 
     //==============================================================================
     // Effects
@@ -234,6 +241,40 @@ public:
     virtual void togglePanels();
 
     //==============================================================================
+    // Main user interface and control dispatch
+    // Every button and widget of the main interface ends here; dispatches by identity,
+    // then by component name.
+    void buttonClicked (juce::Button* button) override;
+    void controlChanged (juce::Component* source) override;
+    void showToolTips() override;
+    void hideToolTips() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    // Makes the tool the active one (none for null); the current effect may refuse it.
+    void activateTool (SxTool* tool) override;
+    SxTool* getActiveTool() const noexcept { return activeTool; }
+    SxTool* getPanTool() override { return panTool; }
+    std::vector<SxTool*> getTools() override { return toolButtons; }
+    // The document view shows the working picture (true) or the stack's result.
+    virtual void showOriginal (bool show);
+    bool isShowingOriginal() const noexcept { return showingOriginal; }
+    void beginPanelSession (juce::Component* panel);
+    void endPanelSession();
+    void quitApplication();
+    // Web pages of the info and products buttons.
+    virtual void showProductInfo() {}
+    virtual void openProductsPage() {}
+    virtual void closePreferencesPanel() {}
+    // Adds a child just below the top bar, so the bar and its shadow stay on top.
+    void addBehindTopBar (juce::Component& child);
+    SxMainLookAndFeel& getMainLookAndFeel() noexcept { return *lookAndFeel; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    PresetManager* getPresetPanel() const noexcept { return presetPanel; }
+    SxColorComponent* getEffectControlPanel() const noexcept { return effectControlPanel; }
+    // The current state of a key; tests hold keys through it.
+    virtual bool isKeyCurrentlyDown (int keyCode) const;
+
+    //==============================================================================
     corvane::SettingsFile* getUserSettings() override { return settings.get(); }
     LayerManager* getLayerManager() const noexcept { return layerManager.get(); }
     GenericAppDocument* getDocument() const noexcept { return document; }
@@ -256,7 +297,6 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void timerCallback (int timerId) override;
-    void buttonClicked (juce::Button*) override {}
 
     juce::StringArray getMenuBarNames() override { return {}; }
     juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
@@ -270,6 +310,8 @@ public:
     // Ids of the deferred-work timers.
     enum TimerIds
     {
+        effectPanelClosedTimerId = 100,
+        effectPanelOpenedTimerId = 101,
         applyPresetTimerId = 300,
         switchEffectTimerId = 302,
         initialisationTimerId = 1000,
@@ -308,7 +350,8 @@ protected:
 
     std::unique_ptr<corvane::SettingsFile> settings;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
-    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+    // The main component's look, also given to the tooltip window.
+    std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
 
     std::unique_ptr<LayerManager> layerManager;
     // A child component, deleted with the others.
@@ -327,6 +370,46 @@ protected:
 
     std::unique_ptr<SxActivityContainer> activityOverlay;
     SxUndo undoHistory;
+
+    // Main user interface (children deleted with the component unless said otherwise)
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    SxColorComponent* topBar = nullptr;
+    juce::Button* getPhotoButton = nullptr;
+    juce::Button* savePhotoButton = nullptr;
+    SxMainMenuButton *cropButton = nullptr, *undoButton = nullptr, *zoomInButton = nullptr, *zoomOutButton = nullptr, *redoButton = nullptr,
+                     *originalButton = nullptr, *infoButton = nullptr, *productsButton = nullptr, *randomizeButton = nullptr;
+    SxTool* panTool = nullptr;
+    PresetManager* presetPanel = nullptr;
+    SxColorComponent* effectControlPanel = nullptr;
+    SxColorComponent* effectTitleBar = nullptr;
+    SxLabel* effectTitleLabel = nullptr;
+    SxTabSegmentController* tabSegmentController = nullptr;
+    SxMainTabController* mainTabController = nullptr;
+    juce::ImageButton* arrowRightButton = nullptr;
+    juce::ImageButton* leftArrowButton = nullptr;
+    SxColorComponent* subToolBar = nullptr;
+    juce::Component* subToolInside = nullptr;
+    std::vector<SxTool*> toolButtons;
+    SxTool* activeTool = nullptr;
+    bool showingOriginal = false;
+    bool panelSessionActive = false;
+    juce::Component* modalPanel = nullptr;
+    EaseComponentAnimatorLinkedBottomToTopComponent effectPanelAnimator;
+    EaseComponentAnimator arrowAnimator;
+    // Stand-ins whose names tell the preset panel which way to slide.
+    std::unique_ptr<juce::ImageButton> presetUpButton, presetDownButton;
+
+    void slideEffectPanelOut();
+    void slideEffectPanelIn();
+    void restorePanels();
+    void showEffectTools (Layer& effectLayer);
+    void deleteUserInterface();
+    void detachTabPages();
+    void effectPanelClosed();
+    void effectPanelOpened();
+    static void forgetSpacePan();
+    bool presetPanelOutOfView() const;
+    bool effectPanelOutOfView() const;
 
 private:
     friend class RenderThread;
@@ -367,6 +450,10 @@ public:
     ~GenericAppComponentLayers() override;
 
     void initialisationComplete() override;
+    void setUpToolTips() override;
+    // Called before the tooltips are set; the product's own.
+    virtual void toolTipsHook() {}
+    void controlChanged (juce::Component* source) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     bool openFile (const juce::File& file, bool fitToWindowLater) override;
