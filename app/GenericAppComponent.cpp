@@ -26,10 +26,8 @@ GenericAppComponent::GenericAppComponent()
 {
     instance = this;
 
+    // The commands are registered by installCommands, once the product's answers hold.
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
-    commandManager->registerAllCommandsForTarget (this);
-    if (auto* app = juce::JUCEApplication::getInstance())
-        commandManager->registerAllCommandsForTarget (app);
     setApplicationCommandManagerToWatch (commandManager.get());
 
     addMouseListener (this, true);
@@ -53,6 +51,7 @@ GenericAppComponent::~GenericAppComponent()
     stopTimer (focusDocumentTimerId);
     stopTimer (effectPanelClosedTimerId);
     stopTimer (effectPanelOpenedTimerId);
+    stopTimer (preferencesClosedTimerId);
 
     hideActivityOverlay();
     deleteUserInterface();
@@ -81,6 +80,7 @@ GenericAppComponent::~GenericAppComponent()
     ownedEffects.clear();
 
     setApplicationCommandManagerToWatch (nullptr);
+    removeKeyListener (commandManager->getKeyMappings());
     removeMouseListener (this);
     setLookAndFeel (nullptr);
 
@@ -345,6 +345,7 @@ void GenericAppComponent::timerCallback (int timerId)
             }
 
             // Polls until there is a picture, the browser is open and no render runs.
+            presetPanelOpen = isPresetPanelOpen();
             if (workingPicture != nullptr && presetPanelOpen && ! busy)
             {
                 stopTimer (timerId);
@@ -354,6 +355,14 @@ void GenericAppComponent::timerCallback (int timerId)
             {
                 startTimer (timerId, 100);
             }
+            break;
+
+        case randomEffectTimerId:
+            randomEffectTimerFired();
+            break;
+
+        case switchEffectTimerId:
+            switchEffectTimerFired();
             break;
 
         case fitPictureTimerId:
@@ -370,6 +379,11 @@ void GenericAppComponent::timerCallback (int timerId)
         case effectPanelOpenedTimerId:
             stopTimer (timerId);
             effectPanelOpened();
+            break;
+
+        case preferencesClosedTimerId:
+            stopTimer (timerId);
+            removePreferencesPanel();
             break;
 
         case focusDocumentTimerId:

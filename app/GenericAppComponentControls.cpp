@@ -107,9 +107,12 @@ void GenericAppComponent::enableMainControls()
 
     controlsEnabled = true;
 
-    for (auto* control : std::initializer_list<juce::Component*> { getPhotoButton, savePhotoButton, zoomInButton, undoButton, cropButton, zoomOutButton, redoButton, originalButton, randomizeButton, presetPanel })
+    for (auto* control : std::initializer_list<juce::Component*> { getPhotoButton, savePhotoButton, zoomInButton, undoButton, cropButton, zoomOutButton, redoButton, originalButton, randomizeButton })
         if (control != nullptr)
             control->setEnabled (true);
+
+    if (presetPanel != nullptr)
+        presetPanel->setEnabled (true);
 
     menuItemsChanged();
 }
@@ -119,9 +122,12 @@ void GenericAppComponent::disableMainControls()
     controlsEnabled = false;
 
     // A picture can always be opened.
-    for (auto* control : std::initializer_list<juce::Component*> { savePhotoButton, zoomInButton, undoButton, cropButton, zoomOutButton, redoButton, originalButton, randomizeButton, presetPanel })
+    for (auto* control : std::initializer_list<juce::Component*> { savePhotoButton, zoomInButton, undoButton, cropButton, zoomOutButton, redoButton, originalButton, randomizeButton })
         if (control != nullptr)
             control->setEnabled (false);
+
+    if (presetPanel != nullptr)
+        presetPanel->setEnabled (false);
 
     menuItemsChanged();
 }

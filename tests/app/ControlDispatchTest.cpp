@@ -115,7 +115,6 @@ TEST (ControlDispatch, EnablingLeavesTheAlwaysUsableControlsAlone)
         { "zoomOutButton", true },
         { "originalButton", true },
         { "randomizeButton", true },
-        { "presetControlComponent", true },
         { "getPhotoButton", false },
         { "infoButton", false },
         { "productsButton", false },
@@ -126,16 +125,19 @@ TEST (ControlDispatch, EnablingLeavesTheAlwaysUsableControlsAlone)
     // Nothing is usable before a picture is open, and enabling waits for one.
     component.enableMainControls();
     EXPECT_FALSE (component.areMainControlsEnabled());
+    EXPECT_FALSE (ui.presetPanel().acceptsTileChoices());
     for (const auto& c : cases)
         EXPECT_EQ (ui.child (c.id).isEnabled(), ! c.followsEnabling) << c.id;
 
     ASSERT_TRUE (ui.openPicture (folder));
     EXPECT_TRUE (component.areMainControlsEnabled());
+    EXPECT_TRUE (ui.presetPanel().acceptsTileChoices());
     for (const auto& c : cases)
         EXPECT_TRUE (ui.child (c.id).isEnabled()) << c.id;
 
     component.disableMainControls();
     EXPECT_FALSE (component.areMainControlsEnabled());
+    EXPECT_FALSE (ui.presetPanel().acceptsTileChoices());
     for (const auto& c : cases)
         EXPECT_EQ (ui.child (c.id).isEnabled(), ! c.followsEnabling) << c.id;
 
@@ -227,24 +229,34 @@ TEST (ControlDispatch, TabTogglesThePanels)
     auto& component = ui.component;
     ui.completeStartUp();
     ASSERT_TRUE (ui.openPicture (folder));
-    ASSERT_TRUE (ui.effectPanelOpen());
 
     const auto tab = [&ui]
     {
         ui.component.setKey (juce::KeyPress::tabKey, true);
-        ui.finishEffectPanelSlide();
+        ui.finishSlides();
         ui.component.setKey (juce::KeyPress::tabKey, false);
-        return ui.effectPanelOpen();
+        return std::pair (ui.presetPanelOpen(), ui.effectPanelOpen());
     };
 
-    EXPECT_FALSE (tab());
-    EXPECT_TRUE (tab());
-    EXPECT_FALSE (tab());
+    using Open = std::pair<bool, bool>;
+    ASSERT_EQ (Open (ui.presetPanelOpen(), ui.effectPanelOpen()), Open (true, true));
+
+    // Both open: both close; both closed: both open.
+    EXPECT_EQ (tab(), Open (false, false));
+    EXPECT_EQ (tab(), Open (true, true));
+
+    // Only the preset panel open: it closes, and the next Tab opens both.
+    component.controlChanged (&ui.child ("arrowRightButton"));
+    ui.finishSlides();
+    ASSERT_EQ (Open (ui.presetPanelOpen(), ui.effectPanelOpen()), Open (true, false));
+    EXPECT_EQ (tab(), Open (false, false));
+    EXPECT_EQ (tab(), Open (true, true));
 
     // Not while the controls are disabled.
     component.disableMainControls();
     EXPECT_FALSE (component.setKey (juce::KeyPress::tabKey, true));
-    EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::effectPanelOpenedTimerId));
+    ui.finishSlides();
+    EXPECT_EQ (Open (ui.presetPanelOpen(), ui.effectPanelOpen()), Open (true, true));
     component.setKey (juce::KeyPress::tabKey, false);
 }
 

@@ -127,8 +127,11 @@ TEST (MainInterface, StartUpSnapshot)
 
     ui.completeStartUp();
 
+    // Both panels slid in: the preset panel rests on the bottom edge, the effect
+    // panel reaches down to it.
+    EXPECT_EQ (ui.child ("presetControlComponent").getBounds(), juce::Rectangle<int> (0, height - 140, width, 140));
     const auto& panel = ui.child ("effectControlComponent");
-    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (width - 256, 33, 256, ui.child ("presetControlComponent").getY() - 33));
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (width - 256, 33, 256, height - 140 - 33));
     EXPECT_EQ (ui.child ("arrowRightButton").getBounds(), juce::Rectangle<int> (width - 256 - 33, 33, 41, 30));
     EXPECT_EQ (ui.child ("arrowRightButton").getAlpha(), 1.0f);
     EXPECT_FALSE (ui.child ("leftArrowButton").isEnabled());
@@ -179,6 +182,7 @@ TEST (MainInterface, StartUpRestoresThePanelsAsTheyWereLeft)
         UiWindow ui;
         ui.completeStartUp();
         EXPECT_EQ (ui.effectPanelOpen(), c.effectPanelWasOpen);
+        EXPECT_EQ (ui.presetPanelOpen(), c.presetPanelWasOpen);
         EXPECT_EQ (corvane::settings::effectControlComponentOpened.read (*ui.component.getUserSettings()), c.effectPanelWasOpen);
         // The closed panel keeps its open button.
         EXPECT_EQ (ui.child ("leftArrowButton").isEnabled(), ! c.effectPanelWasOpen);

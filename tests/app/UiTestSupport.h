@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "framework_changes/SettingsFile.h"
+#include "presets/PresetManager.h"
 
 #include <set>
 
@@ -82,17 +83,30 @@ struct UiWindow
     void completeStartUp()
     {
         component.timerCallback (GenericAppComponent::initialisationTimerId);
-        finishEffectPanelSlide();
+        finishSlides();
     }
 
-    void finishEffectPanelSlide()
+    // The timers that end the two panels' slides, run now instead of after the slide.
+    void finishSlides()
     {
         for (int id : { (int) GenericAppComponent::effectPanelClosedTimerId, (int) GenericAppComponent::effectPanelOpenedTimerId })
             if (component.isTimerRunning (id))
                 component.timerCallback (id);
+
+        auto& presets = presetPanel();
+        for (int id : { (int) PresetManager::slidDownTimerId, (int) PresetManager::slidUpTimerId })
+        {
+            if (presets.isTimerRunning (id))
+            {
+                presets.getSlideAnimator().cancelAllAnimations (true);
+                presets.timerCallback (id);
+            }
+        }
     }
 
+    PresetManager& presetPanel() { return dynamic_cast<PresetManager&> (child ("presetControlComponent")); }
     bool effectPanelOpen() { return child ("effectControlComponent").getX() < component.getWidth(); }
+    bool presetPanelOpen() { return child ("presetControlComponent").getY() < component.getHeight(); }
 
     bool openPicture (const TempFolder& folder)
     {
