@@ -51,8 +51,6 @@ juce::Image makePlaceholderImage()
     const float dashes[] = { 28.0f, 18.0f };
     juce::PathStrokeType (8.0f).createDashedStroke (outline, outline, dashes, 2);
     g.fillPath (outline);
-    g.setFont (54.0f);
-    g.drawFittedText ("Drag an image here", 40, 200, 464, 144, juce::Justification::centred, 2);
     return image;
 }
 
@@ -60,6 +58,48 @@ GenericAppComponent* mainComponent()
 {
     return GenericAppComponent::getInstance();
 }
+
+// The box shown until the first picture: the catalogue picture with a caption below
+// its icon. A click asks the main component for its picture chooser, the same one
+// the menu uses; it runs once the click has been handled, since opening a picture
+// deletes this box.
+class DropBox : public juce::ImageComponent
+{
+public:
+    DropBox()
+    {
+        setImage (makePlaceholderImage(), juce::RectanglePlacement::stretchToFit);
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+        caption.setText (GenericAppDocument::placeholderCaption, juce::dontSendNotification);
+        caption.setFont (juce::Font (15.0f));
+        caption.setColour (juce::Label::textColourId, juce::Colour (0xffdcdcdc));
+        caption.setJustificationType (juce::Justification::centred);
+        caption.setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (caption);
+    }
+
+    void resized() override
+    {
+        // Between the icon's arrow and the dashed frame of the picture (544 x 544).
+        const auto scale = (float) getHeight() / 544.0f;
+        caption.setBounds (juce::Rectangle<float> (40.0f, 420.0f, 464.0f, 84.0f).transformedBy (juce::AffineTransform::scale ((float) getWidth() / 544.0f, scale)).toNearestInt());
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! e.mouseWasClicked() || ! getLocalBounds().contains (e.getPosition()))
+            return;
+
+        juce::MessageManager::callAsync ([]
+                                         {
+                                             if (auto* owner = mainComponent())
+                                                 owner->chooseAndOpenPicture(); });
+    }
+
+private:
+    juce::Label caption;
+};
 
 // Runs the body on the calling thread while it holds the message-manager lock; a
 // worker that is asked to stop gives up waiting for it.
@@ -79,9 +119,7 @@ GenericAppDocument::GenericAppDocument()
     auto* owner = mainComponent();
     if (owner == nullptr || owner->isHostMode (0))
     {
-        placeholder = std::make_unique<juce::ImageComponent>();
-        placeholder->setImage (makePlaceholderImage(), juce::RectanglePlacement::stretchToFit);
-        placeholder->setInterceptsMouseClicks (false, false);
+        placeholder = std::make_unique<DropBox>();
         placeholder->setSize (273, 273);
         addAndMakeVisible (*placeholder);
         corvane::setBoundsFromExpression (*placeholder, "(parent.width / 2) - (width / 2), (parent.height / 2) - (height / 2), left + 273, top + 273");
@@ -497,25 +535,39 @@ void GenericAppDocument::zoomTo (float z, SxPathPoint viewPoint, bool animate)
                     centred.y + factor * ((float) (getHeight() / 2) - viewPoint.y));
 }
 
+GenericAppDocument::Fit GenericAppDocument::getFitFor (juce::Point<float> viewSize) const
+{
+    const auto W = (float) getPictureWidth(), H = (float) getPictureHeight();
+    const float fit = minFloat (viewSize.x * 0.95f / W, viewSize.y * 0.95f / H);
+    return { fit, (viewSize.x - W * fit) * 0.5f, (viewSize.y - H * fit) * 0.5f };
+}
+
+bool GenericAppDocument::isFittedTo (juce::Point<float> viewSize) const
+{
+    if (displayedFrameworkImage.isNull() || viewSize.x <= 0.0f || viewSize.y <= 0.0f)
+        return false;
+
+    // A fit animation ends on whole-pixel offsets.
+    const auto fit = getFitFor (viewSize);
+    return std::abs (zoom - fit.zoom) <= fit.zoom * 1.0e-4f && std::abs (offsetX - fit.x) < 1.0f && std::abs (offsetY - fit.y) < 1.0f;
+}
+
 void GenericAppDocument::fitInWindow (bool animate)
 {
     if (displayedFrameworkImage.isNull())
         return;
 
-    const auto W = (float) getPictureWidth(), H = (float) getPictureHeight();
-    const float fit = minFloat ((float) getWidth() * 0.95f / W, (float) getHeight() * 0.95f / H);
-    const float x = ((float) getWidth() - W * fit) * 0.5f;
-    const float y = ((float) getHeight() - H * fit) * 0.5f;
+    const auto fit = getFitFor ({ (float) getWidth(), (float) getHeight() });
 
     if (animate)
     {
-        startAnimation (fit, x, y);
+        startAnimation (fit.zoom, fit.x, fit.y);
         return;
     }
 
-    zoom = fit;
-    offsetX = x;
-    offsetY = y;
+    zoom = fit.zoom;
+    offsetX = fit.x;
+    offsetY = fit.y;
     repaint();
     zoomChanged();
 }
@@ -709,6 +761,14 @@ void GenericAppDocument::paint (juce::Graphics& g)
 void GenericAppDocument::resized()
 {
     const auto size = juce::Point<float> ((float) getWidth(), (float) getHeight());
+
+    // A picture fitted into the view stays fitted and centred as the window changes.
+    if (lastViewSize != juce::Point<float>() && ! isAnimating() && isFittedTo (lastViewSize))
+    {
+        lastViewSize = size;
+        fitInWindow (false);
+        return;
+    }
 
     if (lastViewSize != juce::Point<float>())
     {

@@ -35,6 +35,9 @@ public:
     SxImageRgbaBytes* getDisplayedImage() const noexcept { return displayedImage.get(); }
     const juce::Image& getDisplayedFrameworkImage() const noexcept { return displayedFrameworkImage; }
     bool hasPlaceholder() const noexcept { return placeholder != nullptr; }
+    // The drop box shown until the first picture; a click on it opens the chooser.
+    juce::Component* getPlaceholder() const noexcept { return placeholder.get(); }
+    static constexpr const char* placeholderCaption = "Drop a photo here\nor click to choose one";
 
     //==============================================================================
     // Geometry (message thread); zero values without a picture.
@@ -100,6 +103,16 @@ private:
     {
         float left = 0, top = 0, right = 0, bottom = 0;
     };
+
+    struct Fit
+    {
+        float zoom, x, y;
+    };
+
+    // The zoom and offsets that fit the picture into a view of the given size, and
+    // whether the picture is shown so now.
+    Fit getFitFor (juce::Point<float> viewSize) const;
+    bool isFittedTo (juce::Point<float> viewSize) const;
 
     Placement getPlacement() const;
     juce::Rectangle<int> getPaintArea() const;

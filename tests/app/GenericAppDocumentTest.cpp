@@ -130,6 +130,40 @@ TEST (DocumentView, ResizeKeepsThePictureCentred)
     EXPECT_EQ (d.offsetY, 0.0f);
 }
 
+TEST (DocumentView, AFittedPictureIsFittedAgainOnResizeAnyOtherKeepsItsPlace)
+{
+    struct Case
+    {
+        const char* what;
+        int newWidth, newHeight;
+        bool panFirst;
+        float zoom, x, y;
+    };
+
+    // 400 x 300 in 1000 x 800: fitted at zoom 2.375, offsets 25 and 43.75.
+    const Case cases[] = {
+        { "fitted, larger", 1400, 1000, false, 950.0f / 300.0f, (1400.0f - 400.0f * 950.0f / 300.0f) * 0.5f, 25.0f },
+        { "fitted, smaller", 500, 800, false, 1.1875f, 12.5f, 221.875f },
+        { "panned, larger", 1400, 1000, true, 2.375f, 25.0f + 200.0f - 10.0f, 43.75f + 100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        View view;
+        auto picture = makePicture (400, 300);
+        auto& d = view.document;
+        d.setDisplayedImage (picture.get());
+        d.fitInWindow (false);
+        if (c.panFirst)
+            d.panBy ({ -10.0f, 0.0f });
+
+        d.setSize (c.newWidth, c.newHeight);
+        EXPECT_NEAR (d.zoom, c.zoom, 1.0e-4f) << c.what;
+        EXPECT_NEAR (d.offsetX, c.x, 1.0e-3f) << c.what;
+        EXPECT_NEAR (d.offsetY, c.y, 1.0e-3f) << c.what;
+    }
+}
+
 TEST (DocumentView, PlaceholderUntilTheFirstPicture)
 {
     View view;
