@@ -480,7 +480,8 @@ void GenericAppDocument::applyPanMargin()
 
 void GenericAppDocument::zoomChanged()
 {
-    // The tools learn of zoom changes once they exist (they are not built yet).
+    if (auto* tool = activeTool.getComponent())
+        tool->zoomChanged();
 }
 
 void GenericAppDocument::zoomOut()
@@ -727,6 +728,9 @@ void GenericAppDocument::paint (juce::Graphics& g)
     if (displayedFrameworkImage.isNull())
         return;
 
+    if (auto* tool = routedTool(); tool != nullptr && ! toolsHidden)
+        tool->paintUnderlay (g);
+
     const auto placement = getPlacement();
     const auto area = getPaintArea();
 
@@ -756,6 +760,12 @@ void GenericAppDocument::paint (juce::Graphics& g)
             }
         }
     }
+
+    if (auto* tool = routedTool(); tool != nullptr && ! toolsHidden)
+    {
+        const auto dx = (float) (int) offsetX, dy = (float) (int) offsetY;
+        tool->paintOverlay (g, { placement.left + dx, placement.top + dy, placement.right + dx, placement.bottom + dy });
+    }
 }
 
 void GenericAppDocument::resized()
@@ -780,22 +790,71 @@ void GenericAppDocument::resized()
 }
 
 //==============================================================================
+SxTool* GenericAppDocument::routedTool()
+{
+    auto* tool = activeTool.getComponent();
+    if (tool == nullptr || ! tool->isToolActive())
+        return nullptr;
+
+    tool->document = this;
+    return tool;
+}
+
+bool GenericAppDocument::isHostMode (int kind) const
+{
+    auto* owner = mainComponent();
+    return owner != nullptr ? owner->isHostMode (kind) : kind == 0;
+}
+
+bool GenericAppDocument::toolKeyPressed (const juce::KeyPress& key)
+{
+    auto* tool = routedTool();
+    return tool != nullptr && ! toolsHidden && tool->handleKeyPress (key);
+}
+
+bool GenericAppDocument::toolKeyStateChanged (bool isKeyDown)
+{
+    auto* tool = routedTool();
+    return tool != nullptr && ! toolsHidden && tool->handleKeyStateChange (isKeyDown);
+}
+
 void GenericAppDocument::mouseMove (const juce::MouseEvent& e)
 {
     if (mouseInterceptCallback != nullptr)
+    {
         mouseInterceptCallback->documentMouseMove (e);
+        return;
+    }
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseMove (e);
 }
 
 void GenericAppDocument::mouseEnter (const juce::MouseEvent& e)
 {
     if (mouseInterceptCallback != nullptr)
+    {
         mouseInterceptCallback->documentMouseEnter (e);
+        return;
+    }
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseEnter (e);
 }
 
 void GenericAppDocument::mouseExit (const juce::MouseEvent& e)
 {
     if (mouseInterceptCallback != nullptr)
+    {
         mouseInterceptCallback->documentMouseExit (e);
+        return;
+    }
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseExit (e);
 }
 
 void GenericAppDocument::mouseDown (const juce::MouseEvent& e)
@@ -807,6 +866,10 @@ void GenericAppDocument::mouseDown (const juce::MouseEvent& e)
     }
 
     pointers.push_back (std::make_unique<juce::MouseEvent> (e));
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseDown (e);
 }
 
 void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
@@ -825,6 +888,10 @@ void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
             break;
         }
     }
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseDrag (e);
 }
 
 void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
@@ -848,6 +915,9 @@ void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
         std::erase_if (pointers, [&e] (const auto& pointer)
                        { return pointer->source.getIndex() == e.source.getIndex(); });
     }
+
+    if (auto* tool = routedTool())
+        tool->handleMouseUp (e);
 }
 
 void GenericAppDocument::buttonClicked (juce::Button* button)
