@@ -432,7 +432,7 @@ void GenericAppComponent::selectAll()
     if (juce::Component::getCurrentlyModalComponent() != nullptr)
         return;
 
-    auto* tool = document->activeTool;
+    auto* tool = document->getActiveTool();
     if (tool == nullptr || ! tool->isToolActive())
         return;
 

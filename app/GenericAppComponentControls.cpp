@@ -207,14 +207,15 @@ void GenericAppComponent::activateTool (SxTool* tool)
         activeTool->setToolActive (false);
 
     if (document != nullptr)
-        document->activeTool = nullptr;
+        document->setActiveTool (nullptr);
 
     activeTool = tool;
 
     if (tool != nullptr)
     {
+        tool->document = document;
         if (document != nullptr)
-            document->activeTool = tool;
+            document->setActiveTool (tool);
         tool->setToolActive (true);
     }
     else if (document != nullptr)
@@ -244,10 +245,10 @@ bool GenericAppComponent::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() == juce::KeyPress::spaceKey || key.getKeyCode() == juce::KeyPress::tabKey)
         return true;
 
-    if (auto* effectLayer = getEffectLayer())
-        return effectLayer->keyPressed (key);
+    if (auto* effectLayer = getEffectLayer(); effectLayer != nullptr && effectLayer->keyPressed (key))
+        return true;
 
-    return false;
+    return document->toolKeyPressed (key);
 }
 
 bool GenericAppComponent::keyStateChanged (bool isKeyDown)
@@ -289,5 +290,9 @@ bool GenericAppComponent::keyStateChanged (bool isKeyDown)
     if (auto* effectLayer = getEffectLayer(); effectLayer != nullptr && effectLayer->keyStateChanged (isKeyDown))
         return true;
 
-    return false;
+    if (activeTool == nullptr || ! activeTool->isToolActive() || document->toolsHidden)
+        return false;
+
+    document->toolKeyStateChanged (isKeyDown);
+    return true;
 }

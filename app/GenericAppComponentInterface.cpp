@@ -9,7 +9,7 @@
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
-#include "effects/SxTool.h"
+#include "effects/SxPanTool.h"
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
 #include "presets/PresetManager.h"
@@ -37,14 +37,6 @@ juce::Image interfaceImage (const juce::String& name)
     return corvane::getInterfaceImage (name);
 }
 
-// The pan tool until the tools' own pan tool takes its place: an image button with
-// the three pictures of its states.
-SxTool* createPanTool()
-{
-    auto* tool = new SxTool ("panTool");
-    tool->setImages (false, true, true, interfaceImage ("tool_pan-clear"), 1.0f, {}, interfaceImage ("tool_pan-hover"), 1.0f, {}, interfaceImage ("tool_pan-down"), 1.0f, {});
-    return tool;
-}
 } // namespace
 
 //==============================================================================
@@ -103,7 +95,7 @@ void GenericAppComponent::buildUserInterface()
     cropButton->setEnabled (false);
     cropButton->setVisible (standAlone && showsCropButton());
 
-    panTool = createPanTool();
+    panTool = new SxPanTool ("panTool", interfaceImage ("tool_pan-clear"), interfaceImage ("tool_pan-hover"), interfaceImage ("tool_pan-down"));
     corvane::setComponentName (*panTool, "panTool");
     panTool->setTooltip ("Use this to move the image within the app.");
     addAndMakeVisible (panTool);

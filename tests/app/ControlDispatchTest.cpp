@@ -292,7 +292,7 @@ TEST (ControlDispatch, SpaceHoldsThePanTool)
         EXPECT_TRUE (component.setKey (juce::KeyPress::spaceKey, true));
         EXPECT_EQ (component.getActiveTool(), panTool);
         EXPECT_TRUE (panTool->isToolActive());
-        EXPECT_EQ (component.getDocument()->activeTool, panTool);
+        EXPECT_EQ (component.getDocument()->getActiveTool(), panTool);
 
         component.setKey (juce::KeyPress::spaceKey, false);
         EXPECT_EQ (component.getActiveTool(), c.afterRelease);
@@ -301,6 +301,6 @@ TEST (ControlDispatch, SpaceHoldsThePanTool)
     }
 
     component.activateTool (nullptr);
-    EXPECT_EQ (component.getDocument()->activeTool, nullptr);
+    EXPECT_EQ (component.getDocument()->getActiveTool(), nullptr);
     EXPECT_FALSE (panTool->isToolActive());
 }
