@@ -13,9 +13,10 @@
 
 namespace
 {
-// Space held down switches to the pan tool; releasing it goes back to this tool.
-// One per process: there is one main component.
-SxTool* toolBeforeSpace = nullptr;
+// Space held down switches to the pan tool; releasing it goes back to this tool
+// (none once it has been deleted, say by an effect switch meanwhile). One per
+// process: there is one main component.
+juce::Component::SafePointer<SxTool> toolBeforeSpace;
 bool spacePanActive = false;
 
 bool focusIsInTextEditor()
@@ -282,8 +283,10 @@ bool GenericAppComponent::keyStateChanged (bool isKeyDown)
 
     if (! spaceDown && spacePanActive && toolBeforeSpace != nullptr)
     {
-        activateTool (std::exchange (toolBeforeSpace, nullptr));
+        auto* previous = toolBeforeSpace.getComponent();
+        toolBeforeSpace = nullptr;
         spacePanActive = false;
+        activateTool (previous);
         return true;
     }
 

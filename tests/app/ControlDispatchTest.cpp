@@ -300,6 +300,14 @@ TEST (ControlDispatch, SpaceHoldsThePanTool)
         EXPECT_EQ (panTool->isToolActive(), c.afterRelease == panTool);
     }
 
+    // A tool deleted while space is held (an effect switch) is not gone back to.
+    auto doomed = std::make_unique<SxTool> ("doomedTool");
+    component.activateTool (doomed.get());
+    component.setKey (juce::KeyPress::spaceKey, true);
+    doomed.reset();
+    component.setKey (juce::KeyPress::spaceKey, false);
+    EXPECT_EQ (component.getActiveTool(), panTool);
+
     component.activateTool (nullptr);
     EXPECT_EQ (component.getDocument()->getActiveTool(), nullptr);
     EXPECT_FALSE (panTool->isToolActive());
