@@ -12,7 +12,9 @@
 #include "framework_changes/MessageLoopQuit.h"
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
+#include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
+#include "presets/PresetManager.h"
 #include "widgets/SxActivityContainer.h"
 #include "widgets/SxAlertComponent.h"
 #include "widgets/SxMainLookAndFeel.h"
@@ -393,6 +395,35 @@ void GenericAppComponent::timerCallback (int timerId)
         case preferencesClosedTimerId:
             stopTimer (timerId);
             removePreferencesPanel();
+            break;
+
+        case rebuildPresetPanelTimerId:
+            stopTimer (timerId);
+            if (auto* panel = getPresetPanel())
+                panel->buildPanel();
+            break;
+
+        case savePresetDialogTimerId:
+            stopTimer (timerId);
+            showSavePresetDialog();
+            break;
+
+        case saveImageChoiceTimerId:
+        case saveImageTimerId:
+            stopTimer (timerId);
+            saveImage();
+            break;
+
+        case saveProjectChoiceTimerId:
+            stopTimer (timerId);
+            saveProject();
+            break;
+
+        case defaultSettingsMessageTimerId:
+            stopTimer (timerId);
+            corvane::platform::showMessageBox ("Default Settings",
+                                               "Your current layers and effects have been saved as a default setting. The next time you open an image these settings will be applied automatically",
+                                               corvane::platform::MessageIcon::none);
             break;
 
         case focusDocumentTimerId:
