@@ -25,10 +25,8 @@ GenericAppComponent::GenericAppComponent()
 {
     instance = this;
 
+    // The commands are registered by installCommands, once the product's answers hold.
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
-    commandManager->registerAllCommandsForTarget (this);
-    if (auto* app = juce::JUCEApplication::getInstance())
-        commandManager->registerAllCommandsForTarget (app);
     setApplicationCommandManagerToWatch (commandManager.get());
 
     addMouseListener (this, true);
@@ -47,6 +45,7 @@ GenericAppComponent::~GenericAppComponent()
     stopTimer (idleTimerId);
     stopTimer (fitPictureTimerId);
     stopTimer (focusDocumentTimerId);
+    stopTimer (preferencesClosedTimerId);
 
     hideActivityOverlay();
 
@@ -74,6 +73,7 @@ GenericAppComponent::~GenericAppComponent()
     ownedEffects.clear();
 
     setApplicationCommandManagerToWatch (nullptr);
+    removeKeyListener (commandManager->getKeyMappings());
     removeMouseListener (this);
     setLookAndFeel (nullptr);
 
@@ -382,6 +382,7 @@ void GenericAppComponent::timerCallback (int timerId)
             }
 
             // Polls until there is a picture, the browser is open and no render runs.
+            presetPanelOpen = isPresetPanelOpen();
             if (workingPicture != nullptr && presetPanelOpen && ! busy)
             {
                 stopTimer (timerId);
@@ -393,10 +394,23 @@ void GenericAppComponent::timerCallback (int timerId)
             }
             break;
 
+        case randomEffectTimerId:
+            randomEffectTimerFired();
+            break;
+
+        case switchEffectTimerId:
+            switchEffectTimerFired();
+            break;
+
         case fitPictureTimerId:
             stopTimer (timerId);
             if (document != nullptr)
                 document->fitInWindow (false);
+            break;
+
+        case preferencesClosedTimerId:
+            stopTimer (timerId);
+            removePreferencesPanel();
             break;
 
         case focusDocumentTimerId:

@@ -4,19 +4,23 @@
 #include "app/SxUndo.h"
 #include "effects/LayerCallbacks.h"
 #include "framework_changes/SettingsFile.h"
-#include "presets/PresetManagerCallback.h"
 #include "image/SxImageRgbaBytes.h"
+#include "presets/LayerControllerDelegate.h"
+#include "presets/PresetManagerCallback.h"
 #include "widgets/ColorHistoryAddon.h"
+#include "widgets/EaseComponentAnimator.h"
 #include "widgets/ToolkitHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GenericAppDocument;
 class Layer;
 class LayerManager;
+class PresetManager;
 class RenderThread;
 class StaticImageLayer;
 class SxActivityContainer;
@@ -45,7 +49,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public juce::ApplicationCommandTarget,
                             public corvane::ToolkitHost,
                             public ColorHistoryAddon,
-                            public PresetManagerCallback
+                            public PresetManagerCallback,
+                            public LayerControllerDelegate
 {
 public:
     GenericAppComponent();
@@ -227,6 +232,18 @@ public:
     void selectApp (int index, bool a, bool b) override;
     void selectAppByName (const juce::String& name, bool a, bool b) override;
     void categoryChosen() override;
+    std::vector<Layer*> getCurrentAppEffects() override;
+    Layer* getCurrentEffectLayer() override { return getEffectLayer(); }
+    // The preset panel (found by its component ID); null before it is built.
+    PresetManager* getPresetPanel() const;
+    // The panel counts as closed while its top edge is at or below the bottom edge.
+    bool isPresetPanelOpen() const;
+    // Timer 301 picks and randomises an effect; timer 302 shows the effect held in
+    // queuedEffectIndex. Nothing arms them in this product.
+    static constexpr int randomEffectTimerId = 301;
+    inline static int queuedEffectIndex = 0;
+    void randomEffectTimerFired();
+    void switchEffectTimerFired();
 
     //==============================================================================
     // Panels
@@ -258,14 +275,93 @@ public:
     void timerCallback (int timerId) override;
     void buttonClicked (juce::Button*) override {}
 
-    juce::StringArray getMenuBarNames() override { return {}; }
-    juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+    //==============================================================================
+    // Menus, commands, preferences and the layers panel's delegate
+    enum CommandIds
+    {
+        getPhotoCommand = 0x2011,
+        openProjectCommand = 0x5000,
+        savePresetCommand = 0x2000,
+        savePhotoCommand = 0x2001,
+        saveProjectCommand = 0x5001,
+        newProjectCommand = 0x5002,
+        preferencesCommand = 0x2010,
+        printCommand = 0x2012,
+        undoCommand = 0x2002,
+        redoCommand = 0x2003,
+        cutCommand = 0x2004,
+        copyCommand = 0x2005,
+        pasteCommand = 0x2006,
+        pasteAndMatchStyleCommand = 0x2007,
+        deleteCommand = 0x2008,
+        selectAllCommand = 0x2009,
+        zoomInCommand = 0x3001,
+        zoomOutCommand = 0x3002,
+        fitInWindowCommand = 0x3003,
+        actualSizeCommand = 0x3004,
+        hidePanelsCommand = 0x3005,
+        aboutCommand = 0x4008,
+        productInfoCommand = 0x4001,
+        productTipsCommand = 0x4004,
+        secondProductTipsCommand = 0x4007,
+        productsPageCommand = 0x4002,
+        checkForUpdatesCommand = 0x4005,
+        revealPresetFolderCommand = 0x4006,
+        saveDefaultsCommand = 0x4101,
+        resetDefaultsCommand = 0x4102,
+        penGestureCommand = 0x11101,
+    };
+
+    // Registers the commands of this component and of the application object and
+    // lets the key mappings see this component's key presses. Called once the
+    // product's answers are in place (the window does it after the settings step).
+    virtual void installCommands();
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    // Commands run through the command manager.
     void menuItemSelected (int, int) override {}
 
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform (const InvocationInfo&) override { return false; }
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    // The preferences panel slides down from the top edge and is modal until closed.
+    virtual void showPreferencesDialog();
+    // Slides the preferences panel away; timer 601 then removes it. Nothing while it
+    // is still moving.
+    virtual void closePreferencesPanel();
+    juce::Component* getPreferencesPanel() const noexcept { return preferencesPanel; }
+    EaseComponentAnimator& getPanelAnimator() noexcept { return panelAnimator; }
+
+    // Ctrl+A: the active canvas tool gets it as a key press when nothing else is going on.
+    virtual void selectAll();
+    // Opens the system file browser on the folder of every effect's presets.
+    virtual void revealPresetFolder();
+    // Forgets the stored start-up layer settings.
+    virtual void resetDefaultSettings();
+    // Hooks of later work.
+    virtual void showSavePresetDialog() {}
+    virtual void showAboutBox() {}
+    virtual void showProductInfo() {}
+    virtual void openProductsPage() {}
+    virtual void saveStartupLayerSettings() {}
+
+    // Puts the effect at index 1 of the stack (single-layer) or a copy of it on top
+    // (multi-layer), marks it for a render and returns the layer now in the stack.
+    virtual Layer* addLayerForEffect (Layer* effectLayer, bool notify);
+    virtual juce::StringArray getExtraTextList() { return {}; }
+    virtual void refreshExtraTextList();
+
+    // LayerControllerDelegate
+    Layer* createLayer (Layer* prototype) override;
+    void layerSelected (Layer* layer) override;
+    void updateLayerItems (const std::function<void (const juce::String&)>& addItem) override;
+    void addLayerOfStyle (int index) override;
+    void saveSelectedLayersAsPreset() override {}
+
+    static constexpr int preferencesClosedTimerId = 601;
 
     // Ids of the deferred-work timers.
     enum TimerIds
@@ -328,6 +424,17 @@ protected:
     std::unique_ptr<SxActivityContainer> activityOverlay;
     SxUndo undoHistory;
 
+    //==============================================================================
+    // Menus, commands and preferences
+    // The preferences panel while it is shown; a child, deleted by timer 601.
+    juce::Component::SafePointer<juce::Component> preferencesPanel;
+    EaseComponentAnimator panelAnimator;
+    // A panel that keeps the zoom commands usable while the main controls are off.
+    juce::Component* modalPanel = nullptr;
+
+    // Timer 601's work: the slid-away preferences panel leaves the modal state and goes.
+    void removePreferencesPanel();
+
 private:
     friend class RenderThread;
     friend class RenderHiResActivityThread;
@@ -343,7 +450,12 @@ private:
     std::unique_ptr<corvane::OriginalPictureFile> originalPictureCopy;
 
     void finishRunningRender();
+    // Applies the state now, or after the running render when one runs.
+    void restoreUndoState (SxPropertySet state);
+    void applyPendingUndoState();
     void applyUndoState (SxPropertySet state);
+    // An undo or redo state that arrived while a render ran.
+    std::optional<SxPropertySet> pendingUndoState;
     void stopRenderThread();
     void writeSettingsForOpenedPicture (const juce::File& file);
     bool installFactoryPresets();

@@ -10,6 +10,7 @@
 #include "app/WorkingPicture.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
+#include "effects/RandomSources.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
@@ -278,6 +279,7 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
         document->fitInWindow (false);
 
     undoHistory.reset();
+    pendingUndoState.reset();
     layerSettingsChanged();
     requestRender();
 
@@ -337,7 +339,8 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
 int GenericAppComponent::pickRandomEffectIndex()
 {
     const auto count = juce::isPositiveAndBelow (currentApp, (int) apps.size()) ? (int) apps[(size_t) currentApp].effects.size() : 0;
-    return count > 0 ? juce::Random().nextInt (count) : 0;
+    // The guarded generator: the render thread draws from the random sources too.
+    return count > 0 ? juce::jlimit (0, count - 1, (int) (corvane::sharedRandomFloat() * (float) count)) : 0;
 }
 
 void GenericAppComponent::selectRandomEffect()
@@ -348,15 +351,4 @@ void GenericAppComponent::selectRandomEffect()
     requestRender();
     layerSettingsChanged();
     startTimer (presetPreviewsTimerId, 2000);
-}
-
-void GenericAppComponent::randomizeEffect()
-{
-    if (auto* effectLayer = getEffectLayer())
-    {
-        effectLayer->randomizeParameters();
-        layerManager->invalidateFrom (effectLayer, true);
-    }
-
-    layerSettingsChanged();
 }

@@ -1,17 +1,139 @@
 #include "GenericAppComponent.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "framework_changes/SettingsFile.h"
+#include "presets/PresetManager.h"
 
 bool GenericAppComponent::presetChosen (const juce::File&) { return false; }
 
-void GenericAppComponent::presetDeleted (const juce::File&) {}
+void GenericAppComponent::presetDeleted (const juce::File&)
+{
+    // The browser deleted the files; the thumbnails must be rendered again.
+    stopPresetPreviews();
+    startTimer (presetPreviewsTimerId, 1000);
+}
 
-void GenericAppComponent::effectTileChosen (int) {}
+void GenericAppComponent::effectTileChosen (int effectIndex)
+{
+    // The thumbnail thread must not render from a layer that is being replaced.
+    stopPresetPreviews();
+    showEffectControls (effectIndex, true);
+    layerSettingsChanged();
+    startTimer (presetPreviewsTimerId, 2000);
+}
 
-std::vector<juce::Image> GenericAppComponent::getAppIcons() { return {}; }
+void GenericAppComponent::randomizeEffect()
+{
+    if (auto* effectLayer = getEffectLayer())
+    {
+        effectLayer->randomizeParameters();
+        layerManager->invalidateFrom (effectLayer, true);
+    }
 
-std::vector<juce::String> GenericAppComponent::getAppNames() { return {}; }
+    layerSettingsChanged();
+}
 
-void GenericAppComponent::selectApp (int, bool, bool) {}
+std::vector<juce::Image> GenericAppComponent::getAppIcons()
+{
+    std::vector<juce::Image> icons;
+    for (const auto& app : apps)
+        icons.push_back (app.icon);
+    return icons;
+}
 
-void GenericAppComponent::selectAppByName (const juce::String&, bool, bool) {}
+std::vector<juce::String> GenericAppComponent::getAppNames()
+{
+    std::vector<juce::String> names;
+    for (const auto& app : apps)
+        names.push_back (app.name);
+    return names;
+}
 
-void GenericAppComponent::categoryChosen() {}
+void GenericAppComponent::selectApp (int index, bool a, bool b)
+{
+    if (index == currentApp || apps.empty())
+        return;
+
+    currentApp = juce::jlimit (0, (int) apps.size() - 1, index);
+
+    if (settings != nullptr)
+        corvane::settings::lastCategory.write (*settings, currentApp);
+
+    if (auto* panel = getPresetPanel())
+    {
+        panel->setAppTitle (apps[(size_t) currentApp].name);
+        panel->buildEffectTiles();
+    }
+
+    // Callers pass false: the new app's first effect.
+    showEffectControls (a ? 1 : 0, b);
+}
+
+void GenericAppComponent::selectAppByName (const juce::String& name, bool a, bool b)
+{
+    int index = 0;
+
+    for (size_t i = 0; i < apps.size(); ++i)
+    {
+        if (apps[i].name == name)
+        {
+            index = (int) i;
+            break;
+        }
+    }
+
+    selectApp (index, a, b);
+}
+
+void GenericAppComponent::categoryChosen()
+{
+    stopPresetPreviews();
+    startTimer (presetPreviewsTimerId, 500);
+}
+
+std::vector<Layer*> GenericAppComponent::getCurrentAppEffects()
+{
+    if (! juce::isPositiveAndBelow (currentApp, (int) apps.size()))
+        return {};
+
+    return apps[(size_t) currentApp].effects;
+}
+
+PresetManager* GenericAppComponent::getPresetPanel() const
+{
+    return dynamic_cast<PresetManager*> (findChildWithID ("presetControlComponent"));
+}
+
+bool GenericAppComponent::isPresetPanelOpen() const
+{
+    auto* panel = getPresetPanel();
+    return panel != nullptr && panel->getY() < getHeight();
+}
+
+void GenericAppComponent::randomEffectTimerFired()
+{
+    stopTimer (randomEffectTimerId);
+
+    if (layerManager == nullptr)
+        return;
+
+    showEffectControls (pickRandomEffectIndex(), false);
+    layerManager->randomizeAllLayers();
+    layerManager->invalidateAll();
+    requestRender();
+    layerSettingsChanged();
+    startTimer (presetPreviewsTimerId, 2000);
+}
+
+void GenericAppComponent::switchEffectTimerFired()
+{
+    stopTimer (applyPresetTimerId);
+    stopTimer (switchEffectTimerId);
+
+    if (isRendering() || busy)
+        return;
+
+    showEffectControls (queuedEffectIndex, true);
+    layerSettingsChanged();
+    startTimer (presetPreviewsTimerId, 2000);
+}

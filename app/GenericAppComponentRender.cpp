@@ -176,6 +176,7 @@ void GenericAppComponent::renderPreviewCompleted (RenderThread* thread)
     busy = false;
     stopRenderThread();
     renderComplete();
+    applyPendingUndoState();
 }
 
 void GenericAppComponent::fetchRenderedImage()

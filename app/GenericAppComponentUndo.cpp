@@ -48,13 +48,39 @@ void GenericAppComponent::layerSettingsChanged()
 void GenericAppComponent::undo()
 {
     if (workingPicture != nullptr)
-        applyUndoState (undoHistory.undo());
+        restoreUndoState (undoHistory.undo());
 }
 
 void GenericAppComponent::redo()
 {
     if (workingPicture != nullptr)
-        applyUndoState (undoHistory.redo());
+        restoreUndoState (undoHistory.redo());
+}
+
+void GenericAppComponent::restoreUndoState (SxPropertySet state)
+{
+    if (state.getAllProperties().size() == 0)
+        return;
+
+    // The running pass reads the settings: the state waits for its completion, which
+    // applies the newest one, rather than the message thread waiting for the pass.
+    if (renderThread != nullptr)
+    {
+        pendingUndoState = std::move (state);
+        return;
+    }
+
+    applyUndoState (std::move (state));
+}
+
+void GenericAppComponent::applyPendingUndoState()
+{
+    if (! pendingUndoState.has_value())
+        return;
+
+    auto state = std::move (*pendingUndoState);
+    pendingUndoState.reset();
+    applyUndoState (std::move (state));
 }
 
 void GenericAppComponent::applyUndoState (SxPropertySet state)
@@ -73,6 +99,9 @@ void GenericAppComponent::applyUndoState (SxPropertySet state)
                     layer->releaseUI();
         }
         layerManager->loadDocument (state, this, undoOptions, true);
+
+        if (auto* selected = layerManager->getSelectedLayer())
+            layerSelected (selected);
         return;
     }
 

@@ -84,6 +84,9 @@ ZendriMainWindow::ZendriMainWindow()
     setContentOwned (mainComponent, true);
     centreWithSize (getWidth(), getHeight());
 
+    // The main component is the menu bar's model and the commands' target; its key
+    // presses reach the command shortcuts.
+    mainComponent->installCommands();
     setMenuBar (mainComponent);
 
     lookAndFeel = std::make_unique<SxMainWindowLookAndFeel>();

@@ -68,4 +68,12 @@ bool openUrl (const juce::String& url)
     return spawn ("xdg-open", { "xdg-open", url }, true);
 }
 
+bool revealFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+
+    return spawn ("xdg-open", { "xdg-open", folder.getFullPathName() }, true);
+}
+
 } // namespace corvane::platform

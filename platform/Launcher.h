@@ -12,4 +12,8 @@ bool launchProgram (const juce::File& program, const juce::StringArray& argument
 // (xdg-open). Only http, https and mailto links are handed on.
 bool openUrl (const juce::String& url);
 
+// Shows a folder in the desktop's file browser (xdg-open with the path as its one
+// argument). False when the folder does not exist or nothing could be started.
+bool revealFolder (const juce::File& folder);
+
 } // namespace corvane::platform

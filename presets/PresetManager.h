@@ -1,15 +1,30 @@
 #pragma once
 
+#include "framework_changes/ModalReleaseHook.h"
 #include "presets/PresetManagerCallback.h"
+#include "presets/PresetSegmentController.h"
+#include "widgets/EaseComponentAnimator.h"
+#include "widgets/SxCallbacks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
+class PresetImageList;
+class SxColorComponent;
+class SxComponent;
+class SxScroller;
+
 // The preset panel along the bottom edge of the main component: a row of effect
 // tiles, the preset strip of the selected effect and its buttons. It slides up and
-// down; the owner places it just below its own bottom edge.
+// down; the owner places it just below its own bottom edge, sets the callback and
+// calls buildPanel.
 class PresetManager : public juce::Component,
+                      public PresetSegmentControllerCallback,
                       public juce::Button::Listener,
-                      public juce::MultiTimer
+                      public juce::MultiTimer,
+                      public SxScrollerCallback,
+                      public corvane::ModalReleaseHook
 {
 public:
     PresetManager();
@@ -17,22 +32,100 @@ public:
 
     void setCallback (PresetManagerCallback* newCallback) { callback = newCallback; }
 
-    // Builds everything the first time; later only rebuilds the strip.
-    virtual void buildPanel();
-    virtual void buildEffectTiles();
-    virtual void selectEffectTile (int index);
+    virtual void selectAppTile (int index);
+    // Selects every effect tile whose caption matches, ignoring case.
     virtual void selectEffectTileByName (const juce::String& name);
-    void setAppTitle (const juce::String& name);
+    // "<user application data>/<product name>/EffectPresets/", with the separator.
+    virtual juce::String getEffectPresetsRoot();
+    // The current effect's folder below the root; needs an effect layer in the stack.
+    virtual juce::String getCurrentEffectPresetFolder();
+    virtual juce::String getLayerPresetFolder();
+    virtual void addRenderedPreview (juce::File preset, SxImageRgbaBytes* preview);
+    // The display names of the current app's effects: the tile captions.
+    virtual std::vector<juce::String> getEffectNames();
+    // Replaces the effect tiles (after an app change), then buildPanel.
+    virtual void buildEffectTiles();
+    // Builds everything the first time; later only points the strip at the
+    // selected tile's effect.
+    virtual void buildPanel();
+    virtual void selectEffectTile (int index);
 
+    void setAppTitle (const juce::String& name);
+    void clearRenderedPreviews();
+    bool hasAppRow();
+
+    // The main controls' enable switch. Unlike the framework's, it leaves the panel
+    // itself (and so the strip) enabled: the strip must keep working while it is
+    // the modal component in its edit mode.
+    void setEnabled (bool shouldBeEnabled);
+    bool acceptsTileChoices() const noexcept { return enabled; }
+
+    // Slides the panel up onto the bottom edge, or down below it; ignored while a
+    // slide runs.
     void showPanel();
     void hidePanel();
 
+    // From the strip.
+    virtual void presetChosen (const juce::File& preset);
+    virtual void presetDeleted (const juce::File& preset);
+
+    void tileChosen (int index, PresetSegmentController* row, juce::Button* tile) override;
+    void scrollerMoved (SxScroller* scroller, const juce::Rectangle<int>& visibleArea) override;
+    void resized() override;
+    void inputAttemptWhenModal() override;
+    void mouseUpAttemptWhenModal() override;
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
+
+    PresetSegmentController* getEffectTiles() const noexcept { return effectTiles; }
+    PresetSegmentController* getAppTiles() const noexcept { return appTiles; }
+    SxScroller* getTileScroller() const noexcept { return tileScroller; }
+    juce::ImageButton* getUpArrow() const noexcept { return upArrowButton; }
+    EaseComponentAnimator& getSlideAnimator() noexcept { return slideAnimator; }
+
+    enum TimerIds
+    {
+        slidDownTimerId = 200,
+        slidUpTimerId = 201,
+        pendingEffectTimerId = 350,
+        pendingAppTimerId = 351,
+    };
+
+    static constexpr int tileRowHeight = 28;
 
 protected:
     PresetManagerCallback* callback = nullptr;
 
 private:
+    // A listened-to image button; added to parent when one is given.
+    juce::ImageButton* addImageButton (juce::Component* parent, const juce::String& name, const juce::String& normal, const juce::String& down, int artWidth, int artHeight, bool preserveProportions);
+    void addEffectTiles();
+    void placeTileScroller (SxScroller& scroller, const juce::Component& content, const juce::Component& frame, int height);
+    void placeUpArrow();
+    void setOpenedSetting (bool opened);
+    void chooseApp (int index);
+
+    SxColorComponent* background = nullptr;
+    SxComponent* insideComponent = nullptr;
+    SxComponent* tileFrame = nullptr;
+    SxScroller* tileScroller = nullptr;
+    juce::Component* tileContent = nullptr;
+    juce::ImageButton* leftArrowButton = nullptr;
+    juce::ImageButton* rightArrowButton = nullptr;
+    // The strip of the selected effect's presets; not built yet.
+    PresetImageList* strip = nullptr;
+    PresetSegmentController* effectTiles = nullptr;
+    PresetSegmentController* appTiles = nullptr;
+    SxColorComponent* appRowFrame = nullptr;
+    SxScroller* appScroller = nullptr;
+    juce::Component* extraButton = nullptr;
+    // A child of the main component, which deletes it.
+    juce::Component::SafePointer<juce::ImageButton> upArrowButton;
+    juce::ImageButton* addPresetButton = nullptr;
+    juce::ImageButton* removePresetButton = nullptr;
+    juce::ImageButton* randomizeEffectButton = nullptr;
+    EaseComponentAnimator slideAnimator;
+    bool enabled = true;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

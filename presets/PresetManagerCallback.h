@@ -4,6 +4,9 @@
 
 #include <vector>
 
+class Layer;
+class SxImageRgbaBytes;
+
 // What the preset panel asks of its owner (the main component).
 class PresetManagerCallback
 {
@@ -19,6 +22,20 @@ public:
     virtual void selectApp (int index, bool a, bool b) = 0;
     virtual void selectAppByName (const juce::String& name, bool a, bool b) = 0;
     virtual void categoryChosen() = 0;
+
+    //==============================================================================
+    // What the panel reads of its owner to build itself.
+    // The picture presets apply to; null while none is open.
+    virtual SxImageRgbaBytes* getSourceImage() { return nullptr; }
+    // The effect layers of the current app, in tile order.
+    virtual std::vector<Layer*> getCurrentAppEffects() { return {}; }
+    // The effect layer in the stack; null before a picture is set up.
+    virtual Layer* getCurrentEffectLayer() { return nullptr; }
+    // The display name: the folder of the preset folders.
+    virtual juce::String getProductName() const { return {}; }
+    virtual bool isHostMode (int /*kind*/) const { return false; }
+    virtual bool isMultiLayerMode() const { return false; }
+    virtual void showSavePresetDialog() {}
 
 protected:
     ~PresetManagerCallback() = default;

@@ -187,3 +187,118 @@ TEST (Undo, MainComponentRestoresTheEffectAndItsSettings)
     EXPECT_EQ (component.getEffectLayer(), first);
     EXPECT_EQ (first->getOpacity(), 0.25f);
 }
+
+TEST (Undo, MainComponentStepsThroughTheKeptStates)
+{
+    // Steps: 'c' a finished change (opacity 0.1, 0.2, ... in turn; the state as opened
+    // has 1.0), 'u' undo, 'R' redo. Each undo and redo expects the opacity it leaves,
+    // and whether it restored a state (rendered) or did nothing.
+    struct Step
+    {
+        char step;
+        float opacity = 0.0f;
+        bool restored = false;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+
+    const Case cases[] = {
+        { "undo right after opening does nothing", { { 'u', 1.0f, false } } },
+        { "six changes keep the states after changes 2 to 6",
+          { { 'c' }, { 'c' }, { 'c' }, { 'c' }, { 'c' }, { 'c' }, { 'u', 0.5f, true }, { 'u', 0.4f, true }, { 'u', 0.3f, true }, { 'u', 0.2f, true }, { 'u', 0.2f, false } } },
+        { "a change after undo abandons the redo tail", { { 'c' }, { 'c' }, { 'u', 0.1f, true }, { 'u', 1.0f, true }, { 'c' }, { 'R', 0.3f, false } } },
+        { "redo at the newest of fewer than five does nothing", { { 'c' }, { 'c' }, { 'R', 0.2f, false } } },
+        { "redo at the newest of five applies it again", { { 'c' }, { 'c' }, { 'c' }, { 'c' }, { 'c' }, { 'R', 0.5f, true }, { 'R', 0.5f, true } } },
+    };
+
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    auto* effect = component.effect;
+    const auto picture = writePicture (folder.file ("in.png"), 64, 48);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        effect->setOpacity (1.0f);
+        ASSERT_TRUE (component.openFile (picture, false));
+        ASSERT_TRUE (test.waitForRenders());
+        ASSERT_EQ (component.getUndoHistory().getCurrentIndex(), 0);
+
+        int changes = 0;
+        for (const auto& s : c.steps)
+        {
+            if (s.step == 'c')
+            {
+                effect->setOpacity ((float) ++changes / 10.0f);
+                effect->settingsChanged();
+                continue;
+            }
+
+            const int rendersBefore = effect->renders.load();
+            s.step == 'u' ? component.undo() : component.redo();
+            ASSERT_TRUE (test.waitForRenders());
+            EXPECT_FLOAT_EQ (effect->getOpacity(), s.opacity) << s.step;
+            EXPECT_EQ (effect->renders.load() > rendersBefore, s.restored) << s.step;
+        }
+    }
+}
+
+TEST (Undo, StepDuringARunningRenderIsAppliedAfterIt)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    auto* effect = component.effect;
+
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 64, 48), false));
+    ASSERT_TRUE (test.waitForRenders());
+    effect->setOpacity (0.5f);
+    effect->settingsChanged();
+
+    struct Case
+    {
+        const char* name;
+        std::string steps; // pressed while the render is held
+        float opacity;
+    };
+
+    const Case cases[] = {
+        { "undo", "u", 1.0f },
+        { "redo", "R", 0.5f },
+        // The newest state wins; the history moved with every step.
+        { "undo then redo", "uR", 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int startedBefore = effect->started.load();
+        effect->hold();
+        effect->layerChanged (nullptr);
+        ASSERT_TRUE (component.isRendering());
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return effect->started.load() > startedBefore; },
+                                          hangGuardMs));
+
+        const float opacityBefore = effect->getOpacity();
+        for (auto step : c.steps)
+            step == 'u' ? component.undo() : component.redo();
+
+        // Not applied while the render reads the settings.
+        EXPECT_EQ (effect->getOpacity(), opacityBefore);
+        EXPECT_TRUE (component.isRendering());
+
+        const int rendersBefore = effect->renders.load();
+        effect->release();
+        ASSERT_TRUE (test.waitForRenders());
+        EXPECT_EQ (effect->getOpacity(), c.opacity);
+        // The held render, then one with the restored state.
+        EXPECT_GE (effect->renders.load(), rendersBefore + 2);
+        EXPECT_FALSE (effect->needsRender());
+    }
+}

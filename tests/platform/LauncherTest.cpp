@@ -60,3 +60,18 @@ TEST (Launcher, OnlyWebAndMailLinksAreOpened)
     ASSERT_TRUE (waitForFile (opener.record));
     EXPECT_EQ (opener.record.loadFileAsString(), url + "\n");
 }
+
+TEST (Launcher, FolderIsHandedOnAsOneArgument)
+{
+    FakeOpener opener;
+    test::TempFolder folder;
+
+    EXPECT_FALSE (platform::revealFolder (folder.file ("missing")));
+    EXPECT_FALSE (platform::revealFolder (juce::File()));
+
+    const auto target = folder.file ("Effect Presets; $(touch x) & more");
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (platform::revealFolder (target));
+    ASSERT_TRUE (waitForFile (opener.record));
+    EXPECT_EQ (opener.record.loadFileAsString(), target.getFullPathName() + "\n");
+}

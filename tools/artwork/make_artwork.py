@@ -1153,7 +1153,8 @@ def size_of(name):
     if low.startswith("ui_arrow"):
         return (82, 60)
     if low.startswith("butn-style-bar"):
-        return (100, 54) if ("stretch" in low or "-l" not in low and "-r" not in low) else (12, 54)
+        # The effect tiles: two screen pixels a tile pixel, 107 x 28 on screen.
+        return (100, 54) if "stretch" in low else (214, 56)
     if low.startswith("tool_button-"):
         return (12, 54)
     if low.startswith("seg_small_"):
@@ -1549,7 +1550,7 @@ def draw_item(name):
             "r" if ("right" in low or low.endswith("-r") or "-r-" in low or "end" in low) else "c"
         draw_button_piece(cv, name, button_base(name), part)
     elif low.startswith("butn-style-bar"):
-        part = "l" if "-l" in low else "r" if "-r" in low else "c"
+        part = "c" if "stretch" in low else "l" if "-l" in low else "r"
         draw_button_piece(cv, name, button_base(name), part)
     elif low.startswith("ui_butn-line"):
         draw_button_piece(cv, name, button_base(name), "r" if low.endswith("-r") else "c")

@@ -1,0 +1,151 @@
+#include "AppTestSupport.h"
+#include "framework_changes/RelativeLayout.h"
+#include "image/SxPropertySet.h"
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace corvane::test;
+
+namespace
+{
+// The product with its three effects, a picture opened and the first render done.
+struct ProductWithPicture : ::testing::Test
+{
+    ProductWithPicture()
+        : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+    {
+        component.initialiseSettings();
+        component.setSize (1000, 700);
+        window.setContentNonOwned (&component, true);
+        window.setVisible (true);
+    }
+
+    ~ProductWithPicture() override
+    {
+        component.shutdown();
+        window.clearContentComponent();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 120, 80), false));
+        ASSERT_TRUE (waitForRenders());
+    }
+
+    bool waitForRenders()
+    {
+        return runMessageLoopUntil ([this]
+                                    { return ! component.isRendering(); },
+                                    60000);
+    }
+
+    juce::String effectSettings()
+    {
+        SxPropertySet set;
+        component.getEffectLayer()->saveSettings (set, {});
+        return set.toXml ("settings")->toString();
+    }
+
+    TempFolder folder;
+    juce::DocumentWindow window;
+    CorvaneBWAppComponent component;
+};
+} // namespace
+
+TEST_F (ProductWithPicture, EffectTileSwitchesTheEffectAndRecordsAnUndoStep)
+{
+    const auto& effects = component.getApps()[0].effects;
+    ASSERT_EQ (effects.size(), 3u);
+    ASSERT_EQ (component.getEffectLayer(), effects[0]);
+    const int before = component.getUndoHistory().getCurrentIndex();
+
+    component.effectTileChosen (2);
+    EXPECT_EQ (component.getEffectLayer(), effects[2]);
+    EXPECT_EQ (component.getUndoHistory().getCurrentIndex(), before + 1);
+    EXPECT_TRUE (component.isTimerRunning (GenericAppComponent::presetPreviewsTimerId));
+    ASSERT_TRUE (waitForRenders());
+
+    // Undo goes back to the first effect.
+    component.undo();
+    ASSERT_TRUE (waitForRenders());
+    EXPECT_EQ (component.getEffectLayer(), effects[0]);
+}
+
+TEST_F (ProductWithPicture, RandomizeChangesTheEffectsSettingsAsOneUndoStep)
+{
+    auto* effect = component.getEffectLayer();
+    const auto settingsBefore = effectSettings();
+    const int before = component.getUndoHistory().getCurrentIndex();
+
+    component.randomizeEffect();
+    EXPECT_EQ (component.getEffectLayer(), effect);
+    EXPECT_NE (effectSettings(), settingsBefore);
+    EXPECT_EQ (component.getUndoHistory().getCurrentIndex(), before + 1);
+    ASSERT_TRUE (waitForRenders());
+}
+
+TEST_F (ProductWithPicture, RandomEffectIndexStaysAmongTheAppsEffects)
+{
+    std::set<int> seen;
+    for (int i = 0; i < 600; ++i)
+    {
+        const int index = component.pickRandomEffectIndex();
+        ASSERT_GE (index, 0);
+        ASSERT_LT (index, 3);
+        seen.insert (index);
+    }
+
+    EXPECT_EQ (seen.size(), 3u);
+}
+
+TEST_F (ProductWithPicture, AppListOfOneApp)
+{
+    EXPECT_EQ (component.getAppNames(), std::vector<juce::String> { "Corvane Black & White" });
+    ASSERT_EQ (component.getAppIcons().size(), 1u);
+    EXPECT_EQ (component.getCurrentAppEffects(), component.getApps()[0].effects);
+
+    // Choosing the current app, by index or by a name no app has, changes nothing,
+    // not even the remembered app.
+    auto& settings = *component.getUserSettings();
+    settings.removeValue ("LastCategory");
+    auto* effect = component.getEffectLayer();
+
+    component.selectApp (0, false, true);
+    component.selectAppByName ("Other", false, true);
+    EXPECT_FALSE (settings.containsKey ("LastCategory"));
+
+    // An index past the end is limited to the last app.
+    component.selectApp (5, false, true);
+    EXPECT_EQ (component.getCurrentAppIndex(), 0);
+    EXPECT_EQ (settings.getIntValue ("LastCategory", -1), 0);
+    EXPECT_EQ (component.getEffectLayer(), effect);
+}
+
+TEST_F (ProductWithPicture, ThumbnailTimerPollsUntilThePanelIsOpen)
+{
+    const auto poll = [this]
+    {
+        component.startTimer (GenericAppComponent::presetPreviewsTimerId, 100000);
+        component.timerCallback (GenericAppComponent::presetPreviewsTimerId);
+        return component.isTimerRunning (GenericAppComponent::presetPreviewsTimerId);
+    };
+
+    // No panel, then a closed panel: it keeps polling.
+    EXPECT_TRUE (poll());
+
+    auto* panel = new PresetManager();
+    corvane::setComponentName (*panel, "presetControlComponent");
+    component.addAndMakeVisible (panel);
+    corvane::setBoundsFromExpression (*panel, "0, parent.height, left + parent.width, top + 140");
+    EXPECT_FALSE (component.isPresetPanelOpen());
+    EXPECT_TRUE (poll());
+
+    // Open: the thumbnails start and the polling ends.
+    corvane::setBoundsFromExpression (*panel, "0, parent.height - 140, left + parent.width, top + 140");
+    EXPECT_TRUE (component.isPresetPanelOpen());
+    EXPECT_FALSE (poll());
+    component.stopTimer (GenericAppComponent::presetPreviewsTimerId);
+}
