@@ -242,14 +242,33 @@ public:
         return find<Type> (component, name);
     }
 
-    // True when the component can be used; otherwise the step is reported as skipped.
+    // True when the component can be used: shown, enabled and the one a click on its
+    // middle reaches (not covered, not scrolled away). Otherwise the step is reported as
+    // skipped.
     bool available (juce::Component* c, const juce::String& step, const juce::String& name)
     {
-        if (c != nullptr && c->isShowing() && c->isEnabled())
+        juce::String problem;
+        if (c == nullptr)
+            problem = "is not built";
+        else if (! c->isShowing())
+            problem = "is not showing";
+        else if (! c->isEnabled())
+            problem = "is disabled";
+        else if (! reaches (*c, centreOf (*c)))
+            problem = "is covered or out of view";
+
+        if (problem.isEmpty())
             return true;
 
-        skip (step, "\"" + name + "\" " + (c == nullptr ? "is not built" : (c->isShowing() ? "is disabled" : "is not showing")));
+        skip (step, "\"" + name + "\" " + problem);
         return false;
+    }
+
+    // Whether a press at the screen point lands on the component or inside it.
+    bool reaches (const juce::Component& c, juce::Point<float> screen) const
+    {
+        auto* hit = window->getComponentAt (window->getLocalPoint (nullptr, screen).roundToInt());
+        return hit != nullptr && (hit == &c || c.isParentOf (hit));
     }
 
     void skip (const juce::String& step, const juce::String& reason)
@@ -533,7 +552,14 @@ TEST (ScriptedSession, OpenEditUndoSwitchRandomizeAndSave)
         if (! session.available (slider, step, s.name))
             continue;
 
-        session.drag (sliderPoint (*slider, slider->getValue()), sliderPoint (*slider, s.target));
+        const auto from = sliderPoint (*slider, slider->getValue());
+        if (! session.reaches (*slider, from) || ! session.reaches (*slider, sliderPoint (*slider, s.target)))
+        {
+            session.skip (step, "the thumb's track is out of view");
+            continue;
+        }
+
+        session.drag (from, sliderPoint (*slider, s.target));
         ASSERT_TRUE (session.settle());
         EXPECT_NEAR (session.setting (s.key), s.target, 0.015);
         expectRecordedChange (step);
@@ -579,6 +605,7 @@ TEST (ScriptedSession, OpenEditUndoSwitchRandomizeAndSave)
         const auto endImage = view.viewPointToImage (SxPathPoint (endView.x, endView.y));
         const auto startImage = view.viewPointToImage (startView);
 
+        ASSERT_TRUE (session.reaches (view, from) && session.reaches (view, to)) << "the spotlight lies outside the view";
         session.drag (from, to);
         ASSERT_TRUE (session.settle());
         const auto after = session.spotlights();
