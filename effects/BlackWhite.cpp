@@ -38,7 +38,11 @@ BlackWhite::BlackWhite()
     BlackWhite::resetParameters();
 }
 
-BlackWhite::~BlackWhite() = default;
+BlackWhite::~BlackWhite()
+{
+    // A strip still on screen must not keep a tool that reports to this layer.
+    delete ellipseTool.getComponent();
+}
 
 std::vector<SpotlightEllipse>& BlackWhite::getSharedEllipses()
 {

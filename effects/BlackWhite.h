@@ -5,6 +5,7 @@
 #include "effects/Layer.h"
 #include "effects/LocalContrast.h"
 #include "effects/SpotlightEllipse.h"
+#include "effects/SxEllipseTool.h"
 #include "image/SxImageAlphaByte.h"
 
 #include <atomic>
@@ -14,6 +15,9 @@
 #include <vector>
 
 struct FactoryPresetTable;
+class SxLabelImageListSlider;
+class SxNegativeToOneLabelSlider;
+class SxRGBSlider;
 
 // The plain black-and-white effect and the base of the two others. It turns the picture
 // grey by channel weights, tones it, adds local contrast, darkens it outside the
@@ -24,7 +28,8 @@ struct FactoryPresetTable;
 // start, so it never sees a half-changed list or a texture that is being replaced. Code
 // that changes the parameters, the grain name or the layer's own spotlights takes the
 // field lock; the shared spotlight list has a lock of its own.
-class BlackWhite : public Layer
+class BlackWhite : public Layer,
+                   public SxEllipseToolCallback
 {
 public:
     BlackWhite();
@@ -54,14 +59,14 @@ public:
     virtual void deselectAllEllipses();
     // The active spotlight list: the layer's own when it loaded with the isolated flag,
     // otherwise the list all effect layers share. Writers hold getEllipsesLock().
-    virtual std::vector<SpotlightEllipse>& getEllipses();
-    std::mutex& getEllipsesLock() const;
+    std::vector<SpotlightEllipse>& getEllipses() override;
+    std::mutex& getEllipsesLock() const override;
     // A copy of the active list, taken under its lock.
     std::vector<SpotlightEllipse> copyEllipses() const;
     bool usesOwnEllipses() const;
 
     // The spotlight tool's notification: refresh, an undo step and a render.
-    void ellipsesChanged();
+    void ellipsesChanged() override;
     // Centred, half the picture's size, a slight random turn, selected.
     SpotlightEllipse makeDefaultEllipse() const;
 
@@ -82,6 +87,26 @@ public:
 
     // The parameters the controls write to (they bind to these fields directly).
     BlackWhiteParameters parameters;
+
+    //==============================================================================
+    // The effect's controls: the "Adjust" page, built from the parameter table, and the
+    // strip with the spotlight tool and its add and delete buttons (message thread).
+    void createUI() override;
+    void updateUI() override;
+    void releaseUI() override;
+    juce::Component* createTools() override;
+    // The spotlight tool while the strip exists, else null.
+    SxTool* getDefaultTool() override;
+    // Keeps the grey weights summing to 1, handles the spotlight buttons, and for every
+    // finished edit records an undo step and asks for a render.
+    void controlChanged (juce::Component* source) override;
+    // A grain thumbnail was chosen.
+    void imageChosen (GenericImageList* list, int index) override;
+    virtual juce::String getTabName (int index) const;
+
+    // One grey weight was moved to `moved`: the other two keep their ratio and share
+    // 1 - moved, each share at least 0.01 (two zero weights share alike).
+    static void shareRemainingWeight (float moved, float& first, float& second) noexcept;
 
 protected:
     // What one render reads, copied at its start.
@@ -130,6 +155,21 @@ private:
     SxImageRgbaBytes* getSavePictureFrame() const;
     SxImageRgbaBytes* getLoadPictureFrame() const;
     void replaceActiveEllipses (std::vector<SpotlightEllipse> list);
+
+    // The controls, owned by the page and the strip (null while they do not exist); the
+    // tool is owned here.
+    juce::Component::SafePointer<SxRGBSlider> rgbSlider;
+    juce::Component::SafePointer<SxNegativeToOneLabelSlider> brightnessSlider, blurSlider;
+    juce::Component::SafePointer<SxLabelImageListSlider> grainListSlider;
+    juce::Component::SafePointer<SxEllipseTool> ellipseTool;
+    juce::Component::SafePointer<juce::ImageButton> addEllipseButton, removeEllipseButton;
+
+    // Whether the spotlight tool was on when the last effect took its controls down, so
+    // that the next effect's tool starts the same way.
+    static std::atomic<bool> spotlightToolWasActive;
+
+    void fillAdjustPage (SxMainTabComponent& page);
+    void deleteSpotlightTool();
 
     JUCE_DECLARE_NON_COPYABLE (BlackWhite)
 };
