@@ -12,9 +12,9 @@
 #include "framework_changes/MessageLoopQuit.h"
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
-#include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
 #include "widgets/SxActivityContainer.h"
+#include "widgets/SxAlertComponent.h"
 
 #include <iostream>
 
@@ -345,7 +345,16 @@ void GenericAppComponent::showFailure (const juce::String& title, const juce::St
         return;
     }
 
-    corvane::platform::showMessageBox (title, message, corvane::platform::MessageIcon::warning);
+    // Nobody could see or close an alert without a window on screen.
+    if (getPeer() == nullptr)
+    {
+        reportBatchFailure (message);
+        return;
+    }
+
+    // The alert adds itself on top of this component, slides in and deletes itself
+    // once dismissed; nothing waits for it.
+    new SxAlertComponent (failureAlertName, title, message, nullptr);
 }
 
 void GenericAppComponent::reportBatchFailure (const juce::String& message) const

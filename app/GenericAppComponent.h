@@ -202,9 +202,11 @@ public:
     virtual void disableMainControls();
     bool areMainControlsEnabled() const noexcept { return controlsEnabled; }
 
-    // A failure the user must hear of (a message box until the toolkit's alert panel
-    // takes over); in a batch run the text goes to stderr instead.
+    // A failure the user must hear of: the toolkit's alert panel, centred at the top
+    // of this component (named failureAlertName). In a batch run, or with no window
+    // on screen, the text goes to stderr instead.
     virtual void showFailure (const juce::String& title, const juce::String& message);
+    static constexpr const char* failureAlertName = "failureAlert";
 
     //==============================================================================
     // The app list: one entry per app with its effect layers.

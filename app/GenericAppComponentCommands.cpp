@@ -113,16 +113,6 @@ private:
     juce::ApplicationCommandManager& manager;
     bool separatorPending = false;
 };
-
-// The active tool's key handler, once the tool has one.
-template <typename Tool>
-bool sendKeyToTool (Tool& tool, const juce::KeyPress& key)
-{
-    if constexpr (requires { tool.handleKeyPress (key); })
-        return tool.handleKeyPress (key);
-    else
-        return false;
-}
 } // namespace
 
 //==============================================================================
@@ -432,11 +422,11 @@ void GenericAppComponent::selectAll()
     if (juce::Component::getCurrentlyModalComponent() != nullptr)
         return;
 
-    auto* tool = document->activeTool;
+    SxTool* tool = document->activeTool;
     if (tool == nullptr || ! tool->isToolActive())
         return;
 
-    sendKeyToTool (*tool, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+    tool->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
 }
 
 void GenericAppComponent::revealPresetFolder()

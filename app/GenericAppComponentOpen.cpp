@@ -36,6 +36,17 @@ juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
     return {};
 }
 
+// What the user is told when a file gave no picture: which file, and why as far as
+// that is known.
+juce::String describeUnopenedFile (const juce::File& file, const juce::String& reason)
+{
+    juce::String why = reason;
+    if (why.isEmpty())
+        why = file.existsAsFile() ? "It is not a picture that can be read, or it is damaged." : "There is no file of that name.";
+
+    return "\"" + file.getFileName() + "\" could not be opened. " + why;
+}
+
 bool endsWithAnyIgnoringCase (const juce::String& text, std::initializer_list<juce::String> endings)
 {
     for (const auto& ending : endings)
@@ -156,7 +167,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         // A batch reports its input itself; what the decoder could tell goes first.
         const auto reason = describeOpenFailure (info.failure);
         if (! batchRequested)
-            showFailure ("Open Image", reason.isNotEmpty() ? reason : juce::String ("The file could not be opened."));
+            showFailure ("Open Image", describeUnopenedFile (file, reason));
         else if (reason.isNotEmpty())
             reportBatchFailure ("\"" + file.getFileName() + "\": " + reason);
         return false;
@@ -176,7 +187,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         }
         catch (const std::bad_alloc&)
         {
-            showFailure ("Open Image", "The file could not be opened.");
+            showFailure ("Open Image", describeUnopenedFile (file, "There is not enough memory for this picture."));
             return false;
         }
     }
@@ -237,7 +248,7 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
 
     if (working == nullptr)
     {
-        showFailure ("Open Image", "There is not enough memory to open this picture.");
+        showFailure ("Open Image", "There is not enough memory to show \"" + pictureFile.getFileName() + "\".");
         return;
     }
 

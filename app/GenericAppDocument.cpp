@@ -51,8 +51,6 @@ juce::Image makePlaceholderImage()
     const float dashes[] = { 28.0f, 18.0f };
     juce::PathStrokeType (8.0f).createDashedStroke (outline, outline, dashes, 2);
     g.fillPath (outline);
-    g.setFont (54.0f);
-    g.drawFittedText ("Drag an image here", 40, 200, 464, 144, juce::Justification::centred, 2);
     return image;
 }
 
@@ -60,6 +58,48 @@ GenericAppComponent* mainComponent()
 {
     return GenericAppComponent::getInstance();
 }
+
+// The box shown until the first picture: the catalogue picture with a caption below
+// its icon. A click asks the main component for its picture chooser, the same one
+// the menu uses; it runs once the click has been handled, since opening a picture
+// deletes this box.
+class DropBox : public juce::ImageComponent
+{
+public:
+    DropBox()
+    {
+        setImage (makePlaceholderImage(), juce::RectanglePlacement::stretchToFit);
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+        caption.setText (GenericAppDocument::placeholderCaption, juce::dontSendNotification);
+        caption.setFont (juce::Font (15.0f));
+        caption.setColour (juce::Label::textColourId, juce::Colour (0xffdcdcdc));
+        caption.setJustificationType (juce::Justification::centred);
+        caption.setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (caption);
+    }
+
+    void resized() override
+    {
+        // Between the icon's arrow and the dashed frame of the picture (544 x 544).
+        const auto scale = (float) getHeight() / 544.0f;
+        caption.setBounds (juce::Rectangle<float> (40.0f, 420.0f, 464.0f, 84.0f).transformedBy (juce::AffineTransform::scale ((float) getWidth() / 544.0f, scale)).toNearestInt());
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! e.mouseWasClicked() || ! getLocalBounds().contains (e.getPosition()))
+            return;
+
+        juce::MessageManager::callAsync ([]
+                                         {
+                                             if (auto* owner = mainComponent())
+                                                 owner->chooseAndOpenPicture(); });
+    }
+
+private:
+    juce::Label caption;
+};
 
 // Runs the body on the calling thread while it holds the message-manager lock; a
 // worker that is asked to stop gives up waiting for it.
@@ -79,9 +119,7 @@ GenericAppDocument::GenericAppDocument()
     auto* owner = mainComponent();
     if (owner == nullptr || owner->isHostMode (0))
     {
-        placeholder = std::make_unique<juce::ImageComponent>();
-        placeholder->setImage (makePlaceholderImage(), juce::RectanglePlacement::stretchToFit);
-        placeholder->setInterceptsMouseClicks (false, false);
+        placeholder = std::make_unique<DropBox>();
         placeholder->setSize (273, 273);
         addAndMakeVisible (*placeholder);
         corvane::setBoundsFromExpression (*placeholder, "(parent.width / 2) - (width / 2), (parent.height / 2) - (height / 2), left + 273, top + 273");
@@ -442,7 +480,8 @@ void GenericAppDocument::applyPanMargin()
 
 void GenericAppDocument::zoomChanged()
 {
-    // The tools learn of zoom changes once they exist (they are not built yet).
+    if (auto* tool = activeTool.getComponent())
+        tool->zoomChanged();
 }
 
 void GenericAppDocument::zoomOut()
@@ -497,25 +536,39 @@ void GenericAppDocument::zoomTo (float z, SxPathPoint viewPoint, bool animate)
                     centred.y + factor * ((float) (getHeight() / 2) - viewPoint.y));
 }
 
+GenericAppDocument::Fit GenericAppDocument::getFitFor (juce::Point<float> viewSize) const
+{
+    const auto W = (float) getPictureWidth(), H = (float) getPictureHeight();
+    const float fit = minFloat (viewSize.x * 0.95f / W, viewSize.y * 0.95f / H);
+    return { fit, (viewSize.x - W * fit) * 0.5f, (viewSize.y - H * fit) * 0.5f };
+}
+
+bool GenericAppDocument::isFittedTo (juce::Point<float> viewSize) const
+{
+    if (displayedFrameworkImage.isNull() || viewSize.x <= 0.0f || viewSize.y <= 0.0f)
+        return false;
+
+    // A fit animation ends on whole-pixel offsets.
+    const auto fit = getFitFor (viewSize);
+    return std::abs (zoom - fit.zoom) <= fit.zoom * 1.0e-4f && std::abs (offsetX - fit.x) < 1.0f && std::abs (offsetY - fit.y) < 1.0f;
+}
+
 void GenericAppDocument::fitInWindow (bool animate)
 {
     if (displayedFrameworkImage.isNull())
         return;
 
-    const auto W = (float) getPictureWidth(), H = (float) getPictureHeight();
-    const float fit = minFloat ((float) getWidth() * 0.95f / W, (float) getHeight() * 0.95f / H);
-    const float x = ((float) getWidth() - W * fit) * 0.5f;
-    const float y = ((float) getHeight() - H * fit) * 0.5f;
+    const auto fit = getFitFor ({ (float) getWidth(), (float) getHeight() });
 
     if (animate)
     {
-        startAnimation (fit, x, y);
+        startAnimation (fit.zoom, fit.x, fit.y);
         return;
     }
 
-    zoom = fit;
-    offsetX = x;
-    offsetY = y;
+    zoom = fit.zoom;
+    offsetX = fit.x;
+    offsetY = fit.y;
     repaint();
     zoomChanged();
 }
@@ -675,6 +728,9 @@ void GenericAppDocument::paint (juce::Graphics& g)
     if (displayedFrameworkImage.isNull())
         return;
 
+    if (auto* tool = routedTool(); tool != nullptr && ! toolsHidden)
+        tool->paintUnderlay (g);
+
     const auto placement = getPlacement();
     const auto area = getPaintArea();
 
@@ -704,11 +760,25 @@ void GenericAppDocument::paint (juce::Graphics& g)
             }
         }
     }
+
+    if (auto* tool = routedTool(); tool != nullptr && ! toolsHidden)
+    {
+        const auto dx = (float) (int) offsetX, dy = (float) (int) offsetY;
+        tool->paintOverlay (g, { placement.left + dx, placement.top + dy, placement.right + dx, placement.bottom + dy });
+    }
 }
 
 void GenericAppDocument::resized()
 {
     const auto size = juce::Point<float> ((float) getWidth(), (float) getHeight());
+
+    // A picture fitted into the view stays fitted and centred as the window changes.
+    if (lastViewSize != juce::Point<float>() && ! isAnimating() && isFittedTo (lastViewSize))
+    {
+        lastViewSize = size;
+        fitInWindow (false);
+        return;
+    }
 
     if (lastViewSize != juce::Point<float>())
     {
@@ -720,22 +790,71 @@ void GenericAppDocument::resized()
 }
 
 //==============================================================================
+SxTool* GenericAppDocument::routedTool()
+{
+    auto* tool = activeTool.getComponent();
+    if (tool == nullptr || ! tool->isToolActive())
+        return nullptr;
+
+    tool->document = this;
+    return tool;
+}
+
+bool GenericAppDocument::isHostMode (int kind) const
+{
+    auto* owner = mainComponent();
+    return owner != nullptr ? owner->isHostMode (kind) : kind == 0;
+}
+
+bool GenericAppDocument::toolKeyPressed (const juce::KeyPress& key)
+{
+    auto* tool = routedTool();
+    return tool != nullptr && ! toolsHidden && tool->handleKeyPress (key);
+}
+
+bool GenericAppDocument::toolKeyStateChanged (bool isKeyDown)
+{
+    auto* tool = routedTool();
+    return tool != nullptr && ! toolsHidden && tool->handleKeyStateChange (isKeyDown);
+}
+
 void GenericAppDocument::mouseMove (const juce::MouseEvent& e)
 {
     if (mouseInterceptCallback != nullptr)
+    {
         mouseInterceptCallback->documentMouseMove (e);
+        return;
+    }
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseMove (e);
 }
 
 void GenericAppDocument::mouseEnter (const juce::MouseEvent& e)
 {
     if (mouseInterceptCallback != nullptr)
+    {
         mouseInterceptCallback->documentMouseEnter (e);
+        return;
+    }
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseEnter (e);
 }
 
 void GenericAppDocument::mouseExit (const juce::MouseEvent& e)
 {
     if (mouseInterceptCallback != nullptr)
+    {
         mouseInterceptCallback->documentMouseExit (e);
+        return;
+    }
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseExit (e);
 }
 
 void GenericAppDocument::mouseDown (const juce::MouseEvent& e)
@@ -747,6 +866,10 @@ void GenericAppDocument::mouseDown (const juce::MouseEvent& e)
     }
 
     pointers.push_back (std::make_unique<juce::MouseEvent> (e));
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseDown (e);
 }
 
 void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
@@ -765,6 +888,10 @@ void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
             break;
         }
     }
+
+    if (displayedFrameworkImage.isValid())
+        if (auto* tool = routedTool())
+            tool->handleMouseDrag (e);
 }
 
 void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
@@ -788,6 +915,9 @@ void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
         std::erase_if (pointers, [&e] (const auto& pointer)
                        { return pointer->source.getIndex() == e.source.getIndex(); });
     }
+
+    if (auto* tool = routedTool())
+        tool->handleMouseUp (e);
 }
 
 void GenericAppDocument::buttonClicked (juce::Button* button)

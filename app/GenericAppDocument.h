@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/SxTool.h"
+#include "effects/SxToolDocument.h"
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
 #include "widgets/ToolkitHost.h"
@@ -8,8 +10,6 @@
 
 #include <vector>
 
-class SxTool;
-
 // The view that shows the picture: zoom and pan, a drop shadow over a checkerboard,
 // up to three further images over it, and picture <-> view coordinates for the tools.
 //
@@ -17,7 +17,8 @@ class SxTool;
 // dropped elsewhere stays readable here until the next set call.
 class GenericAppDocument : public juce::Component,
                            public juce::Button::Listener,
-                           public juce::MultiTimer
+                           public juce::MultiTimer,
+                           public SxToolDocument
 {
 public:
     GenericAppDocument();
@@ -35,6 +36,9 @@ public:
     SxImageRgbaBytes* getDisplayedImage() const noexcept { return displayedImage.get(); }
     const juce::Image& getDisplayedFrameworkImage() const noexcept { return displayedFrameworkImage; }
     bool hasPlaceholder() const noexcept { return placeholder != nullptr; }
+    // The drop box shown until the first picture; a click on it opens the chooser.
+    juce::Component* getPlaceholder() const noexcept { return placeholder.get(); }
+    static constexpr const char* placeholderCaption = "Drop a photo here\nor click to choose one";
 
     //==============================================================================
     // Geometry (message thread); zero values without a picture.
@@ -43,12 +47,12 @@ public:
     virtual float getImageScale() const;
     virtual SxPathPoint getImagePlacement() const;
 
-    SxPathPoint imagePointToView (SxPathPoint p) const;
-    SxPathPoint viewPointToImage (SxPathPoint p) const;
+    SxPathPoint imagePointToView (SxPathPoint p) const override;
+    SxPathPoint viewPointToImage (SxPathPoint p) const override;
     SxPixelRect imageRectToView (float left, float top, float right, float bottom) const;
     SxPixelRect viewRectToImage (float left, float top, float right, float bottom) const;
     SxRgbaPixel getImageColourAtViewPoint (SxPathPoint viewPoint) const;
-    std::vector<juce::MouseEvent> getActivePointers() const;
+    std::vector<juce::MouseEvent> getActivePointers() const override;
 
     //==============================================================================
     // Zoom and pan (message thread).
@@ -81,8 +85,24 @@ public:
     void timerCallback (int timerId) override;
 
     //==============================================================================
-    // Read and written by the main component and the tools.
-    SxTool* activeTool = nullptr;
+    // Canvas tools: what the active tool uses of the view, and the main component's
+    // key forwarding. The key calls reach the active tool only while it is active
+    // and its overlay is shown; they answer whether the tool took the key.
+    float getZoom() const override { return zoom; }
+    int getViewWidth() const override { return getWidth(); }
+    int getViewHeight() const override { return getHeight(); }
+    void repaintDocument() override { repaint(); }
+    void setDocumentMouseCursor (const juce::MouseCursor& newCursor) override { setMouseCursor (newCursor); }
+    SxTool* getActiveTool() const override { return activeTool.getComponent(); }
+    void setActiveTool (SxTool* tool) override { activeTool = tool; }
+    bool isHostMode (int kind) const override;
+    bool toolKeyPressed (const juce::KeyPress& key);
+    bool toolKeyStateChanged (bool isKeyDown);
+
+    //==============================================================================
+    // Read and written by the main component and the tools. A deleted tool reads
+    // as none.
+    juce::Component::SafePointer<SxTool> activeTool;
     // While set the active tool's overlay is not painted (a full-size save runs).
     bool toolsHidden = false;
     float zoom = 1.0f;
@@ -101,6 +121,16 @@ private:
         float left = 0, top = 0, right = 0, bottom = 0;
     };
 
+    struct Fit
+    {
+        float zoom, x, y;
+    };
+
+    // The zoom and offsets that fit the picture into a view of the given size, and
+    // whether the picture is shown so now.
+    Fit getFitFor (juce::Point<float> viewSize) const;
+    bool isFittedTo (juce::Point<float> viewSize) const;
+
     Placement getPlacement() const;
     juce::Rectangle<int> getPaintArea() const;
     int getPictureWidth() const noexcept { return displayedFrameworkImage.getWidth(); }
@@ -110,6 +140,8 @@ private:
     void applyPanMargin();
     void startAnimation (float targetZoom, float targetOffsetX, float targetOffsetY);
     void zoomChanged();
+    // The active tool with this view stored in it, while it is active; else null.
+    SxTool* routedTool();
     void paintBackground (juce::Graphics&, juce::Rectangle<int> area) const;
     void paintShadow (juce::Graphics&, const Placement&) const;
     static void refreshFrameworkImage (const SxImageRgbaBytes& image, juce::Image& frameworkImage);

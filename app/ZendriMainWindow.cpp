@@ -5,6 +5,7 @@
 #include "app/GenericApplication.h"
 #include "framework_changes/SettingsFile.h"
 #include "framework_changes/SxMainWindowLookAndFeel.h"
+#include "widgets/SxAlertComponent.h"
 
 namespace corvane
 {
@@ -68,6 +69,12 @@ ZendriMainWindow::ZendriMainWindow()
     setTitleBarHeight (22);
     // Native before sizing, so the content gets exactly the computed size.
     setUsingNativeTitleBar (true);
+
+    // The base constructor made the first peer before createNewPeer was ours.
+    const auto icon = corvane::applicationIconImage();
+    setIcon (icon);
+    if (auto* peer = getPeer())
+        peer->setIcon (icon);
 
     auto* app = GenericApplication::getGenericInstance();
     jassert (app != nullptr);
@@ -136,6 +143,16 @@ void ZendriMainWindow::resized()
 {
     storeWindowState();
     DocumentWindow::resized();
+}
+
+juce::ComponentPeer* ZendriMainWindow::createNewPeer (int styleFlags, void* nativeWindowToAttachTo)
+{
+    auto* peer = DocumentWindow::createNewPeer (styleFlags, nativeWindowToAttachTo);
+
+    if (peer != nullptr)
+        peer->setIcon (corvane::applicationIconImage());
+
+    return peer;
 }
 
 void ZendriMainWindow::closeButtonPressed()

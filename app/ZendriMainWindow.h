@@ -38,6 +38,11 @@ public:
 
     GenericAppComponent* getMainComponent() const { return mainComponent; }
 
+protected:
+    // Every peer the window gets (the title-bar choice and full screen make new ones)
+    // carries the application icon.
+    juce::ComponentPeer* createNewPeer (int styleFlags, void* nativeWindowToAttachTo) override;
+
 private:
     void storeWindowState();
 

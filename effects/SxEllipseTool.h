@@ -21,7 +21,9 @@ protected:
     ~SxEllipseToolCallback() = default;
 };
 
-// Places and shapes the spotlights on the picture.
+// Places and shapes the spotlights on the picture: draws their outlines, handles on
+// the selected one, and turns drags into moving the centre, stretching a radius or
+// turning the ellipse. Each finished edit is reported once, at the release.
 class SxEllipseTool : public SxTool
 {
 public:
@@ -35,10 +37,54 @@ public:
     void removeSelectedEllipse (bool force);
     int getMaxEllipses() const noexcept { return maxEllipses; }
 
+    void setToolActive (bool shouldBeActive) override;
+    void paintOverlay (juce::Graphics&, const SxPixelRect& viewRect) override;
+    void handleMouseUp (const juce::MouseEvent&) override;
+    void handleMouseMove (const juce::MouseEvent&) override {}
+    void handleMouseDown (const juce::MouseEvent&) override;
+    void handleMouseDrag (const juce::MouseEvent&) override;
+    void handleMouseEnter (const juce::MouseEvent&) override {}
+    void handleMouseExit (const juce::MouseEvent&) override {}
+
+    // What a press hit.
+    enum HitPart
+    {
+        topHandle = 0,
+        rightHandle = 1,
+        bottomHandle = 2,
+        leftHandle = 3,
+        body = 5,
+        nothing = 10,
+        otherSelected = 12,
+    };
+
+    bool isOverlayHidden() const noexcept { return overlayHidden; }
+    int getHitPart() const noexcept { return hitPart; }
+
+    // A press this close to a handle or the centre (view pixels) grabs it.
+    static constexpr float grabDistance = 30.0f;
+    // A handle dragged nearer the centre than this (picture pixels) only turns.
+    static constexpr float minimumRadius = 20.0f;
+
     SxEllipseToolCallback* ellipseCallback = nullptr;
 
 private:
+    // The last selected spotlight, or null.
+    static SpotlightEllipse* lastSelected (std::vector<SpotlightEllipse>& list) noexcept;
+    SxPathPoint toPicture (juce::Point<float> viewPoint) const;
+    SxPathPoint toView (SxPathPoint picturePoint) const;
+    // What a press at the view point does to the selected spotlight e.
+    int hitSelected (const SpotlightEllipse& e, juce::Point<float> viewPoint) const;
+    void dragHandle (SpotlightEllipse& e, juce::Point<float> viewPoint, bool keepProportions) const;
+
+    bool overlayHidden = false;
     int maxEllipses = 4;
+    SxPathPoint grabOffset { 0.0f, 0.0f };
+    int hitPart = nothing;
+    bool multiTouch = false;
+    bool pressed = false;
+    SpotlightEllipse pressCopy = SpotlightEllipse::makeLoadTemplate();
+    SxPathPoint lastMousePoint { 0.0f, 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxEllipseTool)
 };

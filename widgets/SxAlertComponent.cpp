@@ -6,6 +6,8 @@
 #include "widgets/SxPanelComponent.h"
 #include "widgets/ToolkitHost.h"
 
+#include <BinaryData.h>
+
 using corvane::setBoundsFromExpression;
 
 namespace corvane
@@ -13,7 +15,16 @@ namespace corvane
 juce::Image blueDialogButtonImage() { return getInterfaceImageOrStandIn ("butn_blu-dialog-r", 194, 62, juce::Colour (0xff3a9fc4), corvane::StandIn::rounded); }
 juce::Image blueDialogButtonDownImage() { return getInterfaceImageOrStandIn ("butn_blu-dialog-r-down", 194, 62, juce::Colour (0xff2a7f9e), corvane::StandIn::rounded); }
 juce::Image blackDialogButtonImage() { return getInterfaceImageOrStandIn ("butn_blk-dialog-r", 194, 62, juce::Colour (0xff1e1e1e), corvane::StandIn::rounded); }
-juce::Image alertIconImage() { return getInterfaceImage ("icon_png"); }
+juce::Image applicationIconImage()
+{
+    // The icon is a framework-kind resource, not part of the interface artwork.
+    int size = 0;
+    if (const char* bytes = BinaryData::getNamedResource ("icon_png", size); bytes != nullptr && size > 0)
+        return juce::ImageCache::getFromMemory (bytes, size);
+    return {};
+}
+
+juce::Image alertIconImage() { return applicationIconImage(); }
 
 } // namespace corvane
 

@@ -67,7 +67,9 @@ juce::Image blueDialogButtonImage();
 juce::Image blueDialogButtonDownImage();
 juce::Image blackDialogButtonImage();
 
-// The application icon shown in alerts.
+// The application icon ("icon_png", 512 x 512): the main window's icon and the one
+// shown in alerts.
+juce::Image applicationIconImage();
 juce::Image alertIconImage();
 
 } // namespace corvane

@@ -88,19 +88,22 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     // A picture larger than this machine's memory can take on its whole way.
     const auto tooLarge = writePicture (folder.file ("large.png"), 200, 100);
 
-    const juce::String unreadable ("The file could not be opened.");
+    // Every message names the file.
+    const juce::String unreadable (" could not be opened. It is not a picture that can be read, or it is damaged.");
+    const juce::String missing (" could not be opened. There is no file of that name.");
     const std::pair<const char*, juce::String> cases[] = {
-        { "broken.jpg", "The picture could not be read completely: the file is cut short or damaged." },
-        { "large.png", "The picture is too large to open (200 x 100 pixels)." },
-        { "folder.png", unreadable },
+        { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
+        { "large.png", " could not be opened. The picture is too large to open (200 x 100 pixels)." },
+        { "folder.png", missing },
         { "empty.tif", unreadable },
         { "text.png", unreadable },
-        { "missing.jpg", unreadable },
-        { "project.zhp", unreadable },
+        { "missing.jpg", missing },
+        { "project.zhp", missing },
     };
 
-    for (const auto& [name, message] : cases)
+    for (const auto& [name, ending] : cases)
     {
+        const auto message = "\"" + juce::String (name) + "\"" + ending;
         component.failures.clear();
         corvane::setPhysicalMemoryForPictures ((uint64_t) (200 * 100 - 1) * corvane::bytesPerPixelOpened);
         EXPECT_FALSE (component.openFile (folder.file (name), false)) << name;

@@ -31,15 +31,8 @@ namespace gallery
 class IconTool : public SxTool
 {
 public:
-    IconTool (const juce::String& name, juce::Colour colour) : SxTool (name)
+    IconTool (const juce::String& name, juce::Colour colour) : SxTool (name, makeIcon (colour), makeIcon (colour), makeIcon (colour.brighter()))
     {
-        juce::Image icon (juce::Image::ARGB, 48, 48, true);
-        {
-            juce::Graphics g (icon);
-            g.setColour (colour);
-            g.fillEllipse (6.0f, 6.0f, 36.0f, 36.0f);
-        }
-        setImages (false, true, true, icon, 0.9f, {}, icon, 1.0f, {}, icon, 1.0f, {});
         setTooltip ("Moves the picture around when it is larger than the window.");
         auto* label = new juce::Label ({}, name + " options");
         label->setColour (juce::Label::textColourId, juce::Colours::white);
@@ -49,6 +42,16 @@ public:
     }
 
     ~IconTool() override { optionsPanel->deleteAllChildren(); }
+
+private:
+    static juce::Image makeIcon (juce::Colour colour)
+    {
+        juce::Image icon (juce::Image::ARGB, 48, 48, true);
+        juce::Graphics g (icon);
+        g.setColour (colour);
+        g.fillEllipse (6.0f, 6.0f, 36.0f, 36.0f);
+        return icon;
+    }
 };
 
 // A pop-up menu's items drawn with a look-and-feel, as its menu window would.
