@@ -15,6 +15,7 @@
 #include "platform/PlatformFolders.h"
 #include "widgets/SxActivityContainer.h"
 #include "widgets/SxAlertComponent.h"
+#include "widgets/SxMainLookAndFeel.h"
 
 #include <iostream>
 
@@ -31,6 +32,9 @@ GenericAppComponent::GenericAppComponent()
 
     addMouseListener (this, true);
     corvane::setToolkitHost (this);
+
+    lookAndFeel = std::make_unique<SxMainLookAndFeel>();
+    setLookAndFeel (lookAndFeel.get());
 }
 
 GenericAppComponent::~GenericAppComponent()
@@ -45,9 +49,12 @@ GenericAppComponent::~GenericAppComponent()
     stopTimer (idleTimerId);
     stopTimer (fitPictureTimerId);
     stopTimer (focusDocumentTimerId);
+    stopTimer (effectPanelClosedTimerId);
+    stopTimer (effectPanelOpenedTimerId);
     stopTimer (preferencesClosedTimerId);
 
     hideActivityOverlay();
+    deleteUserInterface();
 
     // Layout expressions would be evaluated once more while the children go.
     for (auto* child : getChildren())
@@ -169,12 +176,6 @@ bool GenericAppComponent::rebuildFactoryPresets()
     return allInstalled;
 }
 
-void GenericAppComponent::buildUserInterface()
-{
-    disableMainControls();
-    startTimer (focusDocumentTimerId, 600);
-}
-
 void GenericAppComponent::initialisationComplete()
 {
     setWantsKeyboardFocus (true);
@@ -182,6 +183,8 @@ void GenericAppComponent::initialisationComplete()
 
     if (auto* window = getTopLevelComponent())
         window->toFront (true);
+
+    restorePanels();
 
     startupFlag = true;
 
@@ -281,49 +284,9 @@ void GenericAppComponent::recordBatchRequest (const corvane::BatchCommand& comma
     batchOutputPath = command.outputPath;
 }
 
-//==============================================================================
-void GenericAppComponent::enterModal (juce::Component* component, int allowAlertSound)
-{
-    alertSoundAllowed = allowAlertSound != 0;
-
-    if (component != nullptr)
-        component->enterModalState (false, nullptr, false);
-
-    disableMainControls();
-}
-
-juce::Component* GenericAppComponent::exitModal (juce::Component* component)
-{
-    if (component != nullptr && component->isCurrentlyModal (false))
-        component->exitModalState (1);
-
-    auto* stillModal = juce::Component::getCurrentlyModalComponent();
-    alertSoundAllowed = stillModal == nullptr;
-
-    if (stillModal == nullptr)
-        enableMainControls();
-
-    return stillModal;
-}
-
 juce::Component* GenericAppComponent::getDocumentView()
 {
     return document;
-}
-
-void GenericAppComponent::enableMainControls()
-{
-    if (workingPicture == nullptr)
-        return;
-
-    controlsEnabled = true;
-    menuItemsChanged();
-}
-
-void GenericAppComponent::disableMainControls()
-{
-    controlsEnabled = false;
-    menuItemsChanged();
 }
 
 void GenericAppComponent::refreshControls()
@@ -415,6 +378,16 @@ void GenericAppComponent::timerCallback (int timerId)
             stopTimer (timerId);
             if (document != nullptr)
                 document->fitInWindow (false);
+            break;
+
+        case effectPanelClosedTimerId:
+            stopTimer (timerId);
+            effectPanelClosed();
+            break;
+
+        case effectPanelOpenedTimerId:
+            stopTimer (timerId);
+            effectPanelOpened();
             break;
 
         case preferencesClosedTimerId:

@@ -24,6 +24,12 @@ class PresetManager;
 class RenderThread;
 class StaticImageLayer;
 class SxActivityContainer;
+class SxColorComponent;
+class SxLabel;
+class SxMainLookAndFeel;
+class SxMainMenuButton;
+class SxMainTabController;
+class SxTabSegmentController;
 class ThreadedActivityWindow;
 
 namespace corvane
@@ -176,7 +182,6 @@ public:
     // Records an undo state of the current effect and marks the work as changed
     // from the second state after an open or a save on.
     void layerSettingsChanged() override;
-    void activateTool (SxTool*) override {}
 
     //==============================================================================
     // Effects
@@ -253,6 +258,35 @@ public:
     virtual void togglePanels();
 
     //==============================================================================
+    // Main user interface and control dispatch
+    // Every button and widget of the main interface ends here; dispatches by identity,
+    // then by component name.
+    void buttonClicked (juce::Button* button) override;
+    void controlChanged (juce::Component* source) override;
+    void showToolTips() override;
+    void hideToolTips() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    // Makes the tool the active one (none for null); the current effect may refuse it.
+    void activateTool (SxTool* tool) override;
+    SxTool* getActiveTool() const noexcept { return activeTool; }
+    SxTool* getPanTool() override { return panTool; }
+    std::vector<SxTool*> getTools() override { return toolButtons; }
+    // The document view shows the working picture (true) or the stack's result.
+    virtual void showOriginal (bool show);
+    bool isShowingOriginal() const noexcept { return showingOriginal; }
+    void beginPanelSession (juce::Component* panel);
+    void endPanelSession();
+    void quitApplication();
+    // Adds a child just below the top bar, so the bar and its shadow stay on top.
+    void addBehindTopBar (juce::Component& child);
+    SxMainLookAndFeel& getMainLookAndFeel() noexcept { return *lookAndFeel; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    SxColorComponent* getEffectControlPanel() const noexcept { return effectControlPanel; }
+    // The current state of a key; tests hold keys through it.
+    virtual bool isKeyCurrentlyDown (int keyCode) const;
+
+    //==============================================================================
     corvane::SettingsFile* getUserSettings() override { return settings.get(); }
     LayerManager* getLayerManager() const noexcept { return layerManager.get(); }
     GenericAppDocument* getDocument() const noexcept { return document; }
@@ -275,7 +309,6 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void timerCallback (int timerId) override;
-    void buttonClicked (juce::Button*) override {}
 
     //==============================================================================
     // Menus, commands, preferences and the layers panel's delegate
@@ -368,6 +401,8 @@ public:
     // Ids of the deferred-work timers.
     enum TimerIds
     {
+        effectPanelClosedTimerId = 100,
+        effectPanelOpenedTimerId = 101,
         applyPresetTimerId = 300,
         switchEffectTimerId = 302,
         initialisationTimerId = 1000,
@@ -406,7 +441,8 @@ protected:
 
     std::unique_ptr<corvane::SettingsFile> settings;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
-    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+    // The main component's look, also given to the tooltip window.
+    std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
 
     std::unique_ptr<LayerManager> layerManager;
     // A child component, deleted with the others.
@@ -436,6 +472,45 @@ protected:
 
     // Timer 601's work: the slid-away preferences panel leaves the modal state and goes.
     void removePreferencesPanel();
+
+    // Main user interface (children deleted with the component unless said otherwise)
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    SxColorComponent* topBar = nullptr;
+    juce::Button* getPhotoButton = nullptr;
+    juce::Button* savePhotoButton = nullptr;
+    SxMainMenuButton *cropButton = nullptr, *undoButton = nullptr, *zoomInButton = nullptr, *zoomOutButton = nullptr, *redoButton = nullptr,
+                     *originalButton = nullptr, *infoButton = nullptr, *productsButton = nullptr, *randomizeButton = nullptr;
+    SxTool* panTool = nullptr;
+    PresetManager* presetPanel = nullptr;
+    SxColorComponent* effectControlPanel = nullptr;
+    SxColorComponent* effectTitleBar = nullptr;
+    SxLabel* effectTitleLabel = nullptr;
+    SxTabSegmentController* tabSegmentController = nullptr;
+    SxMainTabController* mainTabController = nullptr;
+    juce::ImageButton* arrowRightButton = nullptr;
+    juce::ImageButton* leftArrowButton = nullptr;
+    SxColorComponent* subToolBar = nullptr;
+    juce::Component* subToolInside = nullptr;
+    std::vector<SxTool*> toolButtons;
+    SxTool* activeTool = nullptr;
+    bool showingOriginal = false;
+    bool panelSessionActive = false;
+    EaseComponentAnimatorLinkedBottomToTopComponent effectPanelAnimator;
+    EaseComponentAnimator arrowAnimator;
+    // Stand-ins whose names tell the preset panel which way to slide.
+    std::unique_ptr<juce::ImageButton> presetUpButton, presetDownButton;
+
+    void slideEffectPanelOut();
+    void slideEffectPanelIn();
+    void restorePanels();
+    void showEffectTools (Layer& effectLayer);
+    void deleteUserInterface();
+    void detachTabPages();
+    void effectPanelClosed();
+    void effectPanelOpened();
+    static void forgetSpacePan();
+    bool presetPanelOutOfView() const;
+    bool effectPanelOutOfView() const;
 
 private:
     friend class RenderThread;
@@ -481,6 +556,10 @@ public:
     ~GenericAppComponentLayers() override;
 
     void initialisationComplete() override;
+    void setUpToolTips() override;
+    // Called before the tooltips are set; the product's own.
+    virtual void toolTipsHook() {}
+    void controlChanged (juce::Component* source) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     bool openFile (const juce::File& file, bool fitToWindowLater) override;

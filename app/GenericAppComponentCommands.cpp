@@ -422,7 +422,7 @@ void GenericAppComponent::selectAll()
     if (juce::Component::getCurrentlyModalComponent() != nullptr)
         return;
 
-    SxTool* tool = document->activeTool;
+    auto* tool = document->getActiveTool();
     if (tool == nullptr || ! tool->isToolActive())
         return;
 

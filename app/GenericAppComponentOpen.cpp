@@ -313,40 +313,6 @@ void GenericAppComponent::showFirstEffect()
 }
 
 //==============================================================================
-void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
-{
-    if (layerManager == nullptr || getPictureLayer() == nullptr)
-        return;
-
-    if (! juce::isPositiveAndBelow (currentApp, (int) apps.size()))
-        return;
-
-    const auto& effects = apps[(size_t) currentApp].effects;
-    if (! juce::isPositiveAndBelow (effectIndex, (int) effects.size()))
-        return;
-
-    auto* effectLayer = effects[(size_t) effectIndex];
-    auto* current = getEffectLayer();
-    if (current == effectLayer)
-        return;
-
-    if (current != nullptr)
-        current->releaseUI();
-
-    for (auto& app : apps)
-        for (auto* each : app.effects)
-            each->dropCachedImages();
-
-    activateTool (nullptr);
-
-    effectLayer->setManager (layerManager.get());
-    effectLayer->setLayerCallback (this);
-    layerManager->setEffectLayer (effectLayer, false);
-    layerManager->selectLayer (effectLayer, true);
-    effectLayer->setNeedsRender (true);
-    layerManager->invalidateFrom (effectLayer, notify);
-}
-
 int GenericAppComponent::pickRandomEffectIndex()
 {
     const auto count = juce::isPositiveAndBelow (currentApp, (int) apps.size()) ? (int) apps[(size_t) currentApp].effects.size() : 0;
