@@ -250,6 +250,8 @@ public:
     static constexpr int randomEffectTimerId = 301;
     inline static int queuedEffectIndex = 0;
     void randomEffectTimerFired();
+    // A random effect of the app becomes current, every layer gets random settings.
+    void showRandomEffectRandomized();
     void switchEffectTimerFired();
 
     //==============================================================================

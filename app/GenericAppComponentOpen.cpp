@@ -322,6 +322,11 @@ int GenericAppComponent::pickRandomEffectIndex()
 
 void GenericAppComponent::selectRandomEffect()
 {
+    showRandomEffectRandomized();
+}
+
+void GenericAppComponent::showRandomEffectRandomized()
+{
     showEffectControls (pickRandomEffectIndex(), false);
     layerManager->randomizeAllLayers();
     layerManager->invalidateAll();

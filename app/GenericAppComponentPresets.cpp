@@ -114,15 +114,8 @@ void GenericAppComponent::randomEffectTimerFired()
 {
     stopTimer (randomEffectTimerId);
 
-    if (layerManager == nullptr)
-        return;
-
-    showEffectControls (pickRandomEffectIndex(), false);
-    layerManager->randomizeAllLayers();
-    layerManager->invalidateAll();
-    requestRender();
-    layerSettingsChanged();
-    startTimer (presetPreviewsTimerId, 2000);
+    if (layerManager != nullptr)
+        showRandomEffectRandomized();
 }
 
 void GenericAppComponent::switchEffectTimerFired()

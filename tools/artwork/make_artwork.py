@@ -1208,6 +1208,9 @@ def button_base(name):
         return mix(ACCENT, (0, 0, 0), 0.15) if active else ACCENT
     if "blk" in low:
         return (0.12, 0.12, 0.12) if active else (0.18, 0.18, 0.18)
+    if low.startswith("butn-style-bar") and "stretch" not in low and not active:
+        # Effect tiles: the unselected caption is dark grey, so the tile is light.
+        return (0.8, 0.8, 0.8)
     return mix(ACCENT, PANEL, 0.3) if active else (0.36, 0.36, 0.36)
 
 
