@@ -5,6 +5,20 @@ SxUndo::SxUndo()
 {
 }
 
+SxUndo::~SxUndo()
+{
+    clearExtras();
+}
+
+void SxUndo::clearExtras()
+{
+    for (auto& list : extraObjects)
+        list.clear();
+
+    for (auto& list : extraTexts)
+        list.clear();
+}
+
 void SxUndo::record (SxPropertySet set)
 {
     if (++currentIndex >= capacity)
@@ -49,4 +63,5 @@ void SxUndo::reset()
     snapshots.clear();
     snapshots.resize ((size_t) capacity);
     currentIndex = topIndex = -1;
+    clearExtras();
 }

@@ -2,6 +2,7 @@
 
 #include "image/SxPropertySet.h"
 
+#include <memory>
 #include <vector>
 
 // The last five settings states of the current work, for undo and redo. Recording
@@ -13,7 +14,7 @@ class SxUndo
 {
 public:
     SxUndo();
-    virtual ~SxUndo() = default;
+    virtual ~SxUndo();
 
     static constexpr int capacity = 5;
 
@@ -24,8 +25,10 @@ public:
     bool canUndo() const noexcept { return currentIndex > 0; }
     bool canRedo() const noexcept { return currentIndex < topIndex || (topIndex == capacity - 1 && currentIndex == topIndex); }
 
-    // Forgets every state.
+    // Forgets every state and the extras.
     void reset();
+    // Empties the lists kept beside the states.
+    void clearExtras();
 
     // -1 while nothing is recorded.
     int getCurrentIndex() const noexcept { return currentIndex; }
@@ -36,6 +39,9 @@ private:
     std::vector<SxPropertySet> snapshots;
     int currentIndex = -1;
     int topIndex = -1;
+    // Objects and texts a record may carry beside its state; nothing fills them here.
+    std::vector<std::unique_ptr<SxPropertySet>> extraObjects[2];
+    juce::StringArray extraTexts[2];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxUndo)
 };

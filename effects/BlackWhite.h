@@ -29,7 +29,8 @@ class SxRGBSlider;
 // that changes the parameters, the grain name or the layer's own spotlights takes the
 // field lock; the shared spotlight list has a lock of its own.
 class BlackWhite : public Layer,
-                   public SxEllipseToolCallback
+                   public SxEllipseToolCallback,
+                   public SxToolCallback
 {
 public:
     BlackWhite();
@@ -67,6 +68,8 @@ public:
 
     // The spotlight tool's notification: refresh, an undo step and a render.
     void ellipsesChanged() override;
+    // A tool's change reaches the controls' dispatch like any control's.
+    void toolChanged (SxTool* tool) override { controlChanged (tool); }
     // Centred, half the picture's size, a slight random turn, selected.
     SpotlightEllipse makeDefaultEllipse() const;
 

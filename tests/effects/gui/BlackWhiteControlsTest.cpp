@@ -490,3 +490,15 @@ TEST_F (BlackWhiteControls, AnActiveSpotlightToolStaysActiveAcrossEffects)
     first->releaseUI();
     first->updateUI();
 }
+
+TEST_F (BlackWhiteControls, AToolsChangeIsAnEditOfTheEffect)
+{
+    auto layer = connect (std::make_unique<BlackWhite>());
+    std::unique_ptr<juce::Component> strip (layer->createTools());
+    forget();
+
+    layer->toolChanged (layer->getDefaultTool());
+
+    EXPECT_EQ (owner.undoSteps, 1);
+    EXPECT_EQ (owner.renderRequests, 1);
+}
