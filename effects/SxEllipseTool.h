@@ -40,11 +40,8 @@ public:
     void setToolActive (bool shouldBeActive) override;
     void paintOverlay (juce::Graphics&, const SxPixelRect& viewRect) override;
     void handleMouseUp (const juce::MouseEvent&) override;
-    void handleMouseMove (const juce::MouseEvent&) override {}
     void handleMouseDown (const juce::MouseEvent&) override;
     void handleMouseDrag (const juce::MouseEvent&) override;
-    void handleMouseEnter (const juce::MouseEvent&) override {}
-    void handleMouseExit (const juce::MouseEvent&) override {}
 
     // What a press hit.
     enum HitPart

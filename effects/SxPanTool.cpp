@@ -19,8 +19,8 @@ SxPanTool::~SxPanTool() = default;
 
 float SxPanTool::pinchZoom (float distance, float lastDistance, float zoom) noexcept
 {
-    const float z = lastDistance > 0.0f ? distance / lastDistance * zoom : zoom;
-    return z > 3.0f ? 3.0f : std::max (0.125f, z);
+    // The base rule with a fixed floor of 0.125 in place of half the fitted zoom.
+    return SxTool::pinchZoom (distance, lastDistance, zoom, 0.25f);
 }
 
 float SxPanTool::doubleClickFit (int viewWidth, int viewHeight, float pictureWidth, float pictureHeight) noexcept

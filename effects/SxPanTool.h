@@ -14,11 +14,8 @@ public:
     void setSinglePointerPan (bool shouldPan) noexcept { singlePointerPan = shouldPan; }
 
     void handleMouseUp (const juce::MouseEvent&) override;
-    void handleMouseMove (const juce::MouseEvent&) override {}
     void handleMouseDown (const juce::MouseEvent&) override;
     void handleMouseDrag (const juce::MouseEvent&) override;
-    void handleMouseEnter (const juce::MouseEvent&) override {}
-    void handleMouseExit (const juce::MouseEvent&) override {}
 
     // A one-pointer drag pans only once it is farther than this from the press.
     static constexpr float panThreshold = 8.0f;
