@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <new>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -565,6 +566,10 @@ struct LocalContrastWorkspace::Planes
     std::unique_ptr<std::uint8_t[]> luminance, lowByte, referenceHigh, referenceLow;
     std::unique_ptr<std::int32_t[]> accumulator, cosineField, sineField;
     std::size_t luminanceHeld = 0, accumulatorHeld = 0, cosineHeld = 0, sineHeld = 0;
+    // All terms at once: the lanes' tables, and per tile its column sums and one row.
+    std::unique_ptr<std::int32_t[]> laneTables;
+    std::unique_ptr<std::uint32_t[]> tileScratch;
+    std::size_t laneTablesHeld = 0, tileScratchHeld = 0;
     std::size_t lowByteHeld = 0, referenceHighHeld = 0, referenceLowHeld = 0;
 };
 
@@ -579,7 +584,7 @@ void LocalContrastWorkspace::release() noexcept
 std::size_t LocalContrastWorkspace::getAllocatedBytes() const noexcept
 {
     return planes->luminanceHeld + planes->lowByteHeld + planes->referenceHighHeld + planes->referenceLowHeld
-           + 4 * (planes->accumulatorHeld + planes->cosineHeld + planes->sineHeld);
+           + 4 * (planes->accumulatorHeld + planes->cosineHeld + planes->sineHeld + planes->laneTablesHeld + planes->tileScratchHeld);
 }
 
 //==============================================================================
@@ -782,6 +787,378 @@ namespace
         accumulateColumnStripPlain (job);
     }
 
+    //==============================================================================
+    // Every active component of every term at once, one lane each. A luminance value picks
+    // one row of all lanes' table values, so the terms share their loads and loops, and the
+    // row boxes are made only for the rows that enter and leave the vertical box of a tile
+    // of columns: no picture-sized field is written and read back. Used when all lanes have
+    // the same box; the integer steps are the per-term ones, so the bytes are the same.
+    struct Lanes
+    {
+        static constexpr int maxLanes = 32;
+        int count = 0, padded = 0; // padded to whole vectors of eight
+        int hw = 0, hh = 0;
+        // Per luminance value, `padded` entries each.
+        std::int32_t* filter = nullptr;
+        std::int32_t* multiplier = nullptr;
+        std::int32_t start[256] = {}; // the accumulator's start value
+        alignas (32) std::int32_t boxShift[maxLanes] = {};
+        alignas (32) std::int32_t shift[maxLanes] = {};
+        alignas (32) std::int32_t rounding[maxLanes] = {};
+    };
+
+    struct RestorationCache;
+
+    // A block of columns x0 .. x1 - 1 and output rows y0 .. y1 - 1 with its column sums
+    // (padded per column) and one row of accumulator values.
+    struct LaneTile
+    {
+        const Lanes* lanes = nullptr;
+        int width = 0;
+        int x0 = 0, x1 = 0;
+        std::uint32_t* sums = nullptr;
+        std::int32_t* values = nullptr;
+        RestorationCache* restoration = nullptr;
+    };
+
+    // The row box at x of the lane's table over a row, for the tile's columns: boxes stay
+    // inside the row, so columns before hw and after width - hw - 1 repeat their neighbour's.
+    // Sums wrap in 32 bits; the true box sum fits, so the wrapped one is exact.
+    //
+    // Adds the shifted row boxes of row `in` to the column sums and, with `out`, drops those
+    // of row `out`.
+    void slideRowsPlain (const LaneTile& tile, const std::uint8_t* in, const std::uint8_t* out) noexcept
+    {
+        const auto& lanes = *tile.lanes;
+        const int hw = lanes.hw, last = tile.width - hw - 1;
+        const auto stride = (std::size_t) lanes.padded;
+        const int first = std::clamp (tile.x0, hw, last);
+
+        for (int j = 0; j < lanes.count; ++j)
+        {
+            const auto* table = lanes.filter + j;
+            const auto value = [table, stride] (const std::uint8_t* row, int i)
+            { return (std::uint32_t) table[row[i] * stride]; };
+            const int shift = lanes.boxShift[j];
+            std::uint32_t boxIn = 0, boxOut = 0;
+
+            for (int i = first - hw; i <= first + hw; ++i)
+            {
+                boxIn += value (in, i);
+                boxOut += out != nullptr ? value (out, i) : 0u;
+            }
+
+            auto* sum = tile.sums + j;
+
+            for (int x = tile.x0, centre = first; x < tile.x1; ++x, sum += stride)
+            {
+                if (x > centre && centre < last)
+                {
+                    boxIn += value (in, centre + hw + 1) - value (in, centre - hw);
+
+                    if (out != nullptr)
+                        boxOut += value (out, centre + hw + 1) - value (out, centre - hw);
+
+                    ++centre;
+                }
+
+                *sum += (std::uint32_t) ((std::int32_t) boxIn >> shift);
+
+                if (out != nullptr)
+                    *sum -= (std::uint32_t) ((std::int32_t) boxOut >> shift);
+            }
+        }
+    }
+
+    // One output row: the start value plus, per lane, (hi16 (column sum) x multiplier + rounding)
+    // >> shift, in wrapping 32-bit steps.
+    void accumulateRowPlain (const LaneTile& tile, const std::uint8_t* l) noexcept
+    {
+        const auto& lanes = *tile.lanes;
+        const auto stride = (std::size_t) lanes.padded;
+
+        for (int i = 0, n = tile.x1 - tile.x0; i < n; ++i)
+        {
+            const auto* m = lanes.multiplier + l[i] * stride;
+            const auto* s = tile.sums + (std::size_t) i * stride;
+            auto a = (std::uint32_t) lanes.start[l[i]];
+
+            for (int j = 0; j < lanes.count; ++j)
+            {
+                const auto product = (std::uint32_t) ((std::int32_t) s[j] >> 16) * (std::uint32_t) m[j];
+                a += (std::uint32_t) ((std::int32_t) (product + (std::uint32_t) lanes.rounding[j]) >> lanes.shift[j]);
+            }
+
+            tile.values[i] = (std::int32_t) a;
+        }
+    }
+
+    struct LaneKernels
+    {
+        void (*slideRows) (const LaneTile&, const std::uint8_t*, const std::uint8_t*) noexcept = slideRowsPlain;
+        void (*accumulateRow) (const LaneTile&, const std::uint8_t*) noexcept = accumulateRowPlain;
+    };
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    // The same with the lanes in NV vectors of eight; integer arithmetic, so the bytes are
+    // the plain version's.
+    template <int NV, bool withOut>
+    __attribute__ ((target ("avx2"))) void slideRowsLanes (const LaneTile& tile, const std::uint8_t* in, const std::uint8_t* out) noexcept
+    {
+        constexpr int stride = NV * 8;
+        const auto& lanes = *tile.lanes;
+        const int hw = lanes.hw, last = tile.width - hw - 1;
+        const int first = std::clamp (tile.x0, hw, last);
+        const auto* table = lanes.filter;
+        __m256i boxIn[NV], boxOut[NV], shift[NV];
+
+        for (int j = 0; j < NV; ++j)
+        {
+            boxIn[j] = boxOut[j] = _mm256_setzero_si256();
+            shift[j] = load8 (lanes.boxShift, 8 * j);
+        }
+
+        for (int i = first - hw; i <= first + hw; ++i)
+        {
+            const auto* tIn = table + (std::size_t) in[i] * stride;
+            const auto* tOut = withOut ? table + (std::size_t) out[i] * stride : nullptr;
+
+            for (int j = 0; j < NV; ++j)
+            {
+                boxIn[j] = _mm256_add_epi32 (boxIn[j], load8 (tIn, 8 * j));
+
+                if constexpr (withOut)
+                    boxOut[j] = _mm256_add_epi32 (boxOut[j], load8 (tOut, 8 * j));
+            }
+        }
+
+        auto* sum = tile.sums;
+
+        for (int x = tile.x0, centre = first; x < tile.x1; ++x, sum += stride)
+        {
+            if (x > centre && centre < last)
+            {
+                const auto* addIn = table + (std::size_t) in[centre + hw + 1] * stride;
+                const auto* dropIn = table + (std::size_t) in[centre - hw] * stride;
+
+                for (int j = 0; j < NV; ++j)
+                    boxIn[j] = _mm256_sub_epi32 (_mm256_add_epi32 (boxIn[j], load8 (addIn, 8 * j)), load8 (dropIn, 8 * j));
+
+                if constexpr (withOut)
+                {
+                    const auto* addOut = table + (std::size_t) out[centre + hw + 1] * stride;
+                    const auto* dropOut = table + (std::size_t) out[centre - hw] * stride;
+
+                    for (int j = 0; j < NV; ++j)
+                        boxOut[j] = _mm256_sub_epi32 (_mm256_add_epi32 (boxOut[j], load8 (addOut, 8 * j)), load8 (dropOut, 8 * j));
+                }
+
+                ++centre;
+            }
+
+            for (int j = 0; j < NV; ++j)
+            {
+                __m256i d = _mm256_srav_epi32 (boxIn[j], shift[j]);
+
+                if constexpr (withOut)
+                    d = _mm256_sub_epi32 (d, _mm256_srav_epi32 (boxOut[j], shift[j]));
+
+                _mm256_storeu_si256 ((__m256i*) (sum + 8 * j), _mm256_add_epi32 (load8 (sum, 8 * j), d));
+            }
+        }
+    }
+
+    template <int NV>
+    __attribute__ ((target ("avx2"))) void slideRowsAvx2 (const LaneTile& tile, const std::uint8_t* in, const std::uint8_t* out) noexcept
+    {
+        if (out != nullptr)
+            slideRowsLanes<NV, true> (tile, in, out);
+        else
+            slideRowsLanes<NV, false> (tile, in, nullptr);
+    }
+
+    template <int NV>
+    __attribute__ ((target ("avx2"))) inline __m256i laneTerms (const LaneTile& tile, const __m256i (&rounding)[NV], const __m256i (&shift)[NV], int i, const std::uint8_t* l) noexcept
+    {
+        constexpr int stride = NV * 8;
+        const auto* sum = tile.sums + (std::size_t) i * stride;
+        const auto* m = tile.lanes->multiplier + (std::size_t) l[i] * stride;
+        __m256i a = _mm256_setzero_si256();
+
+        for (int j = 0; j < NV; ++j)
+        {
+            const __m256i product = _mm256_mullo_epi32 (_mm256_srai_epi32 (load8 (sum, 8 * j), 16), load8 (m, 8 * j));
+            a = _mm256_add_epi32 (a, _mm256_srav_epi32 (_mm256_add_epi32 (product, rounding[j]), shift[j]));
+        }
+
+        return a;
+    }
+
+    template <int NV>
+    __attribute__ ((target ("avx2"))) void accumulateRowAvx2 (const LaneTile& tile, const std::uint8_t* l) noexcept
+    {
+        const auto& lanes = *tile.lanes;
+        __m256i rounding[NV], shift[NV];
+
+        for (int j = 0; j < NV; ++j)
+        {
+            rounding[j] = load8 (lanes.rounding, 8 * j);
+            shift[j] = load8 (lanes.shift, 8 * j);
+        }
+
+        const int n = tile.x1 - tile.x0;
+        int i = 0;
+
+        // Eight pixels at a time: their lane vectors are added across in one transposition.
+        for (; i + 8 <= n; i += 8)
+        {
+            __m256i t[8];
+
+            for (int k = 0; k < 8; ++k)
+                t[k] = laneTerms<NV> (tile, rounding, shift, i + k, l);
+
+            const __m256i t01 = _mm256_hadd_epi32 (t[0], t[1]), t23 = _mm256_hadd_epi32 (t[2], t[3]);
+            const __m256i t45 = _mm256_hadd_epi32 (t[4], t[5]), t67 = _mm256_hadd_epi32 (t[6], t[7]);
+            const __m256i t0123 = _mm256_hadd_epi32 (t01, t23), t4567 = _mm256_hadd_epi32 (t45, t67);
+            const __m256i sums = _mm256_add_epi32 (_mm256_permute2x128_si256 (t0123, t4567, 0x20), _mm256_permute2x128_si256 (t0123, t4567, 0x31));
+            const __m256i start = _mm256_setr_epi32 (lanes.start[l[i]], lanes.start[l[i + 1]], lanes.start[l[i + 2]], lanes.start[l[i + 3]], lanes.start[l[i + 4]], lanes.start[l[i + 5]], lanes.start[l[i + 6]], lanes.start[l[i + 7]]);
+            _mm256_storeu_si256 ((__m256i*) (tile.values + i), _mm256_add_epi32 (start, sums));
+        }
+
+        for (; i < n; ++i)
+        {
+            const __m256i a = laneTerms<NV> (tile, rounding, shift, i, l);
+            __m128i q = _mm_add_epi32 (_mm256_castsi256_si128 (a), _mm256_extracti128_si256 (a, 1));
+            q = _mm_add_epi32 (q, _mm_shuffle_epi32 (q, 0x4e));
+            q = _mm_add_epi32 (q, _mm_shuffle_epi32 (q, 0xb1));
+            tile.values[i] = (std::int32_t) ((std::uint32_t) lanes.start[l[i]] + (std::uint32_t) _mm_cvtsi128_si32 (q));
+        }
+    }
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    // Colour output of eight pixels when all their sources are grey: the new luminance
+    // (a + 16320) / 128, kept within 0..255, in every channel; the target's alpha stays.
+    // False, and nothing written, when one of them has a colour.
+    __attribute__ ((target ("avx2"))) bool writeGreyEight (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst) noexcept
+    {
+        const __m256i p = load8 (src, 0);
+        const __m256i low16 = _mm256_set1_epi32 (0xffff);
+        const __m256i grey = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (p, 8), low16), _mm256_srli_epi32 (p, 16));
+
+        if (_mm256_movemask_epi8 (grey) != -1)
+            return false;
+
+        const __m256i t = _mm256_add_epi32 (load8 (a, 0), _mm256_set1_epi32 (16320));
+        const __m256i h = _mm256_srai_epi32 (_mm256_add_epi32 (t, _mm256_and_si256 (_mm256_srai_epi32 (t, 31), _mm256_set1_epi32 (127))), 7);
+        const __m256i v = _mm256_min_epi32 (_mm256_max_epi32 (h, _mm256_setzero_si256()), _mm256_set1_epi32 (255));
+        const __m256i alpha = _mm256_and_si256 (load8 (dst, 0), _mm256_set1_epi32 (0xff));
+        _mm256_storeu_si256 ((__m256i*) dst, _mm256_or_si256 (alpha, _mm256_mullo_epi32 (v, _mm256_set1_epi32 (0x01010100))));
+        return true;
+    }
+#endif
+
+    // Colour restoration is a pure function of a pixel's bytes and its new luminance, and
+    // neighbouring pixels often ask the same: a small direct-mapped table of recent answers.
+    struct RestorationCache
+    {
+        static constexpr int size = 4096;
+
+        struct Entry
+        {
+            std::uint32_t rgb;
+            std::int32_t h;
+            RestoredColour colour;
+        };
+
+        Entry entries[size];
+
+        // No real pixel has these bits set.
+        void clear() noexcept
+        {
+            for (auto& e : entries)
+                e.rgb = ~0u;
+        }
+
+        RestoredColour restore (SxRgbaPixel p, int h, int mode) noexcept
+        {
+            const auto rgb = (std::uint32_t) p.r << 16 | (std::uint32_t) p.g << 8 | p.b;
+            auto& e = entries[((rgb * 0x9e3779b1u) ^ ((std::uint32_t) h * 0x85ebca6bu)) >> 20];
+
+            if (e.rgb != rgb || e.h != h)
+                e = { rgb, h, restoreColourLuminance (p.r, p.g, p.b, h, mode) };
+
+            return e.colour;
+        }
+    };
+
+    bool hasAvx2() noexcept
+    {
+#if defined(__GNUC__) && defined(__x86_64__)
+        static const bool supported = __builtin_cpu_supports ("avx2");
+        return supported;
+#else
+        return false;
+#endif
+    }
+
+    LaneKernels chooseLaneKernels (const Lanes& lanes) noexcept
+    {
+        LaneKernels kernels;
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (hasAvx2() && lanes.count > 0)
+        {
+            switch (lanes.padded / 8)
+            {
+                case 1:
+                    return { slideRowsAvx2<1>, accumulateRowAvx2<1> };
+                case 2:
+                    return { slideRowsAvx2<2>, accumulateRowAvx2<2> };
+                case 3:
+                    return { slideRowsAvx2<3>, accumulateRowAvx2<3> };
+                case 4:
+                    return { slideRowsAvx2<4>, accumulateRowAvx2<4> };
+                default:
+                    break;
+            }
+        }
+#endif
+        return kernels;
+    }
+
+    // The luminance of a pixel from tables of the three products: the same doubles added
+    // in the same order as luminanceOf, so the same truncated value.
+    struct LuminanceTables
+    {
+        double r[256], g[256], b[256];
+        std::uint8_t grey[256];
+
+        LuminanceTables() noexcept
+        {
+            for (int v = 0; v < 256; ++v)
+            {
+                r[v] = 0.212671 * v;
+                g[v] = 0.71516 * v;
+                b[v] = 0.072169 * v;
+                grey[v] = (std::uint8_t) luminanceOf ((std::uint8_t) v, (std::uint8_t) v, (std::uint8_t) v);
+            }
+        }
+
+        std::uint8_t operator() (const SxRgbaPixel& p) const noexcept
+        {
+            if (p.r == p.g && p.g == p.b)
+                return grey[p.r];
+
+            return (std::uint8_t) (int) (g[p.g] + r[p.r] + b[p.b]);
+        }
+    };
+
+    const LuminanceTables& luminanceTables()
+    {
+        static const LuminanceTables tables;
+        return tables;
+    }
+
 } // namespace
 
 //==============================================================================
@@ -812,9 +1189,7 @@ struct LocalContrastRun
     {
         const auto count = (std::size_t) width * (std::size_t) height;
         ensurePlane (planes.luminance, planes.luminanceHeld, count);
-        ensurePlane (planes.accumulator, planes.accumulatorHeld, count);
         L = planes.luminance.get();
-        A = planes.accumulator.get();
         fieldHigh = L;
 
         if (twoBytes())
@@ -852,10 +1227,15 @@ struct LocalContrastRun
             return;
         }
 
-        startAccumulator();
-
         if (! diffusion())
             windowMessage = heSeriesWindowCheck (options, width, height);
+
+        if (runLanes())
+            return;
+
+        ensurePlane (planes.accumulator, planes.accumulatorHeld, count);
+        A = planes.accumulator.get();
+        startAccumulator();
 
         for (int k = plan.firstTerm; k <= options.termCount; ++k)
         {
@@ -892,6 +1272,148 @@ struct LocalContrastRun
         writeOutput();
     }
 
+    // Every term at once over tiles of columns (see Lanes); false when the terms need their
+    // own passes: diffusion, two-byte precision, boxes that differ between terms, too many
+    // lanes.
+    bool runLanes()
+    {
+        if (diffusion() || twoBytes())
+            return false;
+
+        constexpr int maxLanes = Lanes::maxLanes;
+        ensurePlane (planes.laneTables, planes.laneTablesHeld, (std::size_t) 2 * 256 * maxLanes);
+        auto lanes = std::make_unique<Lanes>();
+        auto* filter = planes.laneTables.get();
+        auto* multiplier = filter + 256 * maxLanes;
+        std::fill (filter, filter + 2 * 256 * maxLanes, 0);
+
+        Component components[2];
+        int count = 0;
+
+        for (int k = std::max (1, plan.firstTerm); k <= std::min (options.termCount, plan.activeTerms); ++k)
+        {
+            setUpComponents (k, components);
+
+            for (const auto& comp : components)
+            {
+                if (! comp.active)
+                    continue;
+
+                if (count == 0)
+                {
+                    lanes->hw = comp.hw;
+                    lanes->hh = comp.hh;
+                }
+
+                if (count == maxLanes || comp.hw != lanes->hw || comp.hh != lanes->hh)
+                    return false;
+
+                for (int v = 0; v < 256; ++v)
+                {
+                    filter[v * maxLanes + count] = comp.filterTable[v];
+                    multiplier[v * maxLanes + count] = comp.multiplierTable[v];
+                }
+
+                lanes->boxShift[count] = comp.horizontalShift;
+                lanes->shift[count] = comp.shift;
+                lanes->rounding[count] = comp.rounding;
+                ++count;
+            }
+        }
+
+        // Whole vectors of eight lanes; the extra lanes have zero tables and add nothing.
+        const int padded = (count + 7) / 8 * 8;
+
+        for (int i = 0; i < 256 * padded; ++i)
+        {
+            filter[i] = filter[i / padded * maxLanes + i % padded];
+            multiplier[i] = multiplier[i / padded * maxLanes + i % padded];
+        }
+
+        lanes->count = count;
+        lanes->padded = padded;
+        lanes->filter = filter;
+        lanes->multiplier = multiplier;
+
+        // The per-term planes are not used here; a large picture should not keep them.
+        planes.accumulator.reset();
+        planes.cosineField.reset();
+        planes.sineField.reset();
+        planes.accumulatorHeld = planes.cosineHeld = planes.sineHeld = 0;
+
+        if (options.inputKind != 0 && options.clippingField)
+            return true; // grey output that writes nothing
+
+        const auto start = startValue();
+
+        for (int v = 0; v < 256; ++v)
+            lanes->start[v] = start (v * 256);
+
+        extractLuminance (source, L, nullptr);
+
+        // Tiles: a strip of columns per thread where the picture is at least four boxes wide
+        // per strip (each strip row makes its row boxes over 2 hw columns more), then bands
+        // of rows for the threads left over (each band makes its first box afresh).
+        const int threads = std::max (1, getRowBandThreadCount());
+        const bool small = (std::int64_t) width * height < parallelRowsMinPixels;
+        const int strips = small ? 1 : std::clamp (width / std::max (64, 4 * lanes->hw + 2), 1, threads);
+        const int bands = small ? 1 : std::clamp (threads / strips, 1, std::max (1, height / (2 * lanes->hh + 1)));
+        const auto tileColumns = (std::size_t) ((width + strips - 1) / strips);
+        constexpr auto cacheWords = (sizeof (RestorationCache) + 3) / 4;
+        const auto tileScratch = tileColumns * (std::size_t) (padded + 1) + cacheWords;
+        ensurePlane (planes.tileScratch, planes.tileScratchHeld, tileScratch * (std::size_t) (strips * bands));
+        const auto kernels = chooseLaneKernels (*lanes);
+
+        forEachRowBand (strips * bands, 1, [&] (int begin, int end)
+                        {
+                            for (int t = begin; t < end; ++t)
+                            {
+                                const int strip = t % strips, band = t / strips;
+                                LaneTile tile;
+                                tile.lanes = lanes.get();
+                                tile.width = width;
+                                tile.x0 = (int) ((std::int64_t) width * strip / strips);
+                                tile.x1 = (int) ((std::int64_t) width * (strip + 1) / strips);
+                                tile.sums = planes.tileScratch.get() + tileScratch * (std::size_t) t;
+                                tile.values = reinterpret_cast<std::int32_t*> (tile.sums + (std::size_t) (tile.x1 - tile.x0) * (std::size_t) padded);
+                                tile.restoration = new (tile.sums + tileScratch - cacheWords) RestorationCache;
+                                tile.restoration->clear();
+                                runLaneTile (tile, kernels, (int) ((std::int64_t) height * band / bands), (int) ((std::int64_t) height * (band + 1) / bands));
+                            } });
+        return true;
+    }
+
+    // Output rows y0 .. y1 - 1 of one tile: the column sums of the first row's box, then
+    // per row the entering and leaving rows, the accumulator and the new pixels.
+    void runLaneTile (const LaneTile& tile, const LaneKernels& kernels, int y0, int y1) const
+    {
+        const auto& lanes = *tile.lanes;
+        const int hh = lanes.hh;
+        const auto centre = [this, hh] (int y)
+        { return std::clamp (y, hh, height - hh - 1); };
+        const auto fieldRow = [this] (int y)
+        { return fieldHigh + index (0, y); };
+
+        if (lanes.count > 0)
+        {
+            std::fill (tile.sums, tile.sums + (std::size_t) (tile.x1 - tile.x0) * (std::size_t) lanes.padded, 0u);
+
+            for (int y = centre (y0) - hh; y <= centre (y0) + hh; ++y)
+                kernels.slideRows (tile, fieldRow (y), nullptr);
+        }
+
+        for (int y = y0; y < y1; ++y)
+        {
+            const int c = centre (y);
+
+            if (lanes.count > 0 && y > y0 && c != centre (y - 1))
+                kernels.slideRows (tile, fieldRow (c + hh), fieldRow (c - hh - 1));
+
+            kernels.accumulateRow (tile, L + index (tile.x0, y));
+            writeOutputPixels (tile.values, source->getLinePointer (y) + tile.x0, target->getLinePointer (y) + tile.x0, tile.x1 - tile.x0, tile.restoration);
+        }
+    }
+
     std::int32_t* fieldPlane (int c)
     {
         const auto count = (std::size_t) width * (std::size_t) height;
@@ -917,8 +1439,10 @@ struct LocalContrastRun
 
                                 if (lowBytes == nullptr)
                                 {
+                                    const auto& luminance = luminanceTables();
+
                                     for (int x = 0; x < width; ++x)
-                                        h[x] = (std::uint8_t) luminanceOf (src[x].r, src[x].g, src[x].b);
+                                        h[x] = luminance (src[x]);
 
                                     continue;
                                 }
@@ -939,12 +1463,26 @@ struct LocalContrastRun
                             } });
     }
 
-    // Luminance and the accumulator's start value, with the pass-through share.
-    void startAccumulator()
+    // The accumulator's start value of a 16-bit luminance: the pass-through share and the
+    // add-back offset.
+    struct StartValue
+    {
+        float halfPassThru = 0.0f, offset = 0.0f;
+
+        std::int32_t operator() (int luminance16) const noexcept { return (std::int32_t) ((float) luminance16 * halfPassThru + offset); }
+    };
+
+    StartValue startValue() const noexcept
     {
         const float c0 = options.inputOffset;
         const auto b = (std::int16_t) (int) std::clamp (64.0f * (-(255.0f - 2.0f * c0) * plan.addbackFactor - 255.0f * plan.passThruFactor), -1.0e9f, 1.0e9f);
-        const float halfPt = plan.passThruFactor / 2.0f;
+        return { plan.passThruFactor / 2.0f, (float) b };
+    }
+
+    // Luminance and the accumulator's start value, with the pass-through share.
+    void startAccumulator()
+    {
+        const auto start = startValue();
 
         if (twoBytes())
         {
@@ -958,7 +1496,7 @@ struct LocalContrastRun
                                     auto* a = A + index (0, y);
 
                                     for (int x = 0; x < width; ++x)
-                                        a[x] = (std::int32_t) ((float) (h[x] * 256 + l[x]) * halfPt + (float) b);
+                                        a[x] = start (h[x] * 256 + l[x]);
                                 } });
             return;
         }
@@ -970,12 +1508,13 @@ struct LocalContrastRun
                                 const auto* src = source->getLinePointer (y);
                                 auto* l = L + index (0, y);
                                 auto* a = A + index (0, y);
+                                const auto& luminance = luminanceTables();
 
                                 for (int x = 0; x < width; ++x)
                                 {
-                                    const int v = luminanceOf (src[x].r, src[x].g, src[x].b);
+                                    const int v = luminance (src[x]);
                                     l[x] = (std::uint8_t) v;
-                                    a[x] = (std::int32_t) ((float) (v * 256) * halfPt + (float) b);
+                                    a[x] = start (v * 256);
                                 }
                             } });
     }
@@ -1349,57 +1888,75 @@ struct LocalContrastRun
 
     void writeOutput()
     {
-        const bool greyOutput = options.inputKind != 0;
-
-        if (greyOutput && options.clippingField)
+        if (options.inputKind != 0 && options.clippingField)
             return;
-
-        const int mode = options.colourMode;
 
         forEachRowBand (height, std::max (1, 4096 / width), [&] (int begin, int end)
                         {
                             for (int y = begin; y < end; ++y)
-                            {
-                                const auto* a = A + index (0, y);
-                                const auto* src = source->getLinePointer (y);
-                                auto* dst = target->getLinePointer (y);
+                                writeOutputPixels (A + index (0, y), source->getLinePointer (y), target->getLinePointer (y), width); });
+    }
 
-                                for (int x = 0; x < width; ++x)
-                                {
-                                    if (greyOutput)
-                                    {
-                                        if (options.twoByteGrayOutput)
-                                        {
-                                            const int v = std::clamp (2 * a[x] + 32640, 0, 65535);
-                                            dst[x].a = dst[x].r = (std::uint8_t) (v >> 8);
-                                            dst[x].g = (std::uint8_t) v;
-                                        }
-                                        else
-                                        {
-                                            const auto v = (std::uint8_t) std::clamp ((a[x] + 16320) >> 7, 0, 255);
-                                            dst[x].r = dst[x].g = dst[x].b = v;
-                                        }
+    // The new luminance of count pixels from their accumulator values; src may be dst.
+    void writeOutputPixels (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, int count, RestorationCache* cache = nullptr) const noexcept
+    {
+#if defined(__GNUC__) && defined(__x86_64__)
+        // Grey sources (the usual input) eight at a time.
+        if (options.inputKind == 0 && hasAvx2())
+        {
+            int x = 0;
 
-                                        continue;
-                                    }
+            for (; x + 8 <= count; x += 8)
+                if (! writeGreyEight (a + x, src + x, dst + x))
+                    writeOutputPixelsPlain (a + x, src + x, dst + x, 8, cache);
 
-                                    const int h = (a[x] + 16320) / 128;
-                                    const auto p = src[x];
+            writeOutputPixelsPlain (a + x, src + x, dst + x, count - x, cache);
+            return;
+        }
+#endif
+        writeOutputPixelsPlain (a, src, dst, count, cache);
+    }
 
-                                    // Grey stays grey: the new luminance in every channel.
-                                    if (p.r == p.g && p.g == p.b)
-                                    {
-                                        const auto v = (std::uint8_t) std::clamp (h, 0, 255);
-                                        dst[x].r = dst[x].g = dst[x].b = v;
-                                        continue;
-                                    }
+    void writeOutputPixelsPlain (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, int count, RestorationCache* cache) const noexcept
+    {
+        const bool greyOutput = options.inputKind != 0;
+        const int mode = options.colourMode;
 
-                                    const auto c = restoreColourLuminance (p.r, p.g, p.b, h, mode);
-                                    dst[x].r = c.r;
-                                    dst[x].g = c.g;
-                                    dst[x].b = c.b;
-                                }
-                            } });
+        for (int x = 0; x < count; ++x)
+        {
+            if (greyOutput)
+            {
+                if (options.twoByteGrayOutput)
+                {
+                    const int v = std::clamp (2 * a[x] + 32640, 0, 65535);
+                    dst[x].a = dst[x].r = (std::uint8_t) (v >> 8);
+                    dst[x].g = (std::uint8_t) v;
+                }
+                else
+                {
+                    const auto v = (std::uint8_t) std::clamp ((a[x] + 16320) >> 7, 0, 255);
+                    dst[x].r = dst[x].g = dst[x].b = v;
+                }
+
+                continue;
+            }
+
+            const int h = (a[x] + 16320) / 128;
+            const auto p = src[x];
+
+            // Grey stays grey: the new luminance in every channel.
+            if (p.r == p.g && p.g == p.b)
+            {
+                const auto v = (std::uint8_t) std::clamp (h, 0, 255);
+                dst[x].r = dst[x].g = dst[x].b = v;
+                continue;
+            }
+
+            const auto c = cache != nullptr ? cache->restore (p, h, mode) : restoreColourLuminance (p.r, p.g, p.b, h, mode);
+            dst[x].r = c.r;
+            dst[x].g = c.g;
+            dst[x].b = c.b;
+        }
     }
 };
 

@@ -160,9 +160,11 @@ private:
 // The generalised coefficient 2^(alpha + 1) x integral from 0 to 1 of x^alpha sin((k - 1/2) pi x) dx.
 double heSeriesCoefficient (int k, double alpha);
 
-// The planes of a run, kept between calls of one caller so that large pictures are not
+// The buffers of a run, kept between calls of one caller so that large pictures are not
 // allocated again for every render. A buffer is replaced only when the need grows or falls
-// below 90 % of what it holds.
+// below 90 % of what it holds. Box filtering with one box for every term holds the
+// luminance bytes and column sums per tile; diffusion, two-byte precision and boxes that
+// differ between terms hold 32-bit planes of the picture's size.
 class LocalContrastWorkspace
 {
 public:

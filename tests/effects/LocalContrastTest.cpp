@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <sstream>
 
 using namespace corvane;
@@ -673,4 +675,184 @@ TEST (LocalContrast, PlanArraysAreHeldPerTermAndReleased)
         EXPECT_FALSE (plan.allocateArrays (terms));
         EXPECT_TRUE (plan.coefficients.empty() && plan.windows.empty() && plan.halfSizes.empty());
     }
+}
+
+namespace
+{
+// Varied pictures for results recorded before the terms were run together.
+inline std::unique_ptr<SxImageRgbaBytes> fixturePicture (int width, int height, unsigned seed, int kind)
+{
+    auto p = std::make_unique<SxImageRgbaBytes> (width, height);
+    std::mt19937 rng (seed);
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* row = p->getLinePointer (y);
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto n = rng();
+            const auto v = (std::uint8_t) n, w = (std::uint8_t) (n >> 8);
+            const auto base = (std::uint8_t) ((x * 7 + y * 3) & 255);
+            auto& q = row[x];
+
+            if (kind == 0) // noise in every channel, alpha too
+                q = { (std::uint8_t) (n >> 24), v, w, (std::uint8_t) (n >> 16) };
+            else if (kind == 1) // grey noise
+                q = { 255, v, v, v };
+            else if (kind == 2) // a gradient, partly grey, some pixels transparent
+                q = { (std::uint8_t) ((n >> 16) % 5 == 0 ? 0 : 255), base, (std::uint8_t) ((n >> 24) % 3 == 0 ? base : (base + (v & 31)) & 255), (std::uint8_t) (255 - base) };
+            else // hard black and white blocks with a few coloured pixels
+            {
+                const auto t = (std::uint8_t) (((x / 5 + y / 7) & 1) != 0 ? 250 : 3);
+                q = { 255, t, (std::uint8_t) (v % 7 == 0 ? w : t), t };
+            }
+        }
+    }
+
+    return p;
+}
+
+struct FixtureCase
+{
+    int width, height, kind;
+    float windowScale, amount, termScale, smoothing, baseToGrey;
+};
+
+// Sizes down to one pixel, boxes larger than the picture, extreme settings, and term counts
+// beyond what runs at once.
+inline const FixtureCase fixtureCases[] = {
+    { 1, 1, 0, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f },
+    { 1, 9, 2, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f },
+    { 9, 1, 2, 0.4375f, 0.4f, 1.0f, 0.15f, 0.0f },
+    { 2, 2, 0, 0.4375f, 0.9f, 1.0f, 0.15f, 0.0f },
+    { 3, 5, 1, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f },
+    { 64, 3, 2, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f },
+    { 3, 64, 3, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f },
+    { 257, 129, 2, 20.0f, 0.7f, 1.0f, 0.15f, 0.0f },
+    { 200, 17, 0, 0.4375f, 1.5f, 2.2f, 0.0f, 0.0f },
+    { 17, 200, 3, 1.0f, -0.5f, 0.5f, 0.4f, 1.0f },
+    { 331, 251, 2, 0.1f, 0.6f, 1.0f, 0.15f, 0.5f },
+    { 701, 333, 0, 0.4375f, 0.75f, 1.0f, 0.15f, 0.0f },
+    { 640, 480, 3, 0.4375f, 0.85f, 1.0f, 0.15f, 0.0f },
+    { 1000, 31, 1, 2.0f, 0.2f, 1.4f, 0.3f, 0.2f },
+};
+
+inline std::uint64_t fixtureHash (const SxImageRgbaBytes& p)
+{
+    std::uint64_t h = 14695981039346656037ull;
+
+    for (int y = 0; y < p.getHeight(); ++y)
+        for (int x = 0; x < p.getWidth(); ++x)
+        {
+            const auto q = p.getLinePointer (y)[x];
+
+            for (const auto byte : { q.a, q.r, q.g, q.b })
+                h = (h ^ byte) * 1099511628211ull;
+        }
+
+    return h;
+}
+
+// A run with options of its own on a 301 x 203 picture: grey output, the boxes from
+// another picture, and boxes that differ between terms.
+std::uint64_t optionCaseHash (int which)
+{
+    auto picture = fixturePicture (301, 203, 7, which == 1 ? 0 : 2);
+    const auto reference = fixturePicture (301, 203, 99, 3);
+    auto options = makeHeSeriesOptions (301, 203, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f);
+
+    if (which == 0)
+        options.inputKind = 1;
+
+    if (which == 1)
+    {
+        options.separateHistogramReference = 1;
+        options.histogramReference = reference.get();
+    }
+
+    if (which == 2)
+    {
+        options.windowSource = 1;
+
+        for (int k = 0; k < options.termCount; ++k)
+            options.halfSizeList.push_back ({ 2 + k, 1 + k % 3, 5, 4 });
+    }
+
+    LocalContrastWorkspace workspace;
+    EXPECT_TRUE (runHeSeries (picture.get(), picture.get(), options, workspace));
+    return fixtureHash (*picture);
+}
+
+} // namespace
+
+TEST (LocalContrast, ResultsStayAsRecordedOnOneThreadAndOnAll)
+{
+    const std::uint64_t recorded[] = {
+        0x6b4d44841af7389bull,
+        0xe5294f6c0e46da0bull,
+        0x9c6c233c22c62f1bull,
+        0xcad132c2d3d49422ull,
+        0xd15ed5524755a6a9ull,
+        0x47e4397194447ab1ull,
+        0x077c382eb9aea227ull,
+        0xfceb42595f397b45ull,
+        0x2b796189c1e6e710ull,
+        0x508357b594f6ec43ull,
+        0xa451d8f9697bb968ull,
+        0xc95108c87860ea04ull,
+        0xa2330b39724d9c7bull,
+        0xfa5c10b554df9e20ull,
+    };
+    static_assert (std::size (recorded) == std::size (fixtureCases));
+
+    for (std::size_t i = 0; i < std::size (fixtureCases); ++i)
+    {
+        const auto& c = fixtureCases[i];
+        auto parallel = fixturePicture (c.width, c.height, 1000u + (unsigned) i, c.kind);
+        auto single = std::make_unique<SxImageRgbaBytes> (*parallel);
+        LocalContrastWorkspace workspace;
+        localContrastSeries (parallel.get(), parallel.get(), c.windowScale, c.amount, c.termScale, c.smoothing, c.baseToGrey, workspace);
+        {
+            ScopedSingleThreadRows oneThread;
+            localContrastSeries (single.get(), single.get(), c.windowScale, c.amount, c.termScale, c.smoothing, c.baseToGrey);
+        }
+
+        EXPECT_EQ (fixtureHash (*parallel), recorded[i]) << "case " << i << ": " << c.width << " x " << c.height;
+        EXPECT_TRUE (parallel->equals (single.get())) << "case " << i;
+    }
+
+    const std::uint64_t recordedOptions[] = {
+        0xd7ea71d7ef9a4730ull,
+        0xd63c7ff8491fab23ull,
+        0x35534788cdbc3f40ull,
+    };
+
+    for (int which = 0; which < 3; ++which)
+        EXPECT_EQ (optionCaseHash (which), recordedOptions[which]) << "option case " << which;
+}
+
+TEST (LocalContrast, WorkspaceHoldsTheLuminanceAndLittleMore)
+{
+    // The effect's run keeps no picture-sized planes of 32-bit values: a 1301 x 975 run
+    // holds the luminance bytes and per-tile column sums.
+    const int width = 1301, height = 975;
+    auto picture = fixturePicture (width, height, 3, 2);
+    LocalContrastWorkspace workspace;
+    localContrastSeries (picture.get(), picture.get(), 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f, workspace);
+    EXPECT_GE (workspace.getAllocatedBytes(), (std::size_t) width * height);
+    EXPECT_LT (workspace.getAllocatedBytes(), (std::size_t) width * height * 3 / 2);
+
+    // Boxes that differ between terms take the per-term passes; the effect's next run lets
+    // their planes go again.
+    auto options = makeHeSeriesOptions (width, height, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f);
+    options.windowSource = 1;
+
+    for (int k = 0; k < options.termCount; ++k)
+        options.halfSizeList.push_back ({ 10 + k, 8, 10, 8 + k });
+
+    ASSERT_TRUE (runHeSeries (picture.get(), picture.get(), options, workspace));
+    EXPECT_GT (workspace.getAllocatedBytes(), (std::size_t) width * height * 4);
+    localContrastSeries (picture.get(), picture.get(), 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f, workspace);
+    EXPECT_LT (workspace.getAllocatedBytes(), (std::size_t) width * height * 3 / 2);
 }
