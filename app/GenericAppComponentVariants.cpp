@@ -146,7 +146,6 @@ void GenericAppComponent::buildSplitEffectPanel()
     }
 
     layerSplitter = new GenericAppComponentStretchableLayoutResizerBar (&layerPanelLayout, 1, this);
-    corvane::setComponentName (*layerSplitter, "layerSplitter");
     effectControlPanel->addAndMakeVisible (layerSplitter);
     corvane::setBoundsFromExpression (*layerSplitter, "0, parent.height / 2 -4, parent.width, top + 8");
 
