@@ -9,6 +9,8 @@
 #include "presets/PresetManagerCallback.h"
 #include "widgets/ColorHistoryAddon.h"
 #include "widgets/EaseComponentAnimator.h"
+#include "widgets/SxCallbacks.h"
+#include "widgets/SxPopoverComboBox.h"
 #include "widgets/ToolkitHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class GenericAppComponentStretchableLayoutResizerBar;
 class GenericAppDocument;
 class Layer;
 class LayerManager;
@@ -24,12 +27,16 @@ class PresetManager;
 class RenderThread;
 class StaticImageLayer;
 class SxActivityContainer;
+class SxCheckbox;
 class SxColorComponent;
+class SxComponent;
 class SxLabel;
 class SxMainLookAndFeel;
 class SxMainMenuButton;
 class SxMainTabController;
+class SxRoundRectangleButton;
 class SxTabSegmentController;
+class SxToolTabController;
 class ThreadedActivityWindow;
 
 namespace corvane
@@ -56,7 +63,9 @@ class GenericAppComponent : public juce::ImageComponent,
                             public corvane::ToolkitHost,
                             public ColorHistoryAddon,
                             public PresetManagerCallback,
-                            public LayerControllerDelegate
+                            public LayerControllerDelegate,
+                            public juce::ComponentListener,
+                            public SxControlChangedCallback
 {
 public:
     GenericAppComponent();
@@ -521,6 +530,57 @@ protected:
     bool presetPanelOutOfView() const;
     bool effectPanelOutOfView() const;
 
+    //==============================================================================
+    // Variants of the main interface that product switches turn on: the host modes'
+    // apply button, manual redraw, the tool-tab strip, the preset panel beside the
+    // effect panel and the split effect panel of the multi-layer configuration.
+public:
+    // With the split effect panel: lays out the layers panel, the splitter and the
+    // effect part, and stores their proportions.
+    void resized() override;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    // The layers panel of the split effect panel; a product that has one makes it
+    // here. Without it the split panel keeps its first layout.
+    virtual juce::Component* createLayerController() { return nullptr; }
+    // The preset browser with categories, used when usesPresetCategories answers
+    // true; without one the plain browser is built.
+    virtual PresetManager* createCategoryPresetPanel() { return nullptr; }
+    // Tells the layers panel that the stack changed; nothing without a panel.
+    virtual void refreshLayerPanel() {}
+    juce::StretchableLayoutManager& getLayerPanelLayout() noexcept { return layerPanelLayout; }
+
+protected:
+    juce::Component* layerController = nullptr;
+    GenericAppComponentStretchableLayoutResizerBar* layerSplitter = nullptr;
+    // The effect part of the split panel, under the splitter.
+    SxComponent* effectPart = nullptr;
+    juce::ImageButton* randomizeEffectButton = nullptr;
+    SxCheckbox* renderingModeCheckbox = nullptr;
+    SxRoundRectangleButton* renderButton = nullptr;
+    SxToolTabController* toolTabController = nullptr;
+    // With tool tabs the pan tool sits in the tool row, which does not own it.
+    std::unique_ptr<SxTool> toolRowPanTool;
+    // The layer's tool panel in the tool-tab layout: its tools move to the row.
+    juce::Component* toolTabLayerPanel = nullptr;
+    juce::StretchableLayoutManager layerPanelLayout;
+
+    juce::Button* createHostApplyButton();
+    void addManualRedrawControls();
+    // The layout of a button of the middle group: offset for the plain top bar, the
+    // other for the tool-tab layout.
+    juce::String middleButtonExpression (const juce::String& offset, int toolTabOffset) const;
+    juce::String presetPanelExpression() const;
+    juce::String effectPanelExpression (bool open) const;
+    void buildEffectPanelParts();
+    void buildSplitEffectPanel();
+    void buildToolTabStrip (const juce::String& topBarHeight);
+    void showEffectToolTabs (Layer& effectLayer);
+    void layOutLayerPanel (bool storeSizes);
+    void deleteVariantParts();
+    void manualRedrawToggled();
+    // Hidden: artwork of the tool-tab layout that this layout gives no place.
+    void addUnplacedToolTabArtwork();
+
 private:
     friend class RenderThread;
     friend class RenderHiResActivityThread;
@@ -558,7 +618,8 @@ private:
 };
 
 // The shared base of the products that can hold several layers.
-class GenericAppComponentLayers : public GenericAppComponent
+class GenericAppComponentLayers : public GenericAppComponent,
+                                  public SxPopoverComboBoxCallback
 {
 public:
     GenericAppComponentLayers();
@@ -573,6 +634,30 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     bool openFile (const juce::File& file, bool fitToWindowLater) override;
 
+    // The open and save choices of products with projects.
+    void itemChosen (SxPopoverComboBox* box, int index) override;
+    SxPopoverComboBox* getOpenChoices() const noexcept { return openChoices.get(); }
+    SxPopoverComboBox* getSaveChoices() const noexcept { return saveChoices.get(); }
+
 private:
+    std::unique_ptr<SxPopoverComboBox> openChoices, saveChoices;
+    void showChoices (std::unique_ptr<SxPopoverComboBox>& box, const juce::String& name, const juce::String& first, const juce::String& second, juce::Component* target);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponentLayers)
+};
+
+// The splitter between the layers panel and the effect part of the split effect
+// panel; moving it lays the panel out again through the owner.
+class GenericAppComponentStretchableLayoutResizerBar : public juce::StretchableLayoutResizerBar
+{
+public:
+    GenericAppComponentStretchableLayoutResizerBar (juce::StretchableLayoutManager* layoutToUse, int itemIndexInLayout, GenericAppComponent* ownerComponent);
+
+    void paint (juce::Graphics&) override;
+    void hasBeenMoved() override;
+
+    GenericAppComponent* owner;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponentStretchableLayoutResizerBar)
 };

@@ -10,6 +10,7 @@
 #include "effects/SxTool.h"
 #include "presets/PresetManager.h"
 #include "widgets/SxImageComponents.h"
+#include "widgets/SxToolTabController.h"
 
 namespace
 {
@@ -39,7 +40,24 @@ void GenericAppComponent::buttonClicked (juce::Button* button)
 
 void GenericAppComponentLayers::controlChanged (juce::Component* source)
 {
-    if (source != nullptr && source->getName() == "infoButton" && handlesInfoButtonItself())
+    if (source == nullptr)
+        return;
+
+    const auto name = source->getName();
+
+    if (name == "getPhotoButton" && supportsProjects() && isHostMode (0))
+    {
+        showChoices (openChoices, "openProjectImageComboBox", "Open Image", "Open Project", source);
+        return;
+    }
+
+    if (name == "savePhotoButton" && supportsProjects() && ! isHostMode (0))
+    {
+        showChoices (saveChoices, "saveProjectImageComboBox", "Save Image", "Save Project", source);
+        return;
+    }
+
+    if (name == "infoButton" && handlesInfoButtonItself())
     {
         openInfoPage();
         return;
@@ -59,7 +77,12 @@ void GenericAppComponent::controlChanged (juce::Component* source)
 
     const auto name = source->getName();
 
-    if (name == "getPhotoButton")
+    if (name == "randomizeEffectButton")
+    {
+        if (presetPanel != nullptr && randomizeEffectButton != nullptr)
+            presetPanel->buttonClicked (randomizeEffectButton);
+    }
+    else if (name == "getPhotoButton")
         chooseAndOpenPicture();
     else if (name == "arrowRightButton")
         slideEffectPanelOut();
@@ -69,6 +92,10 @@ void GenericAppComponent::controlChanged (juce::Component* source)
         closePreferencesPanel();
     else if (name == "savePhotoButton")
         saveImage();
+    else if (name == "renderingModeCheckbox")
+        manualRedrawToggled();
+    else if (name == "renderButton")
+        fetchRenderedImage();
     else if (name == "originalButton")
     {
         if (fullPicture != nullptr && ! fullPicture->isEmpty())
@@ -108,7 +135,7 @@ void GenericAppComponent::enableMainControls()
 
     controlsEnabled = true;
 
-    for (auto* control : std::initializer_list<juce::Component*> { getPhotoButton, savePhotoButton, zoomInButton, undoButton, cropButton, zoomOutButton, redoButton, originalButton, randomizeButton })
+    for (auto* control : std::initializer_list<juce::Component*> { getPhotoButton, savePhotoButton, zoomInButton, undoButton, cropButton, zoomOutButton, redoButton, originalButton, randomizeButton, randomizeEffectButton, toolTabController })
         if (control != nullptr)
             control->setEnabled (true);
 
@@ -123,7 +150,7 @@ void GenericAppComponent::disableMainControls()
     controlsEnabled = false;
 
     // A picture can always be opened.
-    for (auto* control : std::initializer_list<juce::Component*> { savePhotoButton, zoomInButton, undoButton, cropButton, zoomOutButton, redoButton, originalButton, randomizeButton })
+    for (auto* control : std::initializer_list<juce::Component*> { savePhotoButton, zoomInButton, undoButton, cropButton, zoomOutButton, redoButton, originalButton, randomizeButton, randomizeEffectButton, toolTabController })
         if (control != nullptr)
             control->setEnabled (false);
 
@@ -163,6 +190,9 @@ void GenericAppComponent::beginPanelSession (juce::Component* panel)
     modalPanel = panel;
     alertSoundAllowed = false;
     panelSessionActive = true;
+
+    if (toolTabController != nullptr)
+        toolTabController->setEnabled (false);
 }
 
 void GenericAppComponent::endPanelSession()
@@ -172,6 +202,9 @@ void GenericAppComponent::endPanelSession()
     alertSoundAllowed = true;
     panelSessionActive = false;
     enableMainControls();
+
+    if (toolTabController != nullptr)
+        toolTabController->setEnabled (true);
 }
 
 void GenericAppComponent::quitApplication()

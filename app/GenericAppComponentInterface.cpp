@@ -37,6 +37,10 @@ juce::Image interfaceImage (const juce::String& name)
     return corvane::getInterfaceImage (name);
 }
 
+// The middle group of the tool-tab layout: around the centre of the whole width.
+const juce::String toolTabMiddle = "(parent.width / 2 - 25) - 320 + ";
+const juce::String buttonSize = ", 1, left + 50, top + 30";
+
 } // namespace
 
 //==============================================================================
@@ -83,33 +87,48 @@ void GenericAppComponent::buildUserInterface()
         return button;
     };
 
-    const juce::String buttonSize = ", 1, left + 50, top + 30";
-
     auto* photoButton = addMenuButton ("getPhotoButton", "tool_get-photo", "Click to get your photo!", "16" + buttonSize, "Load a photo from your hard drive. ", this);
     photoButton->setVisible (standAlone);
     getPhotoButton = photoButton;
 
-    savePhotoButton = addMenuButton ("savePhotoButton", "tool_save", "Click to save your photo!", "82" + buttonSize, "Save your image to your hard drive.", this);
+    if (isHostMode (0))
+        savePhotoButton = addMenuButton ("savePhotoButton", "tool_save", "Click to save your photo!", "82" + buttonSize, "Save your image to your hard drive.", this);
+    else
+        savePhotoButton = createHostApplyButton();
 
-    cropButton = addMenuButton ("cropButton", "tool_crop", "Click to Crop your Image!", middle + "- 188 + 165" + buttonSize, "Cut off unwanted areas around the image.", this);
+    if (supportsManualRedraw())
+        addManualRedrawControls();
+
+    cropButton = addMenuButton ("cropButton", "tool_crop", "Click to Crop your Image!", middleButtonExpression ("- 188 + 165", 320), "Cut off unwanted areas around the image.", this);
     cropButton->setEnabled (false);
     cropButton->setVisible (standAlone && showsCropButton());
 
-    panTool = new SxPanTool ("panTool", interfaceImage ("tool_pan-clear"), interfaceImage ("tool_pan-hover"), interfaceImage ("tool_pan-down"));
+    if (usesToolTabs())
+    {
+        // The tool row shows it; it is not on the top bar.
+        toolRowPanTool = std::make_unique<SxPanTool> ("panTool", interfaceImage ("tool_move"), interfaceImage ("tool_move"), interfaceImage ("tool_move_active"));
+        panTool = toolRowPanTool.get();
+    }
+    else
+    {
+        panTool = new SxPanTool ("panTool", interfaceImage ("tool_pan-clear"), interfaceImage ("tool_pan-hover"), interfaceImage ("tool_pan-down"));
+    }
+
     corvane::setComponentName (*panTool, "panTool");
     panTool->setTooltip ("Use this to move the image within the app.");
-    addAndMakeVisible (panTool);
-    corvane::setBoundsFromExpression (*panTool, middle + "- 62 + 165 + 60" + buttonSize);
+    if (! usesToolTabs())
+        addAndMakeVisible (panTool);
+    corvane::setBoundsFromExpression (*panTool, middleButtonExpression ("- 62 + 165 + 60", supportsManualRedraw() ? 200 : 140));
     toolButtons.push_back (panTool);
 
-    undoButton = addMenuButton ("undoButton", "tool_undo", "Click to undo your last change!", middle + "- 146 + 165 + 20" + buttonSize, "Undo the last edit", this);
-    zoomInButton = addMenuButton ("zoomInButton", "tool_zoom-in", "Click to zoom in!", middle + "- 104 + 165 + 40" + buttonSize, "Zoom in to examine small details.", document);
-    zoomOutButton = addMenuButton ("zoomOutButton", "tool_zoom-out", "Click to zoom out!", middle + "- 20 + 165 + 80" + buttonSize, "Zoom Out to view a larger proportion of your image.", document);
-    redoButton = addMenuButton ("redoButton", "tool_redo", "Click to redo your last change!", middle + "+ 22 + 165 + 100" + buttonSize, "Redo the last edit that was undone.", this);
+    undoButton = addMenuButton ("undoButton", "tool_undo", "Click to undo your last change!", middleButtonExpression ("- 146 + 165 + 20", 200), "Undo the last edit", this);
+    zoomInButton = addMenuButton ("zoomInButton", "tool_zoom-in", "Click to zoom in!", middleButtonExpression ("- 104 + 165 + 40", 260), "Zoom in to examine small details.", document);
+    zoomOutButton = addMenuButton ("zoomOutButton", "tool_zoom-out", "Click to zoom out!", middleButtonExpression ("- 20 + 165 + 80", 80), "Zoom Out to view a larger proportion of your image.", document);
+    redoButton = addMenuButton ("redoButton", "tool_redo", "Click to redo your last change!", middleButtonExpression ("+ 22 + 165 + 100", 140), "Redo the last edit that was undone.", this);
 
     if (showsOriginalButton())
     {
-        originalButton = addMenuButton ("originalButton", "tool_original", "Click to go to the website!", middle + "+ 64 + 165 + 120" + buttonSize, "Hold down to view the original image for a quick comparison.", this);
+        originalButton = addMenuButton ("originalButton", "tool_original", "Click to go to the website!", middleButtonExpression ("+ 64 + 165 + 120", 20), "Hold down to view the original image for a quick comparison.", this);
         originalButton->notifyPressAndRelease = true;
     }
 
@@ -118,40 +137,33 @@ void GenericAppComponent::buildUserInterface()
     randomizeButton = addMenuButton ("randomizeButton", "tool_randomize", "", "parent.width - 68" + buttonSize, "Randomizes the Styles. This feature creates thousands of variations by switching 'Styles' and adjusting their settings.", this);
     randomizeButton->setVisible (! isMultiLayerMode() || keepsRandomizeButtonInMultiLayer());
 
-    presetPanel = new PresetManager();
+    presetPanel = usesPresetCategories() ? createCategoryPresetPanel() : nullptr;
+    if (presetPanel == nullptr)
+        presetPanel = new PresetManager();
     corvane::setComponentName (*presetPanel, "presetControlComponent");
     addAndMakeVisible (presetPanel);
-    corvane::setBoundsFromExpression (*presetPanel, "0, parent.height, left + parent.width, top + 140");
+    if (presetPanelBesideEffectPanel())
+        presetPanel->widthExpression = "left + parent.width - 256";
+    corvane::setBoundsFromExpression (*presetPanel, presetPanelExpression());
     presetPanel->setCallback (this);
     presetPanel->buildPanel();
+
+    if (apps.size() > 1 && ! (isHostMode (2) || isHostMode (9) || isHostMode (10)))
+    {
+        presetPanel->setAppTitle (getCurrentAppName());
+        presetPanel->selectAppTile (currentApp);
+    }
 
     effectControlPanel = new SxColorComponent();
     effectControlPanel->setColour (effectPanelColour);
     corvane::setComponentName (*effectControlPanel, "effectControlComponent");
     addAndMakeVisible (effectControlPanel);
-    corvane::setBoundsFromExpression (*effectControlPanel, "parent.width, topBar.height, left + 256, presetControlComponent.top");
+    corvane::setBoundsFromExpression (*effectControlPanel, effectPanelExpression (false));
 
-    effectTitleBar = new SxColorComponent();
-    effectTitleBar->setColour (titleBarColour);
-    effectControlPanel->addAndMakeVisible (effectTitleBar);
-    corvane::setBoundsFromExpression (*effectTitleBar, "0,0,parent.width, 30");
-
-    effectTitleLabel = new SxLabel ({}, {});
-    effectTitleLabel->setFont (juce::Font (13.0f));
-    effectTitleLabel->setJustificationType (juce::Justification::centred);
-    effectTitleLabel->setColour (juce::Label::textColourId, juce::Colours::white);
-    effectTitleBar->addAndMakeVisible (effectTitleLabel);
-    corvane::setBoundsFromExpression (*effectTitleLabel, "0,5, parent.width, top + 23");
-
-    tabSegmentController = new SxTabSegmentController();
-    effectTitleBar->addAndMakeVisible (tabSegmentController);
-    corvane::setBoundsFromExpression (*tabSegmentController, "40, 0, parent.width, parent.height");
-
-    mainTabController = new SxMainTabController();
-    effectControlPanel->addAndMakeVisible (mainTabController);
-    corvane::setBoundsFromExpression (*mainTabController, "0, 30, left + parent.width, parent.height");
-    mainTabController->tabStrip = tabSegmentController;
-    tabSegmentController->owner = mainTabController;
+    if (isMultiLayerMode())
+        buildSplitEffectPanel();
+    else
+        buildEffectPanelParts();
 
     const auto addArrow = [this] (const juce::String& name, const juce::String& imageName, const juce::String& tooltip)
     {
@@ -180,12 +192,20 @@ void GenericAppComponent::buildUserInterface()
     corvane::setComponentName (*subToolBar, "subToolBarComp");
     addBehindTopBar (*subToolBar);
     corvane::setBoundsFromExpression (*subToolBar, "0, " + topBarHeight + ", effectControlComponent.left, top+30");
-    corvane::setBoundsFromExpression (*subToolBar, "0, 0, effectControlComponent.left, top+30");
 
     subToolInside = new juce::Component();
     corvane::setComponentName (*subToolInside, "subToolInsideControlComponent");
     addBehindTopBar (*subToolInside);
-    corvane::setBoundsFromExpression (*subToolInside, "0, 1+" + topBarHeight + ", left + effectControlComponent.left - left, top+29");
+
+    if (usesToolTabs())
+    {
+        buildToolTabStrip (topBarHeight);
+    }
+    else
+    {
+        corvane::setBoundsFromExpression (*subToolBar, "0, 0, effectControlComponent.left, top+30");
+        corvane::setBoundsFromExpression (*subToolInside, "0, 1+" + topBarHeight + ", left + effectControlComponent.left - left, top+29");
+    }
 
     if (document != nullptr)
     {
@@ -207,6 +227,41 @@ void GenericAppComponent::buildUserInterface()
     }
 
     startTimer (focusDocumentTimerId, 600);
+}
+
+// The effect panel of one effect at a time: title bar with the effect's name and
+// the tab row, the tab pages under it.
+void GenericAppComponent::buildEffectPanelParts()
+{
+    effectTitleBar = new SxColorComponent();
+    effectTitleBar->setColour (titleBarColour);
+    effectControlPanel->addAndMakeVisible (effectTitleBar);
+    corvane::setBoundsFromExpression (*effectTitleBar, "0,0,parent.width, 30");
+
+    effectTitleLabel = new SxLabel ({}, {});
+    effectTitleLabel->setFont (juce::Font (13.0f));
+    effectTitleLabel->setJustificationType (juce::Justification::centred);
+    effectTitleLabel->setColour (juce::Label::textColourId, juce::Colours::white);
+    effectTitleBar->addAndMakeVisible (effectTitleLabel);
+    corvane::setBoundsFromExpression (*effectTitleLabel, "0,5, parent.width, top + 23");
+
+    tabSegmentController = new SxTabSegmentController();
+    effectTitleBar->addAndMakeVisible (tabSegmentController);
+    corvane::setBoundsFromExpression (*tabSegmentController, "40, 0, parent.width, parent.height");
+
+    mainTabController = new SxMainTabController();
+    effectControlPanel->addAndMakeVisible (mainTabController);
+    corvane::setBoundsFromExpression (*mainTabController, "0, 30, left + parent.width, parent.height");
+    mainTabController->tabStrip = tabSegmentController;
+    tabSegmentController->owner = mainTabController;
+}
+
+juce::String GenericAppComponent::middleButtonExpression (const juce::String& offset, int toolTabOffset) const
+{
+    if (usesToolTabs())
+        return toolTabMiddle + juce::String (toolTabOffset) + buttonSize;
+
+    return middle + offset + buttonSize;
 }
 
 void GenericAppComponent::addBehindTopBar (juce::Component& child)
@@ -251,6 +306,7 @@ void GenericAppComponent::deleteUserInterface()
     deletePart (tabSegmentController);
     deletePart (effectTitleBar);
     deletePart (mainTabController);
+    deleteVariantParts();
 
     tooltipWindow.reset();
     forgetSpacePan();
@@ -308,9 +364,13 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
     if (! juce::isPositiveAndBelow (effectIndex, (int) effects.size()))
         return;
 
+    const bool multiLayer = isMultiLayerMode();
     auto* effectLayer = effects[(size_t) effectIndex];
-    auto* current = getEffectLayer();
-    if (current == effectLayer)
+    auto* current = multiLayer ? layerManager->getSelectedLayer() : getEffectLayer();
+    if (current == getPictureLayer())
+        current = nullptr;
+
+    if (! multiLayer && current == effectLayer)
         return;
 
     {
@@ -330,9 +390,19 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
 
         activateTool (nullptr);
 
-        effectLayer->setManager (layerManager.get());
-        effectLayer->setLayerCallback (this);
-        layerManager->setEffectLayer (effectLayer, false);
+        if (multiLayer)
+        {
+            // A fresh copy with random settings goes on top; the stack owns it.
+            effectLayer = createLayer (effectLayer);
+            layerManager->appendLayer (effectLayer);
+        }
+        else
+        {
+            effectLayer->setManager (layerManager.get());
+            effectLayer->setLayerCallback (this);
+            layerManager->setEffectLayer (effectLayer, false);
+        }
+
         layerManager->selectLayer (effectLayer, true);
         effectLayer->setNeedsRender (true);
     }
@@ -346,7 +416,7 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
     mainTabController->layer = effectLayer;
 
     if (effectTitleLabel != nullptr)
-        effectTitleLabel->setText (effectLayer->getTypeName(), juce::dontSendNotification);
+        effectTitleLabel->setText ((multiLayer ? "ADJUST : " : "") + effectLayer->getTypeName(), juce::dontSendNotification);
 
     effectLayer->createUI();
     for (auto* page : effectLayer->getTabPages())
@@ -358,7 +428,13 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
     if (presetPanel != nullptr)
         presetPanel->selectEffectTileByName (effectLayer->getTypeName());
 
-    showEffectTools (*effectLayer);
+    if (usesToolTabs())
+        showEffectToolTabs (*effectLayer);
+    else
+        showEffectTools (*effectLayer);
+
+    if (multiLayer)
+        refreshLayerPanel();
 }
 
 void GenericAppComponent::showEffectTools (Layer& effectLayer)
@@ -485,7 +561,7 @@ void GenericAppComponent::effectPanelClosed()
 
     // A late animation step must not move the panel off its expression.
     effectPanelAnimator.cancelAnimation (effectControlPanel, false);
-    corvane::setBoundsFromExpression (*effectControlPanel, "parent.width, topBar.height, left + 256, presetControlComponent.top");
+    corvane::setBoundsFromExpression (*effectControlPanel, effectPanelExpression (false));
 
     arrowAnimator.fadeIn (leftArrowButton, 300);
     leftArrowButton->setEnabled (true);
@@ -499,7 +575,7 @@ void GenericAppComponent::effectPanelOpened()
         return;
 
     effectPanelAnimator.cancelAnimation (effectControlPanel, false);
-    corvane::setBoundsFromExpression (*effectControlPanel, "parent.width - 256, topBar.height, left + 256, presetControlComponent.top");
+    corvane::setBoundsFromExpression (*effectControlPanel, effectPanelExpression (true));
 
     arrowAnimator.cancelAnimation (arrowRightButton, false);
     arrowRightButton->setAlpha (1.0f);

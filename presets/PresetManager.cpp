@@ -596,7 +596,7 @@ void PresetManager::timerCallback (int timerId)
     switch (timerId)
     {
         case slidDownTimerId:
-            setBoundsFromExpression (*this, "0, parent.height, left + parent.width, top + " + juce::String (getHeight()));
+            setBoundsFromExpression (*this, "0, parent.height, " + widthExpression + ", top + " + juce::String (getHeight()));
             setOpenedSetting (false);
             // Placed before the fade, which keeps the bounds it starts with.
             placeUpArrow();
@@ -605,7 +605,7 @@ void PresetManager::timerCallback (int timerId)
             break;
 
         case slidUpTimerId:
-            setBoundsFromExpression (*this, "0, parent.height - " + juce::String (getHeight()) + ", left + parent.width, top + " + juce::String (getHeight()));
+            setBoundsFromExpression (*this, "0, parent.height - " + juce::String (getHeight()) + ", " + widthExpression + ", top + " + juce::String (getHeight()));
             setOpenedSetting (true);
             break;
 

@@ -50,6 +50,9 @@ public:
     virtual void buildPanel();
     virtual void selectEffectTile (int index);
 
+    // The width part of the panel's layout, kept when the panel slides.
+    juce::String widthExpression { "left + parent.width" };
+
     void setAppTitle (const juce::String& name);
     void clearRenderedPreviews();
     bool hasAppRow();

@@ -20,9 +20,10 @@ PresetSegmentController::PresetSegmentController (bool isCentred) : centred (isC
 
 PresetSegmentController::~PresetSegmentController()
 {
-    // Tiles added but never laid out have no parent to delete them.
-    for (auto* tile : tiles)
-        if (tile->getParentComponent() == nullptr)
+    // Tiles added but never laid out have no parent to delete them; laid-out tiles
+    // go with the container.
+    if (! laidOut)
+        for (auto* tile : tiles)
             delete tile;
 
     // The container's layout would be evaluated once more while it goes.
@@ -55,6 +56,7 @@ void PresetSegmentController::buildTiles()
 {
     const juce::String rowWidth (tileWidth * tiles.size());
 
+    laidOut = true;
     container = new ColorComponent();
     addAndMakeVisible (container);
     setBoundsFromExpression (*container, "0, 0, left + " + rowWidth + ", top + parent.height");

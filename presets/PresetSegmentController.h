@@ -65,8 +65,11 @@ private:
     juce::StringArray captions;
     juce::ImageButton* selected = nullptr;
     juce::Image selectedNormal, selectedOver, selectedDown;
-    ColorComponent* container = nullptr;
+    // Holds the laid-out tiles. A scroller that shows this row deletes it with its
+    // content's children, before this row.
+    juce::Component::SafePointer<ColorComponent> container;
     bool clicksEnabled = true;
+    bool laidOut = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSegmentController)
 };
