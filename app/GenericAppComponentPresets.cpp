@@ -24,10 +24,19 @@ void GenericAppComponent::effectTileChosen (int effectIndex)
 
 void GenericAppComponent::randomizeEffect()
 {
-    if (auto* effectLayer = getEffectLayer())
+    Layer* target = getEffectLayer();
+
+    // With several layers only a single selected one is randomised.
+    if (isMultiLayerMode())
     {
-        effectLayer->randomizeParameters();
-        layerManager->invalidateFrom (effectLayer, true);
+        const auto selected = layerManager != nullptr ? layerManager->getSelectedLayers() : std::vector<Layer*>();
+        target = selected.size() == 1 ? selected.front() : nullptr;
+    }
+
+    if (target != nullptr)
+    {
+        target->randomizeParameters();
+        layerManager->invalidateFrom (target, true);
     }
 
     layerSettingsChanged();

@@ -536,8 +536,19 @@ TEST (MainInterfaceVariants, SplitEffectPanelShowsANewLayerPerEffect)
 
     // The effect part's randomize button asks for a random setting through the
     // preset panel, as the panel's own button does.
+    // It randomises the one selected layer, not the first effect: the layers below
+    // the selected one stay rendered.
+    auto* middle = stack.getLayer (stack.getNumLayers() - 2);
+    stack.selectLayer (middle, true);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! component.isRendering(); },
+                                      hangGuardMs));
+    for (int i = 0; i < stack.getNumLayers(); ++i)
+        stack.getLayer (i)->setNeedsRender (false);
     component.buttonClicked (dynamic_cast<juce::Button*> (ui.panelPart ("effectControlComponent").findChildWithID ("randomizeEffectButton")));
     EXPECT_EQ (component.randomizeRequests, 1);
+    EXPECT_FALSE (stack.getLayer (stack.getNumLayers() - 3)->needsRender());
+    EXPECT_TRUE (middle->needsRender());
 }
 
 //==============================================================================
