@@ -181,7 +181,9 @@ bool GenericAppComponent::rebuildFactoryPresets()
 void GenericAppComponent::initialisationComplete()
 {
     setWantsKeyboardFocus (true);
-    grabKeyboardFocus();
+    // A batch's window is never shown: nothing there can take the focus.
+    if (isShowing())
+        grabKeyboardFocus();
 
     if (auto* window = getTopLevelComponent())
         window->toFront (true);

@@ -214,7 +214,9 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->setName (file.getFileName());
 
-    originalPictureCopy->write (*fullPicture, getOriginalPictureFile());
+    // A batch has no undo and no crop: nothing would read the unedited copy.
+    if (! batchRequested)
+        originalPictureCopy->write (*fullPicture, getOriginalPictureFile());
 
     setUpNewImage (false);
 

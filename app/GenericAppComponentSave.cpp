@@ -221,7 +221,7 @@ bool GenericAppComponent::processBatchRequest()
         return false;
     }
 
-    setUpNewImage (false);
+    // openFile has set up the working picture and the stack for it.
     refreshControls();
     selectRandomEffect();
 

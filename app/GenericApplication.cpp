@@ -15,6 +15,30 @@ namespace
 {
 GenericApplication* applicationInstance = nullptr;
 
+// What a batch measures its hidden window's text with: every character half an em
+// wide, no outline. The system's fonts are never scanned or loaded for a run that
+// shows nothing.
+class PlaceholderTypeface : public juce::CustomTypeface
+{
+public:
+    PlaceholderTypeface() { setCharacteristics ("Placeholder", 0.8f, false, false, ' '); }
+
+    bool loadGlyphIfPossible (juce::juce_wchar character) override
+    {
+        addGlyph (character, {}, 0.5f);
+        return true;
+    }
+};
+
+class BatchLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override { return typeface; }
+
+private:
+    juce::Typeface::Ptr typeface { new PlaceholderTypeface() };
+};
+
 class TerminationWatcher : public juce::Timer
 {
 public:
@@ -43,6 +67,12 @@ GenericApplication::GenericApplication()
 GenericApplication::~GenericApplication()
 {
     mainWindow.reset();
+
+    if (batchLookAndFeel != nullptr)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        batchLookAndFeel.reset();
+    }
 
     if (applicationInstance == this)
         applicationInstance = nullptr;
@@ -103,6 +133,7 @@ void GenericApplication::initialise (const juce::String& line)
     corvane::platform::installTerminationHandler();
     terminationWatcher = std::make_unique<TerminationWatcher> (*this);
     const auto batch = corvane::parseBatchCommandLine (line);
+    batchRun = batch.isBatch;
 
     if (handOverToRunningInstance (line))
     {
@@ -138,6 +169,12 @@ void GenericApplication::initialise (const juce::String& line)
     }
 
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
+
+    if (batchRun)
+    {
+        batchLookAndFeel = std::make_unique<BatchLookAndFeel>();
+        juce::LookAndFeel::setDefaultLookAndFeel (batchLookAndFeel.get());
+    }
 
     mainWindow = std::make_unique<ZendriMainWindow>();
 

@@ -42,6 +42,10 @@ public:
 
     ZendriMainWindow* getMainWindow() const { return mainWindow.get(); }
 
+    // Whether this start is a "-r" batch run. A batch shows nothing on screen: its
+    // window stays hidden, so nothing is painted and no font is loaded for it.
+    bool isBatchRun() const { return batchRun; }
+
     // Set by the main window once it has made the component; not owned.
     GenericAppComponent* mainComponent = nullptr;
 
@@ -49,9 +53,11 @@ private:
     bool handOverToRunningInstance (const juce::String& commandLine);
 
     juce::String commandLine;
+    bool batchRun = false;
     std::unique_ptr<ZendriMainWindow> mainWindow;
     std::unique_ptr<juce::Timer> terminationWatcher;
     std::unique_ptr<corvane::platform::SingleInstance> singleInstance;
+    std::unique_ptr<juce::LookAndFeel> batchLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericApplication)
 };

@@ -112,7 +112,22 @@ namespace
             return writeTiff (picture, file, resolutionX, resolutionY);
 
         if (type == PictureFileType::jpeg)
+        {
+            // Opaque once flattened: the encoder reads the picture's own rows.
             picture.flattenOnto (SxRgbaPixel (255, 255, 255, 255));
+
+            juce::NamedValueSet jpegProperties (properties);
+            jpegProperties.set ("resX", (double) resolutionX);
+            jpegProperties.set ("resY", (double) resolutionY);
+
+            juce::FileOutputStream out (file, 16384);
+            if (out.failedToOpen())
+                return false;
+
+            const bool ok = JPEGImageFormat::writeOpaqueArgb (reinterpret_cast<const uint8_t*> (picture.getData()), picture.getWidth(), picture.getHeight(), jpegProperties, out);
+            out.flush();
+            return ok && out.getStatus().wasOk();
+        }
 
         // The render is not needed afterwards: convert its own buffer instead of a copy.
         juce::Image image;
@@ -124,14 +139,8 @@ namespace
         imageProperties.set ("resX", (double) resolutionX);
         imageProperties.set ("resY", (double) resolutionY);
 
-        if (type == PictureFileType::png)
-        {
-            PNGImageFormat png;
-            return writeWithFormat (png, image, file);
-        }
-
-        JPEGImageFormat jpeg;
-        return writeWithFormat (jpeg, image, file);
+        PNGImageFormat png;
+        return writeWithFormat (png, image, file);
     }
     // Writes the picture into the temporary file beside its target, in the target's format.
     PictureWriteResult writeTemporaryPicture (SxImageRgbaBytes& picture,

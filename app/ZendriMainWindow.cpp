@@ -70,14 +70,19 @@ ZendriMainWindow::ZendriMainWindow()
     // Native before sizing, so the content gets exactly the computed size.
     setUsingNativeTitleBar (true);
 
-    // The base constructor made the first peer before createNewPeer was ours.
-    const auto icon = corvane::applicationIconImage();
-    setIcon (icon);
-    if (auto* peer = getPeer())
-        peer->setIcon (icon);
-
     auto* app = GenericApplication::getGenericInstance();
     jassert (app != nullptr);
+
+    // The base constructor made the first peer before createNewPeer was ours. A batch's
+    // hidden window needs no icon.
+    if (! app->isBatchRun())
+    {
+        const auto icon = corvane::applicationIconImage();
+        setIcon (icon);
+        if (auto* peer = getPeer())
+            peer->setIcon (icon);
+    }
+
     mainComponent = app->createMainComponent();
     app->mainComponent = mainComponent;
 
@@ -110,7 +115,8 @@ ZendriMainWindow::ZendriMainWindow()
         windowStateReady = true;
     }
 
-    setVisible (true);
+    if (! app->isBatchRun())
+        setVisible (true);
 }
 
 ZendriMainWindow::~ZendriMainWindow()
@@ -149,7 +155,8 @@ juce::ComponentPeer* ZendriMainWindow::createNewPeer (int styleFlags, void* nati
 {
     auto* peer = DocumentWindow::createNewPeer (styleFlags, nativeWindowToAttachTo);
 
-    if (peer != nullptr)
+    const auto* app = GenericApplication::getGenericInstance();
+    if (peer != nullptr && (app == nullptr || ! app->isBatchRun()))
         peer->setIcon (corvane::applicationIconImage());
 
     return peer;

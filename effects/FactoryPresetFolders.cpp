@@ -67,15 +67,14 @@ bool installPresetFile (const juce::File& presetsRoot, const juce::String& effec
     const auto temporary = folder.getChildFile ("." + entry.fileName + ".partial");
     temporary.deleteFile();
 
+    // Plain stdio, not the framework's stream, whose flush syncs every file to the disk:
+    // nothing waits for a factory preset, which is written again when it is missing,
+    // and the rename below still puts each file there whole or not at all.
     bool written = false;
+    if (auto* out = std::fopen (temporary.getFullPathName().toRawUTF8(), "wb"))
     {
-        juce::FileOutputStream out (temporary);
-        if (out.openedOk())
-        {
-            written = (entry.size == 0 || out.write (entry.data, (size_t) entry.size));
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
+        written = entry.size == 0 || std::fwrite (entry.data, 1, (size_t) entry.size, out) == (size_t) entry.size;
+        written = std::fclose (out) == 0 && written;
     }
 
     // rename(2) replaces the target in one step, and refuses to replace a folder.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace corvane
@@ -89,6 +90,22 @@ public:
     // 0..1, or below 0 for the default of 0.85.
     void setQuality (float newQuality) noexcept { quality = newQuality; }
     float getQuality() const noexcept { return quality; }
+
+    static constexpr float defaultQuality = 0.85f;
+
+    // Straight into rows of 4 bytes per pixel, A, R, G, B with A = 255, without the
+    // framework image between: the same pixels, properties and failures as
+    // decodeImage. allocate gets the sides once they are known and returns the first
+    // of width * 4-byte rows that follow each other, or null to give up.
+    static bool decodeArgb (const void* data,
+                            size_t size,
+                            const std::function<uint8_t*(int width, int height)>& allocate,
+                            juce::NamedValueSet& properties);
+
+    // Writes rows of 4 bytes per pixel, A, R, G, B, whose alpha is 255 throughout (it
+    // is not read), at the default quality: the same bytes as writeImageToStream gives
+    // for an RGB image of these colours with these properties.
+    static bool writeOpaqueArgb (const uint8_t* firstRow, int width, int height, const juce::NamedValueSet& properties, juce::OutputStream& out);
 
 private:
     std::atomic<float> quality { -1.0f };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <vector>
@@ -82,11 +83,25 @@ namespace
         juce::MemoryBlock payload;
     };
 
+    // Where decoded rows go: three bytes B, G, R per pixel (the framework's RGB image)
+    // or four, A, R, G, B with A = 255 (our picture's rows).
+    struct JpegRowTarget
+    {
+        bool argb = false;
+        // Called once the sides are known: sets firstRow and lineStride, or false.
+        std::function<bool (int width, int height)> allocate;
+        uint8_t* firstRow = nullptr;
+        size_t lineStride = 0;
+
+        uint8_t* row (int y) const noexcept { return firstRow + (size_t) y * lineStride; }
+    };
+
     struct JpegReadState
     {
-        const juce::MemoryBlock* data = nullptr;
-        juce::Image image;
-        std::optional<juce::Image::BitmapData> bitmap; // outside the jump's reach
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        JpegRowTarget* target = nullptr;
+        int width = 0, height = 0;
         std::vector<Marker> markers;
         std::vector<uint8_t> cmyk;
         std::vector<JSAMPROW> rows;
@@ -104,7 +119,7 @@ namespace
 
         jpeg_create_decompress (&cinfo);
         cinfo.progress = &progress;
-        jpeg_mem_src (&cinfo, static_cast<const unsigned char*> (s.data->getData()), (unsigned long) s.data->getSize());
+        jpeg_mem_src (&cinfo, s.bytes, (unsigned long) s.size);
 
         jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
         for (int m = 0; m < 16; ++m)
@@ -116,7 +131,9 @@ namespace
             return false;
 
         const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-        cinfo.out_color_space = isCmyk ? JCS_CMYK : JCS_EXT_BGR;
+        auto& target = *s.target;
+        // libjpeg-turbo fills the alpha byte of JCS_EXT_ARGB with 255.
+        cinfo.out_color_space = isCmyk ? JCS_CMYK : (target.argb ? JCS_EXT_ARGB : JCS_EXT_BGR);
 
         for (auto* m = cinfo.marker_list; m != nullptr; m = m->next)
         {
@@ -142,12 +159,11 @@ namespace
         if (! isAcceptedImageSize (width, height))
             return false;
 
-        s.image = createImage (juce::Image::RGB, width, height, false);
-        if (s.image.isNull())
+        if (! target.allocate (width, height))
             return false;
+        s.width = width;
+        s.height = height;
 
-        s.bitmap.emplace (s.image, juce::Image::BitmapData::writeOnly);
-        auto& data = *s.bitmap;
         const int batch = std::max (1, cinfo.rec_outbuf_height);
         s.rows.resize ((size_t) batch);
         if (isCmyk)
@@ -164,7 +180,7 @@ namespace
 
             if (! isCmyk)
                 for (int i = 0; i < wanted; ++i)
-                    s.rows[(size_t) i] = data.getLinePointer (y + i);
+                    s.rows[(size_t) i] = target.row (y + i);
 
             const int got = (int) jpeg_read_scanlines (&cinfo, s.rows.data(), (JDIMENSION) wanted);
 
@@ -174,21 +190,73 @@ namespace
                 for (int i = 0; i < got; ++i)
                 {
                     const uint8_t* p = s.rows[(size_t) i];
-                    uint8_t* out = data.getLinePointer (y + i);
-                    for (int x = 0; x < width; ++x, p += 4, out += 3)
-                    {
-                        out[0] = timesK (p[2], p[3]);
-                        out[1] = timesK (p[1], p[3]);
-                        out[2] = timesK (p[0], p[3]);
-                    }
+                    uint8_t* out = target.row (y + i);
+                    if (target.argb)
+                        for (int x = 0; x < width; ++x, p += 4, out += 4)
+                        {
+                            out[0] = 255;
+                            out[1] = timesK (p[0], p[3]);
+                            out[2] = timesK (p[1], p[3]);
+                            out[3] = timesK (p[2], p[3]);
+                        }
+                    else
+                        for (int x = 0; x < width; ++x, p += 4, out += 3)
+                        {
+                            out[0] = timesK (p[2], p[3]);
+                            out[1] = timesK (p[1], p[3]);
+                            out[2] = timesK (p[0], p[3]);
+                        }
                 }
 
             s.rowsDone = y + got;
         }
 
         jpeg_finish_decompress (&cinfo);
-        s.consumed = s.data->getSize() - (cinfo.src != nullptr ? cinfo.src->bytes_in_buffer : 0);
+        s.consumed = s.size - (cinfo.src != nullptr ? cinfo.src->bytes_in_buffer : 0);
         return true;
+    }
+
+    // Decodes into the target; the markers and density land in the state. False with
+    // nothing allocated, or with a picture that broke off (its rows from rowsDone on
+    // are left to the caller); err.endedEarly tells a picture that stops short.
+    bool decodeJpeg (JpegReadState& state, JpegErrorManager& err)
+    {
+        jpeg_decompress_struct cinfo;
+        std::memset (&cinfo, 0, sizeof (cinfo));
+        setUpErrors (err);
+        cinfo.err = &err.pub;
+        jpeg_progress_mgr progress {};
+        progress.progress_monitor = limitScans;
+
+        bool complete = false;
+        try
+        {
+            complete = readJpeg (cinfo, err, progress, state);
+        }
+        catch (const std::bad_alloc&)
+        {
+            complete = false;
+        }
+        jpeg_destroy_decompress (&cinfo);
+        return complete;
+    }
+
+    // The properties decodeImage gives its image.
+    void setDecodedProperties (juce::NamedValueSet& props, const JpegReadState& state)
+    {
+        props.set ("originalImageHadAlpha", false);
+        props.set ("resX", state.resX);
+        props.set ("resY", state.resY);
+
+        if (! state.markers.empty())
+        {
+            props.set ("markerCount", (int) state.markers.size());
+            for (size_t k = 0; k < state.markers.size(); ++k)
+            {
+                props.set ("Marker" + juce::String ((int) k), state.markers[k].code);
+                props.set ("MarkerData" + juce::String ((int) k), state.markers[k].payload.toBase64Encoding());
+            }
+        }
     }
 
     //==============================================================================
@@ -245,16 +313,39 @@ namespace
 
     struct JpegRowSource
     {
+        enum class Layout
+        {
+            bgr, // the framework's RGB image
+            premultipliedBgra, // the framework's ARGB image
+            opaqueArgb // our picture's rows, alpha 255 throughout (not read)
+        };
+
+        Layout layout = Layout::bgr;
+        const uint8_t* firstRow = nullptr;
+        size_t lineStride = 0;
+        int width = 0, height = 0;
+
         std::vector<Marker> markers;
         std::vector<uint8_t> rows;
         std::vector<JSAMPROW> rowPointers;
     };
 
+    void readKeptMarkers (const juce::NamedValueSet& props, JpegRowSource& src)
+    {
+        const int markerCount = juce::jlimit (0, 65536, (int) props.getWithDefault ("markerCount", 0));
+        for (int k = 0; k < markerCount; ++k)
+        {
+            const int code = props.getWithDefault ("Marker" + juce::String (k), 0);
+            juce::MemoryBlock payload;
+            payload.fromBase64Encoding (props.getWithDefault ("MarkerData" + juce::String (k), juce::String()).toString());
+            if (! isSkippedMarker (code, payload))
+                src.markers.push_back ({ code, std::move (payload) });
+        }
+    }
+
     bool writeJpeg (jpeg_compress_struct& cinfo,
                     JpegErrorManager& err,
                     JpegWriteState& dest,
-                    const juce::Image::BitmapData& data,
-                    bool hasAlpha,
                     int quality,
                     int densityX,
                     int densityY,
@@ -269,10 +360,11 @@ namespace
         dest.dest.term_destination = termDestination;
         cinfo.dest = &dest.dest;
 
-        cinfo.image_width = (JDIMENSION) data.width;
-        cinfo.image_height = (JDIMENSION) data.height;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_EXT_BGR;
+        const bool argb = src.layout == JpegRowSource::Layout::opaqueArgb;
+        cinfo.image_width = (JDIMENSION) src.width;
+        cinfo.image_height = (JDIMENSION) src.height;
+        cinfo.input_components = argb ? 4 : 3;
+        cinfo.in_color_space = argb ? JCS_EXT_ARGB : JCS_EXT_BGR;
         jpeg_set_defaults (&cinfo);
 
         cinfo.write_JFIF_header = TRUE;
@@ -291,7 +383,7 @@ namespace
                                static_cast<const JOCTET*> (m.payload.getData()),
                                (unsigned int) m.payload.getSize());
 
-        const int width = data.width, height = data.height;
+        const int width = src.width, height = src.height;
         const int batch = (int) src.rowPointers.size();
 
         for (int y = 0; y < height; y += batch)
@@ -299,8 +391,8 @@ namespace
             const int count = std::min (batch, height - y);
             for (int i = 0; i < count; ++i)
             {
-                const uint8_t* p = data.getLinePointer (y + i);
-                if (! hasAlpha)
+                const uint8_t* p = src.firstRow + (size_t) (y + i) * src.lineStride;
+                if (src.layout != JpegRowSource::Layout::premultipliedBgra)
                 {
                     src.rowPointers[(size_t) i] = const_cast<JSAMPROW> (p);
                     continue;
@@ -331,6 +423,42 @@ namespace
         jpeg_finish_compress (&cinfo);
         return true;
     }
+
+    bool encodeJpeg (JpegRowSource& src, const juce::NamedValueSet& props, int qualityPercent, juce::OutputStream& out)
+    {
+        readKeptMarkers (props, src);
+
+        constexpr int batch = 16;
+        src.rowPointers.resize (batch);
+        if (src.layout == JpegRowSource::Layout::premultipliedBgra)
+            src.rows.resize ((size_t) src.width * 3 * batch);
+
+        JpegWriteState dest;
+        dest.out = &out;
+        dest.buffer.resize (65536);
+
+        jpeg_compress_struct cinfo;
+        std::memset (&cinfo, 0, sizeof (cinfo));
+        JpegErrorManager err;
+        setUpErrors (err);
+        cinfo.err = &err.pub;
+
+        bool ok = false;
+        try
+        {
+            ok = writeJpeg (cinfo, err, dest, qualityPercent, densityFrom (props, "resX"), densityFrom (props, "resY"), src);
+        }
+        catch (const std::bad_alloc&)
+        {
+            ok = false;
+        }
+        jpeg_destroy_compress (&cinfo);
+
+        if (! ok)
+            return false;
+
+        return flushAndCheck (out);
+    }
 } // namespace
 
 //==============================================================================
@@ -355,36 +483,35 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
         if (bytes.getSize() <= 16)
             return {};
 
+        juce::Image image;
+        std::optional<juce::Image::BitmapData> bitmap; // outside the jump's reach
+        JpegRowTarget target;
+        target.allocate = [&] (int width, int height)
+        {
+            image = createImage (juce::Image::RGB, width, height, false);
+            if (image.isNull())
+                return false;
+            bitmap.emplace (image, juce::Image::BitmapData::writeOnly);
+            target.firstRow = bitmap->data;
+            target.lineStride = (size_t) bitmap->lineStride;
+            return true;
+        };
+
         JpegReadState state;
-        state.data = &bytes;
-
-        jpeg_decompress_struct cinfo;
-        std::memset (&cinfo, 0, sizeof (cinfo));
+        state.bytes = static_cast<const uint8_t*> (bytes.getData());
+        state.size = bytes.getSize();
+        state.target = &target;
         JpegErrorManager err;
-        setUpErrors (err);
-        cinfo.err = &err.pub;
-        jpeg_progress_mgr progress {};
-        progress.progress_monitor = limitScans;
-
-        bool complete = false;
-        try
-        {
-            complete = readJpeg (cinfo, err, progress, state);
-        }
-        catch (const std::bad_alloc&)
-        {
-            complete = false;
-        }
-        jpeg_destroy_decompress (&cinfo);
-        state.bitmap.reset();
+        const bool complete = decodeJpeg (state, err);
+        bitmap.reset();
 
         if (err.endedEarly)
         {
-            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, (int64_t) state.image.getWidth(), (int64_t) state.image.getHeight() });
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, (int64_t) image.getWidth(), (int64_t) image.getHeight() });
             return {};
         }
 
-        if (state.image.isNull())
+        if (image.isNull())
             return {};
 
         if (complete)
@@ -392,30 +519,72 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
         else
         {
             // A picture that breaks off keeps what was decoded; the rest is black.
-            juce::Image::BitmapData data (state.image, juce::Image::BitmapData::writeOnly);
+            juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
             for (int y = state.rowsDone; y < data.height; ++y)
                 std::memset (data.getLinePointer (y), 0, (size_t) data.width * (size_t) data.pixelStride);
         }
 
-        auto* props = state.image.getProperties();
-        props->set ("originalImageHadAlpha", false);
-        props->set ("resX", state.resX);
-        props->set ("resY", state.resY);
-
-        if (! state.markers.empty())
-        {
-            props->set ("markerCount", (int) state.markers.size());
-            for (size_t k = 0; k < state.markers.size(); ++k)
-            {
-                props->set ("Marker" + juce::String ((int) k), state.markers[k].code);
-                props->set ("MarkerData" + juce::String ((int) k), state.markers[k].payload.toBase64Encoding());
-            }
-        }
-        return state.image;
+        setDecodedProperties (*image.getProperties(), state);
+        return image;
     }
     catch (const std::bad_alloc&)
     {
         return {};
+    }
+}
+
+bool JPEGImageFormat::decodeArgb (const void* data, size_t size, const std::function<uint8_t*(int width, int height)>& allocate, juce::NamedValueSet& properties)
+{
+    try
+    {
+        if (data == nullptr || size <= 16)
+            return false;
+
+        JpegRowTarget target;
+        target.argb = true;
+        target.allocate = [&] (int width, int height)
+        {
+            target.firstRow = allocate (width, height);
+            target.lineStride = (size_t) width * 4;
+            return target.firstRow != nullptr;
+        };
+
+        JpegReadState state;
+        state.bytes = static_cast<const uint8_t*> (data);
+        state.size = size;
+        state.target = &target;
+        JpegErrorManager err;
+        const bool complete = decodeJpeg (state, err);
+
+        if (err.endedEarly)
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, (int64_t) state.width, (int64_t) state.height });
+            return false;
+        }
+
+        if (target.firstRow == nullptr)
+            return false;
+
+        if (! complete)
+        {
+            // As decodeImage: the rows after a break are opaque black.
+            for (int y = state.rowsDone; y < state.height; ++y)
+            {
+                auto* p = target.row (y);
+                for (int x = 0; x < state.width; ++x, p += 4)
+                {
+                    p[0] = 255;
+                    p[1] = p[2] = p[3] = 0;
+                }
+            }
+        }
+
+        setDecodedProperties (properties, state);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
     }
 }
 
@@ -434,54 +603,40 @@ bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::Outpu
         float q = quality;
         if (q < 0.0f)
         {
-            q = 0.85f;
+            q = defaultQuality;
             quality = q;
         }
         const int qualityPercent = juce::jlimit (0, 100, juce::roundToInt (q * 100.0f));
 
-        const auto& props = *source.getProperties();
-        JpegRowSource src;
-        const int markerCount = juce::jlimit (0, 65536, (int) props.getWithDefault ("markerCount", 0));
-        for (int k = 0; k < markerCount; ++k)
-        {
-            const int code = props.getWithDefault ("Marker" + juce::String (k), 0);
-            juce::MemoryBlock payload;
-            payload.fromBase64Encoding (props.getWithDefault ("MarkerData" + juce::String (k), juce::String()).toString());
-            if (! isSkippedMarker (code, payload))
-                src.markers.push_back ({ code, std::move (payload) });
-        }
-
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-        constexpr int batch = 16;
-        src.rowPointers.resize (batch);
-        if (hasAlpha)
-            src.rows.resize ((size_t) data.width * 3 * batch);
+        JpegRowSource src;
+        src.layout = hasAlpha ? JpegRowSource::Layout::premultipliedBgra : JpegRowSource::Layout::bgr;
+        src.firstRow = data.data;
+        src.lineStride = (size_t) data.lineStride;
+        src.width = data.width;
+        src.height = data.height;
+        return encodeJpeg (src, *source.getProperties(), qualityPercent, out);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
 
-        JpegWriteState dest;
-        dest.out = &out;
-        dest.buffer.resize (65536);
+bool JPEGImageFormat::writeOpaqueArgb (const uint8_t* firstRow, int width, int height, const juce::NamedValueSet& properties, juce::OutputStream& out)
+{
+    if (firstRow == nullptr || width < 1 || height < 1)
+        return false;
 
-        jpeg_compress_struct cinfo;
-        std::memset (&cinfo, 0, sizeof (cinfo));
-        JpegErrorManager err;
-        setUpErrors (err);
-        cinfo.err = &err.pub;
-
-        bool ok = false;
-        try
-        {
-            ok = writeJpeg (cinfo, err, dest, data, hasAlpha, qualityPercent, densityFrom (props, "resX"), densityFrom (props, "resY"), src);
-        }
-        catch (const std::bad_alloc&)
-        {
-            ok = false;
-        }
-        jpeg_destroy_compress (&cinfo);
-
-        if (! ok)
-            return false;
-
-        return flushAndCheck (out);
+    try
+    {
+        JpegRowSource src;
+        src.layout = JpegRowSource::Layout::opaqueArgb;
+        src.firstRow = firstRow;
+        src.lineStride = (size_t) width * 4;
+        src.width = width;
+        src.height = height;
+        return encodeJpeg (src, properties, juce::roundToInt (defaultQuality * 100.0f), out);
     }
     catch (const std::bad_alloc&)
     {

@@ -130,6 +130,42 @@ namespace
         return picture;
     }
 
+    enum class JpegLoad
+    {
+        notJpeg,
+        failed,
+        loaded
+    };
+
+    // A file that is a JPEG by its first bytes (as the format list tells it) decoded
+    // straight into the picture's rows, without the framework image and its
+    // conversion pass between.
+    JpegLoad loadJpegFile (const juce::File& file, Retained<SxImageRgbaBytes>& picture, juce::NamedValueSet& properties)
+    {
+        {
+            juce::FileInputStream in (file);
+            if (! in.openedOk() || ! JPEGImageFormat().canUnderstand (in))
+                return JpegLoad::notJpeg;
+        }
+
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            return JpegLoad::failed;
+
+        const auto allocate = [&picture] (int width, int height) -> uint8_t*
+        {
+            picture.reset (SxImageRgbaBytes::create (width, height));
+            return picture != nullptr ? reinterpret_cast<uint8_t*> (picture->getData()) : nullptr;
+        };
+
+        if (! JPEGImageFormat::decodeArgb (bytes.getData(), bytes.getSize(), allocate, properties))
+        {
+            picture = nullptr;
+            return JpegLoad::failed;
+        }
+        return JpegLoad::loaded;
+    }
+
     bool nameEndsWith (const juce::File& file, std::initializer_list<const char*> endings)
     {
         const auto name = file.getFileName();
@@ -162,12 +198,21 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
             return picture != nullptr ? picture : failed();
         }
 
-        const auto image = loadImage (file);
-        if (image.isNull())
+        Retained<SxImageRgbaBytes> picture;
+        juce::NamedValueSet properties;
+        const auto jpeg = loadJpegFile (file, picture, properties);
+        if (jpeg == JpegLoad::failed)
             return failed();
 
-        Retained<SxImageRgbaBytes> picture (new SxImageRgbaBytes (image));
-        juce::NamedValueSet properties (*image.getProperties());
+        if (jpeg == JpegLoad::notJpeg)
+        {
+            const auto image = loadImage (file);
+            if (image.isNull())
+                return failed();
+
+            picture.reset (new SxImageRgbaBytes (image));
+            properties = *image.getProperties();
+        }
         int applied = 0;
 
         ExifReader reader;

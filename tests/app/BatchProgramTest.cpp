@@ -292,3 +292,22 @@ TEST (BatchProgram, CrashWritesADumpReportsItAndEnds)
     ASSERT_EQ (reports.size(), 1) << child.getStderr();
     EXPECT_EQ (reports[0], "Crashed with signal 11; minidump written to " + dumps[0].getFullPathName());
 }
+
+// A batch has no undo and no crop: it writes no unedited copy, and nothing it leaves
+// behind outlives it.
+TEST (BatchProgram, LeavesNoUneditedCopyOrTemporaryFileBehind)
+{
+    corvane::test::TempHome home;
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+    const auto output = home.getHome().getChildFile ("out.jpg");
+
+    const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+    ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+    EXPECT_TRUE (output.existsAsFile());
+
+    juce::StringArray left;
+    for (const auto& file : home.getHome().findChildFiles (juce::File::findFiles, true, "*"))
+        if (file.getFileName() == "origBeforeEdit.tmp" || file.getFileName().startsWithChar ('.') || file.hasFileExtension ("tmp;partial"))
+            left.add (file.getFullPathName());
+    EXPECT_TRUE (left.isEmpty()) << left.joinIntoString (", ");
+}

@@ -1,0 +1,218 @@
+#include "framework_changes/ImageFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace corvane;
+
+namespace
+{
+// How a test file is written: its colour space and the first component's sampling.
+struct Layout
+{
+    const char* name;
+    J_COLOR_SPACE space;
+    int components;
+    int h, v;
+    bool progressive;
+};
+
+const Layout layouts[] = {
+    { "4:2:0", JCS_RGB, 3, 2, 2, false },
+    { "4:2:2", JCS_RGB, 3, 2, 1, false },
+    { "4:4:4", JCS_RGB, 3, 1, 1, false },
+    { "progressive 4:2:0", JCS_RGB, 3, 2, 2, true },
+    { "grey", JCS_GRAYSCALE, 1, 1, 1, false },
+    { "CMYK", JCS_CMYK, 4, 1, 1, false },
+};
+
+const std::pair<int, int> sides[] = { { 1, 1 }, { 1, 37 }, { 37, 1 }, { 61, 45 }, { 200, 3 } };
+
+// Ramps with noise in every component, and a comment segment.
+juce::MemoryBlock encodeWithLibjpeg (const Layout& layout, int width, int height, unsigned seed)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error (&err);
+    jpeg_create_compress (&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest (&cinfo, &buffer, &size);
+    cinfo.image_width = (JDIMENSION) width;
+    cinfo.image_height = (JDIMENSION) height;
+    cinfo.input_components = layout.components;
+    cinfo.in_color_space = layout.space;
+    jpeg_set_defaults (&cinfo);
+    cinfo.comp_info[0].h_samp_factor = layout.h;
+    cinfo.comp_info[0].v_samp_factor = layout.v;
+    if (layout.progressive)
+        jpeg_simple_progression (&cinfo);
+    jpeg_start_compress (&cinfo, TRUE);
+    const char comment[] = "kept";
+    jpeg_write_marker (&cinfo, JPEG_COM, (const JOCTET*) comment, sizeof (comment));
+
+    std::mt19937 random (seed);
+    std::vector<uint8_t> row ((size_t) width * (size_t) layout.components);
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < layout.components; ++c)
+                row[(size_t) (x * layout.components + c)] = (uint8_t) (x * (c + 3) + y * (5 - c) + (int) (random() % 40));
+        JSAMPROW rows[1] = { row.data() };
+        jpeg_write_scanlines (&cinfo, rows, 1);
+    }
+    jpeg_finish_compress (&cinfo);
+    juce::MemoryBlock bytes (buffer, size);
+    jpeg_destroy_compress (&cinfo);
+    std::free (buffer);
+    return bytes;
+}
+
+struct ArgbDecode
+{
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rows;
+    juce::NamedValueSet properties;
+};
+
+ArgbDecode decodeArgb (const juce::MemoryBlock& bytes)
+{
+    ArgbDecode result;
+    const auto allocate = [&result] (int width, int height)
+    {
+        result.width = width;
+        result.height = height;
+        // Not zero: a byte the decoder leaves alone shows.
+        result.rows.assign ((size_t) width * (size_t) height * 4, 0x5a);
+        return result.rows.data();
+    };
+    result.ok = JPEGImageFormat::decodeArgb (bytes.getData(), bytes.getSize(), allocate, result.properties);
+    return result;
+}
+
+// The framework decoder's picture as A, R, G, B rows.
+std::vector<uint8_t> frameworkRows (const juce::MemoryBlock& bytes, juce::NamedValueSet& properties)
+{
+    juce::MemoryInputStream in (bytes, false);
+    const auto image = JPEGImageFormat().decodeImage (in);
+    if (image.isNull())
+        return {};
+
+    properties = *image.getProperties();
+    std::vector<uint8_t> rows;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+        {
+            const auto* p = data.getPixelPointer (x, y);
+            rows.insert (rows.end(), { 255, p[2], p[1], p[0] });
+        }
+    return rows;
+}
+} // namespace
+
+TEST (JpegArgbRows, DecodeGivesTheFrameworkImagesPixelsAndProperties)
+{
+    unsigned seed = 1;
+    for (const auto& layout : layouts)
+        for (const auto& [width, height] : sides)
+        {
+            const auto bytes = encodeWithLibjpeg (layout, width, height, seed++);
+            juce::NamedValueSet expectedProperties;
+            const auto expected = frameworkRows (bytes, expectedProperties);
+            const auto decoded = decodeArgb (bytes);
+            const auto what = juce::String (layout.name) + " " + juce::String (width) + " x " + juce::String (height);
+
+            ASSERT_FALSE (expected.empty()) << what;
+            ASSERT_TRUE (decoded.ok) << what;
+            EXPECT_EQ (decoded.width, width) << what;
+            EXPECT_EQ (decoded.height, height) << what;
+            EXPECT_TRUE (decoded.rows == expected) << what;
+            EXPECT_TRUE (decoded.properties == expectedProperties) << what;
+        }
+}
+
+TEST (JpegArgbRows, DamagedDataFailsOrBreaksOffAsTheFrameworkDecoderDoes)
+{
+    const auto whole = encodeWithLibjpeg (layouts[0], 61, 45, 7);
+
+    // Cut inside the picture data, just before the end marker, and garbage inside it.
+    std::vector<juce::MemoryBlock> damaged = { juce::MemoryBlock (whole.getData(), whole.getSize() / 2),
+                                               juce::MemoryBlock (whole.getData(), whole.getSize() - 2),
+                                               juce::MemoryBlock (whole.getData(), 20) };
+    auto scrambled = whole;
+    for (size_t i = whole.getSize() / 2; i < whole.getSize() / 2 + 40; ++i)
+        scrambled[i] = (char) 0xff;
+    damaged.push_back (scrambled);
+
+    for (size_t n = 0; n < damaged.size(); ++n)
+    {
+        takeDecodeFailure();
+        juce::NamedValueSet expectedProperties;
+        const auto expected = frameworkRows (damaged[n], expectedProperties);
+        const auto frameworkFailure = takeDecodeFailure();
+
+        const auto decoded = decodeArgb (damaged[n]);
+        const auto failure = takeDecodeFailure();
+
+        EXPECT_EQ (decoded.ok, ! expected.empty()) << n;
+        EXPECT_EQ (failure.kind, frameworkFailure.kind) << n;
+        if (decoded.ok)
+        {
+            EXPECT_TRUE (decoded.rows == expected) << n;
+        }
+    }
+
+    // A caller that cannot hold the picture ends the decode.
+    juce::NamedValueSet properties;
+    const auto refuse = [] (int, int) -> uint8_t*
+    { return nullptr; };
+    EXPECT_FALSE (JPEGImageFormat::decodeArgb (whole.getData(), whole.getSize(), refuse, properties));
+}
+
+TEST (JpegArgbRows, EncodeGivesTheBytesOfTheFrameworkImage)
+{
+    juce::NamedValueSet properties;
+    properties.set ("resX", 300.0);
+    properties.set ("resY", 150.0);
+    properties.set ("markerCount", 1);
+    properties.set ("Marker0", JPEG_COM);
+    properties.set ("MarkerData0", juce::MemoryBlock ("kept", 4).toBase64Encoding());
+
+    std::mt19937 random (3);
+    for (const auto& [width, height] : sides)
+    {
+        std::vector<uint8_t> rows ((size_t) width * (size_t) height * 4);
+        juce::Image rgb (juce::Image::RGB, width, height, false), argb (juce::Image::ARGB, width, height, false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                auto* p = rows.data() + ((size_t) y * (size_t) width + (size_t) x) * 4;
+                p[1] = (uint8_t) (x * 3 + (int) (random() % 50));
+                p[2] = (uint8_t) (y * 5 + (int) (random() % 50));
+                p[3] = (uint8_t) random();
+                const juce::Colour colour (p[1], p[2], p[3]);
+                rgb.setPixelAt (x, y, colour);
+                argb.setPixelAt (x, y, colour);
+                // The alpha byte is not read: the picture is opaque by then.
+                p[0] = (uint8_t) random();
+            }
+
+        *rgb.getProperties() = properties;
+        *argb.getProperties() = properties;
+
+        juce::MemoryOutputStream fromRows, fromRgb, fromArgb;
+        ASSERT_TRUE (JPEGImageFormat::writeOpaqueArgb (rows.data(), width, height, properties, fromRows));
+        ASSERT_TRUE (JPEGImageFormat().writeImageToStream (rgb, fromRgb));
+        ASSERT_TRUE (JPEGImageFormat().writeImageToStream (argb, fromArgb));
+        EXPECT_TRUE (fromRows.getMemoryBlock() == fromRgb.getMemoryBlock()) << width << " x " << height;
+        EXPECT_TRUE (fromRows.getMemoryBlock() == fromArgb.getMemoryBlock()) << width << " x " << height;
+    }
+}
