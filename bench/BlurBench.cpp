@@ -14,6 +14,8 @@
 #include <memory>
 #include <random>
 
+using namespace corvane;
+
 namespace
 {
 std::unique_ptr<SxImageRgbaBytes> noisePicture (int width, int height, unsigned seed)

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace corvane
@@ -36,21 +37,29 @@ namespace
     class KeptBuffer
     {
     public:
-        explicit KeptBuffer (std::size_t size) { storage().resize (std::max (storage().size(), size)); }
+        explicit KeptBuffer (std::size_t size)
+        {
+            storage.resize (std::max (storage.size(), size));
+            pointer = storage.data();
+        }
 
         ~KeptBuffer()
         {
-            if (storage().size() * sizeof (T) > keptBytes)
-                std::vector<T>().swap (storage());
+            if (storage.size() * sizeof (T) > keptBytes)
+                std::vector<T>().swap (storage);
         }
 
-        T* data() noexcept { return storage().data(); }
+        // The same buffer on whichever thread asks.
+        T* data() const noexcept { return pointer; }
 
         KeptBuffer (const KeptBuffer&) = delete;
         KeptBuffer& operator= (const KeptBuffer&) = delete;
 
     private:
-        static std::vector<T>& storage()
+        std::vector<T>& storage = ownersBuffer();
+        T* pointer = nullptr;
+
+        static std::vector<T>& ownersBuffer()
         {
             thread_local std::vector<T> buffer;
             return buffer;
@@ -104,19 +113,83 @@ namespace
         {
         }
 
+        // Row bands, each with its own column sums: no band waits for another.
         void run()
         {
-            // Row bands each prime their column sums with 2r + 1 rows; that is cheap only
-            // while a band is much taller than the box. Otherwise the column sums slide
-            // down column strips, a block of rows at a time, and the rows of the block
-            // are finished from them.
             const int threads = getRowBandThreadCount();
-            const bool inPlace = plane.src == plane.dst;
+            const int bandCount = std::clamp (rows.size() / std::max (1, r / 2), 1, threads);
+            const auto bandStart = [&] (int band)
+            { return rows.first + (int) ((std::int64_t) rows.size() * band / bandCount); };
 
-            if (! inPlace && (threads <= 1 || (std::int64_t) rows.size() >= (std::int64_t) threads * 8 * (2 * (std::int64_t) r + 1)))
-                runInRowBands (std::max (1, std::min (threads, rows.size())));
-            else
-                runInColumnStrips (inPlace);
+            // The first row of a band needs the sums of the 2r + 1 rows around it. Where
+            // those windows overlap, the rows are cut at every window's ends and each piece
+            // is summed once, so that a band adds up a few pieces instead of 2r + 1 rows.
+            const bool sharePieces = bandCount > 1 && 2 * (std::int64_t) r + 1 > (std::int64_t) rows.size() / bandCount;
+            std::vector<int> cuts;
+
+            if (sharePieces)
+            {
+                for (int band = 0; band < bandCount; ++band)
+                {
+                    cuts.push_back (std::max (0, bandStart (band) - r));
+                    cuts.push_back (std::min (plane.height, bandStart (band) + r + 1));
+                }
+
+                std::sort (cuts.begin(), cuts.end());
+                cuts.erase (std::unique (cuts.begin(), cuts.end()), cuts.end());
+            }
+
+            const auto pieceCount = cuts.empty() ? (std::size_t) 0 : cuts.size() - 1;
+            KeptBuffer<ColumnSum, 2> pieces (pieceCount * rowElements);
+
+            if (pieceCount > 0)
+            {
+                // Strips of columns, each summing every piece down the rows.
+                const auto strip = std::max<std::size_t> (256, (rowElements / (std::size_t) (2 * threads) + 63) / 64 * 64);
+                const auto strips = (int) ((rowElements + strip - 1) / strip);
+
+                parallelRows (strips, (std::int64_t) (cuts.back() - cuts.front()) * (std::int64_t) strip / channels, [&] (int first, int end)
+                              {
+                                  const auto e0 = (std::size_t) first * strip;
+                                  const auto e1 = std::min (rowElements, (std::size_t) end * strip);
+
+                                  for (std::size_t i = 0; i < pieceCount; ++i)
+                                  {
+                                      auto* sums = pieces.data() + i * rowElements;
+                                      std::fill (sums + e0, sums + e1, (ColumnSum) 0);
+
+                                      for (int j = cuts[i]; j < cuts[i + 1]; ++j)
+                                      {
+                                          const auto* in = sourceRow (j);
+
+                                          for (auto e = e0; e < e1; ++e)
+                                              sums[e] = (ColumnSum) (sums[e] + in[e]);
+                                      }
+                                  } });
+            }
+
+            parallelRows (bandCount, (std::int64_t) rows.size() / bandCount * columns.size(), [&] (int first, int end)
+                          {
+                              KeptBuffer<ColumnSum, 1> sums (rowElements);
+                              ReciprocalsByColumns reciprocals (widestBox);
+
+                              for (int band = first; band < end; ++band)
+                              {
+                                  const int begin = bandStart (band), stop = bandStart (band + 1);
+
+                                  if (pieceCount > 0)
+                                      addPieces (sums.data(), cuts, pieces.data(), std::max (0, begin - r), std::min (plane.height, begin + r + 1));
+                                  else
+                                      prime (sums.data(), begin);
+
+                                  for (int y = begin; y < stop; ++y)
+                                  {
+                                      if (y > begin)
+                                          slideDown (sums.data(), y);
+
+                                      finishRow (sums.data(), y, reciprocals);
+                                  }
+                              } });
         }
 
     private:
@@ -132,38 +205,48 @@ namespace
 
         int rowsInBox (int y) const noexcept { return std::min (plane.height - 1, y + r) - std::max (0, y - r) + 1; }
 
-        // Column sums of row y from those of the row above, for elements [e0, e1);
-        // rowAt (j) gives input row j (from colLo).
-        template <typename RowAt>
-        void slideDown (const ColumnSum* above, ColumnSum* sums, int y, std::size_t e0, std::size_t e1, RowAt&& rowAt) const noexcept
+        // Column sums of row y from those of row y - 1, in place.
+        void slideDown (ColumnSum* sums, int y) const noexcept
         {
-            const std::uint8_t* entering = y + r < plane.height ? rowAt (y + r) : nullptr;
-            const std::uint8_t* leaving = y - r - 1 >= 0 ? rowAt (y - r - 1) : nullptr;
+            const std::uint8_t* entering = y + r < plane.height ? sourceRow (y + r) : nullptr;
+            const std::uint8_t* leaving = y - r - 1 >= 0 ? sourceRow (y - r - 1) : nullptr;
 
             if (entering != nullptr && leaving != nullptr)
-                for (auto e = e0; e < e1; ++e)
-                    sums[e] = (ColumnSum) (above[e] + entering[e] - leaving[e]);
+                for (std::size_t e = 0; e < rowElements; ++e)
+                    sums[e] = (ColumnSum) (sums[e] + entering[e] - leaving[e]);
             else if (entering != nullptr)
-                for (auto e = e0; e < e1; ++e)
-                    sums[e] = (ColumnSum) (above[e] + entering[e]);
+                for (std::size_t e = 0; e < rowElements; ++e)
+                    sums[e] = (ColumnSum) (sums[e] + entering[e]);
             else if (leaving != nullptr)
-                for (auto e = e0; e < e1; ++e)
-                    sums[e] = (ColumnSum) (above[e] - leaving[e]);
-            else if (sums != above)
-                std::memcpy (sums + e0, above + e0, (e1 - e0) * sizeof (ColumnSum));
+                for (std::size_t e = 0; e < rowElements; ++e)
+                    sums[e] = (ColumnSum) (sums[e] - leaving[e]);
         }
 
-        template <typename RowAt>
-        void prime (ColumnSum* sums, int y, std::size_t e0, std::size_t e1, RowAt&& rowAt) const noexcept
+        void prime (ColumnSum* sums, int y) const noexcept
         {
-            std::fill (sums + e0, sums + e1, (ColumnSum) 0);
+            std::fill (sums, sums + rowElements, (ColumnSum) 0);
 
             for (int j = std::max (0, y - r); j <= std::min (plane.height - 1, y + r); ++j)
             {
-                const auto* in = rowAt (j);
+                const auto* in = sourceRow (j);
 
-                for (auto e = e0; e < e1; ++e)
+                for (std::size_t e = 0; e < rowElements; ++e)
                     sums[e] = (ColumnSum) (sums[e] + in[e]);
+            }
+        }
+
+        // The sums of rows [lo, hi) from the pieces between those cuts.
+        void addPieces (ColumnSum* sums, const std::vector<int>& cuts, const ColumnSum* pieces, int lo, int hi) const noexcept
+        {
+            std::fill (sums, sums + rowElements, (ColumnSum) 0);
+            auto i = (std::size_t) (std::lower_bound (cuts.begin(), cuts.end(), lo) - cuts.begin());
+
+            for (; i + 1 < cuts.size() && cuts[i + 1] <= hi; ++i)
+            {
+                const auto* piece = pieces + i * rowElements;
+
+                for (std::size_t e = 0; e < rowElements; ++e)
+                    sums[e] = (ColumnSum) (sums[e] + piece[e]);
             }
         }
 
@@ -244,100 +327,40 @@ namespace
             for (; x <= columns.last; ++x)
                 step (x);
         }
-
-        void runInRowBands (int bandCount)
-        {
-            const auto rowAt = [this] (int j)
-            { return sourceRow (j); };
-
-            parallelRows (bandCount, (std::int64_t) rows.size() / bandCount * columns.size(), [&] (int first, int end)
-                          {
-                              KeptBuffer<ColumnSum, 1> sums (rowElements);
-                              ReciprocalsByColumns reciprocals (widestBox);
-
-                              for (int band = first; band < end; ++band)
-                              {
-                                  const int begin = rows.first + (int) ((std::int64_t) rows.size() * band / bandCount);
-                                  const int stop = rows.first + (int) ((std::int64_t) rows.size() * (band + 1) / bandCount);
-
-                                  for (int y = begin; y < stop; ++y)
-                                  {
-                                      if (y == begin)
-                                          prime (sums.data(), y, 0, rowElements, rowAt);
-                                      else
-                                          slideDown (sums.data(), sums.data(), y, 0, rowElements, rowAt);
-
-                                      finishRow (sums.data(), y, reciprocals);
-                                  }
-                              } });
-        }
-
-        // Blocks of rows: first every strip of columns slides its sums down the block
-        // (sums row 0 carries the row above the block), then the block's rows are finished.
-        // In place, the last r + 1 rows of a block are kept in a ring before they are
-        // overwritten, for the sums of the blocks below that drop them.
-        void runInColumnStrips (bool inPlace)
-        {
-            constexpr std::size_t blockBytes = (std::size_t) 4 << 20;
-            const int blockRows = std::clamp ((int) (blockBytes / (rowElements * sizeof (ColumnSum))), 8, 256);
-            KeptBuffer<ColumnSum, 2> sumsStore ((std::size_t) (blockRows + 1) * rowElements);
-            auto* sums = sumsStore.data();
-
-            const int ringRows = inPlace ? std::min (r + 1, rows.size()) : 0;
-            KeptBuffer<std::uint8_t, 3> ringStore ((std::size_t) ringRows * rowElements);
-            auto* ring = ringStore.data();
-            const auto ringRow = [&] (int j)
-            { return ring + (std::size_t) ((j - rows.first) % ringRows) * rowElements; };
-
-            // Strips of whole granules of elements, a few per thread.
-            constexpr std::size_t granule = 64;
-            const auto granules = (int) ((rowElements + granule - 1) / granule);
-
-            for (int b0 = rows.first; b0 <= rows.last; b0 += blockRows)
-            {
-                const int b1 = std::min (rows.last + 1, b0 + blockRows);
-                const auto rowAt = [&] (int j)
-                { return inPlace && j >= rows.first && j < b0 ? ringRow (j) : sourceRow (j); };
-
-                parallelRows (granules, (std::int64_t) (b1 - b0) * (std::int64_t) granule / channels, [&] (int g0, int g1)
-                              {
-                                  const auto e0 = (std::size_t) g0 * granule;
-                                  const auto e1 = std::min (rowElements, (std::size_t) g1 * granule);
-
-                                  for (int y = b0; y < b1; ++y)
-                                  {
-                                      auto* row = sums + (std::size_t) (y - b0 + 1) * rowElements;
-
-                                      if (y == rows.first)
-                                          prime (row, y, e0, e1, rowAt);
-                                      else
-                                          slideDown (row - rowElements, row, y, e0, e1, rowAt);
-                                  }
-
-                                  std::memcpy (sums + e0, sums + (std::size_t) (b1 - b0) * rowElements + e0, (e1 - e0) * sizeof (ColumnSum)); });
-
-                parallelRows (b1 - b0, columns.size(), [&] (int first, int end)
-                              {
-                                  ReciprocalsByColumns reciprocals (widestBox);
-
-                                  for (int y = b0 + first; y < b0 + end; ++y)
-                                  {
-                                      // Rows above b1 - r - 1 leave the sums within this block.
-                                      if (inPlace && y + r + 1 >= b1)
-                                          std::memcpy (ringRow (y), sourceRow (y), rowElements);
-
-                                      finishRow (sums + (std::size_t) (y - b0 + 1) * rowElements, y, reciprocals);
-                                  } });
-            }
-        }
     };
 
     // Column sums hold at most height x 255; 32 bits do for every picture but the tallest.
+    // In place, the bands read rows their neighbours overwrite: they read a copy, made in
+    // row bands on all cores (the first touch of a fresh buffer costs more than the copy).
     template <int channels>
-    void blurPlane (const BytePlane& plane, int r, span::Span columns, span::Span rows)
+    void blurPlane (BytePlane plane, int r, span::Span columns, span::Span rows)
     {
         if (columns.isEmpty() || rows.isEmpty())
             return;
+
+        // A copy up to keptBytes stays for the next call; a larger one is made fresh, and
+        // not cleared first.
+        const auto copySize = plane.src == plane.dst ? (std::size_t) plane.height * plane.srcStride : 0;
+        KeptBuffer<std::uint8_t, 3> keptCopy (copySize <= keptBytes ? copySize : 0);
+        std::unique_ptr<std::uint8_t[]> largeCopy;
+
+        if (copySize > 0)
+        {
+            auto* to = keptCopy.data();
+
+            if (copySize > keptBytes)
+            {
+                largeCopy.reset (new std::uint8_t[copySize]);
+                to = largeCopy.get();
+            }
+
+            const auto stride = plane.srcStride;
+            const auto* from = plane.src;
+
+            parallelRows (plane.height, plane.width, [&] (int begin, int end)
+                          { std::memcpy (to + (std::size_t) begin * stride, from + (std::size_t) begin * stride, (std::size_t) (end - begin) * stride); });
+            plane.src = to;
+        }
 
         if ((std::int64_t) plane.height * 255 <= UINT32_MAX)
             PlaneBlur<channels, std::uint32_t> (plane, r, columns, rows).run();
