@@ -1,6 +1,6 @@
 // The blurs at the radii the effects give them (proportional to the render scale, the
 // larger side / 1024): at the working size (1301 x 975) and at 24 MP (6000 x 4000), and
-// the box unsharp mask at 1, 6, 24 and 48 MP with its cost per megapixel ("ms/MP").
+// the box unsharp mask at 1, 6, 24 and 48 MP with its cost per megapixel ("per_MP").
 // Pictures and spares are made once per size, as the effects keep theirs between renders.
 
 #include "effects/BlackWhiteRenderConstants.h"
@@ -87,7 +87,8 @@ void runBlur (benchmark::State& state, const Blur& blur)
 
     const double megapixels = (double) state.range (0) * (double) state.range (1) / 1.0e6;
     state.SetItemsProcessed (state.iterations() * state.range (0) * state.range (1));
-    state.counters["ms/MP"] = benchmark::Counter ((double) state.iterations() * megapixels / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Time per megapixel, printed with its unit (e.g. "6.8ms").
+    state.counters["per_MP"] = benchmark::Counter ((double) state.iterations() * megapixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 benchmark::internal::Benchmark* registerBlur (const char* name, Blur blur)

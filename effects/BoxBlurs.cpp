@@ -2,7 +2,7 @@
 
 #include "effects/PixelMath.h"
 
-#include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>

@@ -20,11 +20,13 @@ void boxBlurAlpha (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float rad
 // The box mean floor (sum / count) of count bytes by a multiplication: with
 // m = 2^55 / count + 1, m * count = 2^55 + e with 0 < e <= count, so sum * m / 2^55 exceeds
 // sum / count by sum * e / (count * 2^55) <= 255 * count^2 / (count * 2^55), less than
-// 1 / count while 255 * count^2 < 2^55. Larger counts get 0: divide instead.
+// 1 / count while 255 * count^2 < 2^55; and sum * m <= 255 * 2^55 + 255 * count < 2^64.
+// Larger counts get 0: divide instead.
 namespace boxmean
 {
     constexpr int shift = 55;
-    constexpr std::int64_t largestCount = 11000000; // 255 * largestCount^2 < 2^55
+    constexpr std::int64_t largestCount = 11000000;
+    static_assert (255 * largestCount * largestCount < (std::int64_t (1) << shift));
 
     constexpr std::uint64_t reciprocal (std::int64_t count) noexcept
     {
