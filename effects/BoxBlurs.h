@@ -3,6 +3,8 @@
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
 
+#include <cstdint>
+
 // Box blurs whose box is clipped at the picture's border: every output is the mean of the
 // pixels of its box that lie inside the picture. Source and destination may be the same
 // picture; the blur works over the overlap of the two.
@@ -14,5 +16,27 @@ void boxBlurRgba (const SxImageRgbaBytes* src, SxImageRgbaBytes* dst, float radi
 // The same for masks; with a region only the destination bytes inside it are written,
 // while the boxes read the whole source around them.
 void boxBlurAlpha (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius, const SxPixelRect* region = nullptr);
+
+// The box mean floor (sum / count) of count bytes by a multiplication: with
+// m = 2^55 / count + 1, m * count = 2^55 + e with 0 < e <= count, so sum * m / 2^55 exceeds
+// sum / count by sum * e / (count * 2^55) <= 255 * count^2 / (count * 2^55), less than
+// 1 / count while 255 * count^2 < 2^55; and sum * m <= 255 * 2^55 + 255 * count < 2^64.
+// Larger counts get 0: divide instead.
+namespace boxmean
+{
+    constexpr int shift = 55;
+    constexpr std::int64_t largestCount = 11000000;
+    static_assert (255 * largestCount * largestCount < (std::int64_t (1) << shift));
+
+    constexpr std::uint64_t reciprocal (std::int64_t count) noexcept
+    {
+        return count >= 1 && count <= largestCount ? (std::uint64_t (1) << shift) / (std::uint64_t) count + 1 : 0;
+    }
+
+    constexpr std::uint8_t divide (std::uint64_t sum, std::uint64_t reciprocalOfCount) noexcept
+    {
+        return (std::uint8_t) ((sum * reciprocalOfCount) >> shift);
+    }
+} // namespace boxmean
 
 } // namespace corvane

@@ -368,12 +368,23 @@ namespace
         }
     };
 
-    std::unique_ptr<SxImageRgbaBytes> copyIfSame (const SxImageRgbaBytes*& src, const SxImageRgbaBytes* dst)
+    // A copy of the source when it is also the destination (it is read after the blur has
+    // overwritten the destination), made in row bands on all cores: the first touch of a
+    // fresh buffer costs more than the copy.
+    template <typename Picture>
+    std::unique_ptr<Picture> copyIfSame (const Picture*& src, const Picture* dst)
     {
         if (src != dst)
             return {};
 
-        auto copy = std::make_unique<SxImageRgbaBytes> (*src);
+        auto copy = std::make_unique<Picture> (src->getWidth(), src->getHeight());
+        const auto rowBytes = (std::size_t) src->getWidth() * sizeof (*src->getData());
+        const auto* from = reinterpret_cast<const std::uint8_t*> (src->getData());
+        auto* to = reinterpret_cast<std::uint8_t*> (copy->getData());
+
+        parallelRows (src->getHeight(), src->getWidth(), [&] (int begin, int end)
+                      { std::memcpy (to + (std::size_t) begin * rowBytes, from + (std::size_t) begin * rowBytes, (std::size_t) (end - begin) * rowBytes); });
+
         src = copy.get();
         return copy;
     }
@@ -518,14 +529,7 @@ void unsharpMaskBoxAlpha (SxImageAlphaByte* dst, const SxImageAlphaByte* src, do
     if (! allPresent (dst, src) || dst->getWidth() != src->getWidth() || dst->getHeight() != src->getHeight())
         return;
 
-    std::unique_ptr<SxImageAlphaByte> copy;
-
-    if (src == dst)
-    {
-        copy = std::make_unique<SxImageAlphaByte> (*src);
-        src = copy.get();
-    }
-
+    const auto copy = copyIfSame (src, dst);
     boxBlurAlpha (src, dst, (float) (radius * 1.75), nullptr);
 
     const MergeTable merge (amount);
