@@ -200,8 +200,9 @@ corvane::Retained<SxImageAlphaByte> BlackWhite::getGrainTexture()
         name = parameters.grainFileName;
     }
 
-    // Loading takes a while: not under the lock.
-    corvane::Retained<SxImageAlphaByte> loaded (corvane::loadGrainTexture (name));
+    // Shared with every layer of the same name and decoded once; the first decode
+    // takes a while, so not under the lock.
+    auto loaded = corvane::getSharedGrainTexture (name);
 
     const std::scoped_lock lock (getFieldLock());
 
