@@ -107,15 +107,8 @@ void renderThumbnails (benchmark::State& state, bool parallel, bool cold)
     const auto& presets = presetLists[effectIndex];
     const auto effect = makeEffect (effectIndex);
 
-    for (auto _ : state)
+    const auto renderAll = [&]
     {
-        if (cold)
-        {
-            state.PauseTiming();
-            corvane::useGrainTexturePack (pack); // a fresh pack: nothing decoded yet
-            state.ResumeTiming();
-        }
-
         SxImageRgbaBytes source (working);
         source.scaleToCover (0.0f, 0.0f, (float) thumbnailSide - 1.0f, (float) thumbnailSide - 1.0f, 1);
 
@@ -133,6 +126,22 @@ void renderThumbnails (benchmark::State& state, bool parallel, bool cold)
 
         benchmark::DoNotOptimize (thumbnails.data());
         benchmark::ClobberMemory();
+    };
+
+    // Warm: the textures the presets use are decoded before the clock starts.
+    if (! cold)
+        renderAll();
+
+    for (auto _ : state)
+    {
+        if (cold)
+        {
+            state.PauseTiming();
+            corvane::useGrainTexturePack (pack); // a fresh pack: nothing decoded yet
+            state.ResumeTiming();
+        }
+
+        renderAll();
     }
 
     state.SetItemsProcessed (state.iterations() * (std::int64_t) presets.size());
