@@ -2,6 +2,7 @@
 
 #include "effects/BoxBlurs.h"
 #include "effects/FactoryPresets.h"
+#include "effects/FilmGrain.h"
 #include "effects/FractionalBlurs.h"
 #include "effects/GrainTextures.h"
 #include "effects/GreyAndContrast.h"
@@ -199,8 +200,9 @@ corvane::Retained<SxImageAlphaByte> BlackWhite::getGrainTexture()
         name = parameters.grainFileName;
     }
 
-    // Loading takes a while: not under the lock.
-    corvane::Retained<SxImageAlphaByte> loaded (corvane::loadGrainTexture (name));
+    // Shared with every layer of the same name and decoded once; the first decode
+    // takes a while, so not under the lock.
+    auto loaded = corvane::getSharedGrainTexture (name);
 
     const std::scoped_lock lock (getFieldLock());
 
@@ -510,17 +512,9 @@ void BlackWhite::applyGrain (const RenderSnapshot& snapshot, const LayerRenderRe
     if (snapshot.grain == nullptr || snapshot.grain->isEmpty() || strength == 0.0f)
         return;
 
-    auto* mask = getMaskBuffer (0, out->getWidth(), out->getHeight());
-
-    if (mask == nullptr)
-        return;
-
-    const auto& texture = *snapshot.grain;
-    mask->drawScaled (&texture,
-                      { 0.0f, 0.0f, (float) texture.getWidth(), (float) texture.getHeight() },
-                      { 0.0f, 0.0f, (float) mask->getWidth(), (float) mask->getHeight() },
-                      request.fullResolution ? 1 : 3);
-    corvane::applyGrainMask (out, mask, corvane::blackWhiteRender::grainMaskScale, request.scale, 0, strength);
+    // The texture stretched over the picture (bilinear at full resolution, box averages
+    // otherwise) and added in the same pass, without a mask of the picture's size.
+    corvane::applyGrainTexture (out, *snapshot.grain, request.fullResolution, strength);
 }
 
 //==============================================================================

@@ -2,9 +2,15 @@
 
 #include "effects/ValueNoise.h"
 #include "image/ParallelRows.h"
+#include "image/PictureLoops.h"
+#include "image/PixelRules.h"
+#include "image/SamplingKernels.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace corvane
@@ -124,23 +130,202 @@ void generateGrainRowRange (std::uint8_t* rows,
     }
 }
 
+namespace
+{
+    // Rows first .. first + count - 1 of the mask, spread over the cores; row r of them is
+    // row r + rowBase of the noise (plus offsetY). A row depends on nothing but its number,
+    // so the bands give the bytes of one pass.
+    void fillGrainRows (SxImageAlphaByte& mask, int first, int count, int rowBase, float grainSize, float scale, int seed, float offsetX, float offsetY)
+    {
+        const int width = mask.getWidth();
+
+        parallelRows (count, width, [&] (int begin, int end)
+                      { generateGrainRowRange (mask.getLinePointer (first + begin), (std::size_t) width, width, rowBase + begin, end - begin, grainSize, scale, seed, offsetX, offsetY); });
+    }
+
+} // namespace
+
 void generateGrainRows (SxImageAlphaByte* mask, float grainSize, float scale, int seed, float offsetX, float offsetY)
 {
     if (mask == nullptr || mask->isEmpty())
         return;
 
-    generateGrainRowRange (mask->getData(), (std::size_t) mask->getWidth(), mask->getWidth(), 0, mask->getHeight(), grainSize, scale, seed, offsetX, offsetY);
+    fillGrainRows (*mask, 0, mask->getHeight(), 0, grainSize, scale, seed, offsetX, offsetY);
 }
 
 void generateGrain (SxImageAlphaByte* mask, float grainSize, float scale, int seed)
 {
-    if (mask == nullptr || mask->isEmpty())
+    generateGrainRows (mask, grainSize, scale, seed, 0.0f, 0.0f);
+}
+
+namespace
+{
+    // The texture's sampling as the mask's scaled draw does it, so the bytes match.
+    struct FixedAxis
+    {
+        int i0 = 0, i1 = 0, h = 0;
+    };
+
+    FixedAxis fixedAxis (float v, int size)
+    {
+        const auto a = sampling::bilinearAxis (v, size);
+        return { a.i0, a.i1, (int) (a.f * 256.0f) };
+    }
+
+    std::uint8_t fixedBilinear (const std::uint8_t* row0, const std::uint8_t* row1, const FixedAxis& x, int hy)
+    {
+        const int top = (row0[x.i0] * (256 - x.h) + row0[x.i1] * x.h + 127) / 256;
+        const int bottom = (row1[x.i0] * (256 - x.h) + row1[x.i1] * x.h + 127) / 256;
+        return (std::uint8_t) ((hy * bottom + (256 - hy) * top + 127) >> 8);
+    }
+
+    // Source positions first .. end - 1 of one destination pixel, those inside in [inFirst, inEnd).
+    struct Box
+    {
+        int inFirst = 0, inEnd = 0;
+        std::int64_t count = 0;
+    };
+
+    Box boxFor (float from, float to, int size)
+    {
+        if (from >= to)
+            to = from + 1.0f;
+
+        const auto first = (std::int64_t) loops::truncSaturated (from);
+        const auto end = (std::int64_t) std::ceil (std::max (std::min ((float) size, to), -(float) (1 << 30)));
+
+        Box b;
+        b.count = std::max<std::int64_t> (0, end - first);
+        b.inFirst = (int) std::clamp<std::int64_t> (first, 0, size);
+        b.inEnd = (int) std::clamp<std::int64_t> (end, b.inFirst, size);
+        return b;
+    }
+
+    void addGrainRow (SxRgbaPixel* row, const std::uint8_t* mask, int width, const std::array<float, 256>& offsets) noexcept
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const float g = offsets[mask[x]];
+            auto& p = row[x];
+            p.r = truncToByte ((float) p.r + g);
+            p.g = truncToByte ((float) p.g + g);
+            p.b = truncToByte ((float) p.b + g);
+        }
+    }
+
+} // namespace
+
+void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& texture, bool bilinear, float strength)
+{
+    if (picture == nullptr || picture->isEmpty() || texture.isEmpty())
         return;
 
-    const int width = mask->getWidth();
+    std::array<float, 256> offsets;
+    for (int m = 0; m < 256; ++m)
+        offsets[(size_t) m] = (float) (m - 127) * strength;
 
-    parallelRows (mask->getHeight(), width, [&] (int begin, int end)
-                  { generateGrainRowRange (mask->getLinePointer (begin), (std::size_t) width, width, begin, end - begin, grainSize, scale, seed, 0.0f, 0.0f); });
+    const int width = picture->getWidth(), height = picture->getHeight();
+    const int sw = texture.getWidth(), sh = texture.getHeight();
+
+    // Same size: the texture is the mask.
+    if (sw == width && sh == height)
+    {
+        parallelRows (height, width, [&] (int begin, int end)
+                      {
+                          for (int y = begin; y < end; ++y)
+                              addGrainRow (picture->getLinePointer (y), texture.getLinePointer (y), width, offsets); });
+        return;
+    }
+
+    // End points map to end points, in the scaled draw's float steps.
+    const float spanX = (float) sw, spanY = (float) sh;
+    const auto u = [&] (int x)
+    { return (float) x * spanX / (float) width + 0.0f; };
+    const auto v = [&] (int y)
+    { return (float) y * spanY / (float) height + 0.0f; };
+
+    if (bilinear)
+    {
+        std::vector<FixedAxis> axes;
+
+        try
+        {
+            axes.resize ((size_t) width);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return;
+        }
+
+        for (int x = 0; x < width; ++x)
+            axes[(size_t) x] = fixedAxis (u (x), sw);
+
+        parallelRows (height, width, [&] (int begin, int end)
+                      {
+                          std::vector<std::uint8_t> mask ((size_t) width);
+                          const auto* axis = axes.data();
+
+                          for (int y = begin; y < end; ++y)
+                          {
+                              const auto ay = fixedAxis (v (y), sh);
+                              const auto* r0 = texture.getLinePointer (ay.i0);
+                              const auto* r1 = texture.getLinePointer (ay.i1);
+
+                              for (int x = 0; x < width; ++x)
+                                  mask[(size_t) x] = fixedBilinear (r0, r1, axis[x], ay.h);
+
+                              addGrainRow (picture->getLinePointer (y), mask.data(), width, offsets);
+                          } });
+        return;
+    }
+
+    std::vector<Box> boxes;
+
+    try
+    {
+        boxes.resize ((size_t) width);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return; // no room for the column table: no grain
+    }
+
+    for (int x = 0; x < width; ++x)
+        boxes[(size_t) x] = boxFor (u (x), u (x + 1), sw);
+
+    parallelRows (height, width, [&] (int begin, int end)
+                  {
+                      // The box sums by column first: the same integer sums, far fewer reads.
+                      std::vector<std::int64_t> columns ((size_t) sw);
+                      std::vector<std::uint8_t> mask ((size_t) width);
+                      const auto* boxOf = boxes.data();
+
+                      for (int y = begin; y < end; ++y)
+                      {
+                          const auto rowBox = boxFor (v (y), v (y + 1), sh);
+                          std::fill (columns.begin(), columns.end(), 0);
+
+                          for (int k = rowBox.inFirst; k < rowBox.inEnd; ++k)
+                          {
+                              const auto* in = texture.getLinePointer (k);
+                              for (int l = 0; l < sw; ++l)
+                                  columns[(size_t) l] += in[l];
+                          }
+
+                          for (int x = 0; x < width; ++x)
+                          {
+                              const auto colBox = boxOf[x];
+                              const auto count = colBox.count * rowBox.count;
+                              std::int64_t sum = 0;
+
+                              for (int l = colBox.inFirst; l < colBox.inEnd; ++l)
+                                  sum += columns[(size_t) l];
+
+                              mask[(size_t) x] = count == 0 ? 0 : truncToByte ((float) sum * (1.0f / (float) count));
+                          }
+
+                          addGrainRow (picture->getLinePointer (y), mask.data(), width, offsets);
+                      } });
 }
 
 GenerateGrainThread::GenerateGrainThread() : juce::Thread ("GenerateGrainThread")
@@ -160,16 +345,7 @@ void GenerateGrainThread::run()
 
     const int available = target->getHeight() - firstRow;
     const int count = rowCount < 0 ? available : std::min (rowCount, available);
-    generateGrainRowRange (target->getLinePointer (firstRow),
-                           (std::size_t) target->getWidth(),
-                           target->getWidth(),
-                           0,
-                           count,
-                           grainSize,
-                           scale,
-                           seed,
-                           offsetX,
-                           offsetY);
+    fillGrainRows (*target, firstRow, count, 0, grainSize, scale, seed, offsetX, offsetY);
 }
 
 } // namespace corvane

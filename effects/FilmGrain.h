@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/SxImageAlphaByte.h"
+#include "image/SxImageRgbaBytes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,8 +12,8 @@
 // offset, so a mask can be filled in bands of rows that join without a seam.
 namespace corvane
 {
-// Fills every byte of the mask; grainSize / 15 x scale is the grain's size in pixels.
-// A size of 0 or less gives the flat mask 127.
+// Fills every byte of the mask, its rows spread over the cores; grainSize / 15 x scale is
+// the grain's size in pixels. A size of 0 or less gives the flat mask 127.
 void generateGrainRows (SxImageAlphaByte* mask, float grainSize, float scale, int seed, float offsetX, float offsetY);
 
 // The same for rowCount rows of width bytes starting at rows (stride bytes apart), the
@@ -28,12 +29,19 @@ void generateGrainRowRange (std::uint8_t* rows,
                             float offsetX,
                             float offsetY);
 
-// Fills the whole mask, its rows spread over the cores; the result equals one
-// generateGrainRows call with offsets 0.
+// generateGrainRows with offsets 0.
 void generateGrain (SxImageAlphaByte* mask, float grainSize, float scale, int seed);
 
+// The effects' grain step in one pass: the whole texture stretched over the whole picture
+// (bilinear, or the box average over each pixel's source span) and every R, G and B byte
+// moved by (mask byte - 127) x strength, truncated and clamped; alpha stays. The same bytes
+// as drawScaled into a mask of the picture's size (mode 1 or 3) and applyGrainMask with it,
+// without the mask.
+void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& texture, bool bilinear, float strength);
+
 // Fills rows firstRow .. firstRow + rowCount - 1 of the target (all rows from firstRow
-// when rowCount is negative) on a thread of its own. Rows count from 0 at firstRow, plus
+// when rowCount is negative) from a thread of its own, which spreads them over the
+// cores like generateGrainRows. Rows count from 0 at firstRow, plus
 // offsetY: with offsetY = firstRow the band joins the rest of the mask without a seam.
 // The target must outlive the thread.
 class GenerateGrainThread : public juce::Thread

@@ -9,13 +9,30 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace corvane
 {
 namespace
 {
+    // One item of the pack, decoded by its first caller while later callers wait.
+    struct SharedTexture
+    {
+        std::once_flag decoded;
+        Retained<SxImageAlphaByte> texture;
+    };
+
     std::mutex packLock;
     std::shared_ptr<const ContentPack> replacementPack;
+    // The current pack's decoded items by item index; emptied when the pack changes.
+    std::vector<std::shared_ptr<SharedTexture>> sharedTextures;
+
+    std::shared_ptr<const ContentPack> productPack()
+    {
+        // The product's pack lives for the whole process.
+        return std::shared_ptr<const ContentPack> (&SxContentPack::getPack(), [] (const ContentPack*) {});
+    }
 
     // Whichever pack the textures come from now, kept alive for the caller.
     std::shared_ptr<const ContentPack> currentPack()
@@ -26,8 +43,49 @@ namespace
                 return replacementPack;
         }
 
-        // The product's pack lives for the whole process.
-        return std::shared_ptr<const ContentPack> (&SxContentPack::getPack(), [] (const ContentPack*) {});
+        return productPack();
+    }
+
+    // The position among the grain items of the item the pack reads for this name (the
+    // first whose whole or short name matches), or -1; also the count of grain items.
+    std::pair<int, int> findGrainItem (const ContentPack& pack, const juce::String& name)
+    {
+        int found = -1, count = 0;
+
+        for (const auto& entry : pack.getEntries())
+        {
+            if (entry.packName != grainPackName)
+                continue;
+
+            for (const auto& item : entry.items)
+            {
+                if (found < 0 && (item.name == name || ContentPack::getShortName (item.name) == name))
+                    found = count;
+
+                ++count;
+            }
+        }
+
+        return { found, count };
+    }
+
+    SxImageAlphaByte* decodeGrainTexture (const ContentPack& pack, const juce::String& name)
+    {
+        const auto image = pack.loadImage (grainPackName, name);
+
+        if (! image.isValid())
+            return nullptr;
+
+        const SxImageRgbaBytes colour (image);
+        auto* mask = SxImageAlphaByte::create (colour.getWidth(), colour.getHeight());
+
+        if (mask != nullptr)
+        {
+            const SxImageAlphaByte grey (&colour);
+            mask->copyFrom (&grey);
+        }
+
+        return mask;
     }
 
     // One texture: the noise's feature size in pixels, its seed, and how far the values
@@ -76,27 +134,53 @@ SxImageAlphaByte* loadGrainTexture (const juce::String& name)
     if (name.isEmpty())
         return nullptr;
 
-    const auto image = currentPack()->loadImage (grainPackName, name);
-
-    if (! image.isValid())
-        return nullptr;
-
-    const SxImageRgbaBytes colour (image);
-    auto* mask = SxImageAlphaByte::create (colour.getWidth(), colour.getHeight());
-
-    if (mask != nullptr)
-    {
-        const SxImageAlphaByte grey (&colour);
-        mask->copyFrom (&grey);
-    }
-
-    return mask;
+    return decodeGrainTexture (*currentPack(), name);
 }
 
 void useGrainTexturePack (std::shared_ptr<const ContentPack> pack)
 {
+    // Released outside the lock: the last reference to a texture may go with them.
+    std::vector<std::shared_ptr<SharedTexture>> forgotten;
     const std::scoped_lock lock (packLock);
     replacementPack = std::move (pack);
+    forgotten.swap (sharedTextures);
+}
+
+Retained<SxImageAlphaByte> getSharedGrainTexture (const juce::String& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+
+    // Reads the product pack's index outside the lock the first time.
+    auto pack = productPack();
+    std::shared_ptr<SharedTexture> slot;
+    {
+        const std::scoped_lock lock (packLock);
+
+        if (replacementPack != nullptr)
+            pack = replacementPack;
+
+        const auto [index, count] = findGrainItem (*pack, name);
+
+        if (index < 0)
+            return nullptr;
+
+        if (sharedTextures.size() < (size_t) count)
+            sharedTextures.resize ((size_t) count);
+
+        auto& shared = sharedTextures[(size_t) index];
+
+        if (shared == nullptr)
+            shared = std::make_shared<SharedTexture>();
+
+        slot = shared;
+    }
+
+    // Decoding takes a while: not under the lock, and once for every thread asking.
+    std::call_once (slot->decoded, [&]
+                    { slot->texture.reset (decodeGrainTexture (*pack, name)); });
+
+    return retainShared (slot->texture.get());
 }
 
 //==============================================================================

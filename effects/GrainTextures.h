@@ -26,8 +26,14 @@ int getGrainTextureCount();
 // A new mask (the creator's reference) of the grey texture, or null when the pack has no
 // such item or it cannot be decoded.
 SxImageAlphaByte* loadGrainTexture (const juce::String& name);
-// Null goes back to the product's pack.
+// Null goes back to the product's pack. Forgets every texture decoded from the last one.
 void useGrainTexturePack (std::shared_ptr<const ContentPack> pack);
+
+// The texture decoded once and then shared by reference: never written, so it may be
+// read from any thread. Null as loadGrainTexture. Each item of the pack is decoded at most
+// once and kept for the life of the pack (the product's 12 textures take 12 MiB), whatever
+// name form (short or whole) it is asked by; unknown names are not kept.
+Retained<SxImageAlphaByte> getSharedGrainTexture (const juce::String& name);
 
 //==============================================================================
 // Making the textures: fractal value noise with fixed seeds, stretched around 127 so that

@@ -1,12 +1,14 @@
 #include "PixelTestSupport.h"
 #include "effects/FilmGrain.h"
 #include "effects/RandomSources.h"
+#include "effects/Toning.h"
 #include "effects/ValueNoise.h"
 #include "image/ParallelRows.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -155,6 +157,128 @@ TEST (FilmGrain, SameSeedSameRowsAndBandsJoin)
 
     EXPECT_GT (low, 1000);
     EXPECT_GT (high, 1000);
+}
+
+TEST (FilmGrain, RowsSpreadOverTheCoresGiveTheBytesOfOnePass)
+{
+    struct Case
+    {
+        int width, height;
+        float grainSize, scale;
+        int seed;
+        float offsetX, offsetY;
+    };
+
+    const Case cases[] = {
+        { 1, 1, 6.0f, 1.0f, 0, 0.0f, 0.0f },
+        { 1, 70001, 6.0f, 0.3f, 3, 0.0f, 0.0f }, // one column, enough rows for bands
+        { 70001, 1, 6.0f, 0.3f, 3, 0.0f, 0.0f },
+        { 257, 263, 6.0f, 1.27f, -9, 0.5f, 17.25f },
+        { 1031, 97, 0.5f, 1.0f, 12345, 0.0f, 0.0f }, // lattice finer than the pixels
+        { 301, 333, 1.0e6f, 4.0f, 2, -1.0e6f, 3.0e7f }, // one lattice cell, far out
+        { 400, 200, 40.0f, 0.29f, 1 << 30, -3.0f, -501.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.width << " x " << c.height << " size " << c.grainSize);
+
+        // The whole mask in one call on this thread, as the rows were made before bands.
+        auto onePass = makeMask (c.width, c.height, 1);
+        generateGrainRowRange (onePass->getData(), (std::size_t) c.width, c.width, 0, c.height, c.grainSize, c.scale, c.seed, c.offsetX, c.offsetY);
+
+        auto spread = makeMask (c.width, c.height, 2);
+        generateGrainRows (spread.get(), c.grainSize, c.scale, c.seed, c.offsetX, c.offsetY);
+        ASSERT_EQ (std::memcmp (spread->getData(), onePass->getData(), onePass->getNumPixels()), 0);
+
+        // The thread's band from a middle row, joined by its y offset.
+        const int first = c.height / 3;
+        auto banded = makeMask (c.width, c.height, 0);
+        {
+            GenerateGrainThread thread;
+            thread.target = banded.get();
+            thread.grainSize = c.grainSize;
+            thread.scale = c.scale;
+            thread.seed = c.seed;
+            thread.offsetX = c.offsetX;
+            thread.offsetY = c.offsetY + (float) first;
+            thread.firstRow = first;
+            thread.startThread();
+            ASSERT_TRUE (thread.waitForThreadToExit (-1));
+        }
+
+        if (c.offsetY == 0.0f)
+        {
+            EXPECT_EQ (std::memcmp (banded->getLinePointer (first), onePass->getLinePointer (first), (std::size_t) c.width * (std::size_t) (c.height - first)), 0);
+        }
+
+        if (first > 0)
+        {
+            EXPECT_EQ (banded->getValue (0, first - 1), 0);
+        }
+    }
+}
+
+TEST (FilmGrain, TextureGrainInOnePassEqualsTheScaledMaskAndItsApplication)
+{
+    // The effects' grain step as it was made: the texture drawn over a mask of the
+    // picture's size, then that mask applied.
+    const auto twoPasses = [] (SxImageRgbaBytes& picture, const SxImageAlphaByte& texture, bool bilinear, float strength)
+    {
+        SxImageAlphaByte mask (picture.getWidth(), picture.getHeight());
+        mask.drawScaled (&texture,
+                         { 0.0f, 0.0f, (float) texture.getWidth(), (float) texture.getHeight() },
+                         { 0.0f, 0.0f, (float) mask.getWidth(), (float) mask.getHeight() },
+                         bilinear ? 1 : 3);
+        applyGrainMask (&picture, &mask, 6.0f, 1.0f, 0, strength);
+    };
+
+    struct Case
+    {
+        int pictureWidth, pictureHeight, textureWidth, textureHeight;
+        float strength;
+    };
+
+    const Case cases[] = {
+        { 1, 1, 1, 1, 0.75f },
+        { 1, 1, 64, 48, 0.3f }, // the whole texture into one pixel
+        { 1, 301, 37, 1, 0.6f },
+        { 301, 1, 1, 37, 0.6f },
+        { 64, 48, 64, 48, 0.9f }, // same size: the texture is the mask
+        { 300, 300, 1024, 1024, 0.2f }, // a thumbnail from a full texture
+        { 401, 257, 150, 113, 0.45f }, // enlarged, uneven spans
+        { 257, 401, 389, 173, 7.5f }, // stretched both ways, clamped hard
+        { 97, 61, 1000, 3, -0.8f },
+        { 333, 222, 64, 48, 0.0f }, // no change
+    };
+
+    for (const auto& c : cases)
+        for (const bool bilinear : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << c.pictureWidth << " x " << c.pictureHeight << " from " << c.textureWidth << " x " << c.textureHeight << (bilinear ? " bilinear" : " box"));
+
+            const auto texture = makeNoiseMask (c.textureWidth, c.textureHeight, (unsigned) c.textureWidth * 31u + (unsigned) c.textureHeight);
+            auto expected = makeNoisePicture (c.pictureWidth, c.pictureHeight, (unsigned) c.pictureWidth + 7u);
+            auto spread = std::make_unique<SxImageRgbaBytes> (*expected);
+            auto oneThread = std::make_unique<SxImageRgbaBytes> (*expected);
+
+            runOnOneThread ([&]
+                            { twoPasses (*expected, *texture, bilinear, c.strength); });
+            applyGrainTexture (spread.get(), *texture, bilinear, c.strength);
+            runOnOneThread ([&]
+                            { applyGrainTexture (oneThread.get(), *texture, bilinear, c.strength); });
+
+            const auto bytes = expected->getNumPixels() * sizeof (SxRgbaPixel);
+            ASSERT_EQ (std::memcmp (spread->getData(), expected->getData(), bytes), 0);
+            ASSERT_EQ (std::memcmp (oneThread->getData(), expected->getData(), bytes), 0);
+        }
+
+    // Nothing to add to, or nothing to add: no change, no crash.
+    auto picture = makeNoisePicture (5, 4, 1);
+    const auto before = std::make_unique<SxImageRgbaBytes> (*picture);
+    applyGrainTexture (picture.get(), SxImageAlphaByte (0, 0), false, 1.0f);
+    applyGrainTexture (nullptr, *makeMask (3, 3, 255), false, 1.0f);
+    EXPECT_EQ (std::memcmp (picture->getData(), before->getData(), picture->getNumPixels() * sizeof (SxRgbaPixel)), 0);
 }
 
 TEST (FilmGrain, NoGrainSizeGivesTheNeutralMask)

@@ -1,10 +1,13 @@
 #include "EffectTestSupport.h"
 
 #include "effects/GrainTextures.h"
+#include "image/SxPropertySet.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -55,4 +58,91 @@ TEST (GrainTextures, LookedUpByNameInThePack)
 
     EXPECT_EQ (loadGrainTexture ("Grain-03"), nullptr);
     EXPECT_EQ (loadGrainTexture ({}), nullptr);
+}
+
+TEST (GrainTextures, SharedTexturesAreDecodedOncePerItem)
+{
+    struct BackToTheProductPack
+    {
+        ~BackToTheProductPack() { useGrainTexturePack (nullptr); }
+    } restore;
+
+    TempFolder folder;
+    ContentPackBuilder builder (1);
+    const auto noise = makeNoiseMask (40, 30, 5);
+    builder.addItem (grainPackName, "Grain-01", encodeGreyPng (*noise));
+    builder.addItem (grainPackName, "grains\\Grain-02.png", encodeGreyPng (*makeMask (8, 8, 200)));
+    builder.addItem (grainPackName, "Grain-02", encodeGreyPng (*makeMask (8, 8, 10))); // shadowed by the item above
+    const auto file = folder.file ("grains.bin");
+    builder.writeTo (file);
+    useGrainTexturePack (std::make_shared<ContentPack> (ContentPack::read (file)));
+
+    // Threads asking at once all get the one texture.
+    std::vector<Retained<SxImageAlphaByte>> got (6);
+    {
+        std::vector<std::thread> threads;
+        for (auto& slot : got)
+            threads.emplace_back ([&slot]
+                                  { slot = getSharedGrainTexture ("Grain-01"); });
+        for (auto& t : threads)
+            t.join();
+    }
+
+    ASSERT_NE (got[0], nullptr);
+    for (const auto& texture : got)
+        EXPECT_EQ (texture.get(), got[0].get());
+
+    // The bytes of a texture decoded on its own.
+    const Retained<SxImageAlphaByte> alone (loadGrainTexture ("Grain-01"));
+    ASSERT_NE (alone, nullptr);
+    ASSERT_EQ (got[0]->getNumPixels(), alone->getNumPixels());
+    EXPECT_EQ (std::memcmp (got[0]->getData(), alone->getData(), alone->getNumPixels()), 0);
+    EXPECT_NE (got[0].get(), alone.get());
+
+    // Short and whole names reach the first item that matches either, as loading does.
+    const auto byShort = getSharedGrainTexture ("Grain-02");
+    ASSERT_NE (byShort, nullptr);
+    EXPECT_EQ (byShort.get(), getSharedGrainTexture ("grains\\Grain-02.png").get());
+    EXPECT_EQ (byShort->getValue (3, 3), 200);
+
+    EXPECT_EQ (getSharedGrainTexture ("Grain-03"), nullptr);
+    EXPECT_EQ (getSharedGrainTexture ({}), nullptr);
+
+    // Another pack forgets the decoded textures; a holder keeps its own alive.
+    const auto* held = got[0].get();
+    {
+        ScopedGrainPack other;
+        const auto replaced = getSharedGrainTexture ("Grain-01");
+        ASSERT_NE (replaced, nullptr);
+        EXPECT_NE (replaced.get(), held);
+        EXPECT_EQ (replaced->getWidth(), 64);
+    }
+    EXPECT_EQ (got[0]->getWidth(), 40);
+}
+
+TEST (GrainTextures, LoadingAPresetAgainKeepsTheDecodedTexture)
+{
+    ScopedGrainPack grains;
+    ScopedSharedSpotlights spotlights;
+    BlackWhite layer;
+
+    SxPropertySet set;
+    set.setString ("grainFileName", "Grain-01");
+    set.setFloat ("grainStrength", 0.5f);
+    layer.loadSettings (set, { false, true, false });
+    const auto first = layer.getGrainTexture();
+    ASSERT_NE (first, nullptr);
+
+    layer.loadSettings (set, { false, true, false });
+    EXPECT_EQ (layer.getGrainTexture().get(), first.get());
+
+    // Another layer of the same grain shares it; an unknown name still clears the name.
+    BlackWhite other;
+    other.loadSettings (set, { false, true, false });
+    EXPECT_EQ (other.getGrainTexture().get(), first.get());
+
+    set.setString ("grainFileName", "Grain-07");
+    other.loadSettings (set, { false, true, false });
+    EXPECT_EQ (other.getGrainTexture(), nullptr);
+    EXPECT_TRUE (other.getParameters().grainFileName.isEmpty());
 }
