@@ -8,8 +8,8 @@
 //  - FirstTouch96MB: a fresh 24 MP buffer allocated, written once in row bands on every
 //    core and freed: calloc against mapped buffers with and without huge pages, the
 //    three interleaved in each iteration; counters are the medians in ms.
-// Counters: peak_RSS_MiB is the process's peak resident size after the case (getrusage
-// ru_maxrss; cases run from small to large, so it is the peak of the largest case so far).
+// Counters: peak_RSS_MiB is the peak resident size of the process during the case
+// (getrusage ru_maxrss, its high-water mark reset when the case starts).
 
 #include "effects/BlackWhite.h"
 #include "effects/CorvaneBlackWhite.h"
@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -65,6 +66,17 @@ void useGeneratedGrains()
         return true;
     }();
     juce::ignoreUnused (ready);
+}
+
+// Starts a new peak for ru_maxrss (Linux: "5" to clear_refs resets the high-water mark),
+// so each case reports its own; where that is refused, the peak is the process's.
+void resetPeakResident()
+{
+    if (auto* f = std::fopen ("/proc/self/clear_refs", "w"))
+    {
+        std::fputs ("5", f);
+        std::fclose (f);
+    }
 }
 
 double peakResidentMiB()
@@ -157,6 +169,7 @@ void clearSharedSpotlights()
 
 void preview (benchmark::State& state, const Effect& effect, bool presets)
 {
+    resetPeakResident();
     useGeneratedGrains();
     auto photo = makePhoto (1301, 975);
     PictureCallback callback (photo.get());
@@ -184,6 +197,7 @@ void preview (benchmark::State& state, const Effect& effect, bool presets)
 
 void full (benchmark::State& state, const Effect& effect)
 {
+    resetPeakResident();
     useGeneratedGrains();
     auto photo = makePhoto (6000, 4000);
     PictureCallback callback (photo.get());
@@ -208,6 +222,7 @@ void full (benchmark::State& state, const Effect& effect)
 
 void perMegapixel (benchmark::State& state, const Effect& effect)
 {
+    resetPeakResident();
     useGeneratedGrains();
     const int megapixels = (int) state.range (0);
     // 4:3 pictures of the given size.
@@ -222,7 +237,8 @@ void perMegapixel (benchmark::State& state, const Effect& effect)
     for (auto _ : state)
         renderOnce (*layer, request);
 
-    state.counters["ms_per_MP"] = benchmark::Counter ((double) state.iterations() * 1.0e3 / ((double) width * height / 1.0e6),
+    // A rate of megapixels per thousand iterations, inverted: milliseconds per megapixel.
+    state.counters["ms_per_MP"] = benchmark::Counter ((double) state.iterations() * ((double) width * height / 1.0e6) / 1.0e3,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak_RSS_MiB"] = peakResidentMiB();
     layer.reset();

@@ -1,6 +1,7 @@
 #include "platform/LargeBuffers.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <cstdlib>
