@@ -194,15 +194,13 @@ void channelMixToGrey (SxImageRgbaBytes* dst,
 
     const auto area = clampedArea (region, dst->getWidth(), dst->getHeight(), overlapOf (dst, src));
     const tonesteps::GreyMix mix (weightRed, weightGreen, weightBlue, amount);
-    // Locals: the bytes written could alias anything the loop would read through a reference.
-    const int x0 = area.columns.first, x1 = area.columns.last;
 
     forEachAreaRow (area, [&] (int y)
                     {
                         const auto* in = src->getLinePointer (y);
                         auto* out = dst->getLinePointer (y);
 
-                        for (int x = x0; x <= x1; ++x)
+                        for (int x = area.columns.first; x <= area.columns.last; ++x)
                             out[x] = mix (in[x]); });
 }
 
