@@ -441,30 +441,36 @@ SxImageAlphaByte* BlackWhite::getMaskBuffer (int index, int width, int height)
     return buffer.get();
 }
 
-void BlackWhite::applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount)
+SxImageRgbaBytes* BlackWhite::prepareUnsharpSource (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount)
 {
     // An amount of 0 leaves every byte as it is.
     if (amount == 0.0f)
-        return;
+        return out;
 
     prepareWorkImage (request);
     auto* work = getWorkImage();
-
-    if (work == nullptr)
-        return;
-
-    work->copyFrom (out);
-    corvane::unsharpMaskBox (out, work, BlackWhiteRadii::forScale (request.scale).unsharpMask, amount);
+    return work != nullptr ? work : out;
 }
 
-void BlackWhite::applyBrightnessContrast (const RenderSnapshot& snapshot, SxImageRgbaBytes* out)
+void BlackWhite::applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, const SxImageRgbaBytes* source, float amount)
+{
+    if (source != out && amount != 0.0f)
+        corvane::unsharpMaskBox (out, source, BlackWhiteRadii::forScale (request.scale).unsharpMask, amount);
+}
+
+void BlackWhite::applyGreyToneAndCurve (const RenderSnapshot& snapshot, SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, float weightRed, float weightGreen, float weightBlue)
 {
     const auto& p = snapshot.parameters;
-    const float brightness = corvane::blackWhiteRender::brightness (p.brightnessStrength, p.contrastOutsideStrength);
-    const float contrast = corvane::blackWhiteRender::contrast (p.contrastOutsideStrength);
-
-    if (brightness != 0.0f || contrast != 0.0f)
-        corvane::adjustBrightnessContrast (out, out, brightness, contrast);
+    corvane::greyTintAndCurve (dst,
+                               src,
+                               weightRed,
+                               weightGreen,
+                               weightBlue,
+                               corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength),
+                               p.toneColor,
+                               corvane::blackWhiteRender::toningStrength (p.toneColorStrength),
+                               corvane::blackWhiteRender::brightness (p.brightnessStrength, p.contrastOutsideStrength),
+                               corvane::blackWhiteRender::contrast (p.contrastOutsideStrength));
 }
 
 void BlackWhite::applySpotlights (const RenderSnapshot& snapshot, SxImageRgbaBytes* out)
@@ -532,11 +538,8 @@ void BlackWhite::render (const LayerRenderRequest& request)
     const auto& p = snapshot.parameters;
     const float k = p.contrastOutsideStrength;
 
-    out->copyFrom (in);
-    corvane::channelMixToGrey (out, out, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
-    corvane::splitTintByLuminance (out, p.toneColor, corvane::blackWhiteRender::toningStrength (p.toneColorStrength));
-
-    applyBrightnessContrast (snapshot, out);
+    // The first pass reads the input itself: no copy first.
+    applyGreyToneAndCurve (snapshot, out, in, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength);
 
     // Two passes of the box unsharp mask: into the work picture, then back.
     if (k != 0.0f)
@@ -554,7 +557,7 @@ void BlackWhite::render (const LayerRenderRequest& request)
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
     applyGrain (snapshot, request, out);
-    // The output has the input's transparency: the copy above carried it already (a
+    // The output has the input's transparency: the first pass carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     out->copyAlphaFrom (in);
 }

@@ -123,12 +123,19 @@ protected:
 
     RenderSnapshot takeRenderSnapshot();
     // The pipeline's shared steps, on the output picture.
-    void applyBrightnessContrast (const RenderSnapshot& snapshot, SxImageRgbaBytes* out);
+    // The grey conversion of src, toning and the brightness / contrast curve in one pass
+    // into dst (src may be dst).
+    void applyGreyToneAndCurve (const RenderSnapshot& snapshot, SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, float weightRed, float weightGreen, float weightBlue);
     void applySpotlights (const RenderSnapshot& snapshot, SxImageRgbaBytes* out);
     void applySoftenOrSharpen (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out);
     void applyGrain (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out);
-    // out := out + (out - box blur (out)) x amount at radius s x 80, through the work picture.
-    void applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount);
+    // The box unsharp mask reads its source from the work picture, so the step before it
+    // writes there instead of into the output: this answers the work picture when the
+    // mask will run with amount, else out.
+    SxImageRgbaBytes* prepareUnsharpSource (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount);
+    // out := source + (source - box blur (source)) x amount at radius s x 80; nothing when
+    // source is out (see prepareUnsharpSource).
+    void applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, const SxImageRgbaBytes* source, float amount);
     // A mask buffer of the given size kept between renders (index 0 or 1).
     SxImageAlphaByte* getMaskBuffer (int index, int width, int height);
     corvane::LocalContrastWorkspace& getLocalContrastWorkspace() noexcept { return localContrastWorkspace; }

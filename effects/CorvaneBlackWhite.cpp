@@ -38,15 +38,17 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     const auto& p = snapshot.parameters;
     const float k = p.contrastOutsideStrength;
 
-    out->copyFrom (in);
-    corvane::channelMixToGrey (out, out, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
+    // The grey conversion reads the input itself: no copy first.
+    corvane::channelMixToGrey (out, in, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
     corvane::localContrastSeries (out, out, 0.4375f, 0.5f * k + 0.4f, 1.0f, 0.15f, 0.0f, getLocalContrastWorkspace());
-    corvane::splitTintByLuminance (out, p.toneColor, corvane::blackWhiteRender::toningStrength (p.toneColorStrength));
-    applyUnsharpMask (request, out, k * 0.35f);
+    const float sharpening = k * 0.35f;
+    auto* toned = prepareUnsharpSource (request, out, sharpening);
+    corvane::splitTintByLuminance (toned, out, p.toneColor, corvane::blackWhiteRender::toningStrength (p.toneColorStrength));
+    applyUnsharpMask (request, out, toned, sharpening);
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
     applyGrain (snapshot, request, out);
-    // The output has the input's transparency: the copy above carried it already (a
+    // The output has the input's transparency: the grey conversion carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     out->copyAlphaFrom (in);
 }

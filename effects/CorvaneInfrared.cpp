@@ -31,8 +31,9 @@ bool CorvaneInfrared::installFactoryPresets()
 
 namespace
 {
-// Each colour channel moves toward the pixel's blurred luminance by its channel weight.
-void lightenTowardLuminance (SxImageRgbaBytes* out, const SxImageAlphaByte* luminance, const float (&weights)[3])
+// Each colour channel of the source moves toward the pixel's blurred luminance by its
+// channel weight; alpha is the source's.
+void lightenTowardLuminance (SxImageRgbaBytes* out, const SxImageRgbaBytes* in, const SxImageAlphaByte* luminance, const float (&weights)[3])
 {
     const int width = out->getWidth();
     const double keep[3] = { 1.0 - (double) weights[0], 1.0 - (double) weights[1], 1.0 - (double) weights[2] };
@@ -42,6 +43,7 @@ void lightenTowardLuminance (SxImageRgbaBytes* out, const SxImageAlphaByte* lumi
                                  for (int y = begin; y < end; ++y)
                                  {
                                      auto* row = out->getLinePointer (y);
+                                     const auto* source = in->getLinePointer (y);
                                      const auto* l = luminance->getLinePointer (y);
 
                                      for (int x = 0; x < width; ++x)
@@ -52,9 +54,8 @@ void lightenTowardLuminance (SxImageRgbaBytes* out, const SxImageAlphaByte* lumi
                                              const double v = keep[i] * (double) c + (double) (m * weights[i]);
                                              return (std::uint8_t) std::clamp ((int) std::clamp (v, -1.0e6, 1.0e6), 0, 255);
                                          };
-                                         row[x].r = mix (row[x].r, 0);
-                                         row[x].g = mix (row[x].g, 1);
-                                         row[x].b = mix (row[x].b, 2);
+                                         const auto p = source[x];
+                                         row[x] = { p.a, mix (p.r, 0), mix (p.g, 1), mix (p.b, 2) };
                                      }
                                  } });
 }
@@ -76,36 +77,31 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
     const float k = p.contrastOutsideStrength;
     const float weights[3] = { p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength };
 
-    out->copyFrom (in);
-
     // The weighted luminance (clamped: loaded weights may sum to more than 1), blurred.
+    // The first passes read the input itself: no copy first.
     auto* luminance = getMaskBuffer (0, out->getWidth(), out->getHeight());
     auto* spare = getMaskBuffer (1, out->getWidth(), out->getHeight());
 
     if (luminance != nullptr && spare != nullptr)
     {
-        corvane::channelMixToAlpha (luminance, out, weights[0], weights[1], weights[2]);
+        corvane::channelMixToAlpha (luminance, in, weights[0], weights[1], weights[2]);
         corvane::blurFractional (luminance, luminance, BlackWhiteRadii::forScale (request.scale).infraredLuminance, spare);
-        lightenTowardLuminance (out, luminance, weights);
+        lightenTowardLuminance (out, in, luminance, weights);
+    }
+    else
+    {
+        out->copyFrom (in);
     }
 
     corvane::screenBlend (out, out, in);
     out->blendImageToward (in, 0.65f);
-    corvane::channelMixToGrey (out,
-                               out,
-                               weights[0] * 2.5f - 0.5f,
-                               weights[1] * 2.5f - 0.5f,
-                               weights[2] * 2.5f - 0.5f,
-                               corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
-    corvane::splitTintByLuminance (out, p.toneColor, corvane::blackWhiteRender::toningStrength (p.toneColorStrength));
-
-    applyBrightnessContrast (snapshot, out);
-
-    applyUnsharpMask (request, out, k);
+    auto* toned = prepareUnsharpSource (request, out, k);
+    applyGreyToneAndCurve (snapshot, toned, out, weights[0] * 2.5f - 0.5f, weights[1] * 2.5f - 0.5f, weights[2] * 2.5f - 0.5f);
+    applyUnsharpMask (request, out, toned, k);
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
     applyGrain (snapshot, request, out);
-    // The output has the input's transparency: the copy above carried it already (a
+    // The output has the input's transparency: the first pass carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     out->copyAlphaFrom (in);
 }

@@ -1,6 +1,7 @@
 #include "effects/GreyAndContrast.h"
 
 #include "effects/PixelMath.h"
+#include "effects/ToneSteps.h"
 
 #include <array>
 #include <cmath>
@@ -118,7 +119,7 @@ namespace
             return;
 
         const auto area = clampedArea (region, src->getWidth(), src->getHeight(), overlapOf (dst, src));
-        const auto* m = map.data();
+        const tonesteps::ColourMap curve { map };
 
         forEachAreaRow (area, [&] (int y)
                         {
@@ -126,30 +127,37 @@ namespace
                         auto* out = dst->getLinePointer (y);
 
                         for (int x = area.columns.first; x <= area.columns.last; ++x)
-                        {
-                            const auto p = in[x];
-                            out[x] = { p.a, m[p.r], m[p.g], m[p.b] };
-                        } });
+                            out[x] = curve (in[x]); });
     }
 
-    // Weighted sums in the order red, green, blue, each product as the single-precision
-    // multiply would give it.
-    struct WeightTables
+    // One pass of the grey conversion followed by the steps asked for.
+    template <bool withTint, bool withCurve>
+    void greyPass (SxImageRgbaBytes* dst,
+                   const SxImageRgbaBytes* src,
+                   const tonesteps::GreyMix& mix,
+                   const tonesteps::TintRamp& tint,
+                   const tonesteps::ColourMap& curve)
     {
-        float red[256], green[256], blue[256];
+        const int width = dst->getWidth();
 
-        WeightTables (float wR, float wG, float wB) noexcept
-        {
-            for (int i = 0; i < 256; ++i)
-            {
-                red[i] = (float) i * wR;
-                green[i] = (float) i * wG;
-                blue[i] = (float) i * wB;
-            }
-        }
+        forEachAreaRow (unclampedArea (nullptr, overlapOf (dst, src)), [&] (int y)
+                        {
+                            const auto* in = src->getLinePointer (y);
+                            auto* out = dst->getLinePointer (y);
 
-        std::uint8_t grey (SxRgbaPixel p) const noexcept { return truncToByte (red[p.r] + green[p.g] + blue[p.b]); }
-    };
+                            for (int x = 0; x < width; ++x)
+                            {
+                                auto p = mix (in[x]);
+
+                                if constexpr (withTint)
+                                    p = tint (p);
+
+                                if constexpr (withCurve)
+                                    p = curve (p);
+
+                                out[x] = p;
+                            } });
+    }
 
     struct ContrastCurveCache
     {
@@ -185,18 +193,7 @@ void channelMixToGrey (SxImageRgbaBytes* dst,
         return;
 
     const auto area = clampedArea (region, dst->getWidth(), dst->getHeight(), overlapOf (dst, src));
-    const WeightTables weights (weightRed, weightGreen, weightBlue);
-
-    // The grey pixel moved toward the source pixel by t = 1 - amount.
-    const float t = 1.0f - amount;
-    const float u = 1.0f - t;
-    float towardSource[256], fromGrey[256];
-
-    for (int i = 0; i < 256; ++i)
-    {
-        towardSource[i] = (float) i * t;
-        fromGrey[i] = (float) i * u;
-    }
+    const tonesteps::GreyMix mix (weightRed, weightGreen, weightBlue, amount);
 
     forEachAreaRow (area, [&] (int y)
                     {
@@ -204,14 +201,7 @@ void channelMixToGrey (SxImageRgbaBytes* dst,
                         auto* out = dst->getLinePointer (y);
 
                         for (int x = area.columns.first; x <= area.columns.last; ++x)
-                        {
-                            const auto p = in[x];
-                            const float g = fromGrey[weights.grey (p)];
-                            out[x] = { p.a,
-                                       truncToByte (towardSource[p.r] + g),
-                                       truncToByte (towardSource[p.g] + g),
-                                       truncToByte (towardSource[p.b] + g) };
-                        } });
+                            out[x] = mix (in[x]); });
 }
 
 void channelMixToAlpha (SxImageAlphaByte* dst,
@@ -225,7 +215,7 @@ void channelMixToAlpha (SxImageAlphaByte* dst,
         return;
 
     const auto area = clampedArea (region, dst->getWidth(), dst->getHeight(), overlapOf (dst, src));
-    const WeightTables weights (weightRed, weightGreen, weightBlue);
+    const tonesteps::GreyMix mix (weightRed, weightGreen, weightBlue, 1.0f);
 
     forEachAreaRow (area, [&] (int y)
                     {
@@ -233,7 +223,39 @@ void channelMixToAlpha (SxImageAlphaByte* dst,
                         auto* out = dst->getLinePointer (y);
 
                         for (int x = area.columns.first; x <= area.columns.last; ++x)
-                            out[x] = weights.grey (in[x]); });
+                            out[x] = mix.grey (in[x]); });
+}
+
+void greyTintAndCurve (SxImageRgbaBytes* dst,
+                       const SxImageRgbaBytes* src,
+                       float weightRed,
+                       float weightGreen,
+                       float weightBlue,
+                       float amount,
+                       SxRgbaPixel tint,
+                       float tintStrength,
+                       float brightness,
+                       float contrast)
+{
+    if (! allPresent (dst, src) || dst->getWidth() != src->getWidth() || dst->getHeight() != src->getHeight())
+        return;
+
+    const tonesteps::GreyMix mix (weightRed, weightGreen, weightBlue, amount);
+    const tonesteps::TintRamp ramp (tint, tintStrength);
+    const tonesteps::ColourMap curve { makeToneMap (brightness, contrast, false) };
+
+    // The steps the separate calls would skip are skipped here too.
+    const bool withTint = tintStrength != 0.0f;
+    const bool withCurve = brightness != 0.0f || contrast != 0.0f;
+
+    if (withTint && withCurve)
+        greyPass<true, true> (dst, src, mix, ramp, curve);
+    else if (withTint)
+        greyPass<true, false> (dst, src, mix, ramp, curve);
+    else if (withCurve)
+        greyPass<false, true> (dst, src, mix, ramp, curve);
+    else
+        greyPass<false, false> (dst, src, mix, ramp, curve);
 }
 
 void adjustBrightnessContrast (SxImageRgbaBytes* dst,

@@ -28,6 +28,20 @@ void channelMixToAlpha (SxImageAlphaByte* dst,
                         float weightBlue,
                         const SxPixelRect* region = nullptr);
 
+// channelMixToGrey from src into dst, then splitTintByLuminance (Toning.h) and
+// adjustBrightnessContrast on the result, in one pass; the same bytes as the three calls.
+// Pictures of different sizes are left as they are.
+void greyTintAndCurve (SxImageRgbaBytes* dst,
+                       const SxImageRgbaBytes* src,
+                       float weightRed,
+                       float weightGreen,
+                       float weightBlue,
+                       float amount,
+                       SxRgbaPixel tint,
+                       float tintStrength,
+                       float brightness,
+                       float contrast);
+
 // Brightness in -1 .. 1 scales toward black or lifts toward white; contrast bends an
 // S-curve about middle grey (limited to -0.99 .. 0.99). Alpha is kept.
 void adjustBrightnessContrast (SxImageRgbaBytes* dst,

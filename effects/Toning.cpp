@@ -1,6 +1,7 @@
 #include "effects/Toning.h"
 
 #include "effects/FilmGrain.h"
+#include "effects/ToneSteps.h"
 #include "image/ParallelRows.h"
 #include "image/PixelRules.h"
 #include "image/RowSpan.h"
@@ -34,31 +35,7 @@ void splitTintByLuminance (SxImageRgbaBytes* picture, SxRgbaPixel tint, float st
     if (picture == nullptr || picture->isEmpty() || strength == 0.0f)
         return;
 
-    // The ramp colour depends only on R + G + B; its alpha is replaced by the pixel's.
-    std::array<SxRgbaPixel, 766> ramp;
-
-    for (int sum = 0; sum <= 765; ++sum)
-    {
-        const float v = (float) sum / 765.0f;
-        SxRgbaPixel colour;
-        float t;
-
-        if (v <= 0.5f)
-        {
-            colour = { 255, 0, 0, 0 };
-            t = 2.0f * v;
-        }
-        else
-        {
-            colour = { 255, 255, 255, 255 };
-            t = (float) (1.0 - 2.0 * (double) (v - 0.5f));
-        }
-
-        lerpPixel (&colour, tint, t);
-        ramp[(size_t) sum] = colour;
-    }
-
-    const float u = 1.0f - strength;
+    const tonesteps::TintRamp ramp (tint, strength);
     const auto area = span::visit (region, picture->getWidth(), picture->getHeight());
     const int x0 = area.columns.first, x1 = area.columns.last;
 
@@ -67,13 +44,30 @@ void splitTintByLuminance (SxImageRgbaBytes* picture, SxRgbaPixel tint, float st
                        auto* row = picture->getLinePointer (y);
 
                        for (int x = x0; x <= x1; ++x)
-                       {
-                           auto& p = row[x];
-                           const auto& c = ramp[(size_t) (p.r + p.g + p.b)];
-                           p.r = truncToByte ((float) c.r * strength + (float) p.r * u);
-                           p.g = truncToByte ((float) c.g * strength + (float) p.g * u);
-                           p.b = truncToByte ((float) c.b * strength + (float) p.b * u);
-                       } });
+                           row[x] = ramp (row[x]); });
+}
+
+void splitTintByLuminance (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, SxRgbaPixel tint, float strength)
+{
+    if (dst == nullptr || src == nullptr || dst->isEmpty() || dst->getWidth() != src->getWidth() || dst->getHeight() != src->getHeight())
+        return;
+
+    if (strength == 0.0f)
+    {
+        dst->copyFrom (src);
+        return;
+    }
+
+    const tonesteps::TintRamp ramp (tint, strength);
+    const int width = dst->getWidth();
+
+    forRegionRows (span::visit (nullptr, width, dst->getHeight()), [&] (int y)
+                   {
+                       const auto* in = src->getLinePointer (y);
+                       auto* out = dst->getLinePointer (y);
+
+                       for (int x = 0; x < width; ++x)
+                           out[x] = ramp (in[x]); });
 }
 
 void applyGrainMask (SxImageRgbaBytes* picture, const SxImageAlphaByte* mask, float scale, float secondScale, int seed, float strength, const SxPixelRect* region)

@@ -13,6 +13,9 @@ namespace corvane
 // Every pixel moves by strength toward the ramp colour of its luminance (R + G + B) / 765:
 // black at 0, the tint at 0.5, white at 1. Alpha never changes; strength 0 changes nothing.
 void splitTintByLuminance (SxImageRgbaBytes* picture, SxRgbaPixel tint, float strength, const SxPixelRect* region = nullptr);
+// The same over the whole picture, from src into dst of the same size (other sizes are
+// left as they are); strength 0 copies.
+void splitTintByLuminance (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, SxRgbaPixel tint, float strength);
 
 // R, G and B each get (mask byte - 127) x strength, truncated and clamped; alpha stays.
 // Without a mask, one of the picture's size is generated from value noise with the scale,

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "platform/LargeBuffers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
 // Zero-filled pixel buffers of the picture types. Sizes are checked in 64 bits before
-// anything is allocated, so a damaged size never turns into a huge allocation.
+// anything is allocated, so a damaged size never turns into a huge allocation. Large
+// buffers come from mappings of their own: zero without a serial clearing pass, huge
+// pages where the system has them.
 namespace corvane::pixelbuffer
 {
+// Buffers of at least this size are mapped (see the notes above).
+constexpr std::size_t largeBufferBytes = std::size_t (4) << 20;
+
 enum class Result
 {
     ok,
@@ -34,7 +41,12 @@ Result allocate (int width, int height, std::size_t maxCount, T*& out) noexcept
     if (count == 0)
         return Result::ok;
 
-    out = static_cast<T*> (std::calloc ((std::size_t) count, sizeof (T)));
+    const auto bytes = (std::size_t) count * sizeof (T);
+
+    if (bytes >= largeBufferBytes)
+        out = static_cast<T*> (platform::mapZeroedBuffer (bytes, true));
+    else
+        out = static_cast<T*> (std::calloc ((std::size_t) count, sizeof (T)));
     return out != nullptr ? Result::ok : Result::outOfMemory;
 }
 
@@ -59,6 +71,12 @@ T* allocateOrThrow (int width, int height, std::size_t maxCount)
 
 inline void release (void* buffer) noexcept
 {
+    // Mapped buffers start on a 2 MiB boundary; anything else came from calloc.
+    constexpr std::uintptr_t hugePageMask = (std::uintptr_t (2) << 20) - 1;
+
+    if ((reinterpret_cast<std::uintptr_t> (buffer) & hugePageMask) == 0 && platform::unmapBuffer (buffer))
+        return;
+
     std::free (buffer);
 }
 

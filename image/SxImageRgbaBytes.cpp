@@ -1,5 +1,6 @@
 #include "image/SxImageRgbaBytes.h"
 
+#include "image/ParallelRows.h"
 #include "image/PixelBuffer.h"
 
 #include <atomic>
@@ -144,15 +145,17 @@ void SxImageRgbaBytes::copyFrom (const SxImageRgbaBytes* other) noexcept
     if (other == nullptr || other == this || isEmpty() || other->isEmpty())
         return;
 
-    if (other->width == width && other->height == height)
-    {
-        std::memcpy (data, other->data, getNumPixels() * sizeof (SxRgbaPixel));
-        return;
-    }
-
     const auto w = juce::jmin (width, other->width);
     const auto h = juce::jmin (height, other->height);
+    const auto rowBytes = (std::size_t) w * sizeof (SxRgbaPixel);
 
-    for (int y = 0; y < h; ++y)
-        std::memcpy (getLinePointer (y), other->getLinePointer (y), (std::size_t) w * sizeof (SxRgbaPixel));
+    // In row bands on every core: a large copy is memory-bound, and the first write to a
+    // fresh buffer takes its page faults on all cores too.
+    corvane::parallelRows (h, w, [&] (int first, int end)
+                           {
+                               if (other->width == width && width == w)
+                                   std::memcpy (getLinePointer (first), other->getLinePointer (first), rowBytes * (std::size_t) (end - first));
+                               else
+                                   for (int y = first; y < end; ++y)
+                                       std::memcpy (getLinePointer (y), other->getLinePointer (y), rowBytes); });
 }

@@ -1,0 +1,210 @@
+// The three effects' renders pinned to the bytes they gave before the render road was
+// reworked for speed: any change of arithmetic, pass order or buffer reuse shows here.
+// Each case renders a set of odd-sized pictures (translucent and transparent pixels
+// included), once on all cores and once more on one thread through the same layer, so
+// reused buffers and the banding of rows are covered too.
+
+#include "EffectTestSupport.h"
+
+#include "image/ParallelRows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace
+{
+struct RenderCase
+{
+    BlackWhiteParameters parameters;
+    int spotlights = 0;
+    float scaleFactor = 1.0f; // times the usual render scale: above 1, blurs wider than the picture
+    bool fullResolution = false;
+};
+
+std::uint64_t hashBytes (std::uint64_t h, const SxImageRgbaBytes& p)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*> (p.getData());
+
+    for (std::size_t i = 0; i < p.getNumPixels() * 4; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+
+    return h;
+}
+
+BlackWhiteParameters everyStep()
+{
+    BlackWhiteParameters p;
+    p.toneColor = { 255, 112, 84, 40 };
+    p.toneColorStrength = 0.3f;
+    p.grainFileName = "Grain-01";
+    p.grainStrength = 0.3f;
+    p.redColorOutsideStrength = 0.4f;
+    p.greenColorOutsideStrength = 0.45f;
+    p.blueColorOutsideStrength = 0.15f;
+    p.saturationOutsideStrength = 1.0f;
+    p.contrastOutsideStrength = 0.6f;
+    p.brightnessOutsideStrength = 0.8f;
+    p.blurOutsideStrength = -0.3f;
+    p.brightnessStrength = 0.1f;
+    return p;
+}
+
+BlackWhiteParameters extremes (bool high)
+{
+    BlackWhiteParameters p;
+    p.toneColor = high ? SxRgbaPixel { 255, 255, 0, 128 } : SxRgbaPixel { 0, 0, 0, 0 };
+    p.toneColorStrength = high ? 1.0f : 0.0f;
+    p.grainFileName = high ? "Grain-02" : "Grain-01";
+    p.grainStrength = high ? 1.0f : 0.05f;
+    // Loaded weights may sum to more than 1, or be all 0.
+    p.redColorOutsideStrength = high ? 0.9f : 0.0f;
+    p.greenColorOutsideStrength = high ? 0.8f : 0.0f;
+    p.blueColorOutsideStrength = high ? 0.7f : 0.0f;
+    p.saturationOutsideStrength = high ? 0.3f : 0.0f;
+    p.contrastOutsideStrength = high ? 1.0f : -1.0f;
+    p.brightnessOutsideStrength = high ? 0.0f : 1.0f;
+    p.blurOutsideStrength = high ? 1.0f : -1.0f;
+    p.brightnessStrength = high ? -1.0f : 1.0f;
+    return p;
+}
+
+BlackWhiteParameters everyStepOff()
+{
+    auto p = plainParameters();
+    p.contrastOutsideStrength = 0.0f;
+    p.brightnessOutsideStrength = 0.0f;
+    return p;
+}
+
+BlackWhiteParameters randomParameters (std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f), signedUnit (-1.0f, 1.0f);
+    BlackWhiteParameters p;
+    p.toneColor = { 255, (std::uint8_t) rng(), (std::uint8_t) rng(), (std::uint8_t) rng() };
+    p.toneColorStrength = unit (rng);
+    p.grainFileName = (rng() % 3) == 0 ? juce::String() : juce::String ("Grain-01");
+    p.grainStrength = unit (rng);
+    p.redColorOutsideStrength = unit (rng);
+    p.greenColorOutsideStrength = unit (rng) * (1.0f - p.redColorOutsideStrength);
+    p.blueColorOutsideStrength = 1.0f - p.redColorOutsideStrength - p.greenColorOutsideStrength;
+    p.saturationOutsideStrength = unit (rng);
+    p.contrastOutsideStrength = signedUnit (rng);
+    p.brightnessOutsideStrength = unit (rng);
+    p.blurOutsideStrength = signedUnit (rng);
+    p.brightnessStrength = signedUnit (rng) * 0.5f;
+    return p;
+}
+
+std::vector<RenderCase> makeCases()
+{
+    std::vector<RenderCase> cases {
+        { everyStep(), 1, 1.0f, false },
+        { extremes (true), 0, 6.0f, true },
+        { extremes (false), 2, 3.0f, false },
+        { everyStepOff(), 0, 1.0f, true },
+    };
+
+    std::mt19937 rng (2026);
+
+    for (int i = 0; i < 4; ++i)
+        cases.push_back ({ randomParameters (rng), i % 3, i == 3 ? 4.0f : 1.0f, i % 2 == 1 });
+
+    return cases;
+}
+
+// Noise with random alpha (many pixels transparent or translucent), a scene with holes.
+std::vector<Picture> makeInputs()
+{
+    std::vector<Picture> inputs;
+    inputs.push_back (makeNoisePicture (1, 1, 1));
+    inputs.push_back (makeNoisePicture (1, 9, 2));
+    inputs.push_back (makeNoisePicture (9, 1, 3));
+    inputs.push_back (makeNoisePicture (37, 23, 4));
+
+    auto scene = makeScene (301, 217);
+    for (int y = 40; y < 90; ++y)
+        for (int x = 10; x < 200; ++x)
+            scene->getLinePointer (y)[x].a = (std::uint8_t) (x & 0xff);
+    inputs.push_back (std::move (scene));
+    return inputs;
+}
+
+std::uint64_t renderCase (BlackWhite& layer, const RenderCase& c, const std::vector<Picture>& inputs, std::uint64_t h)
+{
+    layer.setParameters (c.parameters);
+    layer.setDitherSeed (17u);
+
+    for (const auto& input : inputs)
+    {
+        const float w = (float) input->getWidth(), hgt = (float) input->getHeight();
+        std::vector<SpotlightEllipse> list;
+
+        for (int i = 0; i < c.spotlights; ++i)
+            list.push_back (makeEllipse (w * (0.3f + 0.4f * (float) i), hgt * 0.5f, w * 0.3f + 1.0f, hgt * 0.4f + 1.0f, 0.2 * i));
+
+        setEllipses (layer, list);
+
+        LayerRenderRequest request;
+        request.scale = std::max (w, hgt) / 1024.0f * c.scaleFactor;
+        request.inputImage = input.get();
+        request.baseImage = input.get();
+        request.fullResolution = c.fullResolution;
+        layer.setNeedsRender (true);
+
+        const auto* out = layer.getRenderedImage (request);
+        EXPECT_NE (out, nullptr);
+
+        if (out == nullptr)
+            return h;
+
+        const auto parallel = hashBytes (h, *out);
+        {
+            ScopedSingleThreadRows oneThread;
+            layer.setNeedsRender (true);
+            out = layer.getRenderedImage (request);
+        }
+        const auto single = hashBytes (h, *out);
+        EXPECT_EQ (parallel, single) << input->getWidth() << " x " << input->getHeight();
+        h = parallel;
+    }
+
+    return h;
+}
+
+class RenderBytes : public ::testing::Test
+{
+protected:
+    ScopedGrainPack grains;
+    ScopedSharedSpotlights spotlights;
+};
+
+} // namespace
+
+TEST_F (RenderBytes, EveryEffectGivesTheRecordedBytesOnOneThreadAndOnAll)
+{
+    // FNV-1a over the outputs of every input, per effect and case.
+    const std::uint64_t expected[3][8] = {
+        { 0xe615dbda282a3857ull, 0x44fbc00acc155b74ull, 0x43643fa7de6cf502ull, 0x2f9b7b3466111ee6ull, 0x579f7f3e4629b258ull, 0xe87d4dff9c92dfb0ull, 0x385cb48f657f292ull, 0xde2b15dd9eeba6abull },
+        { 0x5bcf3ede2eb1c7a9ull, 0x7032a97a741fbfc7ull, 0xa92907202b0366e8ull, 0x9bab739389cb8397ull, 0xd28afa9c7c77a892ull, 0x16e7e2011a894004ull, 0x79c28e245752de54ull, 0xbd929a536cd18b15ull },
+        { 0x91d05a5f03ed8b10ull, 0xaeaaecc3ed1df7dull, 0xece825921c1a147full, 0x1a299d99f523c9ecull, 0x3652c47ea45644a5ull, 0xe41e55989361fb6full, 0x1216b484ffb22b7aull, 0x72ce4cf9ed721e3cull },
+    };
+
+    const auto cases = makeCases();
+    const auto inputs = makeInputs();
+
+    for (int k = 0; k < 3; ++k)
+    {
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            SCOPED_TRACE (juce::String (kinds[k].name) + " case " + juce::String ((int) i));
+            auto layer = kinds[k].make();
+            const auto h = renderCase (*layer, cases[i], inputs, 14695981039346656037ull);
+            EXPECT_EQ (h, expected[k][i]) << "0x" << std::hex << h;
+        }
+    }
+}
