@@ -186,10 +186,19 @@ void preview (benchmark::State& state, const Effect& effect, bool presets)
         renderOnce (*layer, request);
 
     size_t next = 0;
+    std::vector<double> renderMs;
 
     for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
         renderOnce (*layers[next++ % layers.size()], request);
+        renderMs.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
 
+    // The goal is about a typical render: the median over the settings, beside the slowest.
+    std::sort (renderMs.begin(), renderMs.end());
+    state.counters["median_ms"] = renderMs.empty() ? 0.0 : renderMs[renderMs.size() / 2];
+    state.counters["max_ms"] = renderMs.empty() ? 0.0 : renderMs.back();
     state.counters["peak_RSS_MiB"] = peakResidentMiB();
     layers.clear();
     clearSharedSpotlights();
