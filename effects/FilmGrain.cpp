@@ -161,45 +161,11 @@ void generateGrain (SxImageAlphaByte* mask, float grainSize, float scale, int se
 namespace
 {
     // The texture's sampling as the mask's scaled draw does it, so the bytes match.
-    struct FixedAxis
-    {
-        int i0 = 0, i1 = 0, h = 0;
-    };
-
-    FixedAxis fixedAxis (float v, int size)
-    {
-        const auto a = sampling::bilinearAxis (v, size);
-        return { a.i0, a.i1, (int) (a.f * 256.0f) };
-    }
-
-    std::uint8_t fixedBilinear (const std::uint8_t* row0, const std::uint8_t* row1, const FixedAxis& x, int hy)
-    {
-        const int top = (row0[x.i0] * (256 - x.h) + row0[x.i1] * x.h + 127) / 256;
-        const int bottom = (row1[x.i0] * (256 - x.h) + row1[x.i1] * x.h + 127) / 256;
-        return (std::uint8_t) ((hy * bottom + (256 - hy) * top + 127) >> 8);
-    }
-
-    // Source positions first .. end - 1 of one destination pixel, those inside in [inFirst, inEnd).
-    struct Box
-    {
-        int inFirst = 0, inEnd = 0;
-        std::int64_t count = 0;
-    };
-
-    Box boxFor (float from, float to, int size)
-    {
-        if (from >= to)
-            to = from + 1.0f;
-
-        const auto first = (std::int64_t) loops::truncSaturated (from);
-        const auto end = (std::int64_t) std::ceil (std::max (std::min ((float) size, to), -(float) (1 << 30)));
-
-        Box b;
-        b.count = std::max<std::int64_t> (0, end - first);
-        b.inFirst = (int) std::clamp<std::int64_t> (first, 0, size);
-        b.inEnd = (int) std::clamp<std::int64_t> (end, b.inFirst, size);
-        return b;
-    }
+    using sampling::FixedAxis;
+    using sampling::fixedAxis;
+    using sampling::fixedBilinear;
+    using sampling::MaskBox;
+    using sampling::maskBoxFor;
 
     void addGrainRow (SxRgbaPixel* row, const std::uint8_t* mask, int width, const std::array<float, 256>& offsets) noexcept
     {
@@ -279,7 +245,7 @@ void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& textu
         return;
     }
 
-    std::vector<Box> boxes;
+    std::vector<MaskBox> boxes;
 
     try
     {
@@ -291,7 +257,7 @@ void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& textu
     }
 
     for (int x = 0; x < width; ++x)
-        boxes[(size_t) x] = boxFor (u (x), u (x + 1), sw);
+        boxes[(size_t) x] = maskBoxFor (u (x), u (x + 1), sw);
 
     parallelRows (height, width, [&] (int begin, int end)
                   {
@@ -302,7 +268,7 @@ void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& textu
 
                       for (int y = begin; y < end; ++y)
                       {
-                          const auto rowBox = boxFor (v (y), v (y + 1), sh);
+                          const auto rowBox = maskBoxFor (v (y), v (y + 1), sh);
                           std::fill (columns.begin(), columns.end(), 0);
 
                           for (int k = rowBox.inFirst; k < rowBox.inEnd; ++k)

@@ -28,46 +28,11 @@ void forArea (const span::Area& area, Fn&& fn)
             fn (x, y); });
 }
 
-// Fixed-point bilinear axis of the mask sampler: neighbours and the fraction in 1/256.
-struct FixedAxis
-{
-    int i0 = 0, i1 = 0, h = 0;
-};
-
-FixedAxis fixedAxis (float v, int size)
-{
-    const auto a = sampling::bilinearAxis (v, size);
-    return { a.i0, a.i1, (int) (a.f * 256.0f) };
-}
-
-std::uint8_t fixedBilinear (const std::uint8_t* row0, const std::uint8_t* row1, const FixedAxis& x, int hy)
-{
-    const int top = (row0[x.i0] * (256 - x.h) + row0[x.i1] * x.h + 127) / 256;
-    const int bottom = (row1[x.i0] * (256 - x.h) + row1[x.i1] * x.h + 127) / 256;
-    return (std::uint8_t) ((hy * bottom + (256 - hy) * top + 127) >> 8);
-}
-
-// A mask box: positions first .. end - 1, those inside the mask in [inFirst, inEnd).
-struct Box
-{
-    int inFirst = 0, inEnd = 0;
-    std::int64_t count = 0;
-};
-
-Box boxFor (float from, float to, int size)
-{
-    if (from >= to)
-        to = from + 1.0f;
-
-    const auto first = (std::int64_t) truncSaturated (from);
-    const auto end = (std::int64_t) std::ceil (std::max (std::min ((float) size, to), -(float) (1 << 30)));
-
-    Box b;
-    b.count = std::max<std::int64_t> (0, end - first);
-    b.inFirst = (int) std::clamp<std::int64_t> (first, 0, size);
-    b.inEnd = (int) std::clamp<std::int64_t> (end, b.inFirst, size);
-    return b;
-}
+using sampling::FixedAxis;
+using sampling::fixedAxis;
+using sampling::fixedBilinear;
+using sampling::MaskBox;
+using sampling::maskBoxFor;
 
 } // namespace
 
@@ -184,13 +149,13 @@ void SxImageAlphaByte::drawScaled (const SxImageAlphaByte* src, SxPixelRect s, S
             return;
         }
 
-        std::vector<Box> boxes ((size_t) n);
+        std::vector<MaskBox> boxes ((size_t) n);
         for (int i = 0, iEnd = n; i < iEnd; ++i)
-            boxes[(size_t) i] = boxFor (u (x0 + i, overX), u (x0 + i + 1, overX), sw);
+            boxes[(size_t) i] = maskBoxFor (u (x0 + i, overX), u (x0 + i + 1, overX), sw);
 
         forRows (y0, y1 - y0 + 1, n, parallel, [&] (int y)
                  {
-            const auto rowBox = boxFor (v (y, overY), v (y + 1, overY), sh);
+            const auto rowBox = maskBoxFor (v (y, overY), v (y + 1, overY), sh);
             auto* out = getLinePointer (y) + x0;
             const auto* boxOf = boxes.data();
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "image/PictureLoops.h"
 #include "image/PixelRules.h"
 #include "image/SxRgbaPixel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // Sampling arithmetic shared by the samplers and the resampling loops, so a loop that
@@ -90,6 +93,47 @@ inline void neighbourIndices (int i, int size, int (&out)[4]) noexcept
         const int v = i - 1 + k;
         out[k] = v < 0 ? 0 : (v >= size ? size - 1 : v);
     }
+}
+
+// The mask sampler's fixed-point bilinear axis: neighbours and the fraction in 1/256.
+struct FixedAxis
+{
+    int i0 = 0, i1 = 0, h = 0;
+};
+
+inline FixedAxis fixedAxis (float v, int size) noexcept
+{
+    const auto a = bilinearAxis (v, size);
+    return { a.i0, a.i1, (int) (a.f * 256.0f) };
+}
+
+inline std::uint8_t fixedBilinear (const std::uint8_t* row0, const std::uint8_t* row1, const FixedAxis& x, int hy) noexcept
+{
+    const int top = (row0[x.i0] * (256 - x.h) + row0[x.i1] * x.h + 127) / 256;
+    const int bottom = (row1[x.i0] * (256 - x.h) + row1[x.i1] * x.h + 127) / 256;
+    return (std::uint8_t) ((hy * bottom + (256 - hy) * top + 127) >> 8);
+}
+
+// A mask box: positions first .. end - 1, those inside the mask in [inFirst, inEnd).
+struct MaskBox
+{
+    int inFirst = 0, inEnd = 0;
+    std::int64_t count = 0;
+};
+
+inline MaskBox maskBoxFor (float from, float to, int size) noexcept
+{
+    if (from >= to)
+        to = from + 1.0f;
+
+    const auto first = (std::int64_t) loops::truncSaturated (from);
+    const auto end = (std::int64_t) std::ceil (std::max (std::min ((float) size, to), -(float) (1 << 30)));
+
+    MaskBox b;
+    b.count = std::max<std::int64_t> (0, end - first);
+    b.inFirst = (int) std::clamp<std::int64_t> (first, 0, size);
+    b.inEnd = (int) std::clamp<std::int64_t> (end, b.inFirst, size);
+    return b;
 }
 
 } // namespace corvane::sampling
