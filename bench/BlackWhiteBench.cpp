@@ -3,6 +3,7 @@
 // one spotlight, soften, grain. The layer keeps its buffers between iterations, as it
 // does between renders. Items per second are pixels.
 
+#include "BenchPictures.h"
 #include "effects/BlackWhite.h"
 #include "effects/CorvaneBlackWhite.h"
 #include "effects/CorvaneInfrared.h"
@@ -19,36 +20,11 @@
 
 namespace
 {
+using benchpictures::makePhoto;
+using benchpictures::useGeneratedGrains;
+
 // The preset photograph enlarged to the size asked for.
-std::unique_ptr<SxImageRgbaBytes> makePhoto (int width, int height)
-{
-    const auto repository = juce::File (__FILE__).getParentDirectory().getParentDirectory();
-    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (repository.getChildFile ("resources/photos/coffee.png")));
-    auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
-
-    if (photo != nullptr)
-        picture->drawScaled (photo.get(),
-                             { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
-                             { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
-                             2);
-    return picture;
-}
-
 // The generated grain textures, once per run.
-void useGeneratedGrains()
-{
-    static const bool ready = []
-    {
-        const juce::File pack = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-bench-grains.bin");
-        corvane::ContentPackBuilder builder (1);
-        corvane::addGrainTexturesToPack (builder);
-        builder.writeTo (pack);
-        corvane::useGrainTexturePack (std::make_shared<corvane::ContentPack> (corvane::ContentPack::read (pack)));
-        return true;
-    }();
-    juce::ignoreUnused (ready);
-}
-
 void renderEffect (benchmark::State& state, const std::function<std::unique_ptr<BlackWhite>()>& make, bool fullResolution)
 {
     useGeneratedGrains();

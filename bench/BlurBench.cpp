@@ -3,6 +3,7 @@
 // the box unsharp mask at 1, 6, 24 and 48 MP with its cost per megapixel ("per_MP").
 // Pictures and spares are made once per size, as the effects keep theirs between renders.
 
+#include "BenchPictures.h"
 #include "effects/BlackWhiteRenderConstants.h"
 #include "effects/BoxBlurs.h"
 #include "effects/FractionalBlurs.h"
@@ -18,17 +19,7 @@ using namespace corvane;
 
 namespace
 {
-std::unique_ptr<SxImageRgbaBytes> noisePicture (int width, int height, unsigned seed)
-{
-    auto p = std::make_unique<SxImageRgbaBytes> (width, height);
-    std::mt19937 rng (seed);
-    auto* bytes = reinterpret_cast<std::uint8_t*> (p->getData());
-
-    for (std::size_t i = 0; i < p->getNumPixels() * 4; ++i)
-        bytes[i] = (std::uint8_t) (rng() & 0xff);
-
-    return p;
-}
+using benchpictures::noisePicture;
 
 // Spares and masks are made on first use: the 48 MP run needs only two pictures.
 struct Pictures

@@ -7,6 +7,7 @@
 // between renders; "workspace_MB" is what it holds. The copy of the input before each run
 // is not timed.
 
+#include "BenchPictures.h"
 #include "effects/BlackWhiteRenderConstants.h"
 #include "effects/GreyAndContrast.h"
 #include "effects/LocalContrast.h"
@@ -20,19 +21,7 @@
 
 namespace
 {
-std::unique_ptr<SxImageRgbaBytes> makePhoto (int width, int height)
-{
-    const auto repository = juce::File (__FILE__).getParentDirectory().getParentDirectory();
-    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (repository.getChildFile ("resources/photos/coffee.png")));
-    auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
-
-    if (photo != nullptr)
-        picture->drawScaled (photo.get(),
-                             { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
-                             { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
-                             2);
-    return picture;
-}
+using benchpictures::makePhoto;
 
 void localContrast (benchmark::State& state)
 {

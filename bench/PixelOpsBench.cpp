@@ -1,3 +1,4 @@
+#include "BenchPictures.h"
 #include "effects/BlendModes.h"
 #include "effects/FilmGrain.h"
 #include "effects/GreyAndContrast.h"
@@ -15,20 +16,10 @@ using namespace corvane;
 
 namespace
 {
+using benchpictures::noisePicture;
+
 // The working size of the live picture and a 24-megapixel photograph.
 constexpr int sizes[][2] = { { 1301, 975 }, { 6000, 4000 } };
-
-std::unique_ptr<SxImageRgbaBytes> noisePicture (int width, int height, unsigned seed)
-{
-    auto p = std::make_unique<SxImageRgbaBytes> (width, height);
-    std::mt19937 rng (seed);
-    auto* bytes = reinterpret_cast<std::uint8_t*> (p->getData());
-
-    for (std::size_t i = 0; i < p->getNumPixels() * 4; ++i)
-        bytes[i] = (std::uint8_t) (rng() & 0xff);
-
-    return p;
-}
 
 // Pictures made once per size and reused by every iteration.
 struct Buffers

@@ -11,6 +11,7 @@
 // Counters: peak_RSS_MiB is the peak resident size of the process during the case
 // (getrusage ru_maxrss, its high-water mark reset when the case starts).
 
+#include "BenchPictures.h"
 #include "effects/BlackWhite.h"
 #include "effects/CorvaneBlackWhite.h"
 #include "effects/CorvaneInfrared.h"
@@ -40,33 +41,8 @@
 
 namespace
 {
-std::unique_ptr<SxImageRgbaBytes> makePhoto (int width, int height)
-{
-    const auto repository = juce::File (__FILE__).getParentDirectory().getParentDirectory();
-    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (repository.getChildFile ("resources/photos/coffee.png")));
-    auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
-
-    if (photo != nullptr)
-        picture->drawScaled (photo.get(),
-                             { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
-                             { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
-                             2);
-    return picture;
-}
-
-void useGeneratedGrains()
-{
-    static const bool ready = []
-    {
-        const juce::File pack = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-render-bench-grains.bin");
-        corvane::ContentPackBuilder builder (1);
-        corvane::addGrainTexturesToPack (builder);
-        builder.writeTo (pack);
-        corvane::useGrainTexturePack (std::make_shared<corvane::ContentPack> (corvane::ContentPack::read (pack)));
-        return true;
-    }();
-    juce::ignoreUnused (ready);
-}
+using benchpictures::makePhoto;
+using benchpictures::useGeneratedGrains;
 
 // Starts a new peak for ru_maxrss (Linux: "5" to clear_refs resets the high-water mark),
 // so each case reports its own; where that is refused, the peak is the process's.

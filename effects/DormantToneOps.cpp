@@ -5,6 +5,7 @@
 #include "effects/FilmGrain.h"
 #include "effects/RandomSources.h"
 #include "effects/RowDither.h"
+#include "effects/ToneSteps.h"
 #include "effects/ValueNoise.h"
 #include "image/ParallelRows.h"
 #include "image/PixelRules.h"
@@ -42,23 +43,7 @@ namespace
     // The ramp colour of a luminance: black, tint, white as (R + G + B) / 765 goes 0, 0.5, 1.
     SxRgbaPixel rampColour (SxRgbaPixel pixel, SxRgbaPixel tint) noexcept
     {
-        const float v = (float) (pixel.r + pixel.g + pixel.b) / 765.0f;
-        SxRgbaPixel colour;
-        float t;
-
-        if (v <= 0.5f)
-        {
-            colour = { 255, 0, 0, 0 };
-            t = 2.0f * v;
-        }
-        else
-        {
-            colour = { 255, 255, 255, 255 };
-            t = (float) (1.0 - 2.0 * (double) (v - 0.5f));
-        }
-
-        lerpPixel (&colour, tint, t);
-        return colour;
+        return tonesteps::rampColour (pixel.r + pixel.g + pixel.b, tint);
     }
 
     ValueNoise makeNoise (int seed, const NoiseSettings& settings)

@@ -43,6 +43,28 @@ private:
     float red[256], green[256], blue[256], towardSource[256], fromGrey[256];
 };
 
+// The colour of a black, tint, white ramp at luminance sum / 765 (sum = R + G + B).
+inline SxRgbaPixel rampColour (int sum, SxRgbaPixel tint) noexcept
+{
+    const float v = (float) sum / 765.0f;
+    SxRgbaPixel colour;
+    float t;
+
+    if (v <= 0.5f)
+    {
+        colour = { 255, 0, 0, 0 };
+        t = 2.0f * v;
+    }
+    else
+    {
+        colour = { 255, 255, 255, 255 };
+        t = (float) (1.0 - 2.0 * (double) (v - 0.5f));
+    }
+
+    lerpPixel (&colour, tint, t);
+    return colour;
+}
+
 // Toning: the pixel moves by strength toward the colour of a black, tint, white ramp at
 // its luminance (R + G + B) / 765; alpha is kept.
 class TintRamp
@@ -51,25 +73,7 @@ public:
     TintRamp (SxRgbaPixel tint, float strengthToUse) noexcept : strength (strengthToUse), keep (1.0f - strengthToUse)
     {
         for (int sum = 0; sum <= 765; ++sum)
-        {
-            const float v = (float) sum / 765.0f;
-            SxRgbaPixel colour;
-            float t;
-
-            if (v <= 0.5f)
-            {
-                colour = { 255, 0, 0, 0 };
-                t = 2.0f * v;
-            }
-            else
-            {
-                colour = { 255, 255, 255, 255 };
-                t = (float) (1.0 - 2.0 * (double) (v - 0.5f));
-            }
-
-            lerpPixel (&colour, tint, t);
-            ramp[(size_t) sum] = colour;
-        }
+            ramp[(size_t) sum] = rampColour (sum, tint);
     }
 
     SxRgbaPixel operator() (SxRgbaPixel p) const noexcept

@@ -1,0 +1,61 @@
+#pragma once
+
+// Pictures and data the benchmarks share.
+
+#include "effects/GrainTextures.h"
+#include "image/ContentPackBuilder.h"
+#include "image/PictureLoading.h"
+#include "image/SxContentPack.h"
+#include "image/SxImageRgbaBytes.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+namespace benchpictures
+{
+// The preset photograph enlarged to the size asked for.
+inline std::unique_ptr<SxImageRgbaBytes> makePhoto (int width, int height)
+{
+    const auto repository = juce::File (__FILE__).getParentDirectory().getParentDirectory();
+    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (repository.getChildFile ("resources/photos/coffee.png")));
+    auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
+
+    if (photo != nullptr)
+        picture->drawScaled (photo.get(),
+                             { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
+                             { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
+                             2);
+    return picture;
+}
+
+// Every byte drawn from a seeded generator.
+inline std::unique_ptr<SxImageRgbaBytes> noisePicture (int width, int height, unsigned seed)
+{
+    auto p = std::make_unique<SxImageRgbaBytes> (width, height);
+    std::mt19937 rng (seed);
+    auto* bytes = reinterpret_cast<std::uint8_t*> (p->getData());
+
+    for (std::size_t i = 0; i < p->getNumPixels() * 4; ++i)
+        bytes[i] = (std::uint8_t) (rng() & 0xff);
+
+    return p;
+}
+
+// The generated grain textures, once per run.
+inline void useGeneratedGrains()
+{
+    static const bool ready = []
+    {
+        const juce::File pack = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-bench-grains.bin");
+        corvane::ContentPackBuilder builder (1);
+        corvane::addGrainTexturesToPack (builder);
+        builder.writeTo (pack);
+        corvane::useGrainTexturePack (std::make_shared<corvane::ContentPack> (corvane::ContentPack::read (pack)));
+        return true;
+    }();
+    juce::ignoreUnused (ready);
+}
+} // namespace benchpictures
