@@ -296,16 +296,10 @@ void GenericAppComponent::deleteUserInterface()
         subToolInside->deleteAllChildren();
 
     // The parts inside the panels; the main component deletes its own children.
-    const auto deletePart = [] (auto*& part)
-    {
-        if (part != nullptr)
-            part->setPositioner (nullptr);
-        delete std::exchange (part, nullptr);
-    };
-    deletePart (effectTitleLabel);
-    deletePart (tabSegmentController);
-    deletePart (effectTitleBar);
-    deletePart (mainTabController);
+    corvane::deleteLaidOut (effectTitleLabel);
+    corvane::deleteLaidOut (tabSegmentController);
+    corvane::deleteLaidOut (effectTitleBar);
+    corvane::deleteLaidOut (mainTabController);
     deleteVariantParts();
 
     tooltipWindow.reset();

@@ -41,16 +41,6 @@ juce::String hostApplyTooltip (const GenericAppComponent& component)
         return "Apply your image back to Photos.";
     return {};
 }
-
-// Clears a part's layout before it goes: its expression must not be evaluated
-// against parents and siblings that are being deleted.
-template <typename Part>
-void deleteLaidOutPart (Part*& part)
-{
-    if (part != nullptr)
-        part->setPositioner (nullptr);
-    delete std::exchange (part, nullptr);
-}
 } // namespace
 
 //==============================================================================
@@ -272,9 +262,7 @@ void GenericAppComponent::showEffectToolTabs (Layer& effectLayer)
         return;
 
     // The row shows the layer's tools; the panel that held them stays out of sight.
-    if (toolTabLayerPanel != nullptr)
-        toolTabLayerPanel->setPositioner (nullptr);
-    delete std::exchange (toolTabLayerPanel, nullptr);
+    corvane::deleteLaidOut (toolTabLayerPanel);
 
     toolTabLayerPanel = effectLayer.createTools();
     if (toolTabLayerPanel != nullptr)
@@ -288,10 +276,10 @@ void GenericAppComponent::deleteVariantParts()
     if (effectControlPanel != nullptr)
         effectControlPanel->removeComponentListener (this);
 
-    deleteLaidOutPart (randomizeEffectButton);
-    deleteLaidOutPart (effectPart);
-    deleteLaidOutPart (layerSplitter);
-    deleteLaidOutPart (layerController);
+    corvane::deleteLaidOut (randomizeEffectButton);
+    corvane::deleteLaidOut (effectPart);
+    corvane::deleteLaidOut (layerSplitter);
+    corvane::deleteLaidOut (layerController);
 
     // Both went with the strip's children; the row let go of the tools it showed.
     toolTabLayerPanel = nullptr;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 namespace corvane
 {
 // Places a component from a layout expression such as
@@ -19,5 +21,15 @@ juce::String getBoundsExpression (const juce::Component& component);
 // expressions and name-comparing listeners both find it. Siblings whose
 // expressions were waiting for this ID are placed again.
 void setComponentName (juce::Component& component, const juce::String& name);
+
+// Deletes a placed component and forgets it. Its expression is cleared first: it must
+// not be evaluated against parents and siblings that are going too.
+template <typename ComponentType>
+void deleteLaidOut (ComponentType*& component)
+{
+    if (component != nullptr)
+        component->setPositioner (nullptr);
+    delete std::exchange (component, nullptr);
+}
 
 } // namespace corvane
