@@ -2,6 +2,7 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/OriginalPictureFile.h"
+#include "app/PresetThumbnailThread.h"
 #include "app/RenderThread.h"
 #include "app/ThreadedActivityWindow.h"
 #include "effects/FactoryPresetFolders.h"
@@ -372,6 +373,11 @@ void GenericAppComponent::timerCallback (int timerId)
 
         case randomEffectTimerId:
             randomEffectTimerFired();
+            break;
+
+        // Preset applying: stopped inside, before it decides.
+        case applyPresetTimerId:
+            applyChosenPreset();
             break;
 
         case switchEffectTimerId:

@@ -24,6 +24,7 @@ class GenericAppDocument;
 class Layer;
 class LayerManager;
 class PresetManager;
+class RenderPresetImagePreviewsThread;
 class RenderThread;
 class StaticImageLayer;
 class SxActivityContainer;
@@ -197,9 +198,16 @@ public:
     virtual void showEffectControls (int effectIndex, bool notify);
     virtual int pickRandomEffectIndex();
     virtual void selectRandomEffect();
-    // The preset thumbnails (restarted by timer 3005); nothing to do without them.
-    virtual void startPresetPreviews() {}
-    virtual void stopPresetPreviews() {}
+    // The preset thumbnails of the current effect, rendered from the working picture
+    // (restarted by timer 3005). Stopping waits for the preset being rendered.
+    virtual void startPresetPreviews();
+    virtual void stopPresetPreviews();
+    RenderPresetImagePreviewsThread* getPresetPreviewThread() const noexcept { return previewThread.get(); }
+    // Timer 300's work: the chosen preset file goes into the current effect.
+    void applyChosenPreset();
+    const juce::File& getChosenPresetFile() const noexcept { return presetFile; }
+    // Presets of this size and more are applied 100 ms after the click.
+    static constexpr juce::int64 synchronousPresetLimitKb = 5000;
 
     //==============================================================================
     // Modal state of the main controls
@@ -589,6 +597,9 @@ private:
     static GenericAppComponent* instance;
 
     std::unique_ptr<RenderThread> renderThread;
+    // Preset previews: the thumbnail thread while it exists, and the last chosen preset.
+    std::unique_ptr<RenderPresetImagePreviewsThread> previewThread;
+    juce::File presetFile;
     // The activity window whose work is running, so shut-down can wait for it.
     ThreadedActivityWindow* runningActivity = nullptr;
     // The effect layers of every app; the stack holds the current one without owning it.

@@ -15,6 +15,7 @@
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
 #include "platform/MessageBoxes.h"
+#include "presets/PresetManager.h"
 
 #include <cmath>
 
@@ -243,6 +244,10 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
 {
     if (fullPicture == nullptr || layerManager == nullptr)
         return;
+
+    // Previews of the last picture are no use for the new one.
+    if (auto* panel = getPresetPanel())
+        panel->clearRenderedPreviews();
 
     const auto bounds = getWorkingPictureBounds();
     const SxPixelRect box { bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom() };

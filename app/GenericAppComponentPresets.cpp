@@ -1,10 +1,92 @@
 #include "GenericAppComponent.h"
+#include "app/PresetThumbnailThread.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "framework_changes/SettingsFile.h"
 #include "presets/PresetManager.h"
 
-bool GenericAppComponent::presetChosen (const juce::File&) { return false; }
+bool GenericAppComponent::presetChosen (const juce::File& preset)
+{
+    stopTimer (switchEffectTimerId);
+    stopTimer (applyPresetTimerId);
+
+    // A choice made while a render runs is dropped.
+    if (isRendering() || busy)
+        return false;
+
+    presetFile = preset;
+    const auto sizeKb = preset.getSize() / 1024;
+
+    if (getSourceImage() == nullptr)
+        return false;
+
+    if (! isMultiLayerMode() && sizeKb < synchronousPresetLimitKb)
+    {
+        timerCallback (applyPresetTimerId);
+        return true;
+    }
+
+    // A large preset waits, so the interface can show its state first.
+    if (shouldShowBusyOverlay())
+        showActivityOverlay ("Loading Preset", true, true);
+
+    startTimer (applyPresetTimerId, 100);
+    return true;
+}
+
+void GenericAppComponent::applyChosenPreset()
+{
+    stopTimer (applyPresetTimerId);
+    stopTimer (switchEffectTimerId);
+
+    auto* effectLayer = getEffectLayer();
+
+    if (isRendering() || busy || effectLayer == nullptr)
+        return;
+
+    SxPropertySet set;
+    juce::StringArray lines;
+
+    if (! corvane::readPresetForApplying (presetFile, set, lines))
+        return;
+
+    if (set.getAllProperties().size() > 0)
+        effectLayer->loadSettings (set, {});
+    else
+        effectLayer->invalidate();
+
+    effectLayer->setNeedsRender (true);
+    layerSettingsChanged();
+    requestRender();
+}
+
+void GenericAppComponent::startPresetPreviews()
+{
+    stopPresetPreviews();
+
+    auto* panel = getPresetPanel();
+    auto* strip = panel != nullptr ? panel->getStrip() : nullptr;
+    auto* effectLayer = getEffectLayer();
+
+    if (strip == nullptr || effectLayer == nullptr || workingPicture == nullptr)
+        return;
+
+    // The thread gets copies of everything it reads, taken here on the message thread.
+    corvane::PresetThumbnailJob job;
+    job.presetFiles = strip->collectPresetFiles();
+    job.renderedPaths = strip->getRenderedPreviewPaths();
+    job.effect = effectLayer->createInstance();
+    job.picture = corvane::retainShared (workingPicture.get());
+
+    previewThread = std::make_unique<RenderPresetImagePreviewsThread> (std::move (job), strip);
+    previewThread->startThread();
+}
+
+void GenericAppComponent::stopPresetPreviews()
+{
+    // Waits without a limit for the preset being rendered; queued thumbnails are dropped.
+    previewThread.reset();
+}
 
 void GenericAppComponent::presetDeleted (const juce::File&)
 {

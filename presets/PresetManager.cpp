@@ -161,9 +161,9 @@ void PresetManager::addEffectTiles()
 
 void PresetManager::buildPanel()
 {
-    if (effectTiles != nullptr)
+    if (effectTiles != nullptr && strip != nullptr)
     {
-        // The strip follows the selected tile's effect once it exists.
+        showEffectPresets (juce::jmax (0, effectTiles->getSelectedIndex()));
         return;
     }
 
@@ -229,7 +229,14 @@ void PresetManager::buildPanel()
     rightArrowButton = addImageButton (insideComponent, "rightArrowButton", "tool_arrowR", "tool_arrowR-down", 48, 48, true);
     setBoundsFromExpression (*rightArrowButton, "scrollerParent.right, 0, left + 30, top + " + rowHeight);
 
-    // 8. The preset strip is not part of the panel yet.
+    // 8. The preset strip; it stays empty until an effect is selected.
+    strip = new PresetImageList ("presetImageList", false);
+    insideComponent->addAndMakeVisible (strip);
+    strip->callback = this;
+    strip->setOpaque (true);
+    setBoundsFromExpression (*strip, "0, " + rowHeight + ", left + parent.width, top + 113");
+    strip->setPresetRoots (juce::File (getEffectPresetsRoot()), juce::File (getLayerPresetFolder()), callback != nullptr && callback->isMultiLayerMode());
+    strip->rebuildList();
 
     // 9, 10. Effect tiles and the content's size.
     addEffectTiles();
@@ -354,15 +361,31 @@ void PresetManager::buildEffectTiles()
 
 void PresetManager::selectEffectTile (int index)
 {
-    if (effectTiles == nullptr)
+    if (effectTiles == nullptr || strip == nullptr)
         buildPanel();
 
     effectTiles->selectTile (index);
+    showEffectPresets (index);
+}
+
+void PresetManager::showEffectPresets (int index)
+{
+    if (strip == nullptr || callback == nullptr)
+        return;
+
+    const auto effects = callback->getCurrentAppEffects();
+
+    if (! juce::isPositiveAndBelow (index, (int) effects.size()) || effects[(size_t) index] == nullptr)
+        return;
+
+    strip->setName (effects[(size_t) index]->getEffectName());
+    strip->setPresetRoots (juce::File (getEffectPresetsRoot()), juce::File (getLayerPresetFolder()), callback->isMultiLayerMode());
+    strip->rebuildList();
 }
 
 void PresetManager::selectEffectTileByName (const juce::String& name)
 {
-    if (effectTiles == nullptr)
+    if (effectTiles == nullptr || strip == nullptr)
         buildPanel();
 
     const auto captions = effectTiles->getCaptions();
@@ -414,8 +437,8 @@ juce::String PresetManager::getCurrentEffectPresetFolder()
     if (callback == nullptr || callback->isMultiLayerMode())
         return root;
 
+    // Without an effect layer in the stack there is no current effect folder.
     auto* layer = callback->getCurrentEffectLayer();
-    jassert (layer != nullptr);
     return layer != nullptr ? root + layer->getEffectName() + juce::File::getSeparatorString() : root;
 }
 
@@ -427,18 +450,22 @@ juce::String PresetManager::getLayerPresetFolder()
     return separated (corvane::platform::getProductFolder (callback->getProductName()).getChildFile ("Layer_Presets"));
 }
 
-void PresetManager::addRenderedPreview (juce::File, SxImageRgbaBytes*)
+void PresetManager::addRenderedPreview (juce::File preset, SxImageRgbaBytes* preview)
 {
-    // Previews are shown by the strip, which is not part of the panel yet.
+    if (strip != nullptr)
+        strip->addRenderedPreview (preset, preview);
 }
 
-void PresetManager::clearRenderedPreviews() {}
+void PresetManager::clearRenderedPreviews()
+{
+    if (strip != nullptr)
+        strip->clearRenderedPreviews();
+}
 
 //==============================================================================
 void PresetManager::setEnabled (bool shouldBeEnabled)
 {
-    jassert (effectTiles != nullptr);
-
+    // Before buildPanel there is nothing to switch.
     for (auto* control : std::initializer_list<juce::Component*> { effectTiles, addPresetButton, removePresetButton, randomizeEffectButton, extraButton, appTiles })
         if (control != nullptr)
             control->setEnabled (shouldBeEnabled);
@@ -446,10 +473,14 @@ void PresetManager::setEnabled (bool shouldBeEnabled)
     enabled = shouldBeEnabled;
 }
 
-void PresetManager::presetChosen (const juce::File& preset)
+bool PresetManager::presetChosen (const juce::File& preset)
 {
-    if (callback != nullptr && callback->getSourceImage() != nullptr)
-        callback->presetChosen (preset);
+    return isPictureLoaded() && callback->presetChosen (preset);
+}
+
+bool PresetManager::isPictureLoaded()
+{
+    return callback != nullptr && callback->getSourceImage() != nullptr;
 }
 
 void PresetManager::presetDeleted (const juce::File& preset)
@@ -663,7 +694,11 @@ void PresetManager::buttonClicked (juce::Button* button)
     }
     else if (name == "removePresetButton")
     {
-        // Toggles the strip's edit mode once the strip is part of the panel.
+        if (strip != nullptr)
+        {
+            strip->editFromRemoveButton = true;
+            strip->showEditDecorations();
+        }
     }
     else if (name == "randomizeEffectButton")
     {

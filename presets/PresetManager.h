@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework_changes/ModalReleaseHook.h"
+#include "presets/PresetImageList.h"
 #include "presets/PresetManagerCallback.h"
 #include "presets/PresetSegmentController.h"
 #include "widgets/EaseComponentAnimator.h"
@@ -10,7 +11,6 @@
 
 #include <vector>
 
-class PresetImageList;
 class SxColorComponent;
 class SxComponent;
 class SxScroller;
@@ -20,6 +20,7 @@ class SxScroller;
 // down; the owner places it just below its own bottom edge, sets the callback and
 // calls buildPanel.
 class PresetManager : public juce::Component,
+                      public PresetImageListCallback,
                       public PresetSegmentControllerCallback,
                       public juce::Button::Listener,
                       public juce::MultiTimer,
@@ -68,9 +69,10 @@ public:
     void showPanel();
     void hidePanel();
 
-    // From the strip.
-    virtual void presetChosen (const juce::File& preset);
-    virtual void presetDeleted (const juce::File& preset);
+    // From the strip. A choice without a picture, or one the owner dropped, is false.
+    bool presetChosen (const juce::File& preset) override;
+    void presetDeleted (const juce::File& preset) override;
+    bool isPictureLoaded() override;
 
     void tileChosen (int index, PresetSegmentController* row, juce::Button* tile) override;
     void scrollerMoved (SxScroller* scroller, const juce::Rectangle<int>& visibleArea) override;
@@ -80,6 +82,7 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
 
+    PresetImageList* getStrip() const noexcept { return strip; }
     PresetSegmentController* getEffectTiles() const noexcept { return effectTiles; }
     PresetSegmentController* getAppTiles() const noexcept { return appTiles; }
     SxScroller* getTileScroller() const noexcept { return tileScroller; }
@@ -107,6 +110,8 @@ private:
     void placeUpArrow();
     void setOpenedSetting (bool opened);
     void chooseApp (int index);
+    // Points the strip at the effect of that tile and reads its folder again.
+    void showEffectPresets (int index);
 
     SxColorComponent* background = nullptr;
     SxComponent* insideComponent = nullptr;
@@ -115,7 +120,7 @@ private:
     juce::Component* tileContent = nullptr;
     juce::ImageButton* leftArrowButton = nullptr;
     juce::ImageButton* rightArrowButton = nullptr;
-    // The strip of the selected effect's presets; not built yet.
+    // The strip of the selected effect's presets.
     PresetImageList* strip = nullptr;
     PresetSegmentController* effectTiles = nullptr;
     PresetSegmentController* appTiles = nullptr;

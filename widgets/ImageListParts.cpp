@@ -60,7 +60,7 @@ ImageListButton::~ImageListButton()
     deleteAllChildren();
 }
 
-void ImageListButton::closePreview()
+void ImageListButton::closeOpenHoverBox()
 {
     if (auto* box = openHoverBox.getComponent())
     {
@@ -68,7 +68,19 @@ void ImageListButton::closePreview()
         box->dismiss();
         delete box;
     }
+}
 
+void ImageListButton::setOpenHoverBox (SxCallOutBox* box)
+{
+    if (openHoverBox.getComponent() != box)
+        closeOpenHoverBox();
+
+    openHoverBox = box;
+}
+
+void ImageListButton::closePreview()
+{
+    closeOpenHoverBox();
     hoverComponent.reset();
 }
 

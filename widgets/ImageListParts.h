@@ -60,6 +60,10 @@ public:
     void closePreview();
 
     static SxCallOutBox* getOpenHoverBox();
+    // The slot is shared by every kind of thumbnail button: a new call-out replaces
+    // (closes and deletes) the open one.
+    static void setOpenHoverBox (SxCallOutBox* box);
+    static void closeOpenHoverBox();
 
     std::unique_ptr<ImageListButtonHoverOverComponent> hoverComponent;
 
