@@ -193,6 +193,10 @@ void GenericAppComponent::beginPanelSession (juce::Component* panel)
 
     if (toolTabController != nullptr)
         toolTabController->setEnabled (false);
+
+    // The preset strip: the panel's own enable switch leaves it on.
+    if (auto* strip = presetPanel != nullptr ? presetPanel->getStrip() : nullptr)
+        strip->setEnabled (false);
 }
 
 void GenericAppComponent::endPanelSession()
@@ -205,6 +209,9 @@ void GenericAppComponent::endPanelSession()
 
     if (toolTabController != nullptr)
         toolTabController->setEnabled (true);
+
+    if (auto* strip = presetPanel != nullptr ? presetPanel->getStrip() : nullptr)
+        strip->setEnabled (true);
 }
 
 void GenericAppComponent::quitApplication()

@@ -863,9 +863,7 @@ void PresetImageList::deletePreset (int index)
 
     const auto name = preset.getFileNameWithoutExtension();
     favouriteNames.erase (std::remove (favouriteNames.begin(), favouriteNames.end(), name), favouriteNames.end());
-    renderedPreviews.erase (std::remove_if (renderedPreviews.begin(), renderedPreviews.end(), [&] (const auto& cached)
-                                            { return cached->file == preset; }),
-                            renderedPreviews.end());
+    removeRenderedPreview (preset);
 
     if (callback != nullptr)
         callback->presetDeleted (preset);
@@ -942,6 +940,13 @@ void PresetImageList::clearRenderedPreviews()
 
     renderedPreviews.clear();
     hideHighlight();
+}
+
+void PresetImageList::removeRenderedPreview (const juce::File& preset)
+{
+    renderedPreviews.erase (std::remove_if (renderedPreviews.begin(), renderedPreviews.end(), [&] (const auto& cached)
+                                            { return cached->file == preset; }),
+                            renderedPreviews.end());
 }
 
 juce::StringArray PresetImageList::getRenderedPreviewPaths() const

@@ -163,6 +163,8 @@ public:
     virtual juce::String getLayerPresetFolder (const juce::String& subFolder);
 
     void clearRenderedPreviews();
+    // A preset written again: its preview no longer shows what it holds.
+    void removeRenderedPreview (const juce::File& preset);
     // The full paths of the previews kept, for the thumbnail thread's snapshot.
     juce::StringArray getRenderedPreviewPaths() const;
     bool isInEditMode() const noexcept { return editMode; }

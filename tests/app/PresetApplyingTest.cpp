@@ -232,3 +232,21 @@ TEST_F (ProductUi, EffectSwitchStopsTheThumbnailsAndRendersTheNewFolder)
                                           return inFolder == 20; },
                                       hangGuardMs));
 }
+
+TEST_F (ProductUi, PanelSessionDisablesTheStripAndEditModeKeepsItUsable)
+{
+    component.beginPanelSession (nullptr);
+    EXPECT_FALSE (strip().isEnabled());
+    component.endPanelSession();
+    EXPECT_TRUE (strip().isEnabled());
+
+    // Edit mode makes the strip modal: the main controls go off, the strip stays on.
+    strip().showEditDecorations();
+    ASSERT_TRUE (strip().isInEditMode());
+    EXPECT_FALSE (component.areMainControlsEnabled());
+    EXPECT_FALSE (presetPanel().acceptsTileChoices());
+    EXPECT_TRUE (strip().isEnabled());
+    strip().showEditDecorations();
+    EXPECT_FALSE (strip().isInEditMode());
+    EXPECT_TRUE (component.areMainControlsEnabled());
+}
