@@ -3,6 +3,7 @@
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/SxContainerFile.h"
 #include "presets/PresetManager.h"
 
 bool GenericAppComponent::presetChosen (const juce::File& preset)
@@ -47,13 +48,13 @@ void GenericAppComponent::applyChosenPreset()
     SxPropertySet set;
     juce::StringArray lines;
 
-    if (! corvane::readPresetForApplying (presetFile, set, lines))
-        return;
-
-    if (set.getAllProperties().size() > 0)
+    // A set goes into the layer; plain text only makes it render again.
+    if (corvane::container::readPresetFile (presetFile, set, lines))
         effectLayer->loadSettings (set, {});
-    else
+    else if (! lines.isEmpty())
         effectLayer->invalidate();
+    else
+        return;
 
     effectLayer->setNeedsRender (true);
     layerSettingsChanged();

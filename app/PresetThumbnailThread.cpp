@@ -6,63 +6,11 @@
 #include "effects/PresetThumbnails.h"
 #include "effects/StaticImageLayer.h"
 #include "image/ParallelRows.h"
-#include "image/SafeXml.h"
+#include "image/SxContainerFile.h"
 #include "presets/PresetImageList.h"
 
-#include <cstring>
 #include <span>
 #include <vector>
-
-namespace corvane
-{
-namespace
-{
-    // Text presets larger than this are not read: no preset comes near it.
-    constexpr juce::int64 maxPresetTextBytes = 64 * 1024 * 1024;
-} // namespace
-
-bool readPresetForApplying (const juce::File& file, SxPropertySet& set, juce::StringArray& textLines)
-{
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk() || in.getTotalLength() <= 0)
-        return false;
-
-    char magic[4] = {};
-    const bool hasMagic = in.read (magic, 4) == 4;
-
-    if (hasMagic && (std::memcmp (magic, "VER3", 4) == 0 || std::memcmp (magic, "VER2", 4) == 0))
-    {
-        // VER3 carries the thumbnail's offset and length before the set.
-        if (magic[3] == '3')
-        {
-            in.readInt();
-            in.readInt();
-        }
-
-        set.readFromStream (in);
-        return set.getAllProperties().size() > 0;
-    }
-
-    if (in.getTotalLength() > maxPresetTextBytes)
-        return false;
-
-    in.setPosition (0);
-    const auto text = in.readEntireStreamAsString();
-
-    if (const auto xml = parseUntrustedXmlAllowingPlainDoctype (text))
-    {
-        set.fromXml (xml.get());
-        return set.getAllProperties().size() > 0;
-    }
-
-    if (text.isEmpty())
-        return false;
-
-    textLines.addLines (text);
-    return true;
-}
-} // namespace corvane
 
 namespace
 {
@@ -180,7 +128,7 @@ void RenderPresetImagePreviewsThread::run()
         // A file that gives nothing is rendered with the effect's own settings.
         SxPropertySet set;
         juce::StringArray lines;
-        corvane::readPresetForApplying (file, set, lines);
+        corvane::container::readPresetFile (file, set, lines);
         files.push_back (file);
         sets.push_back (std::move (set));
     }

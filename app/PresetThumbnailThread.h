@@ -14,10 +14,6 @@ class PresetImageList;
 
 namespace corvane
 {
-// Reads a preset file for applying it: a "VER3" or "VER2" container or bare XML give
-// the set; any other non-empty text gives its lines. False when the file gave neither.
-bool readPresetForApplying (const juce::File& file, SxPropertySet& set, juce::StringArray& textLines);
-
 // What the thumbnail thread renders from, taken on the message thread when it starts:
 // it reads nothing the message thread may change afterwards.
 struct PresetThumbnailJob

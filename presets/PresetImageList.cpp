@@ -3,6 +3,7 @@
 #include "framework_changes/ImageFormats.h"
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/SxContainerFile.h"
 #include "image/SxImageRgbaBytes.h"
 #include "widgets/ImageListParts.h"
 #include "widgets/InterfaceImages.h"
@@ -137,26 +138,6 @@ juce::Array<juce::File> filesWithExtensions (const juce::String& folderPath, std
             }
 
     return found;
-}
-
-// The JPEG a "VER3" preset carries; null when there is none or its offset points
-// outside the file.
-juce::Image readEmbeddedThumbnail (const juce::File& preset)
-{
-    juce::FileInputStream in (preset);
-
-    if (! in.openedOk())
-        return {};
-
-    char magic[4] = {};
-    if (in.read (magic, 4) != 4 || std::memcmp (magic, "VER3", 4) != 0)
-        return {};
-
-    const auto offset = (juce::int64) (juce::uint32) in.readInt();
-    if (offset < 12 || offset >= in.getTotalLength() || ! in.setPosition (offset))
-        return {};
-
-    return corvane::loadImage (in);
 }
 
 void setThumbnailImages (SxScaleToFillImageButton& button, const juce::Image& picture, bool preserveProportions)
@@ -618,7 +599,7 @@ juce::Image PresetImageList::findPicture (const juce::File& preset) const
             if (auto image = corvane::loadImage (thumbnail); image.isValid())
                 return image;
 
-    return readEmbeddedThumbnail (preset);
+    return corvane::container::readThumbnail (preset);
 }
 
 void PresetImageList::setStarImage (juce::ImageButton& star, bool favourite)

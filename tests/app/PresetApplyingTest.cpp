@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/PresetThumbnailThread.h"
 #include "effects/FactoryPresetFolders.h"
+#include "image/SxContainerFile.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST_F (ProductUi, PresetFormsApplyAsTheyShould)
     {
         SxPropertySet set;
         juce::StringArray lines;
-        corvane::readPresetForApplying (factory, set, lines);
+        corvane::container::readPresetFile (factory, set, lines);
         return set;
     }();
 
