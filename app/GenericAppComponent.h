@@ -717,12 +717,16 @@ public:
     bool loadHostExchangeImage();
     // The edited picture and the settings back to the host; then the session ends.
     bool writeBackToHost();
+    // A host that asks for a replay: the settings of the action file are applied to
+    // the picture and the result goes back at once, without the user.
+    bool replayHostActions();
     // Ends the process with the code the host reads; tests record it instead.
     virtual void exitForHost (int exitCode);
     // The host has its picture back: the application quits.
     virtual void finishHostSession() { quitApplication(); }
     static constexpr int hostImageTimerId = 8300;
-    bool isExchangeHost() const { return isHostMode (2) || isHostMode (9) || isHostMode (10); }
+    // Only a product that supports host mode touches the exchange files.
+    bool isExchangeHost() const { return supportsHostMode() && (isHostMode (2) || isHostMode (9) || isHostMode (10)); }
     const juce::File& getImageExchangeFile() const noexcept { return imageFilePath; }
     const juce::File& getFlagExchangeFile() const noexcept { return flagFilePath; }
     const juce::File& getDataExchangeFile() const noexcept { return dataFilePath; }

@@ -39,7 +39,7 @@ juce::String GenericAppComponentLayers::getHostText() const
 
 void GenericAppComponentLayers::setUpExchangeFilePaths()
 {
-    if (! isHostMode (1))
+    if (! supportsHostMode() || ! isHostMode (1))
         return;
 
     const auto folder = corvane::platform::getLocalApplicationDataFolder();
@@ -113,13 +113,49 @@ bool GenericAppComponentLayers::loadHostExchangeImage()
     pictureFile = juce::File();
     imageFilePath.deleteFile();
 
+    if (hostReplayFlag != 0)
+    {
+        // Nothing is shown: the settings are applied and the result goes back.
+        noRender = true;
+        setUpNewImage (false);
+        refreshControls();
+        return replayHostActions();
+    }
+
     setUpNewImage (false);
     refreshControls();
 
-    if (hostReplayFlag == 0 && document != nullptr)
+    if (document != nullptr)
         document->fitInWindow (false);
 
     return true;
+}
+
+bool GenericAppComponentLayers::replayHostActions()
+{
+    // A missing or damaged action file applies nothing; the first effect is used.
+    SxPropertySet action;
+    if (actionFilePath.existsAsFile() && actionFilePath.getSize() <= 16 * 1024 * 1024)
+        if (auto xml = corvane::parseUntrustedXml (actionFilePath.loadFileAsString()))
+            action.fromXml (xml.get());
+
+    const auto effectName = action.getValue ("EffectName");
+    const auto effects = getCurrentAppEffects();
+    int index = 0;
+    for (size_t i = 0; i < effects.size(); ++i)
+    {
+        if (effects[i]->getTypeName() == effectName)
+        {
+            index = (int) i;
+            break;
+        }
+    }
+
+    showEffectControls (index, false);
+    if (auto* effectLayer = getEffectLayer())
+        effectLayer->loadSettings (action, {});
+
+    return saveImage();
 }
 
 bool GenericAppComponentLayers::saveImage()

@@ -534,3 +534,47 @@ TEST (HostExchangeMode, ShippedProductStaysStandAlone)
     EXPECT_TRUE (unknown.component.isHostMode (0));
     EXPECT_TRUE (unknown.component.exitCodes.isEmpty());
 }
+
+TEST (HostExchangeMode, ReplayAppliesTheActionFileWithoutTheUser)
+{
+    struct Case
+    {
+        const char* name;
+        const char* action; // null: no action file
+    };
+
+    const Case cases[] = {
+        { "named effect", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist><dict><key>EffectName</key><string>Invert</string></dict></plist>" },
+        { "unknown effect", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist><dict><key>EffectName</key><string>Nothing</string></dict></plist>" },
+        { "damaged action file", "<plist><dict><key>Effect" },
+        { "no action file", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        TempHome home;
+        const auto folder = localData (home);
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile (".ZendriFlag.dat").create());
+        if (c.action != nullptr)
+            folder.getChildFile (".ZendriActionData.dat").replaceWithText (c.action);
+
+        const auto bytes = exchangeFile ("Host", 1, makeRecord (3, 3, 2, 1, 6), { 10, 20, 30, 40, 50, 60 });
+        const auto imageFile = folder.getChildFile (".ZendriImg.dat");
+        ASSERT_TRUE (imageFile.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        HostWindow host;
+        auto& component = host.component;
+        ASSERT_TRUE (component.loadHostExchangeImage()) << c.name;
+        EXPECT_EQ (component.finished, 1) << c.name;
+        EXPECT_TRUE (component.failures.isEmpty()) << c.name;
+
+        ExchangeFile back (imageFile, "rb");
+        juce::String name, action;
+        juce::MemoryBlock block;
+        ASSERT_TRUE (back.readString (name) && back.readString (action) && back.readBlock (block)) << c.name;
+        const std::uint8_t expected[] = { 245, 235, 0, 215, 205, 0 };
+        EXPECT_EQ (block, juce::MemoryBlock (expected, sizeof (expected))) << c.name;
+        EXPECT_TRUE (folder.getChildFile (".ZendriData.dat").existsAsFile()) << c.name;
+    }
+}
