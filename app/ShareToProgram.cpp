@@ -1,5 +1,6 @@
 #include "ShareToProgram.h"
 
+#include "framework_changes/ImageFormats.h"
 #include "platform/PlatformFolders.h"
 
 #include <sys/stat.h>
@@ -122,7 +123,12 @@ void SxProShareSendToAppController::findInstalledApps()
         // An icon is a picture file beside the program; a large one is not read.
         const auto iconFile = file.getSiblingFile (program.name + ".png");
         if (iconFile.existsAsFile() && iconFile.getSize() <= 1024 * 1024)
-            program.icon = juce::ImageFileFormat::loadFrom (iconFile);
+        {
+            // Decoded by the program's own formats, which refuse oversized pictures.
+            juce::FileInputStream in (iconFile);
+            if (auto* format = in.openedOk() ? corvane::findImageFormatForStream (in) : nullptr)
+                program.icon = format->decodeImage (in);
+        }
 
         found.push_back (std::move (program));
     }
