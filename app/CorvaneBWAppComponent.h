@@ -15,6 +15,7 @@ public:
     juce::String getBundleIdentifier() const override { return "com.zendriworks.corvanebw"; }
     bool shouldShowBusyOverlay() override { return false; }
     bool rendersPresetThumbnails() const override { return true; }
+    juce::String getProductInfoUrl() const override { return corvane::maker::getPageUrl ("/corvane/info-Desktop.html"); }
 
     void initialiseSettings() override;
     void createEffects() override;

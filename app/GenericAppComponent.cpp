@@ -453,4 +453,12 @@ GenericAppComponentLayers::~GenericAppComponentLayers() = default;
 void GenericAppComponentLayers::initialisationComplete()
 {
     startTimer (initialisationTimerId, 100);
+
+    if (isExchangeHost())
+        startTimer (hostImageTimerId, 325);
+
+    // The share menu's panel and the search for the maker's other programs.
+    if (sendToAppController == nullptr)
+        sendToAppController = std::make_unique<SxProShareSendToAppController> (getSendToProgramsFolder());
+    createShareController();
 }

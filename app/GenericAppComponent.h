@@ -1,6 +1,11 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/HostExchange.h"
+#include "app/MakerSite.h"
+#include "app/NotificationService.h"
+#include "app/ShareMenu.h"
+#include "app/ShareToProgram.h"
 #include "app/SxUndo.h"
 #include "effects/LayerCallbacks.h"
 #include "framework_changes/SettingsFile.h"
@@ -9,6 +14,7 @@
 #include "presets/PresetManagerCallback.h"
 #include "widgets/ColorHistoryAddon.h"
 #include "widgets/EaseComponentAnimator.h"
+#include "widgets/SxCallOutBox.h"
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxPopoverComboBox.h"
 #include "widgets/ToolkitHost.h"
@@ -106,7 +112,16 @@ public:
     virtual void applicationHook() {}
     virtual void applicationResumed() {}
     virtual bool supportsHostMode() const { return false; }
-    bool isHostMode (int kind) const override { return kind == 0 ? hostMode == 0 : hostMode == kind; }
+    // Kind 1: any host that hands pictures over (1, 2, 3, 4, 8, 9, 10); kind 7: modes
+    // 5, 6, 7; any other kind: that mode (0 = stand-alone).
+    bool isHostMode (int kind) const override
+    {
+        if (kind == 1)
+            return hostMode == 1 || hostMode == 2 || hostMode == 3 || hostMode == 4 || hostMode == 8 || hostMode == 9 || hostMode == 10;
+        if (kind == 7)
+            return hostMode >= 5 && hostMode <= 7;
+        return hostMode == kind;
+    }
     virtual bool isMultiLayerMode() const { return false; }
     virtual bool canSaveLayersAsDefaults() const { return false; }
     virtual bool supportsProjects() const { return false; }
@@ -630,7 +645,9 @@ private:
 
 // The shared base of the products that can hold several layers.
 class GenericAppComponentLayers : public GenericAppComponent,
-                                  public SxPopoverComboBoxCallback
+                                  public SxPopoverComboBoxCallback,
+                                  public SxProShareDialogCallback,
+                                  public SxAdvertisementCallback
 {
 public:
     GenericAppComponentLayers();
@@ -649,6 +666,100 @@ public:
     void itemChosen (SxPopoverComboBox* box, int index) override;
     SxPopoverComboBox* getOpenChoices() const noexcept { return openChoices.get(); }
     SxPopoverComboBox* getSaveChoices() const noexcept { return saveChoices.get(); }
+
+    //==============================================================================
+    // The share menu, sending the picture to another program, the maker's web pages,
+    // the support mail, the newsletter request and the about box.
+    void createShareController();
+    // Shows the share menu in a call-out box at the anchor; nothing without the panel.
+    void buildShareMenu (juce::Component* anchor);
+    void shareItemChosen (int itemId) override;
+    void shareDialogClosed() override;
+    SxProShareController* getShareController() const noexcept { return shareController.get(); }
+    SxCallOutBox* getShareCallOut() const noexcept { return shareCallOut.get(); }
+    SxProShareSendToAppController* getSendToAppController() const noexcept { return sendToAppController.get(); }
+    // The folder searched for the maker's other programs: "/opt/ZendriWorks Software".
+    virtual juce::File getSendToProgramsFolder() const;
+    // Renders at full size, writes "<picture name>.png" (numbered while taken) into the
+    // pictures folder's "ZendriWorks" and starts the program with its path. False,
+    // with the user told, when the file could not be written or the program not started.
+    virtual bool sendPictureToProgram (const juce::File& program);
+    juce::File getLastSentPicture() const { return lastSentPicture; }
+
+    // Opens a web page or mail link through the launcher (no shell, http, https and
+    // mailto only); false when it was refused or nothing could be started.
+    bool openUrl (const juce::String& url) override;
+    // The product's information page; empty in the shared shell.
+    virtual juce::String getProductInfoUrl() const { return {}; }
+    void showProductInfo() override;
+    void openProductsPage() override;
+    void openSupportMail();
+    void showAboutBox() override;
+    static constexpr const char* aboutBoxName = "aboutBox";
+
+    // Sends the sign-up request in the background; done (message thread) gets true
+    // for a 2xx answer. A request still running is dropped.
+    void sendNewsletterSignup (const juce::String& email, std::function<void (bool)> done = {});
+    bool isNewsletterRequestRunning() const { return newsletterRequest != nullptr && newsletterRequest->isRunning(); }
+    virtual int getNewsletterTimeoutMs() const { return 15000; }
+
+    // The notification service: built on first use, only while the switch is on
+    // (off in this product; checkNotifications then does nothing).
+    virtual bool supportsNotifications() const { return false; }
+    void checkNotifications() override;
+    SxAdvertisementClass* getAdvertisement() const noexcept { return advertisement.get(); }
+
+    //==============================================================================
+    // Host exchange mode: the program as another application's editor, the picture
+    // handed over in files. Off while supportsHostMode answers false (this product).
+    void initialiseSettings() override;
+    void timerCallback (int timerId) override;
+    bool saveImage() override;
+    // The text that names the host: the command line when it is "photoshop ", else
+    // the parent process's executable path, else the command line.
+    virtual juce::String getHostText() const;
+    // The exchange files in the local application-data folder.
+    void setUpExchangeFilePaths();
+    // Exchange hosts (modes 2, 9, 10): without the flag and image files the process
+    // ends with exit code 174; otherwise the host's name and replay flag are read.
+    void readHostExchangeHeader();
+    // Timer 8300's work: the host's picture becomes the opened picture. False, with
+    // the user told, when the file is damaged; a missing file ends the process (174).
+    bool loadHostExchangeImage();
+    // The edited picture and the settings back to the host; then the session ends.
+    bool writeBackToHost();
+    // A host that asks for a replay: the settings of the action file are applied to
+    // the picture and the result goes back at once, without the user.
+    bool replayHostActions();
+    // Ends the process with the code the host reads; tests record it instead.
+    virtual void exitForHost (int exitCode);
+    // The host has its picture back: the application quits.
+    virtual void finishHostSession() { quitApplication(); }
+    static constexpr int hostImageTimerId = 8300;
+    // Only a product that supports host mode touches the exchange files.
+    bool isExchangeHost() const { return supportsHostMode() && (isHostMode (2) || isHostMode (9) || isHostMode (10)); }
+    const juce::File& getImageExchangeFile() const noexcept { return imageFilePath; }
+    const juce::File& getFlagExchangeFile() const noexcept { return flagFilePath; }
+    const juce::File& getDataExchangeFile() const noexcept { return dataFilePath; }
+    const juce::File& getActionExchangeFile() const noexcept { return actionFilePath; }
+    const juce::String& getHostName() const noexcept { return hostName; }
+    SxImageAlphaByte* getHostMask() const noexcept { return hostMask.get(); }
+
+private:
+    std::int32_t hostReplayFlag = 0;
+    juce::String hostName;
+    juce::File imageFilePath, flagFilePath, dataFilePath, actionFilePath;
+    // The host's picture as it came, for the layout of the picture handed back.
+    corvane::host::HostImage hostImage;
+    corvane::Retained<SxImageAlphaByte> hostMask;
+
+private:
+    std::unique_ptr<SxAdvertisementClass> advertisement;
+    std::unique_ptr<SxProShareController> shareController;
+    SxCallOutBoxHolder shareCallOut;
+    std::unique_ptr<SxProShareSendToAppController> sendToAppController;
+    std::unique_ptr<corvane::maker::WebRequest> newsletterRequest;
+    juce::File lastSentPicture;
 
 private:
     std::unique_ptr<SxPopoverComboBox> openChoices, saveChoices;

@@ -63,6 +63,19 @@ void GenericAppComponentLayers::controlChanged (juce::Component* source)
         return;
     }
 
+    // Stand-alone, the save button opens the share menu once start-up has made it.
+    if (name == "savePhotoButton" && isHostMode (0) && shareController != nullptr)
+    {
+        buildShareMenu (source);
+        return;
+    }
+
+    if (shareCallOut != nullptr && source == shareCallOut.get())
+    {
+        shareDialogClosed();
+        return;
+    }
+
     GenericAppComponent::controlChanged (source);
 }
 

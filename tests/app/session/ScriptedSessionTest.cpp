@@ -753,7 +753,15 @@ TEST (ScriptedSession, OpenEditUndoSwitchRandomizeAndSave)
 
         c.saveTarget = folder.file ("session-out.png");
         if (auto* save = session.find ("savePhotoButton"); session.available (save, step, "savePhotoButton"))
+        {
+            // The save button opens the share menu; its "Save" row saves.
             session.click (*save);
+            ASSERT_TRUE (session.settle());
+            if (auto* row = Session::find<juce::Button> (c.getShareCallOut(), "0"); session.available (row, step, "share menu's Save row"))
+                session.click (*row);
+            else
+                EXPECT_TRUE (c.saveImage());
+        }
         else
             EXPECT_TRUE (c.saveImage());
 

@@ -1,0 +1,219 @@
+// The host exchange mode: another application starts the program as its editor and
+// hands the picture over in files of the local application-data folder; the
+// edited pixels and the applied settings go back the same way. This product does
+// not support it; a product whose supportsHostMode answers true does.
+
+#include "GenericAppComponent.h"
+
+#include "app/GenericAppDocument.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "image/SafeXml.h"
+#include "platform/PlatformFolders.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void GenericAppComponentLayers::initialiseSettings()
+{
+    if (supportsHostMode())
+        hostMode = corvane::host::hostModeForHostText (getHostText());
+
+    GenericAppComponent::initialiseSettings();
+
+    setUpExchangeFilePaths();
+    readHostExchangeHeader();
+}
+
+juce::String GenericAppComponentLayers::getHostText() const
+{
+    const auto commandLine = juce::JUCEApplicationBase::getCommandLineParameters();
+    if (commandLine == "photoshop ")
+        return commandLine;
+
+    const auto parent = corvane::host::getParentProcessPath();
+    if (parent.isNotEmpty())
+        std::printf ("PPID path: %s\n", parent.toRawUTF8());
+    return parent.isNotEmpty() ? parent : commandLine;
+}
+
+void GenericAppComponentLayers::setUpExchangeFilePaths()
+{
+    if (! supportsHostMode() || ! isHostMode (1))
+        return;
+
+    const auto folder = corvane::platform::getLocalApplicationDataFolder();
+    imageFilePath = folder.getChildFile (".ZendriImg.dat");
+    flagFilePath = folder.getChildFile (".ZendriFlag.dat");
+    dataFilePath = folder.getChildFile (".ZendriData.dat");
+    actionFilePath = folder.getChildFile (".ZendriActionData.dat");
+}
+
+void GenericAppComponentLayers::exitForHost (int exitCode)
+{
+    std::fflush (nullptr);
+    std::_Exit (exitCode);
+}
+
+void GenericAppComponentLayers::readHostExchangeHeader()
+{
+    if (! isExchangeHost())
+        return;
+
+    if (! flagFilePath.existsAsFile() || ! corvane::host::readExchangeHeader (imageFilePath, hostName, hostReplayFlag))
+    {
+        exitForHost (corvane::host::missingExchangeFileExitCode);
+        return;
+    }
+
+    if (hostName.isNotEmpty())
+        selectAppByName (hostName, false, false);
+}
+
+void GenericAppComponentLayers::timerCallback (int timerId)
+{
+    if (timerId == hostImageTimerId)
+    {
+        stopTimer (timerId);
+        loadHostExchangeImage();
+        return;
+    }
+
+    GenericAppComponent::timerCallback (timerId);
+}
+
+bool GenericAppComponentLayers::loadHostExchangeImage()
+{
+    if (! isExchangeHost() || layerManager == nullptr)
+        return false;
+
+    if (! imageFilePath.existsAsFile())
+    {
+        exitForHost (corvane::host::missingExchangeFileExitCode);
+        return false;
+    }
+
+    corvane::host::HostImage received;
+    corvane::host::HostPicture converted;
+    juce::String error;
+    if (! corvane::host::readExchangeImage (imageFilePath, received, error) || ! corvane::host::convertHostImage (received, converted, error))
+    {
+        showFailure ("Open Image", "The picture from " + (hostName.isNotEmpty() ? hostName : juce::String ("the host")) + " could not be read: " + error + ".");
+        return false;
+    }
+
+    {
+        const auto stackLock = layerManager->lockStack();
+        fullPicture = std::move (converted.picture);
+    }
+
+    hostMask = std::move (converted.mask);
+    hostImage = std::move (received);
+    hostReplayFlag = hostImage.replayFlag;
+    pictureFile = juce::File();
+    imageFilePath.deleteFile();
+
+    if (hostReplayFlag != 0)
+    {
+        // Nothing is shown: the settings are applied and the result goes back.
+        noRender = true;
+        setUpNewImage (false);
+        refreshControls();
+        return replayHostActions();
+    }
+
+    setUpNewImage (false);
+    refreshControls();
+
+    if (document != nullptr)
+        document->fitInWindow (false);
+
+    return true;
+}
+
+bool GenericAppComponentLayers::replayHostActions()
+{
+    // A missing or damaged action file applies nothing; the first effect is used.
+    SxPropertySet action;
+    if (actionFilePath.existsAsFile() && actionFilePath.getSize() <= 16 * 1024 * 1024)
+        if (auto xml = corvane::parseUntrustedXml (actionFilePath.loadFileAsString()))
+            action.fromXml (xml.get());
+
+    const auto effectName = action.getValue ("EffectName");
+    const auto effects = getCurrentAppEffects();
+    int index = 0;
+    for (size_t i = 0; i < effects.size(); ++i)
+    {
+        if (effects[i]->getTypeName() == effectName)
+        {
+            index = (int) i;
+            break;
+        }
+    }
+
+    showEffectControls (index, false);
+    if (auto* effectLayer = getEffectLayer())
+        effectLayer->loadSettings (action, {});
+
+    return saveImage();
+}
+
+bool GenericAppComponentLayers::saveImage()
+{
+    if (isExchangeHost())
+        return writeBackToHost();
+
+    return GenericAppComponent::saveImage();
+}
+
+bool GenericAppComponentLayers::writeBackToHost()
+{
+    if (fullPicture == nullptr || hostImage.pixels.getSize() == 0)
+        return false;
+
+    stopPresetPreviews();
+    renderFullResolution();
+    auto rendered = std::move (fullRenderPicture);
+    if (rendered == nullptr)
+    {
+        showFailure ("Apply to Photo", "The image could not be rendered.");
+        return false;
+    }
+
+    // Outside the host's selection the picture stays as the host sent it.
+    if (hostMask != nullptr && hostMask->getWidth() == rendered->getWidth() && hostMask->getHeight() == rendered->getHeight())
+    {
+        corvane::Retained<SxImageRgbaBytes> result (fullPicture->clone());
+        if (result != nullptr)
+        {
+            result->compositeThroughMask (rendered.get(), hostMask.get());
+            result->multiplyAlphaFrom (fullPicture.get());
+            rendered = std::move (result);
+        }
+    }
+
+    SxPropertySet action;
+    if (auto* effectLayer = getEffectLayer())
+    {
+        effectLayer->saveSettings (action, {});
+        action.setString ("EffectName", effectLayer->getTypeName());
+    }
+
+    juce::String actionXml;
+    if (auto xml = action.toXml())
+        actionXml = corvane::xmlFileText (*xml);
+
+    const auto block = corvane::host::packHostPixels (*rendered, hostImage);
+    const auto applicationName = juce::JUCEApplicationBase::getInstance() != nullptr ? juce::JUCEApplicationBase::getInstance()->getApplicationName() : getProductName();
+
+    dataFilePath.deleteFile();
+    if (block.getSize() == 0 || ! corvane::host::writeExchangeResult (imageFilePath, applicationName, actionXml, block)
+        || ! corvane::host::writeExchangeDataFile (dataFilePath))
+    {
+        showFailure ("Apply to Photo", "The picture could not be handed back to " + (hostName.isNotEmpty() ? hostName : juce::String ("the host")) + ".");
+        return false;
+    }
+
+    finishHostSession();
+    return true;
+}

@@ -1,0 +1,307 @@
+// What faces outward: the share menu the save button opens, sending the picture to
+// the maker's other programs, the maker's web pages, the support mail, the
+// newsletter request and the about box.
+
+#include "GenericAppComponent.h"
+
+#include "app/PictureSaving.h"
+#include "app/ThreadedActivityWindow.h"
+#include "framework_changes/RelativeLayout.h"
+#include "platform/Launcher.h"
+#include "platform/PlatformFolders.h"
+#include "widgets/InterfaceImages.h"
+#include "widgets/SxAlertComponent.h"
+#include "widgets/SxImageComponents.h"
+#include "widgets/SxInputCloseComponent.h"
+#include "widgets/SxRoundedComponent.h"
+#include "widgets/ToolkitHost.h"
+
+namespace
+{
+enum ShareItem
+{
+    saveItem = 0,
+    saveProjectItem = 1,
+    savePresetItem = 2,
+    followUsItem = 8,
+    newsletterPageItem = 9,
+    supportMailItem = 10,
+};
+
+// Writes the rendered picture as a PNG file beside the user's pictures on the
+// activity window's worker.
+class SendPictureActivity : public ThreadedActivityWindow
+{
+public:
+    SendPictureActivity (GenericAppComponent& o, SxImageRgbaBytes& p, const juce::String& base, juce::Point<float> res)
+        : ThreadedActivityWindow (o, "Saving..."), picture (p), baseName (base), resolution (res)
+    {
+    }
+
+    void run() override
+    {
+        const auto folder = corvane::getSendToPictureFolder();
+        if (folder.createDirectory())
+        {
+            target = corvane::nextSendToPictureFile (folder, baseName);
+            written = corvane::writePictureFile (picture, target, {}, resolution.x, resolution.y) == corvane::PictureWriteResult::written;
+        }
+
+        workDone();
+    }
+
+    SxImageRgbaBytes& picture;
+    const juce::String baseName;
+    const juce::Point<float> resolution;
+    juce::File target;
+    bool written = false;
+};
+} // namespace
+
+//==============================================================================
+void GenericAppComponentLayers::createShareController()
+{
+    if (shareController != nullptr)
+        return;
+
+    shareController = std::make_unique<SxProShareController> (this);
+    shareController->setBounds (0, 0, SxProShareController::panelWidth, 1640);
+}
+
+void GenericAppComponentLayers::buildShareMenu (juce::Component* anchor)
+{
+    if (shareController == nullptr || anchor == nullptr || shareCallOut != nullptr)
+        return;
+
+    auto& panel = *shareController;
+    if (! panel.isBuilt())
+    {
+        panel.createScroller();
+        panel.addSection ("Save");
+        panel.addTargetButton ("Save", corvane::getInterfaceImageOrStandIn ("share_save", 64, 64, juce::Colour (0xff4fc3d4)), saveItem);
+        panel.addTargetButton ("Save Preset", corvane::getInterfaceImageOrStandIn ("share_preset", 64, 64, juce::Colour (0xff4fc3d4)), savePresetItem);
+
+        panel.addSection ("Social");
+        panel.addTargetButton ("Follow Us", corvane::getInterfaceImageOrStandIn ("share_fb", 64, 64, juce::Colour (0xff3b5998)), followUsItem);
+        panel.addTargetButton ("Newsletter Signup", corvane::getInterfaceImageOrStandIn ("share_newsletter", 64, 64, juce::Colour (0xff4fc3d4)), newsletterPageItem);
+        panel.addTargetButton ("Email Support", corvane::getInterfaceImageOrStandIn ("share_contact", 64, 64, juce::Colour (0xff4fc3d4)), supportMailItem);
+
+        if (sendToAppController != nullptr)
+        {
+            const auto programs = sendToAppController->getPrograms();
+            if (! programs.empty())
+            {
+                panel.addSection ("Send To...");
+                for (size_t i = 0; i < programs.size(); ++i)
+                    panel.addTargetButton (programs[i].name, programs[i].icon, SxProShareSendToAppController::firstItemId + (int) i);
+            }
+        }
+    }
+
+    panel.setSize (SxProShareController::panelWidth, juce::jmin (SxProShareController::maxPanelHeight, panel.getNextY()));
+
+    auto* window = corvane::getMainWindow();
+    const auto area = window != nullptr ? window->getLocalArea (anchor->getParentComponent(), anchor->getBounds())
+                                        : anchor->getScreenBounds();
+
+    shareCallOut.reset (new SxCallOutBox (panel, area, window, false));
+    shareCallOut->dismissListener = this;
+    enterModal (shareCallOut.get(), 0);
+}
+
+void GenericAppComponentLayers::shareItemChosen (int itemId)
+{
+    shareDialogClosed();
+
+    if (sendToAppController != nullptr && itemId >= 100 && itemId <= 199)
+    {
+        const auto program = sendToAppController->getProgramForItem (itemId);
+        if (program != juce::File())
+            sendPictureToProgram (program);
+        return;
+    }
+
+    switch (itemId)
+    {
+        case saveItem:
+            saveImage();
+            break;
+        case savePresetItem:
+            showSavePresetDialog();
+            break;
+        case followUsItem:
+            openUrl (corvane::maker::socialPageUrl);
+            break;
+        case newsletterPageItem:
+            openUrl (corvane::maker::getPageUrl ("/newsletter-signup.html"));
+            break;
+        case supportMailItem:
+            openSupportMail();
+            break;
+        default:
+            break;
+    }
+}
+
+void GenericAppComponentLayers::shareDialogClosed()
+{
+    if (auto* box = shareCallOut.get())
+    {
+        box->dismissListener = nullptr;
+        exitModal (box);
+        // The box may be the one reporting its dismissal; it may be deleted from there.
+        shareCallOut.reset();
+    }
+
+    if (shareController != nullptr)
+    {
+        if (auto* parent = shareController->getParentComponent())
+            parent->removeChildComponent (shareController.get());
+        shareController->reset();
+    }
+}
+
+//==============================================================================
+juce::File GenericAppComponentLayers::getSendToProgramsFolder() const
+{
+    return corvane::platform::getGlobalProgramsFolder().getChildFile ("ZendriWorks Software");
+}
+
+bool GenericAppComponentLayers::sendPictureToProgram (const juce::File& program)
+{
+    const juce::String title ("Send To");
+
+    if (fullPicture == nullptr)
+    {
+        showFailure (title, "There is no picture to send.");
+        return false;
+    }
+
+    renderFullResolution();
+    auto rendered = std::move (fullRenderPicture);
+    if (rendered == nullptr)
+    {
+        showFailure (title, "The image could not be saved.");
+        return false;
+    }
+
+    auto baseName = pictureFile.getFileNameWithoutExtension();
+    if (baseName.isEmpty())
+        baseName = "Untitled";
+
+    juce::File written;
+    {
+        SendPictureActivity activity (*this, *rendered, baseName, getPictureResolution());
+        activity.setStatusMessageNow ("Saving...");
+        activity.runThread (juce::Thread::Priority::normal);
+        if (activity.written)
+            written = activity.target;
+    }
+
+    if (written == juce::File())
+    {
+        showFailure (title, "The image could not be saved in \"" + corvane::getSendToPictureFolder().getFullPathName() + "\".");
+        return false;
+    }
+
+    lastSentPicture = written;
+
+    // Checked again: the file may have changed since the menu listed it.
+    const auto own = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    if (! corvane::isOfferableProgram (program, own) || ! corvane::platform::launchProgram (program, { written.getFullPathName() }))
+    {
+        showFailure (title, "\"" + program.getFileNameWithoutExtension() + "\" could not be started. The image was saved as \"" + written.getFullPathName() + "\".");
+        return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+bool GenericAppComponentLayers::openUrl (const juce::String& url)
+{
+    return corvane::platform::openUrl (url);
+}
+
+void GenericAppComponentLayers::showProductInfo()
+{
+    const auto url = getProductInfoUrl();
+    if (url.isNotEmpty())
+        openUrl (url);
+}
+
+void GenericAppComponentLayers::openProductsPage()
+{
+    openUrl (corvane::maker::getPageUrl ("/products.html"));
+}
+
+void GenericAppComponentLayers::openSupportMail()
+{
+    openUrl (corvane::maker::getSupportMailUrl (getProductName(), juce::SystemStats::getOperatingSystemName()));
+}
+
+void GenericAppComponentLayers::sendNewsletterSignup (const juce::String& email, std::function<void (bool)> done)
+{
+    newsletterRequest = std::make_unique<corvane::maker::WebRequest> (corvane::maker::getNewsletterRequestUrl (email, getProductName()),
+                                                                      getNewsletterTimeoutMs(),
+                                                                      std::move (done));
+}
+
+//==============================================================================
+void GenericAppComponentLayers::showAboutBox()
+{
+    if (findChildWithID (aboutBoxName) != nullptr)
+        return;
+
+    // Closes (deletes itself) on a click outside; its children go with it.
+    auto* box = new SxInputCloseComponent (aboutBoxName);
+    box->setComponentID (aboutBoxName);
+    addAndMakeVisible (box);
+    corvane::setBoundsFromExpression (*box, "((effectControlComponent.left) / 2) - 200, ((presetControlComponent.top) / 2) - 98, left + 400, top + 197");
+
+    auto* rounded = new SxRoundedComponent ("aboutBoxRounded", 4.5f, false, false, true, false);
+    rounded->setComponentID ("aboutBoxRounded");
+    box->addAndMakeVisible (rounded);
+    corvane::setBoundsFromExpression (*rounded, "0, 0, left + parent.width, top + parent.height");
+
+    auto* icon = new SxImageComponent ("aboutBoxIcon");
+    icon->setImage (corvane::applicationIconImage(), juce::RectanglePlacement::stretchToFit);
+    icon->setInterceptsMouseClicks (false, false);
+    rounded->addAndMakeVisible (icon);
+    corvane::setBoundsFromExpression (*icon, "34, 33, left + 130, top + 130");
+
+    const auto version = juce::JUCEApplicationBase::getInstance() != nullptr ? juce::JUCEApplicationBase::getInstance()->getApplicationVersion()
+                                                                             : juce::String ("2.6.5");
+    const juce::String lines[] = { getProductName(), "Version " + version, "by " + getMakerName() };
+    const float heights[] = { 20.0f, 14.0f, 14.0f };
+    const char* names[] = { "aboutBoxName", "aboutBoxVersion", "aboutBoxMaker" };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* label = new juce::Label (names[i], lines[i]);
+        label->setComponentID (names[i]);
+        label->setFont (juce::Font (heights[i], i == 0 ? juce::Font::bold : juce::Font::plain));
+        label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+        label->setInterceptsMouseClicks (false, false);
+        rounded->addAndMakeVisible (label);
+        label->setBounds (180, 55 + i * 30, 200, 24);
+    }
+}
+
+//==============================================================================
+void GenericAppComponentLayers::checkNotifications()
+{
+    if (! supportsNotifications())
+        return;
+
+    if (advertisement == nullptr)
+    {
+        const auto folder = corvane::platform::getUserApplicationDataFolder().getChildFile ("Application Support").getChildFile (getProductName());
+        advertisement = std::make_unique<SxAdvertisementClass> (this, folder, getBundleIdentifier());
+        // The anchor the notification's box points at: the middle of the top edge.
+        addChildComponent (*advertisement);
+        advertisement->setBounds (getWidth() / 2, 34, 1, 1);
+    }
+
+    advertisement->checkNotifications();
+}

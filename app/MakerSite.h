@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The maker's web presence: the site's pages, the support mail and the newsletter
+// request. Every address is built here so that nothing else joins URL text.
+namespace corvane::maker
+{
+// The site root, "https://zendriworks.example" unless overridden. An e-mail address
+// must not travel in clear, so an override is accepted only for https or for plain
+// http to a loopback host (the tests' own server); false, leaving the root as it was,
+// otherwise. An empty URL restores the default.
+juce::String getSiteRoot();
+bool setSiteRoot (const juce::String& root);
+
+inline constexpr const char* defaultSiteRoot = "https://zendriworks.example";
+inline constexpr const char* supportAddress = "support@zendriworks.example";
+inline constexpr const char* socialPageUrl = "https://social.example/zendriworks";
+
+// The root followed by path, which starts with "/".
+juce::String getPageUrl (const juce::String& path);
+
+// Percent-encodes every byte of the text's UTF-8 form except A-Z a-z 0-9 - . _ ~
+juce::String percentEncode (const juce::String& text);
+
+// "mailto:" link to the support address whose subject names the product and the
+// system; subject and body are encoded, so "&" in the product name stays in it.
+juce::String getSupportMailUrl (const juce::String& productName, const juce::String& systemName);
+
+// The newsletter request: the sign-up page of the site with the address and the
+// message "InApp Email Signup:" + product name as encoded query values.
+juce::String getNewsletterRequestUrl (const juce::String& email, const juce::String& productName);
+
+// One GET request on a worker thread with a time-out, so the user interface never
+// waits for the server. done runs on the message thread with true for a 2xx answer;
+// it is not called once the request object has been destroyed.
+class WebRequest : private juce::Thread
+{
+public:
+    WebRequest (const juce::String& url, int timeoutMs, std::function<void (bool)> done);
+    ~WebRequest() override;
+
+    bool isRunning() const { return isThreadRunning(); }
+
+private:
+    void run() override;
+
+    const juce::String url;
+    const int timeoutMs;
+    std::function<void (bool)> done;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (WebRequest)
+};
+
+} // namespace corvane::maker
