@@ -4,8 +4,10 @@
 #include "GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
+#include "app/GenericApplication.h"
 #include "app/OriginalPictureFile.h"
 #include "app/PictureChooser.h"
+#include "app/PictureLoadAhead.h"
 #include "app/ThreadedActivityWindow.h"
 #include "app/WorkingPicture.h"
 #include "effects/Layer.h"
@@ -159,9 +161,14 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         return false;
     }
 
-    // Read into temporaries first: a file that cannot be opened changes nothing.
+    // Read into temporaries first: a file that cannot be opened changes nothing. A
+    // batch's input has been loading since the start.
     corvane::LoadedPictureInfo info;
-    corvane::Retained<SxImageRgbaBytes> picture (corvane::loadImageFile (file, &info));
+    corvane::Retained<SxImageRgbaBytes> picture;
+    auto* app = GenericApplication::getGenericInstance();
+    auto* loadAhead = app != nullptr ? app->getBatchInputLoad() : nullptr;
+    if (loadAhead == nullptr || ! loadAhead->take (file, picture, info))
+        picture.reset (corvane::loadImageFile (file, &info));
 
     if (picture == nullptr || picture->isEmpty())
     {

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
+#include "app/PictureLoadAhead.h"
 #include "app/ZendriMainWindow.h"
 #include "framework_changes/MessageLoopQuit.h"
 #include "platform/CrashHandler.h"
@@ -172,6 +173,10 @@ void GenericApplication::initialise (const juce::String& line)
 
     if (batchRun)
     {
+        // Decoded while the window and the effects are made.
+        batchInput = std::make_unique<corvane::PictureLoadAhead>();
+        batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));
+
         batchLookAndFeel = std::make_unique<BatchLookAndFeel>();
         juce::LookAndFeel::setDefaultLookAndFeel (batchLookAndFeel.get());
     }

@@ -7,6 +7,11 @@
 class GenericAppComponent;
 class ZendriMainWindow;
 
+namespace corvane
+{
+class PictureLoadAhead;
+}
+
 namespace corvane::platform
 {
 class SingleInstance;
@@ -49,6 +54,9 @@ public:
     // Set by the main window once it has made the component; not owned.
     GenericAppComponent* mainComponent = nullptr;
 
+    // A batch's input, loading since the start; null without a batch.
+    corvane::PictureLoadAhead* getBatchInputLoad() const { return batchInput.get(); }
+
 private:
     bool handOverToRunningInstance (const juce::String& commandLine);
 
@@ -58,6 +66,7 @@ private:
     std::unique_ptr<juce::Timer> terminationWatcher;
     std::unique_ptr<corvane::platform::SingleInstance> singleInstance;
     std::unique_ptr<juce::LookAndFeel> batchLookAndFeel;
+    std::unique_ptr<corvane::PictureLoadAhead> batchInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericApplication)
 };

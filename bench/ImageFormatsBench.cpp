@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 using namespace corvane;
 
@@ -165,6 +166,39 @@ static void JpegEncode (benchmark::State& state)
 }
 BENCHMARK (JpegEncode)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// The batch's save: the picture's own A, R, G, B rows, in bands on all cores (argument
+// 1) or on one thread (0).
+static void JpegEncodeArgbRows (benchmark::State& state)
+{
+    static const auto rows = []
+    {
+        const juce::Image::BitmapData data (photo(), juce::Image::BitmapData::readOnly);
+        std::vector<uint8_t> argb ((size_t) photoWidth * photoHeight * 4);
+        for (int y = 0; y < photoHeight; ++y)
+            for (int x = 0; x < photoWidth; ++x)
+            {
+                const auto* p = data.getPixelPointer (x, y);
+                auto* q = argb.data() + ((size_t) y * photoWidth + (size_t) x) * 4;
+                q[0] = 255;
+                q[1] = p[2];
+                q[2] = p[1];
+                q[3] = p[0];
+            }
+        return argb;
+    }();
+
+    const int mcusPerBand = state.range (0) != 0 ? JPEGImageFormat::defaultMcusPerEncodeBand : 0;
+    size_t size = 0;
+    for (auto _ : state)
+    {
+        juce::MemoryOutputStream out;
+        JPEGImageFormat::writeOpaqueArgb (rows.data(), photoWidth, photoHeight, {}, out, mcusPerBand);
+        size = out.getDataSize();
+    }
+    state.counters["MB"] = (double) size / 1.0e6;
+}
+BENCHMARK (JpegEncodeArgbRows)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 static void JpegDecode (benchmark::State& state)
 {
     JPEGImageFormat jpeg;
@@ -172,6 +206,26 @@ static void JpegDecode (benchmark::State& state)
     decodeBenchmark (state, bytes);
 }
 BENCHMARK (JpegDecode)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The batch's open: straight into the picture's rows, on one thread (argument 1) or in
+// bands on all cores (0).
+static void JpegDecodeArgbRows (benchmark::State& state)
+{
+    JPEGImageFormat jpeg;
+    static const auto bytes = encode (jpeg, photo());
+    std::vector<uint8_t> rows;
+    for (auto _ : state)
+    {
+        juce::NamedValueSet properties;
+        const auto allocate = [&rows] (int width, int height)
+        {
+            rows.resize ((size_t) width * (size_t) height * 4);
+            return rows.data();
+        };
+        benchmark::DoNotOptimize (JPEGImageFormat::decodeArgb (bytes.getData(), bytes.getSize(), allocate, properties, (int) state.range (0)));
+    }
+}
+BENCHMARK (JpegDecodeArgbRows)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void GifDecode (benchmark::State& state)
 {

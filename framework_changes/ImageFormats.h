@@ -97,15 +97,31 @@ public:
     // framework image between: the same pixels, properties and failures as
     // decodeImage. allocate gets the sides once they are known and returns the first
     // of width * 4-byte rows that follow each other, or null to give up.
+    //
+    // A baseline picture of a megapixel or more is decoded in bands of rows on all cores
+    // (bands 0), or in at most that many bands (1: on this thread); a damaged one is
+    // decoded again on one thread, so it gives what it would give there.
     static bool decodeArgb (const void* data,
                             size_t size,
                             const std::function<uint8_t*(int width, int height)>& allocate,
-                            juce::NamedValueSet& properties);
+                            juce::NamedValueSet& properties,
+                            int bands = 0);
+
+    // Pictures of at least two bands of about this many MCUs (a megapixel at 4:2:0) are
+    // coded in bands of whole MCU rows on all cores, joined by restart markers: the
+    // decoded pixels are those of the one-thread file, only the file's bytes differ.
+    static constexpr int defaultMcusPerEncodeBand = 4096;
 
     // Writes rows of 4 bytes per pixel, A, R, G, B, whose alpha is 255 throughout (it
     // is not read), at the default quality: the same bytes as writeImageToStream gives
-    // for an RGB image of these colours with these properties.
-    static bool writeOpaqueArgb (const uint8_t* firstRow, int width, int height, const juce::NamedValueSet& properties, juce::OutputStream& out);
+    // for an RGB image of these colours with these properties. mcusPerBand 0 codes on
+    // one thread.
+    static bool writeOpaqueArgb (const uint8_t* firstRow,
+                                 int width,
+                                 int height,
+                                 const juce::NamedValueSet& properties,
+                                 juce::OutputStream& out,
+                                 int mcusPerBand = defaultMcusPerEncodeBand);
 
 private:
     std::atomic<float> quality { -1.0f };

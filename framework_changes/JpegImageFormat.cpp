@@ -1,16 +1,31 @@
 #include "ImageFormats.h"
 
+#include "ImageFormatThreads.h"
+
 #include <cstdio> // jpeglib.h needs FILE
 #include <jpeglib.h>
 
 #include <jerror.h> // after jpeglib.h, for the warning codes
+#include <jpegint.h> // the entropy coder's interface, which the banded encoder replaces
 
+// Made public by the library for its own optimising coder; we build the same tables
+// from counts taken over all bands.
+extern "C" void jpeg_gen_optimal_table (j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane
@@ -108,9 +123,146 @@ namespace
         int resX = 72, resY = 72;
         int rowsDone = 0;
         size_t consumed = 0;
+        int decodeBands = 1; // 0: chosen by size and cores
     };
 
     inline uint8_t timesK (unsigned c, unsigned k) { return (uint8_t) (c * k / 255); }
+
+    //==============================================================================
+    // A large baseline picture is decoded in bands of rows, each by a decompressor of its
+    // own on the same bytes that skips to its first row. Skipping still decodes the
+    // Huffman data above: on a 24 MP photograph at quality 92 that is about 0.68 of a
+    // row's whole cost (thread CPU time), so the bands get shorter further down, each
+    // then taking about as long as the first. By that figure more than three bands gain
+    // almost nothing for their CPU time (three: 0.70 of the one-thread time for 2.1
+    // times its CPU; eight: 0.68 for 5.4 times).
+    namespace decodebands
+    {
+        constexpr double skipCost = 0.68;
+        constexpr int maxBands = 3;
+        constexpr int64_t minPixels = int64_t (1) << 20;
+
+        // Row ranges of whole iMCU rows, top to bottom; empty ones left out.
+        std::vector<std::pair<int, int>> split (int height, int rowsPerMcu, int bands)
+        {
+            std::vector<double> weights ((size_t) bands);
+            double total = 0.0, weight = 1.0;
+            for (auto& w : weights)
+            {
+                w = weight;
+                total += weight;
+                weight *= 1.0 - skipCost;
+            }
+
+            std::vector<std::pair<int, int>> ranges;
+            double sum = 0.0;
+            int first = 0;
+            for (int b = 0; b < bands && first < height; ++b)
+            {
+                sum += weights[(size_t) b];
+                int end = b + 1 == bands ? height : (int) (height * (sum / total));
+                end = std::min (height, (end + rowsPerMcu - 1) / rowsPerMcu * rowsPerMcu);
+                if (end > first)
+                    ranges.emplace_back (first, end);
+                first = std::max (first, end);
+            }
+            if (! ranges.empty())
+                ranges.back().second = height;
+            return ranges;
+        }
+
+        struct BandErrors
+        {
+            JpegErrorManager manager;
+            bool warned = false;
+        };
+
+        // Any warning means damage somewhere: the caller decodes again on one thread, so a
+        // damaged file gives what it always gave.
+        void noteWarning (j_common_ptr cinfo, int level)
+        {
+            if (level < 0)
+                reinterpret_cast<BandErrors*> (cinfo->err)->warned = true;
+        }
+
+        bool readBand (jpeg_decompress_struct& cinfo, BandErrors& err, const JpegReadState& s, int firstRow, int endRow)
+        {
+            if (setjmp (err.manager.jump))
+                return false;
+
+            jpeg_create_decompress (&cinfo);
+            jpeg_mem_src (&cinfo, s.bytes, (unsigned long) s.size);
+            if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
+                return false;
+            cinfo.out_color_space = JCS_EXT_ARGB;
+            jpeg_start_decompress (&cinfo);
+            if ((int) cinfo.output_width != s.width || (int) cinfo.output_height != s.height)
+                return false;
+
+            if (firstRow > 0 && (int) jpeg_skip_scanlines (&cinfo, (JDIMENSION) firstRow) != firstRow)
+                return false;
+
+            JSAMPROW rows[16];
+            const int batch = std::clamp (cinfo.rec_outbuf_height, 1, 16);
+            while ((int) cinfo.output_scanline < endRow && ! err.warned)
+            {
+                const int y = (int) cinfo.output_scanline;
+                const int wanted = std::min (batch, endRow - y);
+                for (int i = 0; i < wanted; ++i)
+                    rows[i] = s.target->row (y + i);
+                if (jpeg_read_scanlines (&cinfo, rows, (JDIMENSION) wanted) == 0)
+                    return false;
+            }
+            return ! err.warned;
+        }
+
+        bool decodeBand (const JpegReadState& s, int firstRow, int endRow)
+        {
+            jpeg_decompress_struct cinfo;
+            std::memset (&cinfo, 0, sizeof (cinfo));
+            BandErrors err;
+            setUpErrors (err.manager);
+            err.manager.pub.emit_message = noteWarning;
+            cinfo.err = &err.manager.pub;
+
+            bool ok = false;
+            try
+            {
+                ok = readBand (cinfo, err, s, firstRow, endRow);
+            }
+            catch (const std::bad_alloc&)
+            {
+                ok = false;
+            }
+            jpeg_destroy_decompress (&cinfo);
+            return ok;
+        }
+
+        // True with every row decoded; false leaves rows to be decoded again.
+        bool decode (const jpeg_decompress_struct& started, const JpegReadState& s)
+        {
+            if (started.progressive_mode || jpeg_has_multiple_scans (const_cast<j_decompress_ptr> (&started))
+                || ! s.target->argb || started.out_color_space != JCS_EXT_ARGB)
+                return false;
+
+            int bands = s.decodeBands;
+            if (bands == 0)
+                bands = (int64_t) s.width * s.height >= minPixels ? std::min (maxBands, getRowBandThreadCount()) : 1;
+            if (bands < 2)
+                return false;
+
+            const auto ranges = split (s.height, started.max_v_samp_factor * DCTSIZE, bands);
+            if (ranges.size() < 2)
+                return false;
+
+            std::atomic<bool> ok { true };
+            detail::forEachPiece ((int) ranges.size(), [&] (int b)
+                                  {
+                                      if (ok && ! decodeBand (s, ranges[(size_t) b].first, ranges[(size_t) b].second))
+                                          ok = false; });
+            return ok;
+        }
+    } // namespace decodebands
 
     bool readJpeg (jpeg_decompress_struct& cinfo, JpegErrorManager& err, jpeg_progress_mgr& progress, JpegReadState& s)
     {
@@ -163,6 +315,13 @@ namespace
             return false;
         s.width = width;
         s.height = height;
+
+        if (! isCmyk && s.decodeBands != 1 && decodebands::decode (cinfo, s))
+        {
+            // The bands read no further than their last rows.
+            s.rowsDone = height;
+            return true;
+        }
 
         const int batch = std::max (1, cinfo.rec_outbuf_height);
         s.rows.resize ((size_t) batch);
@@ -343,26 +502,12 @@ namespace
         }
     }
 
-    bool writeJpeg (jpeg_compress_struct& cinfo,
-                    JpegErrorManager& err,
-                    JpegWriteState& dest,
-                    int quality,
-                    int densityX,
-                    int densityY,
-                    JpegRowSource& src)
+    // Everything but the Huffman coding, the same for the whole picture and for its bands.
+    void configureCompressor (jpeg_compress_struct& cinfo, const JpegRowSource& src, int height, int quality, int densityX, int densityY)
     {
-        if (setjmp (err.jump))
-            return false;
-
-        jpeg_create_compress (&cinfo);
-        dest.dest.init_destination = initDestination;
-        dest.dest.empty_output_buffer = emptyOutputBuffer;
-        dest.dest.term_destination = termDestination;
-        cinfo.dest = &dest.dest;
-
         const bool argb = src.layout == JpegRowSource::Layout::opaqueArgb;
         cinfo.image_width = (JDIMENSION) src.width;
-        cinfo.image_height = (JDIMENSION) src.height;
+        cinfo.image_height = (JDIMENSION) height;
         cinfo.input_components = argb ? 4 : 3;
         cinfo.in_color_space = argb ? JCS_EXT_ARGB : JCS_EXT_BGR;
         jpeg_set_defaults (&cinfo);
@@ -372,34 +517,44 @@ namespace
         cinfo.X_density = (UINT16) densityX;
         cinfo.Y_density = (UINT16) densityY;
         cinfo.dct_method = JDCT_FLOAT;
-        cinfo.optimize_coding = TRUE;
         jpeg_set_quality (&cinfo, quality, TRUE);
+    }
 
-        jpeg_start_compress (&cinfo, TRUE);
-
+    void writeKeptMarkers (jpeg_compress_struct& cinfo, const JpegRowSource& src)
+    {
         for (auto& m : src.markers)
             jpeg_write_marker (&cinfo,
                                m.code,
                                static_cast<const JOCTET*> (m.payload.getData()),
                                (unsigned int) m.payload.getSize());
+    }
 
-        const int width = src.width, height = src.height;
-        const int batch = (int) src.rowPointers.size();
+    // Hands rows firstRow..endRow - 1 of the source to the compressor, which counts
+    // them from its own first row. rows and rowPointers are the caller's scratch.
+    void writeRows (jpeg_compress_struct& cinfo,
+                    const JpegRowSource& src,
+                    int firstRow,
+                    int endRow,
+                    std::vector<uint8_t>& rows,
+                    std::vector<JSAMPROW>& rowPointers)
+    {
+        const int width = src.width;
+        const int batch = (int) rowPointers.size();
 
-        for (int y = 0; y < height; y += batch)
+        for (int y = firstRow; y < endRow; y += batch)
         {
-            const int count = std::min (batch, height - y);
+            const int count = std::min (batch, endRow - y);
             for (int i = 0; i < count; ++i)
             {
                 const uint8_t* p = src.firstRow + (size_t) (y + i) * src.lineStride;
                 if (src.layout != JpegRowSource::Layout::premultipliedBgra)
                 {
-                    src.rowPointers[(size_t) i] = const_cast<JSAMPROW> (p);
+                    rowPointers[(size_t) i] = const_cast<JSAMPROW> (p);
                     continue;
                 }
 
-                uint8_t* out = src.rows.data() + (size_t) i * (size_t) width * 3;
-                src.rowPointers[(size_t) i] = out;
+                uint8_t* out = rows.data() + (size_t) i * (size_t) width * 3;
+                rowPointers[(size_t) i] = out;
                 for (int x = 0; x < width; ++x, p += 4, out += 3)
                 {
                     const unsigned a = p[3];
@@ -417,21 +572,561 @@ namespace
                     }
                 }
             }
-            jpeg_write_scanlines (&cinfo, src.rowPointers.data(), (JDIMENSION) count);
+            jpeg_write_scanlines (&cinfo, rowPointers.data(), (JDIMENSION) count);
         }
+    }
 
+    constexpr int rowBatch = 16;
+
+    void prepareRowScratch (const JpegRowSource& src, std::vector<uint8_t>& rows, std::vector<JSAMPROW>& rowPointers)
+    {
+        rowPointers.resize (rowBatch);
+        if (src.layout == JpegRowSource::Layout::premultipliedBgra)
+            rows.resize ((size_t) src.width * 3 * rowBatch);
+    }
+
+    bool writeJpeg (jpeg_compress_struct& cinfo,
+                    JpegErrorManager& err,
+                    JpegWriteState& dest,
+                    int quality,
+                    int densityX,
+                    int densityY,
+                    JpegRowSource& src)
+    {
+        if (setjmp (err.jump))
+            return false;
+
+        jpeg_create_compress (&cinfo);
+        dest.dest.init_destination = initDestination;
+        dest.dest.empty_output_buffer = emptyOutputBuffer;
+        dest.dest.term_destination = termDestination;
+        cinfo.dest = &dest.dest;
+
+        configureCompressor (cinfo, src, src.height, quality, densityX, densityY);
+        cinfo.optimize_coding = TRUE;
+
+        jpeg_start_compress (&cinfo, TRUE);
+        writeKeptMarkers (cinfo, src);
+        writeRows (cinfo, src, 0, src.height, src.rows, src.rowPointers);
         jpeg_finish_compress (&cinfo);
         return true;
     }
 
-    bool encodeJpeg (JpegRowSource& src, const juce::NamedValueSet& props, int qualityPercent, juce::OutputStream& out)
+    //==============================================================================
+    // Large pictures are encoded in bands of whole MCU rows on all cores and joined with
+    // restart markers into one baseline file. Each band's compressor does the colour
+    // conversion, subsampling, DCT and quantisation exactly as the whole picture's would
+    // (a band other than the last has no bottom edge to pad), so the decoded pixels are
+    // the same; only the Huffman coding is ours: one set of optimal tables counted over
+    // all bands, as the library makes them, then each band coded with them.
+    namespace bands
+    {
+        // About a megapixel per band at 4:2:0: enough to keep each thread busy, few enough
+        // restart markers to cost nothing. Bands depend on the sides only, never on the
+        // number of threads.
+        constexpr int defaultMcusPerBand = 4096;
+
+        constexpr int maxTables = NUM_HUFF_TBLS * 2; // DC tables, then AC tables
+
+        // One coded symbol: table, symbol and the bits that follow it.
+        constexpr uint32_t packSymbol (int table, int symbol, uint32_t extra) noexcept
+        {
+            return ((uint32_t) table << 24) | ((uint32_t) symbol << 16) | (extra & 0xffffu);
+        }
+
+        struct Symbols
+        {
+            uint32_t* data = nullptr; // realloc'd: growing never copies a large block
+            size_t size = 0, capacity = 0;
+            long counts[maxTables][257] {};
+
+            Symbols() = default;
+            Symbols (const Symbols&) = delete;
+            Symbols& operator= (const Symbols&) = delete;
+            ~Symbols() { release(); }
+
+            void release() noexcept
+            {
+                std::free (std::exchange (data, nullptr));
+                size = capacity = 0;
+            }
+
+            bool reserve (size_t wanted) noexcept
+            {
+                if (wanted <= capacity)
+                    return true;
+                auto* grown = static_cast<uint32_t*> (std::realloc (data, wanted * sizeof (uint32_t)));
+                if (grown == nullptr)
+                    return false;
+                data = grown;
+                capacity = wanted;
+                return true;
+            }
+        };
+
+        // Stands in for the library's Huffman encoder in a band's compressor: it is given
+        // each MCU's quantised blocks, in coding order with the edge's dummy blocks, and
+        // turns them into counted symbols.
+        struct SymbolCollector
+        {
+            jpeg_entropy_encoder pub; // first: the library sees only this
+            Symbols* symbols = nullptr;
+            int lastDc[MAX_COMPS_IN_SCAN] {};
+        };
+
+        void collectorStartPass (j_compress_ptr, boolean) {}
+        void collectorFinishPass (j_compress_ptr) {}
+
+        // The JPEG zig-zag order: the k-th coded coefficient is at naturalOrder[k].
+        constexpr uint8_t naturalOrder[64] = { 0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
+
+        inline int bitLength (unsigned v) noexcept
+        {
+            return v == 0 ? 0 : 32 - __builtin_clz (v);
+        }
+
+        // Bit k set where coefficient k is not zero.
+        inline uint64_t nonZeroMask (const int16_t* c) noexcept
+        {
+            uint64_t mask = 0;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            for (int i = 0; i < 64; i += 16)
+            {
+                const __m128i a = _mm_cmpeq_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + i)), zero);
+                const __m128i b = _mm_cmpeq_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + i + 8)), zero);
+                const auto zeros = (unsigned) _mm_movemask_epi8 (_mm_packs_epi16 (a, b));
+                mask |= (uint64_t) (~zeros & 0xffffu) << i;
+            }
+#else
+            for (int k = 0; k < 64; ++k)
+                mask |= (uint64_t) (c[k] != 0) << k;
+#endif
+            return mask;
+        }
+
+        boolean collectorEncodeMcu (j_compress_ptr cinfo, JBLOCKROW* mcu)
+        {
+            auto* collector = reinterpret_cast<SymbolCollector*> (cinfo->entropy);
+            auto& symbols = *collector->symbols;
+
+            // A block has at most 64 coefficients plus 3 runs of 16 zeros and its end.
+            const size_t mostPerMcu = (size_t) cinfo->blocks_in_MCU * 68;
+            if (symbols.size + mostPerMcu > symbols.capacity
+                && ! symbols.reserve (std::max (symbols.capacity * 2, symbols.size + mostPerMcu)))
+                jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+
+            uint32_t* out = symbols.data + symbols.size;
+
+            for (int b = 0; b < cinfo->blocks_in_MCU; ++b)
+            {
+                const int ci = cinfo->MCU_membership[b];
+                const auto* component = cinfo->cur_comp_info[ci];
+                const JCOEF* block = mcu[b][0];
+                const int dcTable = component->dc_tbl_no, acTable = NUM_HUFF_TBLS + component->ac_tbl_no;
+
+                // The same symbols and limits as the library's own coder.
+                const int diff = block[0] - collector->lastDc[ci];
+                collector->lastDc[ci] = block[0];
+                const int dcBits = bitLength ((unsigned) std::abs (diff));
+                if (dcBits > 11)
+                    jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+                ++symbols.counts[dcTable][dcBits];
+                *out++ = packSymbol (dcTable, dcBits, (uint32_t) (diff < 0 ? diff - 1 : diff) & ((1u << dcBits) - 1));
+
+                // Most coefficients are zero: walk only the others, in zig-zag order.
+                int16_t zigzag[64];
+                for (int k = 0; k < 64; ++k)
+                    zigzag[k] = block[naturalOrder[k]];
+
+                int last = 0;
+                for (uint64_t nonZero = nonZeroMask (zigzag) & ~uint64_t (1); nonZero != 0; nonZero &= nonZero - 1)
+                {
+                    const int k = __builtin_ctzll (nonZero);
+                    int run = k - last - 1;
+                    last = k;
+
+                    for (; run > 15; run -= 16)
+                    {
+                        ++symbols.counts[acTable][0xf0];
+                        *out++ = packSymbol (acTable, 0xf0, 0);
+                    }
+
+                    const int v = zigzag[k];
+                    const int bits = bitLength ((unsigned) std::abs (v));
+                    if (bits > 10)
+                        jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+                    const int symbol = (run << 4) + bits;
+                    ++symbols.counts[acTable][symbol];
+                    *out++ = packSymbol (acTable, symbol, (uint32_t) (v < 0 ? v - 1 : v) & ((1u << bits) - 1));
+                }
+
+                const int run = 63 - last;
+                if (run > 0)
+                {
+                    ++symbols.counts[acTable][0];
+                    *out++ = packSymbol (acTable, 0, 0);
+                }
+            }
+
+            symbols.size = (size_t) (out - symbols.data);
+            return TRUE;
+        }
+
+        // The headers and the trailer a band's compressor writes are not wanted.
+        struct DiscardingDestination
+        {
+            jpeg_destination_mgr pub;
+            JOCTET scratch[4096];
+        };
+
+        void discardInit (j_compress_ptr cinfo)
+        {
+            auto* d = reinterpret_cast<DiscardingDestination*> (cinfo->dest);
+            d->pub.next_output_byte = d->scratch;
+            d->pub.free_in_buffer = sizeof (d->scratch);
+        }
+
+        boolean discardEmpty (j_compress_ptr cinfo)
+        {
+            discardInit (cinfo);
+            return TRUE;
+        }
+
+        void discardTerm (j_compress_ptr) {}
+
+        struct Band
+        {
+            int firstRow = 0, endRow = 0;
+            Symbols symbols;
+            uint8_t* coded = nullptr; // malloc'd
+            size_t codedSize = 0;
+            bool ok = false;
+
+            Band() = default;
+            Band (const Band&) = delete;
+            Band& operator= (const Band&) = delete;
+            ~Band() { std::free (coded); }
+        };
+
+        bool collectBandSymbols (jpeg_compress_struct& cinfo,
+                                 JpegErrorManager& err,
+                                 DiscardingDestination& dest,
+                                 SymbolCollector& collector,
+                                 const JpegRowSource& src,
+                                 int quality,
+                                 Band& band,
+                                 std::vector<uint8_t>& rows,
+                                 std::vector<JSAMPROW>& rowPointers)
+        {
+            if (setjmp (err.jump))
+                return false;
+
+            jpeg_create_compress (&cinfo);
+            dest.pub.init_destination = discardInit;
+            dest.pub.empty_output_buffer = discardEmpty;
+            dest.pub.term_destination = discardTerm;
+            cinfo.dest = &dest.pub;
+
+            configureCompressor (cinfo, src, band.endRow - band.firstRow, quality, 72, 72);
+            cinfo.optimize_coding = FALSE;
+            jpeg_start_compress (&cinfo, TRUE);
+
+            // The library's coder has been set up for the pass; ours takes its place
+            // for the blocks.
+            collector.pub.start_pass = collectorStartPass;
+            collector.pub.encode_mcu = collectorEncodeMcu;
+            collector.pub.finish_pass = collectorFinishPass;
+            collector.symbols = &band.symbols;
+            cinfo.entropy = &collector.pub;
+
+            writeRows (cinfo, src, band.firstRow, band.endRow, rows, rowPointers);
+            jpeg_finish_compress (&cinfo);
+            return true;
+        }
+
+        void collectBand (const JpegRowSource& src, int quality, Band& band)
+        {
+            jpeg_compress_struct cinfo;
+            std::memset (&cinfo, 0, sizeof (cinfo));
+            JpegErrorManager err;
+            setUpErrors (err);
+            cinfo.err = &err.pub;
+            DiscardingDestination dest;
+            SymbolCollector collector;
+
+            try
+            {
+                std::vector<uint8_t> rows;
+                std::vector<JSAMPROW> rowPointers;
+                prepareRowScratch (src, rows, rowPointers);
+                band.ok = collectBandSymbols (cinfo, err, dest, collector, src, quality, band, rows, rowPointers);
+            }
+            catch (const std::bad_alloc&)
+            {
+                band.ok = false;
+            }
+            jpeg_destroy_compress (&cinfo);
+        }
+
+        // Codes and lengths by symbol, from a table's counts per length and symbols.
+        struct CodeTable
+        {
+            uint16_t code[256] {};
+            uint8_t length[256] {};
+        };
+
+        CodeTable makeCodeTable (const JHUFF_TBL& table)
+        {
+            CodeTable result;
+            unsigned code = 0;
+            int p = 0;
+            for (int length = 1; length <= 16; ++length)
+            {
+                for (int i = 0; i < table.bits[length] && p < 256; ++i, ++p)
+                {
+                    result.code[table.huffval[p]] = (uint16_t) code++;
+                    result.length[table.huffval[p]] = (uint8_t) length;
+                }
+                code <<= 1;
+            }
+            return result;
+        }
+
+        // A band's symbols as bits, 0xff bytes stuffed, the last byte padded with ones.
+        bool codeBand (Band& band, const CodeTable* tables)
+        {
+            // A symbol is at most 16 + 11 bits: four bytes, each possibly stuffed.
+            const size_t most = band.symbols.size * 8 + 8;
+            band.coded = static_cast<uint8_t*> (std::malloc (most));
+            if (band.coded == nullptr)
+                return false;
+
+            uint8_t* out = band.coded;
+            uint64_t pending = 0;
+            int pendingBits = 0;
+
+            const auto put = [&] (uint32_t bits, int count)
+            {
+                pending = (pending << count) | bits;
+                pendingBits += count;
+                while (pendingBits >= 8)
+                {
+                    pendingBits -= 8;
+                    const auto byte = (uint8_t) (pending >> pendingBits);
+                    *out++ = byte;
+                    if (byte == 0xff)
+                        *out++ = 0;
+                }
+            };
+
+            for (size_t i = 0; i < band.symbols.size; ++i)
+            {
+                const uint32_t s = band.symbols.data[i];
+                const int table = (int) (s >> 24);
+                const int symbol = (int) ((s >> 16) & 0xff);
+                const auto& codes = tables[table];
+                if (codes.length[symbol] == 0)
+                    return false;
+                put (codes.code[symbol], codes.length[symbol]);
+
+                const int extraBits = table < NUM_HUFF_TBLS ? symbol : (symbol & 15);
+                if (extraBits > 0)
+                    put (s & 0xffffu, extraBits);
+            }
+
+            if (pendingBits > 0)
+                put ((1u << (8 - pendingBits)) - 1, 8 - pendingBits);
+
+            band.codedSize = (size_t) (out - band.coded);
+            return true;
+        }
+
+        struct Plan
+        {
+            int rowsPerBand = 0, bandCount = 0;
+            unsigned restartInterval = 0;
+        };
+
+        // Whole MCU rows per band, within the 16 bits of a restart interval; no plan for
+        // a picture of one band.
+        std::optional<Plan> planBands (const jpeg_compress_struct& started, int mcusPerBand)
+        {
+            const auto mcusPerRow = (int64_t) started.MCUs_per_row;
+            const auto mcuRows = (int64_t) started.MCU_rows_in_scan;
+            if (started.comps_in_scan != started.num_components || mcusPerRow < 1 || mcusPerRow > 65535)
+                return std::nullopt;
+
+            const int64_t mcuHeight = started.comps_in_scan == 1 ? DCTSIZE : (int64_t) started.max_v_samp_factor * DCTSIZE;
+            const int64_t rowsPerBandInMcus = std::clamp<int64_t> ((mcusPerBand + mcusPerRow - 1) / mcusPerRow, 1, 65535 / mcusPerRow);
+            const int64_t bandCount = (mcuRows + rowsPerBandInMcus - 1) / rowsPerBandInMcus;
+            if (bandCount < 2)
+                return std::nullopt;
+
+            return Plan { (int) (rowsPerBandInMcus * mcuHeight), (int) bandCount, (unsigned) (rowsPerBandInMcus * mcusPerRow) };
+        }
+
+        // The file up to its first coded byte: everything the one-thread coder writes,
+        // with these tables, and the restart interval.
+        bool writeHeader (jpeg_compress_struct& cinfo,
+                          JpegErrorManager& err,
+                          JpegWriteState& dest,
+                          const JpegRowSource& src,
+                          int quality,
+                          int densityX,
+                          int densityY,
+                          int mcusPerBand,
+                          std::vector<std::unique_ptr<Band>>& bandList,
+                          CodeTable* codeTables)
+        {
+            if (setjmp (err.jump))
+                return false;
+
+            jpeg_create_compress (&cinfo);
+            dest.dest.init_destination = initDestination;
+            dest.dest.empty_output_buffer = emptyOutputBuffer;
+            dest.dest.term_destination = termDestination;
+            cinfo.dest = &dest.dest;
+
+            configureCompressor (cinfo, src, src.height, quality, densityX, densityY);
+            cinfo.optimize_coding = FALSE;
+            jpeg_start_compress (&cinfo, TRUE);
+
+            const auto plan = planBands (cinfo, mcusPerBand);
+            if (! plan)
+                return false;
+
+            for (int b = 0; b < plan->bandCount; ++b)
+            {
+                auto band = std::make_unique<Band>();
+                band->firstRow = b * plan->rowsPerBand;
+                band->endRow = std::min (src.height, (b + 1) * plan->rowsPerBand);
+                bandList.push_back (std::move (band));
+            }
+
+            detail::forEachPiece (plan->bandCount, [&] (int b)
+                                  { collectBand (src, quality, *bandList[(size_t) b]); });
+
+            for (auto& band : bandList)
+                if (! band->ok)
+                    return false;
+
+            // The tables the components use, each made once from the counts of all bands
+            // (making one changes its counts).
+            bool made[maxTables] {};
+            for (int ci = 0; ci < cinfo.comps_in_scan; ++ci)
+            {
+                const auto* component = cinfo.cur_comp_info[ci];
+                for (const int table : { component->dc_tbl_no, NUM_HUFF_TBLS + component->ac_tbl_no })
+                {
+                    if (made[table])
+                        continue;
+                    made[table] = true;
+
+                    long counts[257] {};
+                    for (auto& band : bandList)
+                        for (int s = 0; s < 257; ++s)
+                            counts[s] += band->symbols.counts[table][s];
+
+                    const bool isDc = table < NUM_HUFF_TBLS;
+                    auto*& huffman = isDc ? cinfo.dc_huff_tbl_ptrs[table] : cinfo.ac_huff_tbl_ptrs[table - NUM_HUFF_TBLS];
+                    if (huffman == nullptr)
+                        huffman = jpeg_alloc_huff_table (reinterpret_cast<j_common_ptr> (&cinfo));
+                    jpeg_gen_optimal_table (&cinfo, huffman, counts);
+                    codeTables[table] = makeCodeTable (*huffman);
+                }
+            }
+
+            writeKeptMarkers (cinfo, src);
+            cinfo.restart_interval = plan->restartInterval;
+
+            // No rows: the first call writes the frame and scan headers.
+            JSAMPROW none = nullptr;
+            jpeg_write_scanlines (&cinfo, &none, 0);
+
+            const size_t used = dest.buffer.size() - dest.dest.free_in_buffer;
+            if (used > 0 && ! dest.out->write (dest.buffer.data(), used))
+                return false;
+            return true;
+        }
+
+        enum class Result
+        {
+            notInBands, // nothing written: too small, or a band could not be coded
+            written,
+            failed
+        };
+
+        Result encodeInBands (JpegRowSource& src, int quality, int densityX, int densityY, int mcusPerBand, juce::OutputStream& out)
+        {
+            JpegWriteState dest;
+            dest.out = &out;
+            dest.buffer.resize (65536);
+
+            jpeg_compress_struct cinfo;
+            std::memset (&cinfo, 0, sizeof (cinfo));
+            JpegErrorManager err;
+            setUpErrors (err);
+            cinfo.err = &err.pub;
+
+            std::vector<std::unique_ptr<Band>> bandList;
+            CodeTable codeTables[maxTables];
+            const auto startPosition = out.getPosition();
+
+            bool headerWritten = false;
+            try
+            {
+                headerWritten = writeHeader (cinfo, err, dest, src, quality, densityX, densityY, mcusPerBand, bandList, codeTables);
+            }
+            catch (const std::bad_alloc&)
+            {
+                headerWritten = false;
+            }
+            jpeg_destroy_compress (&cinfo);
+
+            if (! headerWritten)
+                return out.getPosition() == startPosition ? Result::notInBands : Result::failed;
+
+            std::atomic<bool> coded { true };
+            detail::forEachPiece ((int) bandList.size(), [&] (int b)
+                                  {
+                                      auto& band = *bandList[(size_t) b];
+                                      if (! codeBand (band, codeTables))
+                                          coded = false;
+                                      band.symbols.release(); });
+            if (! coded)
+                return Result::failed;
+
+            for (size_t b = 0; b < bandList.size(); ++b)
+            {
+                const auto& band = *bandList[b];
+                const uint8_t marker[2] = { 0xff, (uint8_t) (b + 1 < bandList.size() ? JPEG_RST0 + (int) (b & 7) : JPEG_EOI) };
+                if (! out.write (band.coded, band.codedSize) || ! out.write (marker, 2))
+                    return Result::failed;
+            }
+            return Result::written;
+        }
+    } // namespace bands
+
+    bool encodeJpeg (JpegRowSource& src, const juce::NamedValueSet& props, int qualityPercent, juce::OutputStream& out, int mcusPerBand)
     {
         readKeptMarkers (props, src);
+        const int densityX = densityFrom (props, "resX"), densityY = densityFrom (props, "resY");
 
-        constexpr int batch = 16;
-        src.rowPointers.resize (batch);
-        if (src.layout == JpegRowSource::Layout::premultipliedBgra)
-            src.rows.resize ((size_t) src.width * 3 * batch);
+        if (mcusPerBand > 0)
+        {
+            switch (bands::encodeInBands (src, qualityPercent, densityX, densityY, mcusPerBand, out))
+            {
+                case bands::Result::written:
+                    return flushAndCheck (out);
+                case bands::Result::failed:
+                    return false;
+                case bands::Result::notInBands:
+                    break;
+            }
+        }
+
+        prepareRowScratch (src, src.rows, src.rowPointers);
 
         JpegWriteState dest;
         dest.out = &out;
@@ -446,7 +1141,7 @@ namespace
         bool ok = false;
         try
         {
-            ok = writeJpeg (cinfo, err, dest, qualityPercent, densityFrom (props, "resX"), densityFrom (props, "resY"), src);
+            ok = writeJpeg (cinfo, err, dest, qualityPercent, densityX, densityY, src);
         }
         catch (const std::bad_alloc&)
         {
@@ -533,7 +1228,11 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
     }
 }
 
-bool JPEGImageFormat::decodeArgb (const void* data, size_t size, const std::function<uint8_t*(int width, int height)>& allocate, juce::NamedValueSet& properties)
+bool JPEGImageFormat::decodeArgb (const void* data,
+                                  size_t size,
+                                  const std::function<uint8_t*(int width, int height)>& allocate,
+                                  juce::NamedValueSet& properties,
+                                  int bands)
 {
     try
     {
@@ -553,6 +1252,7 @@ bool JPEGImageFormat::decodeArgb (const void* data, size_t size, const std::func
         state.bytes = static_cast<const uint8_t*> (data);
         state.size = size;
         state.target = &target;
+        state.decodeBands = std::max (0, bands);
         JpegErrorManager err;
         const bool complete = decodeJpeg (state, err);
 
@@ -615,7 +1315,7 @@ bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::Outpu
         src.lineStride = (size_t) data.lineStride;
         src.width = data.width;
         src.height = data.height;
-        return encodeJpeg (src, *source.getProperties(), qualityPercent, out);
+        return encodeJpeg (src, *source.getProperties(), qualityPercent, out, defaultMcusPerEncodeBand);
     }
     catch (const std::bad_alloc&)
     {
@@ -623,7 +1323,7 @@ bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::Outpu
     }
 }
 
-bool JPEGImageFormat::writeOpaqueArgb (const uint8_t* firstRow, int width, int height, const juce::NamedValueSet& properties, juce::OutputStream& out)
+bool JPEGImageFormat::writeOpaqueArgb (const uint8_t* firstRow, int width, int height, const juce::NamedValueSet& properties, juce::OutputStream& out, int mcusPerBand)
 {
     if (firstRow == nullptr || width < 1 || height < 1)
         return false;
@@ -636,7 +1336,7 @@ bool JPEGImageFormat::writeOpaqueArgb (const uint8_t* firstRow, int width, int h
         src.lineStride = (size_t) width * 4;
         src.width = width;
         src.height = height;
-        return encodeJpeg (src, properties, juce::roundToInt (defaultQuality * 100.0f), out);
+        return encodeJpeg (src, properties, juce::roundToInt (defaultQuality * 100.0f), out, mcusPerBand);
     }
     catch (const std::bad_alloc&)
     {

@@ -82,7 +82,7 @@ struct ArgbDecode
     juce::NamedValueSet properties;
 };
 
-ArgbDecode decodeArgb (const juce::MemoryBlock& bytes)
+ArgbDecode decodeArgb (const juce::MemoryBlock& bytes, int bands = 0)
 {
     ArgbDecode result;
     const auto allocate = [&result] (int width, int height)
@@ -93,7 +93,7 @@ ArgbDecode decodeArgb (const juce::MemoryBlock& bytes)
         result.rows.assign ((size_t) width * (size_t) height * 4, 0x5a);
         return result.rows.data();
     };
-    result.ok = JPEGImageFormat::decodeArgb (bytes.getData(), bytes.getSize(), allocate, result.properties);
+    result.ok = JPEGImageFormat::decodeArgb (bytes.getData(), bytes.getSize(), allocate, result.properties, bands);
     return result;
 }
 
@@ -214,5 +214,63 @@ TEST (JpegArgbRows, EncodeGivesTheBytesOfTheFrameworkImage)
         ASSERT_TRUE (JPEGImageFormat().writeImageToStream (argb, fromArgb));
         EXPECT_TRUE (fromRows.getMemoryBlock() == fromRgb.getMemoryBlock()) << width << " x " << height;
         EXPECT_TRUE (fromRows.getMemoryBlock() == fromArgb.getMemoryBlock()) << width << " x " << height;
+    }
+}
+
+TEST (JpegArgbRows, BandsOfRowsDecodeToTheOneThreadPixels)
+{
+    // Tall enough for several bands of whole rows of blocks; progressive and CMYK
+    // pictures stay on one thread.
+    const std::pair<int, int> bandSides[] = { { 1, 300 }, { 300, 1 }, { 61, 45 }, { 37, 200 }, { 129, 61 } };
+
+    unsigned seed = 100;
+    for (const auto& layout : layouts)
+        for (const auto& [width, height] : bandSides)
+        {
+            const auto bytes = encodeWithLibjpeg (layout, width, height, seed++);
+            const auto expected = decodeArgb (bytes, 1);
+            ASSERT_TRUE (expected.ok);
+
+            for (const int bands : { 2, 3, 8 })
+            {
+                const auto what = juce::String (layout.name) + " " + juce::String (width) + " x " + juce::String (height) + " in " + juce::String (bands);
+                const auto decoded = decodeArgb (bytes, bands);
+                ASSERT_TRUE (decoded.ok) << what;
+                EXPECT_TRUE (decoded.rows == expected.rows) << what;
+                EXPECT_TRUE (decoded.properties == expected.properties) << what;
+            }
+        }
+}
+
+TEST (JpegArgbRows, DamagedDataInBandsGivesTheOneThreadResult)
+{
+    const auto whole = encodeWithLibjpeg (layouts[0], 61, 200, 8);
+
+    // Cut in the first band, in the last band, inside the last rows of blocks (which
+    // still loads), and garbage in the middle.
+    std::vector<juce::MemoryBlock> damaged = { juce::MemoryBlock (whole.getData(), whole.getSize() / 4),
+                                               juce::MemoryBlock (whole.getData(), whole.getSize() * 3 / 4),
+                                               juce::MemoryBlock (whole.getData(), whole.getSize() - 40),
+                                               juce::MemoryBlock (whole.getData(), whole.getSize() - 2) };
+    auto scrambled = whole;
+    for (size_t i = whole.getSize() / 2; i < whole.getSize() / 2 + 40; ++i)
+        scrambled[i] = (char) 0x37;
+    damaged.push_back (scrambled);
+
+    for (size_t n = 0; n < damaged.size(); ++n)
+    {
+        takeDecodeFailure();
+        const auto expected = decodeArgb (damaged[n], 1);
+        const auto expectedFailure = takeDecodeFailure();
+
+        const auto decoded = decodeArgb (damaged[n], 4);
+        const auto failure = takeDecodeFailure();
+
+        EXPECT_EQ (decoded.ok, expected.ok) << n;
+        EXPECT_EQ (failure.kind, expectedFailure.kind) << n;
+        if (decoded.ok && expected.ok)
+        {
+            EXPECT_TRUE (decoded.rows == expected.rows) << n;
+        }
     }
 }

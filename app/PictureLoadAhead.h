@@ -1,0 +1,40 @@
+#pragma once
+
+#include "image/PictureLoading.h"
+#include "image/SxSmartPtr.h"
+
+#include <juce_core/juce_core.h>
+
+#include <thread>
+
+namespace corvane
+{
+// A picture file loaded on a thread of its own while the program starts up: a batch
+// knows its input from the command line, and decoding it needs nothing the start-up
+// makes. Whoever opens the file then takes the result instead of loading it again.
+class PictureLoadAhead
+{
+public:
+    PictureLoadAhead() = default;
+    ~PictureLoadAhead() { waitUntilLoaded(); }
+
+    void start (const juce::File& file);
+
+    // For the file that was started: waits for its load and hands over the picture (null
+    // when it could not be loaded) and what loading found; true. False, and nothing
+    // changed, for any other file or once taken.
+    bool take (const juce::File& file, Retained<SxImageRgbaBytes>& picture, LoadedPictureInfo& info);
+
+private:
+    void waitUntilLoaded();
+
+    juce::File file;
+    std::thread loader;
+    Retained<SxImageRgbaBytes> loaded;
+    LoadedPictureInfo loadedInfo;
+    bool started = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PictureLoadAhead)
+};
+
+} // namespace corvane

@@ -1,0 +1,91 @@
+#include "app/PictureLoadAhead.h"
+#include "framework_changes/ImageFormats.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace corvane;
+
+namespace
+{
+// A small JPEG with a resolution, the kind of file a batch is given.
+void writeJpeg (const juce::File& file, int width, int height)
+{
+    std::vector<uint8_t> rows ((size_t) width * (size_t) height * 4);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = (uint8_t) (i * 7 + i / 13);
+
+    juce::NamedValueSet properties;
+    properties.set ("resX", 300.0);
+    properties.set ("resY", 300.0);
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (JPEGImageFormat::writeOpaqueArgb (rows.data(), width, height, properties, out));
+}
+} // namespace
+
+TEST (PictureLoadAhead, HandsOverWhatOpeningTheFileGives)
+{
+    test::TempFolder folder;
+    const auto file = folder.file ("in.jpg");
+    writeJpeg (file, 45, 31);
+
+    LoadedPictureInfo expectedInfo;
+    Retained<SxImageRgbaBytes> expected (loadImageFile (file, &expectedInfo));
+    ASSERT_NE (expected, nullptr);
+
+    PictureLoadAhead ahead;
+    ahead.start (file);
+
+    Retained<SxImageRgbaBytes> picture;
+    LoadedPictureInfo info;
+    EXPECT_FALSE (ahead.take (folder.file ("other.jpg"), picture, info));
+    EXPECT_EQ (picture, nullptr);
+
+    ASSERT_TRUE (ahead.take (file, picture, info));
+    ASSERT_NE (picture, nullptr);
+    ASSERT_EQ (picture->getWidth(), expected->getWidth());
+    ASSERT_EQ (picture->getHeight(), expected->getHeight());
+    EXPECT_EQ (std::memcmp (picture->getData(), expected->getData(), picture->getNumPixels() * sizeof (SxRgbaPixel)), 0);
+    EXPECT_TRUE (info.properties == expectedInfo.properties);
+    EXPECT_EQ (getPictureResolution (info), getPictureResolution (expectedInfo));
+
+    // Taken once: a second open loads the file itself.
+    Retained<SxImageRgbaBytes> again;
+    EXPECT_FALSE (ahead.take (file, again, info));
+    EXPECT_EQ (again, nullptr);
+}
+
+TEST (PictureLoadAhead, AFileThatCannotBeOpenedIsHandedOverAsAFailure)
+{
+    test::TempFolder folder;
+    const auto damaged = folder.file ("cut.jpg");
+    writeJpeg (damaged, 200, 200);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (damaged.loadFileAsData (bytes));
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    PictureLoadAhead ahead;
+    ahead.start (damaged);
+
+    Retained<SxImageRgbaBytes> picture;
+    LoadedPictureInfo info;
+    ASSERT_TRUE (ahead.take (damaged, picture, info));
+    EXPECT_EQ (picture, nullptr);
+    EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::incomplete);
+}
+
+TEST (PictureLoadAhead, ALoadNobodyTakesEndsWithItsOwner)
+{
+    test::TempFolder folder;
+    const auto file = folder.file ("in.jpg");
+    writeJpeg (file, 300, 200);
+
+    // The sanitizers' leak check sees a picture left behind.
+    PictureLoadAhead ahead;
+    ahead.start (file);
+    ahead.start (file);
+}
