@@ -150,6 +150,22 @@ public:
     virtual void releaseWorkImage();
 
     //==============================================================================
+    // The two-band run (TwoBandRun.cpp): renders the band image on two threads, the top
+    // and the bottom half, each band reaching bandOverlap() x scale rows across the seam
+    // so that neighbourhood operations see past it. A band render reads only its source
+    // view and writes only its destination band. Nothing runs it yet; a layer that does
+    // overrides the band operations, whose defaults leave the picture as it is.
+    void runInTwoBands (const LayerRenderRequest& request);
+    // The picture the run reads and writes: the output image.
+    virtual SxImageRgbaBytes* bandImage();
+    // Fills the band image before the split: a copy of the request's input.
+    virtual void prepareBandRun (const LayerRenderRequest& request);
+    // Overlap in rows at render scale 1.
+    virtual float bandOverlap() const { return 0.0f; }
+    virtual void renderTopBand (const LayerRenderRequest&, SxImageRgbaBytes* /*destination*/, const SxImageRgbaBytes* /*source*/) {}
+    virtual void renderBottomBand (const LayerRenderRequest&, SxImageRgbaBytes* /*destination*/, const SxImageRgbaBytes* /*source*/) {}
+
+    //==============================================================================
     // The document view and keys (message thread).
     virtual void paintOverlay (juce::Graphics&, GenericAppDocument*, juce::Rectangle<float> /*picturePlacement*/, juce::Rectangle<int> /*pictureRect*/) {}
     virtual bool keyPressed (const juce::KeyPress&) { return false; }

@@ -65,4 +65,15 @@ float positionRandom (int x, int y)
     return shared.generator.nextFloat();
 }
 
+void drawSeededSharedRandom (int seed, float* out, int count)
+{
+    auto& shared = getShared();
+    const std::scoped_lock guard (shared.lock);
+    shared.generator.setSeed ((juce::int64) seed);
+    shared.seeded = true;
+
+    for (int i = 0; i < count; ++i)
+        out[i] = shared.generator.nextFloat();
+}
+
 } // namespace corvane

@@ -14,4 +14,9 @@ float sharedRandomFloat();
 // positions give equal values. Leaves the seeded mark as it is.
 float positionRandom (int x, int y);
 
+// Seeds the shared generator and draws count floats from it under one hold of its
+// lock, so that no other thread's draw falls between: a seed always gives the same
+// sequence. The generator stays seeded.
+void drawSeededSharedRandom (int seed, float* out, int count);
+
 } // namespace corvane

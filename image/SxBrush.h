@@ -1,0 +1,47 @@
+#pragma once
+
+#include "image/SxImageAlphaByte.h"
+
+#include <cstdint>
+#include <memory>
+
+// The round soft brush of the painting tools and dab routines: diameter, softness and
+// opacity make a dab mask whose values fall off from the centre with a smoothstep
+// edge. Owners that change a setting replace the whole brush. One thread at a time.
+class SxBrush
+{
+public:
+    SxBrush (int diameter, float softness, float opacity);
+    virtual ~SxBrush();
+
+    // Builds the full-size dab mask.
+    virtual void rebuildMask();
+
+    // The dab mask at the scale (the brush's own mask at the scale that gives its size,
+    // else one cached resampled copy); valid until the next call. The second argument is
+    // not read by the round brush.
+    virtual SxImageAlphaByte* getScaledMask (float scale, float unused);
+
+    // The byte at column trunc(x), row trunc(y) of the mask getScaledMask returned last;
+    // 0 outside it or before the first call.
+    virtual std::uint8_t getScaledValueAt (float x, float y) const;
+
+    float getDiameter() const noexcept { return diameter; }
+    float getSoftness() const noexcept { return softness; }
+    float getOpacity() const noexcept { return opacity; }
+
+    // Sides of a dab mask are at most this: diameters come from files.
+    static constexpr int maxSide = 8192;
+
+protected:
+    std::unique_ptr<SxImageAlphaByte> mask, scaledMask;
+    // Multiplied into the dab; set only by derived brushes.
+    std::unique_ptr<SxImageAlphaByte> tipImage;
+    float diameter, softness, opacity;
+
+private:
+    SxImageAlphaByte* lastScaled = nullptr;
+
+    SxBrush (const SxBrush&) = delete;
+    SxBrush& operator= (const SxBrush&) = delete;
+};
