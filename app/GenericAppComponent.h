@@ -643,6 +643,8 @@ protected:
     void presetWritten (const juce::File& preset, bool written);
     // The preset strip renders the written preset's thumbnail again.
     virtual void forgetPresetPreview (const juce::File& preset);
+    // The effect panel of a layer already in the stack (a project's selected layer).
+    void showLayerControls (Layer& layer);
 
 private:
     friend class RenderThread;

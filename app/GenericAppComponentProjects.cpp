@@ -14,6 +14,8 @@
 #include "framework_changes/FileDialogs.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SxContainerFile.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxTabs.h"
 
 #include <utility>
 
@@ -283,7 +285,11 @@ void GenericAppComponent::openProject (const juce::File& file)
         // No pass may see the stack between the old pictures and the new ones.
         const auto stackLock = layerManager->lockStack();
 
+        // The panel must not keep pointing at a layer that is about to go.
         detachTabPages();
+        if (mainTabController != nullptr)
+            mainTabController->layer = nullptr;
+
         for (int i = 1; i < layerManager->getNumLayers(); ++i)
             if (auto* layer = layerManager->getLayer (i))
                 layer->releaseUI();
@@ -342,8 +348,8 @@ void GenericAppComponent::openProject (const juce::File& file)
     {
         layerManager->loadDocument (set, this, {}, true);
         refreshLayerPanel();
-        if (auto* selected = layerManager->getSelectedLayer())
-            layerSelected (selected);
+        if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected != getPictureLayer())
+            showLayerControls (*selected);
     }
     else
     {
@@ -378,4 +384,29 @@ void GenericAppComponent::openProject (const juce::File& file)
 
     layerSettingsChanged();
     requestRender();
+}
+
+void GenericAppComponent::showLayerControls (Layer& layer)
+{
+    layerSelected (&layer);
+
+    if (mainTabController == nullptr)
+        return;
+
+    detachTabPages();
+    mainTabController->layer = &layer;
+
+    if (effectTitleLabel != nullptr)
+        effectTitleLabel->setText ((isMultiLayerMode() ? "ADJUST : " : "") + layer.getTypeName(), juce::dontSendNotification);
+
+    for (auto* page : layer.getTabPages())
+        mainTabController->addTab (page);
+
+    mainTabController->layoutTabStrip();
+    mainTabController->selectTab (layer.getCurrentTabIndex(), false);
+
+    if (usesToolTabs())
+        showEffectToolTabs (layer);
+    else
+        showEffectTools (layer);
 }

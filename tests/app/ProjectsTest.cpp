@@ -265,3 +265,30 @@ TEST (Projects, ALargeProjectOpensAtTheWorkingSize)
     EXPECT_EQ (component.getEffectLayer(), component.level);
     EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
 }
+
+TEST (Projects, MultiLayerProjectRebuildsTheStack)
+{
+    TempFolder folder;
+    ContainerWindow test (true);
+    auto& component = test.component;
+    ASSERT_TRUE (test.openPicture (folder, 33));
+    const auto before = copyOfRender (component);
+    ASSERT_NE (before, nullptr);
+    const auto layersBefore = component.getLayerManager()->getNumLayers();
+
+    ASSERT_TRUE (saveProjectAs (test, folder.file ("stack.zhp")));
+    ASSERT_TRUE (test.setLevel (1));
+    ASSERT_TRUE (test.setLevel (2));
+
+    component.openProject (folder.file ("stack.zhp"));
+    ASSERT_TRUE (test.waitForRenders());
+
+    EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
+    EXPECT_EQ (component.getLayerManager()->getNumLayers(), layersBefore);
+    const auto after = copyOfRender (component);
+    ASSERT_NE (after, nullptr);
+    EXPECT_TRUE (after->equals (before.get()));
+    // The stack's layers are its own copies; the app's effect stays out of it.
+    EXPECT_NE (component.getEffectLayer(), component.level);
+    EXPECT_EQ (component.getPanelLayer(), component.getLayerManager()->getSelectedLayer());
+}
