@@ -638,8 +638,8 @@ protected:
     // Marks the work saved and, when asked, carries out the pending open.
     void projectSaved (bool openPending);
     void openPendingFile();
-    // After a preset write on either thread: reports a failure, rebuilds the panel
-    // and restarts the thumbnails.
+    // On the message thread after a preset write (from either thread): reports a
+    // failure, rebuilds the panel and restarts the thumbnails.
     void presetWritten (const juce::File& preset, bool written);
     // The preset strip renders the written preset's thumbnail again.
     virtual void forgetPresetPreview (const juce::File& preset);
