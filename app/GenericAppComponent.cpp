@@ -125,6 +125,10 @@ void GenericAppComponent::initialiseSettings()
     lastVersion = corvane::settings::lastVersionNumber.read (*settings);
     currentVersion = corvane::currentVersionNumber;
 
+    // A product may wipe its data folder once after a version change (none does yet).
+    if (getDataResetVersion() != -1 && lastVersion < getDataResetVersion())
+        clearUserDataFolder();
+
     layerManager = std::make_unique<LayerManager>();
     layerManager->setCallback (this);
 
@@ -165,17 +169,6 @@ bool GenericAppComponent::installFactoryPresets()
         }
     }
 
-    return allInstalled;
-}
-
-bool GenericAppComponent::rebuildFactoryPresets()
-{
-    bool allInstalled = true;
-    for (auto& app : apps)
-    {
-        for (auto* effectLayer : app.effects)
-            allInstalled = effectLayer->installFactoryPresets() && allInstalled;
-    }
     return allInstalled;
 }
 
@@ -432,6 +425,17 @@ void GenericAppComponent::timerCallback (int timerId)
             corvane::platform::showMessageBox ("Default Settings",
                                                "Your current layers and effects have been saved as a default setting. The next time you open an image these settings will be applied automatically",
                                                corvane::platform::MessageIcon::none);
+            break;
+
+        // Presets and projects as container files
+        case layerPresetDialogTimerId:
+            stopTimer (timerId);
+            saveSelectedLayersAsPreset();
+            break;
+
+        case projectSaveTimerId:
+            stopTimer (timerId);
+            saveChosenProject();
             break;
 
         case focusDocumentTimerId:

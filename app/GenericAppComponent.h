@@ -10,6 +10,7 @@
 #include "effects/LayerCallbacks.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SxImageRgbaBytes.h"
+#include "platform/MessageBoxes.h"
 #include "presets/LayerControllerDelegate.h"
 #include "presets/PresetManagerCallback.h"
 #include "widgets/ColorHistoryAddon.h"
@@ -72,7 +73,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public PresetManagerCallback,
                             public LayerControllerDelegate,
                             public juce::ComponentListener,
-                            public SxControlChangedCallback
+                            public SxControlChangedCallback,
+                            public SxNamingDialogCallback
 {
 public:
     GenericAppComponent();
@@ -160,7 +162,8 @@ public:
     // Opens a picture; false (with the user told, or stderr in a batch) when it could
     // not be read, leaving the current picture as it was.
     virtual bool openFile (const juce::File& file, bool fitToWindowLater);
-    virtual void openProject (const juce::File&) {}
+    // Asks to save unsaved changes first; a file that cannot be used changes nothing.
+    virtual void openProject (const juce::File& file);
     // Files the desktop hands the application: dropped, nothing is opened.
     virtual void openFileList (const juce::StringArray&) {}
     virtual void chooseAndOpenPicture();
@@ -411,7 +414,7 @@ public:
     // Forgets the stored start-up layer settings.
     virtual void resetDefaultSettings();
     // Hooks of later work.
-    virtual void showSavePresetDialog() {}
+    virtual void showSavePresetDialog();
     virtual void showAboutBox() {}
     virtual void showProductInfo() {}
     virtual void openProductsPage() {}
@@ -428,7 +431,7 @@ public:
     void layerSelected (Layer* layer) override;
     void updateLayerItems (const std::function<void (const juce::String&)>& addItem) override;
     void addLayerOfStyle (int index) override;
-    void saveSelectedLayersAsPreset() override {}
+    void saveSelectedLayersAsPreset() override;
 
     static constexpr int preferencesClosedTimerId = 601;
 
@@ -604,6 +607,68 @@ protected:
     // Hidden: artwork of the tool-tab layout that this layout gives no place.
     void addUnplacedToolTabArtwork();
 
+    //==============================================================================
+    // Presets and projects as container files (GenericAppComponentPresetFiles.cpp,
+    // GenericAppComponentProjects.cpp)
+public:
+    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    // Writes the current effect's settings (or the selected layers) with a thumbnail
+    // of the render to "<name>.pre" (".prel") in the current effect's preset folder,
+    // then removes a ".prel" (".pre") and ".jpg" of that name. Runs on the message
+    // thread or an activity worker: it shows nothing. False when nothing was written.
+    bool writePresetFile (const juce::String& name, bool layerPreset);
+    // The folder the current effect's presets go to; invalid without an effect.
+    juce::File getPresetSaveFolder() const;
+    // A name that becomes a file name: not blank, no path separators, NUL or control
+    // characters, not "." or "..".
+    static bool isUsablePresetName (const juce::String& name);
+    // Refuses (false) unless the product has a name and its folder lies directly in
+    // the application-data folder.
+    virtual bool clearUserDataFolder();
+
+    // Writes the project container; false when nothing was written.
+    bool writeProjectFile (const juce::File& target);
+    void writeDocumentInfo (SxPropertySet& set) const;
+    // The picture and resolutions of a project set, read without touching the current
+    // ones; false when the set holds no usable picture.
+    struct ProjectDocument
+    {
+        corvane::Retained<SxImageRgbaBytes> picture;
+        float resolutionX = 72.0f, resolutionY = 72.0f;
+    };
+    static bool readDocumentInfo (const SxPropertySet& set, ProjectDocument& document);
+    // Saves the project (in place, or through the save chooser and timer 303); with
+    // openPending the file in "NeedsToLoadImagePath" opens once the save has worked.
+    // Empty here: products with projects supply it.
+    virtual void saveProjectThenOpen (bool /*openPending*/) {}
+    // Timer 303's work: the chosen project file written behind the activity card.
+    void saveChosenProject();
+    static constexpr int projectSaveTimerId = 303;
+
+    // Seams for the system dialogs (tests script them).
+    virtual bool confirmReplacePreset (const juce::String& name);
+    virtual corvane::platform::Answer askToSaveChanges();
+    virtual juce::File chooseProjectSaveFile (const juce::File& suggested);
+
+protected:
+    // The naming dialog last opened for a preset; compared, never dereferenced.
+    SxNamingDialog* namingDialog = nullptr;
+    juce::File projectSaveTarget;
+    bool openAfterProjectSave = false;
+
+    // A project write behind the activity card; true when the file was written.
+    bool runProjectSave (const juce::File& target);
+    // Marks the work saved and, when asked, carries out the pending open.
+    void projectSaved (bool openPending);
+    void openPendingFile();
+    // On the message thread after a preset write (from either thread): reports a
+    // failure, rebuilds the panel and restarts the thumbnails.
+    void presetWritten (const juce::File& preset, bool written);
+    // The preset strip renders the written preset's thumbnail again.
+    virtual void forgetPresetPreview (const juce::File& preset);
+    // The effect panel of a layer already in the stack (a project's selected layer).
+    void showLayerControls (Layer& layer);
+
 private:
     friend class RenderThread;
     friend class RenderHiResActivityThread;
@@ -661,6 +726,10 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     bool openFile (const juce::File& file, bool fitToWindowLater) override;
+
+    // Projects
+    void saveProject() override;
+    void saveProjectThenOpen (bool openPending) override;
 
     // The open and save choices of products with projects.
     void itemChosen (SxPopoverComboBox* box, int index) override;

@@ -1,0 +1,412 @@
+// Projects: the unedited picture, its resolution, the layers' settings and the colour
+// history in one container file, saved behind the activity card and opened again.
+
+#include "GenericAppComponent.h"
+
+#include "app/GenericAppDocument.h"
+#include "app/OriginalPictureFile.h"
+#include "app/ThreadedActivityWindow.h"
+#include "app/WorkingPicture.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/LayerStoredSets.h"
+#include "effects/StaticImageLayer.h"
+#include "framework_changes/FileDialogs.h"
+#include "framework_changes/SettingsFile.h"
+#include "image/SxContainerFile.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxTabs.h"
+
+#include <utility>
+
+namespace
+{
+constexpr const char* pictureKeyPrefix = "ORIG_IMAGE";
+
+class SaveProjectActivityWindow : public ThreadedActivityWindow
+{
+public:
+    SaveProjectActivityWindow (GenericAppComponent& o, const juce::File& target)
+        : ThreadedActivityWindow (o, "Saving Project..."), targetFile (target)
+    {
+    }
+
+    void run() override
+    {
+        written = owner.writeProjectFile (targetFile);
+        workDone();
+    }
+
+    bool written = false;
+
+private:
+    const juce::File targetFile;
+};
+} // namespace
+
+//==============================================================================
+void GenericAppComponent::writeDocumentInfo (SxPropertySet& set) const
+{
+    if (fullPicture != nullptr)
+        fullPicture->saveToPropertySet (set, pictureKeyPrefix, false);
+
+    set.setValue ("doc_WidthDPI", (double) pictureResolutionX);
+    set.setValue ("doc_HeightDPI", (double) pictureResolutionY);
+}
+
+bool GenericAppComponent::readDocumentInfo (const SxPropertySet& set, ProjectDocument& info)
+{
+    info.picture.reset (SxImageRgbaBytes::createFromPropertySet (set, pictureKeyPrefix, false));
+    info.resolutionX = (float) set.getDoubleValue ("doc_WidthDPI", 72.0);
+    info.resolutionY = (float) set.getDoubleValue ("doc_HeightDPI", 72.0);
+    return info.picture != nullptr && ! info.picture->isEmpty();
+}
+
+bool GenericAppComponent::writeProjectFile (const juce::File& target)
+{
+    if (layerManager == nullptr || fullPicture == nullptr)
+        return false;
+
+    SxPropertySet set;
+    layerManager->saveDocument (set, {});
+    writeToPropertySet (set);
+    writeDocumentInfo (set);
+
+    corvane::Retained<SxImageRgbaBytes> thumbnail;
+    {
+        // The stack's result is only ours while no other pass can reuse its buffer.
+        const auto stackLock = layerManager->lockStack();
+        thumbnail = corvane::container::makeThumbnail (layerManager->render (nullptr, false, false));
+    }
+
+    return thumbnail != nullptr && corvane::container::writeContainerFile (target, set, thumbnail.get());
+}
+
+//==============================================================================
+juce::File GenericAppComponent::chooseProjectSaveFile (const juce::File& suggested)
+{
+    return corvane::showFileDialog ("Save Project Location", suggested, "*." + getProjectFileExtension() + ";", true, true);
+}
+
+corvane::platform::Answer GenericAppComponent::askToSaveChanges()
+{
+    return corvane::platform::askYesNoCancel ("Save Image?", "You have unsaved changes. Would you like to save?", corvane::platform::MessageIcon::none);
+}
+
+bool GenericAppComponent::runProjectSave (const juce::File& target)
+{
+    // The worker renders the thumbnail through the stack.
+    finishRunningRender();
+
+    SaveProjectActivityWindow activity (*this, target);
+    activity.runThread (juce::Thread::Priority::normal);
+
+    if (! activity.written)
+        showFailure ("Save Project", "The project could not be saved as \"" + target.getFullPathName() + "\".");
+
+    return activity.written;
+}
+
+void GenericAppComponent::projectSaved (bool openPending)
+{
+    if (settings != nullptr)
+    {
+        settings->setValue (corvane::settings::freshProjectUndoCount.name, juce::String());
+        corvane::settings::freshProject.write (*settings, true);
+        settings->save();
+    }
+
+    if (openPending)
+        openPendingFile();
+}
+
+void GenericAppComponent::openPendingFile()
+{
+    if (settings == nullptr)
+        return;
+
+    const auto pending = corvane::settings::needsToLoadImagePath.read (*settings);
+    corvane::settings::needsToLoadImagePath.write (*settings, juce::String());
+
+    if (pending.isEmpty())
+        return;
+
+    if (pending == "newProject")
+    {
+        startNewProject (false);
+        return;
+    }
+
+    const juce::File file (pending);
+    if (! file.existsAsFile())
+        return;
+
+    if (pending.endsWithIgnoreCase (getProjectFileExtension()))
+        openProject (file);
+    else
+        openFile (file, false);
+}
+
+void GenericAppComponent::saveChosenProject()
+{
+    const bool openPending = std::exchange (openAfterProjectSave, false);
+
+    if (runProjectSave (projectSaveTarget))
+    {
+        projectSaved (openPending);
+    }
+    else if (settings != nullptr)
+    {
+        // The open waited for a save that did not happen: the changes would be lost.
+        corvane::settings::needsToLoadImagePath.write (*settings, juce::String());
+    }
+}
+
+//==============================================================================
+void GenericAppComponentLayers::saveProject()
+{
+    saveProjectThenOpen (false);
+}
+
+void GenericAppComponentLayers::saveProjectThenOpen (bool openPending)
+{
+    if (settings == nullptr || layerManager == nullptr)
+        return;
+
+    const auto extension = "." + getProjectFileExtension();
+    const juce::File current (corvane::settings::imagePath.read (*settings));
+
+    // The last opened file is a project: written over it, without a chooser.
+    if (current.getFileExtension() == extension)
+    {
+        if (runProjectSave (current))
+            projectSaved (false);
+        return;
+    }
+
+    const auto suggested = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("project" + extension);
+    auto result = chooseProjectSaveFile (suggested);
+
+    if (result == juce::File())
+    {
+        // Nothing saved: the work stays unsaved and nothing is opened over it.
+        corvane::settings::needsToLoadImagePath.write (*settings, juce::String());
+        return;
+    }
+
+    if (result.getFileExtension().isEmpty())
+        result = juce::File (result.getFullPathName() + extension);
+    else if (result.getFileExtension() != extension)
+        result = result.withFileExtension (extension);
+
+    projectSaveTarget = result;
+    openAfterProjectSave = openPending;
+    startTimer (projectSaveTimerId, 75);
+}
+
+//==============================================================================
+void GenericAppComponent::openProject (const juce::File& file)
+{
+    if (layerManager == nullptr)
+        return;
+
+    if (settings != nullptr && ! corvane::settings::freshProject.read (*settings))
+    {
+        const auto answer = askToSaveChanges();
+
+        if (answer == corvane::platform::Answer::cancel)
+            return;
+
+        if (answer == corvane::platform::Answer::yes)
+        {
+            const juce::File last (corvane::settings::imagePath.read (*settings));
+
+            if (last.getFileExtension() != "." + getProjectFileExtension())
+            {
+                // Opened by the save once it has worked.
+                corvane::settings::needsToLoadImagePath.write (*settings, file.getFullPathName());
+                settings->save();
+                saveProjectThenOpen (true);
+                return;
+            }
+
+            saveProjectThenOpen (false);
+
+            // A failed save keeps the changes and the picture.
+            if (! corvane::settings::freshProject.read (*settings))
+                return;
+        }
+    }
+
+    // Everything is read and checked before anything current is let go.
+    corvane::container::ProjectContents contents;
+    ProjectDocument info;
+    info.resolutionX = pictureResolutionX;
+    info.resolutionY = pictureResolutionY;
+
+    bool usable = corvane::container::readProjectFile (file, contents);
+    if (usable && contents.oldFormPicture != nullptr)
+        info.picture = std::move (contents.oldFormPicture);
+    else if (usable)
+        usable = readDocumentInfo (contents.set, info);
+
+    corvane::Retained<SxImageRgbaBytes> working;
+    if (usable)
+    {
+        const auto bounds = getWorkingPictureBounds();
+        const SxPixelRect box { bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom() };
+        working.reset (corvane::createWorkingPicture (*info.picture, box, usesBoxAverageForWorkingPicture() ? 3 : 1));
+    }
+
+    if (! usable || working == nullptr)
+    {
+        showFailure ("Open Project", "\"" + file.getFileName() + "\" could not be opened as a project.");
+        return;
+    }
+
+    if (settings != nullptr)
+    {
+        corvane::settings::imagePath.write (*settings, file.getFullPathName());
+        settings->save();
+    }
+
+    stopPresetPreviews();
+    finishRunningRender();
+
+    for (auto& edge : cropFrame)
+        edge = 0.0f;
+    cropAspectMode = 0;
+
+    pictureProperties.clear();
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setName (pictureFile.getFileName());
+
+    {
+        // No pass may see the stack between the old pictures and the new ones.
+        const auto stackLock = layerManager->lockStack();
+
+        // The panel must not keep pointing at a layer that is about to go.
+        detachTabPages();
+        if (mainTabController != nullptr)
+            mainTabController->layer = nullptr;
+
+        for (int i = 1; i < layerManager->getNumLayers(); ++i)
+            if (auto* layer = layerManager->getLayer (i))
+                layer->releaseUI();
+
+        // The app list owns its effects: they leave the stack without being deleted.
+        for (auto& app : apps)
+            for (auto* effectLayer : app.effects)
+                if (layerManager->findLayer (effectLayer) < layerManager->getNumLayers())
+                    layerManager->detachLayer (effectLayer);
+
+        layerManager->clearLayers (true, true);
+
+        fullPicture = std::move (info.picture);
+        workingPicture = std::move (working);
+        pictureResolutionX = info.resolutionX;
+        pictureResolutionY = info.resolutionY;
+
+        auto pictureLayer = std::make_unique<StaticImageLayer>();
+        pictureLayer->setPicture (workingPicture.get());
+        layerManager->appendLayer (pictureLayer.release());
+
+        for (auto& app : apps)
+        {
+            for (auto* effectLayer : app.effects)
+            {
+                effectLayer->setLayerCallback (this);
+                effectLayer->imageChanged (workingPicture.get(), false);
+            }
+        }
+    }
+
+    renderedPicture = nullptr;
+    if (! batchRequested)
+        originalPictureCopy->write (*fullPicture, getOriginalPictureFile());
+
+    projectPictureHook();
+
+    setDocumentImage (workingPicture.get());
+    if (document != nullptr)
+        document->fitInWindow (false);
+    undoHistory.reset();
+    pendingUndoState.reset();
+
+    if (! hasPicture)
+    {
+        refreshControls();
+        hasPicture = true;
+    }
+
+    activateTool (nullptr);
+
+    auto& set = contents.set;
+    const bool hasSettings = set.getAllProperties().size() > 0;
+
+    if (hasSettings && isMultiLayerMode())
+    {
+        layerManager->loadDocument (set, this, {}, true);
+        refreshLayerPanel();
+        if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected != getPictureLayer())
+            showLayerControls (*selected);
+    }
+    else
+    {
+        // One effect at a time: the project's effect is the app list's effect of that
+        // class, which takes the stored settings.
+        const auto className = set.getValue ("ClassName1", {});
+        Layer* stored = nullptr;
+        int effectIndex = 0;
+
+        for (size_t a = 0; a < apps.size() && stored == nullptr; ++a)
+        {
+            for (size_t e = 0; e < apps[a].effects.size() && stored == nullptr; ++e)
+            {
+                if (className.isNotEmpty() && apps[a].effects[e]->getClassName() == className)
+                {
+                    stored = apps[a].effects[e];
+                    currentApp = (int) a;
+                    effectIndex = (int) e;
+                }
+            }
+        }
+
+        if (stored != nullptr)
+            stored->loadSettings (corvane::readNestedSetFromXmlText (set, "EffectDictionary1"), {});
+
+        // Without a stored effect of this app the first one is shown.
+        showEffectControls (effectIndex, false);
+    }
+
+    if (hasSettings)
+        readFromPropertySet (set);
+
+    layerSettingsChanged();
+    requestRender();
+}
+
+void GenericAppComponent::showLayerControls (Layer& layer)
+{
+    layerSelected (&layer);
+
+    if (mainTabController == nullptr)
+        return;
+
+    detachTabPages();
+    mainTabController->layer = &layer;
+
+    if (effectTitleLabel != nullptr)
+        effectTitleLabel->setText ((isMultiLayerMode() ? "ADJUST : " : "") + layer.getTypeName(), juce::dontSendNotification);
+
+    for (auto* page : layer.getTabPages())
+        mainTabController->addTab (page);
+
+    mainTabController->layoutTabStrip();
+    mainTabController->selectTab (layer.getCurrentTabIndex(), false);
+
+    if (usesToolTabs())
+        showEffectToolTabs (layer);
+    else
+        showEffectTools (layer);
+}
