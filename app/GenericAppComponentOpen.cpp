@@ -123,7 +123,7 @@ bool GenericAppComponentLayers::openFile (const juce::File& file, bool fitToWind
 
     if (! fresh && asksToSaveBeforeOpening())
     {
-        const auto answer = corvane::platform::askYesNoCancel ("Save Image?", "You have unsaved changes. Would you like to save?", corvane::platform::MessageIcon::none);
+        const auto answer = askToSaveChanges();
 
         if (answer == corvane::platform::Answer::cancel)
             return false;
@@ -134,11 +134,18 @@ bool GenericAppComponentLayers::openFile (const juce::File& file, bool fitToWind
 
             if (last.getFileExtension() != "." + getProjectFileExtension())
             {
+                // The chooser's save runs later: the picture opens once it has worked, never before.
                 corvane::settings::needsToLoadImagePath.write (*settings, file.getFullPathName());
                 settings->save();
+                saveProjectThenOpen (true);
+                return false;
             }
 
-            saveProject();
+            saveProjectThenOpen (false);
+
+            // A failed save keeps the changes and the picture.
+            if (! corvane::settings::freshProject.read (*settings))
+                return false;
         }
     }
 

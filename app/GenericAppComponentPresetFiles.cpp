@@ -10,6 +10,7 @@
 #include "effects/SxTool.h"
 #include "image/SxContainerFile.h"
 #include "platform/PlatformFolders.h"
+#include "presets/PresetImageList.h"
 #include "presets/PresetManager.h"
 #include "widgets/SxNamingDialog.h"
 
@@ -183,9 +184,12 @@ void GenericAppComponent::presetWritten (const juce::File& preset, bool written)
     startTimer (presetPreviewsTimerId, 2000);
 }
 
-void GenericAppComponent::forgetPresetPreview (const juce::File&)
+void GenericAppComponent::forgetPresetPreview (const juce::File& preset)
 {
-    // The strip keeps no rendered previews yet.
+    // The strip would otherwise keep showing the look the preset had before it was written again.
+    if (auto* panel = getPresetPanel())
+        if (auto* strip = panel->getStrip())
+            strip->removeRenderedPreview (preset);
 }
 
 bool GenericAppComponent::confirmReplacePreset (const juce::String& name)

@@ -73,6 +73,8 @@ public:
         return projectTarget;
     }
 
+    bool asksToSaveBeforeOpening() const override { return asksBeforeOpening; }
+
     void multiLayerPresetHook (bool rebuilt) override { hookCalls.add (rebuilt ? "rebuilt" : "start"); }
 
     SxNamingDialog* getNamingDialog() const { return namingDialog; }
@@ -82,7 +84,7 @@ public:
 
     const bool multiLayer;
     LevelLayer* level = nullptr;
-    bool replaceAnswer = true;
+    bool replaceAnswer = true, asksBeforeOpening = false;
     juce::StringArray confirmations, hookCalls;
     corvane::platform::Answer saveAnswer = corvane::platform::Answer::no;
     int saveQuestions = 0, projectChoosers = 0;

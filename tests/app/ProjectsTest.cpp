@@ -183,6 +183,41 @@ TEST (Projects, CancelledSaveKeepsTheWorkUnsavedAndOpensNothing)
     EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
 }
 
+TEST (Projects, OpeningAPictureOverUnsavedWorkSavesItBeforeOpening)
+{
+    TempFolder folder;
+    ContainerWindow test;
+    auto& component = test.component;
+    component.asksBeforeOpening = true;
+    ASSERT_TRUE (test.openPicture (folder, 3));
+    ASSERT_TRUE (test.setLevel (4));
+    auto* picture = component.getFullPicture();
+    const auto next = writePicture (folder.file ("next.png"), 120, 80);
+
+    // The chooser is cancelled: neither saved nor opened.
+    component.saveAnswer = Answer::yes;
+    EXPECT_FALSE (component.openFile (next, false));
+    EXPECT_EQ (component.getFullPicture(), picture);
+    EXPECT_TRUE (pendingOpen (component).isEmpty());
+
+    // A chosen file: the work is saved as it was, and only then the next picture opens.
+    component.projectTarget = folder.file ("work.zhp");
+    EXPECT_FALSE (component.openFile (next, false));
+    EXPECT_EQ (component.getFullPicture(), picture);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return component.getFullPicture() != picture; },
+                                      hangGuardMs));
+    ASSERT_TRUE (test.waitForRenders());
+
+    container::ProjectContents saved;
+    ASSERT_TRUE (container::readProjectFile (folder.file ("work.zhp"), saved));
+    corvane::Retained<SxImageRgbaBytes> stored (SxImageRgbaBytes::createFromPropertySet (saved.set, "ORIG_IMAGE", false));
+    ASSERT_NE (stored.get(), nullptr);
+    EXPECT_EQ (stored->getWidth(), 300);
+    EXPECT_EQ (storedLevel (folder.file ("work.zhp")), 4);
+    EXPECT_EQ (component.getFullPicture()->getWidth(), 120);
+}
+
 TEST (Projects, ABrokenProjectKeepsTheOpenPicture)
 {
     TempFolder folder;
