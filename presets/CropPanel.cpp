@@ -66,11 +66,7 @@ juce::Rectangle<float> SxDirtyRect::getBounds() const noexcept
 }
 
 //==============================================================================
-namespace
-{
-// The picture's rectangle fitted into the box keeping its ratio, in whole numbers
-// measured from 0 (the rule the working picture is made by).
-SxDirtyRect fitRect (float sourceWidth, float sourceHeight, float boxWidth, float boxHeight)
+SxDirtyRect fitRectInto (float sourceWidth, float sourceHeight, float boxWidth, float boxHeight)
 {
     const auto side = [] (float v)
     { return (std::int64_t) std::clamp ((double) v, -1.0e9, 1.0e9); };
@@ -93,6 +89,8 @@ SxDirtyRect fitRect (float sourceWidth, float sourceHeight, float boxWidth, floa
     return { (float) l, (float) t, (float) (l + nw), (float) (t + nh) };
 }
 
+namespace
+{
 juce::Image handleImage (int index)
 {
     // Top-left, top-right, bottom-left, bottom-right; loaded on the first paint.
@@ -216,7 +214,15 @@ void CropInsideComponent::fitImage()
     if (iw < 1 || ih < 1)
         return;
 
-    const int wc = getWidth(), hc = getHeight();
+    imageRect = cropRect = fitFrame (iw, ih, getWidth(), getHeight());
+
+    const int dw = std::max (1, (int) ((double) imageRect.getWholeWidth() * 1.5));
+    const int dh = std::max (1, (int) ((double) imageRect.getWholeHeight() * 1.5));
+    displayImage = image.rescaled (dw, dh, juce::Graphics::highResamplingQuality);
+}
+
+SxDirtyRect CropInsideComponent::fitFrame (int iw, int ih, int wc, int hc)
+{
     const float s = std::min ((float) wc / (float) iw, (float) hc / (float) ih);
 
     float mx = 10.0f, my = 10.0f;
@@ -226,7 +232,7 @@ void CropInsideComponent::fitImage()
     else
         my = 10.0f / a;
 
-    const auto fitted = fitRect ((float) (iw - 1), (float) (ih - 1), (float) ((int) ((float) iw * s) - 1), (float) ((int) ((float) ih * s) - 1));
+    const auto fitted = fitRectInto ((float) (iw - 1), (float) (ih - 1), (float) ((int) ((float) iw * s) - 1), (float) ((int) ((float) ih * s) - 1));
 
     SxDirtyRect f;
     f.left = fitted.left + mx;
@@ -251,11 +257,7 @@ void CropInsideComponent::fitImage()
         f.bottom = f.top + (float) h2 - 1.0f;
     }
 
-    imageRect = cropRect = f;
-
-    const int dw = std::max (1, (int) ((double) imageRect.getWholeWidth() * 1.5));
-    const int dh = std::max (1, (int) ((double) imageRect.getWholeHeight() * 1.5));
-    displayImage = image.rescaled (dw, dh, juce::Graphics::highResamplingQuality);
+    return f;
 }
 
 void CropInsideComponent::paint (juce::Graphics& g)

@@ -33,6 +33,10 @@ struct SxDirtyRect
     juce::Rectangle<float> getBounds() const noexcept;
 };
 
+// A rectangle of sourceWidth x sourceHeight (pixel spans) fitted into a box of the
+// given spans keeping its ratio, in whole numbers measured from 0.
+SxDirtyRect fitRectInto (float sourceWidth, float sourceHeight, float boxWidth, float boxHeight);
+
 // Left, top, right, bottom: 0 is the picture's first column (row), 1 its last.
 struct CropFractions
 {
@@ -61,6 +65,10 @@ public:
     // Fits the owner's picture into the component, once; the frame starts on the
     // whole picture. Nothing for an empty picture: the frame stays unset.
     void fitImage();
+    // Where a picture of iw x ih (both at least 1) is shown in a component of wc x hc:
+    // fitted, less margins counted twice, centred; 85 % of the fit without margins
+    // when the component is too small for them.
+    static SxDirtyRect fitFrame (int iw, int ih, int wc, int hc);
 
     void paint (juce::Graphics&) override;
     void resized() override {}
