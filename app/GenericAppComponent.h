@@ -11,6 +11,7 @@
 #include "framework_changes/SettingsFile.h"
 #include "image/SxImageRgbaBytes.h"
 #include "platform/MessageBoxes.h"
+#include "presets/CropPanel.h"
 #include "presets/LayerControllerDelegate.h"
 #include "presets/PresetManagerCallback.h"
 #include "widgets/ColorHistoryAddon.h"
@@ -432,6 +433,11 @@ public:
     void updateLayerItems (const std::function<void (const juce::String&)>& addItem) override;
     void addLayerOfStyle (int index) override;
     void saveSelectedLayersAsPreset() override;
+    // The layers panel's tool menu (GenericAppComponentLayersPanel.cpp).
+    bool canSaveLayerDefaults() const override { return canSaveLayersAsDefaults(); }
+    void saveLayerDefaults() override { saveStartupLayerSettings(); }
+    void resetLayers() override { setUpNewImage (true); }
+    void focusMainComponent() override;
 
     static constexpr int preferencesClosedTimerId = 601;
 
@@ -455,6 +461,19 @@ public:
         fitPictureTimerId = 8200,
         focusDocumentTimerId = 9000,
     };
+
+    //==============================================================================
+    // The crop (GenericAppComponentCrop.cpp)
+    // The crop panel in its call-out box at the crop button, framing the unedited
+    // picture (the opened one when its copy cannot be read); nothing without a picture.
+    virtual void openCropPanel();
+    // Cuts the panel's frame out of the unedited picture and starts over with it;
+    // false, with the panel left open, for a frame under one pixel.
+    virtual bool applyCrop();
+    // Lets the panel and its box go without cropping.
+    void closeCropPanel();
+    CropController* getCropPanel() const noexcept { return cropPanel.get(); }
+    SxCallOutBox* getCropCallOutBox() const noexcept { return cropCallOutBox.get(); }
 
     // The unedited copy of the opened picture, in the product folder.
     static constexpr const char* originalPictureFileName = "origBeforeEdit.tmp";
@@ -502,6 +521,13 @@ protected:
     // Left, top, right, bottom as fractions of the picture; empty until a picture opens.
     float cropFrame[4] = { 50000.0f, 50000.0f, -50000.0f, -50000.0f };
     int cropAspectMode = 0;
+
+    // While the crop panel is open: the picture it frames, the panel and its box.
+    corvane::Retained<SxImageRgbaBytes> cropSourcePicture;
+    std::unique_ptr<CropController> cropPanel;
+    SxCallOutBoxHolder cropCallOutBox;
+    // The crop branch of the control dispatch; true when it took the source.
+    bool cropControlChanged (juce::Component* source);
 
     std::unique_ptr<SxActivityContainer> activityOverlay;
     SxUndo undoHistory;
@@ -567,12 +593,12 @@ public:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     // The layers panel of the split effect panel; a product that has one makes it
     // here. Without it the split panel keeps its first layout.
-    virtual juce::Component* createLayerController() { return nullptr; }
+    virtual juce::Component* createLayerController();
     // The preset browser with categories, used when usesPresetCategories answers
     // true; without one the plain browser is built.
-    virtual PresetManager* createCategoryPresetPanel() { return nullptr; }
+    virtual PresetManager* createCategoryPresetPanel();
     // Tells the layers panel that the stack changed; nothing without a panel.
-    virtual void refreshLayerPanel() {}
+    virtual void refreshLayerPanel();
     juce::StretchableLayoutManager& getLayerPanelLayout() noexcept { return layerPanelLayout; }
 
 protected:
@@ -730,6 +756,9 @@ public:
     // Projects
     void saveProject() override;
     void saveProjectThenOpen (bool openPending) override;
+
+    // Multi-layer: Ctrl+A selects every layer of the layers panel.
+    void selectAll() override;
 
     // The open and save choices of products with projects.
     void itemChosen (SxPopoverComboBox* box, int index) override;

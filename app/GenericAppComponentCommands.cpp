@@ -11,6 +11,7 @@
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
 #include "platform/Launcher.h"
+#include "presets/LayersPanel.h"
 #include "widgets/SxPreferenceComponent.h"
 
 namespace
@@ -518,9 +519,12 @@ void GenericAppComponent::addLayerOfStyle (int index)
     if (apps.empty() || layerManager == nullptr || ! juce::isPositiveAndBelow (index, (int) apps.front().effects.size()))
         return;
 
-    // The stack owns the new layer.
+    // The stack owns the new layer; the layers panel, when there is one, adds its row.
     auto* layer = createLayer (apps.front().effects[(size_t) index]);
-    layerManager->appendLayer (layer);
+    if (auto* panel = dynamic_cast<LayerController*> (layerController))
+        panel->addLayerRow (layer, (int) panel->getRows().size());
+    else
+        layerManager->appendLayer (layer);
     layer->layerChanged (nullptr);
 
     if (isShowing())

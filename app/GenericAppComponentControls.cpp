@@ -84,8 +84,7 @@ void GenericAppComponent::controlChanged (juce::Component* source)
     if (source == nullptr)
         return;
 
-    // The crop panel opens from the crop button in a later version.
-    if (source == cropButton)
+    if (cropControlChanged (source))
         return;
 
     const auto name = source->getName();

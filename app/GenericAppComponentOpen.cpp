@@ -325,6 +325,7 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
         checkNotifications();
 
     startTimer (presetPreviewsTimerId, 100);
+    refreshLayerPanel();
 }
 
 void GenericAppComponent::showFirstEffect()

@@ -99,6 +99,8 @@ void GenericAppComponent::applyUndoState (SxPropertySet state)
                     layer->releaseUI();
         }
         layerManager->loadDocument (state, this, undoOptions, true);
+        // The rows showed the layers just replaced.
+        refreshLayerPanel();
 
         if (auto* selected = layerManager->getSelectedLayer())
             layerSelected (selected);

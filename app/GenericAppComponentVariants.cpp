@@ -133,6 +133,7 @@ void GenericAppComponent::buildSplitEffectPanel()
         corvane::setComponentName (*layerController, "layerContainer");
         effectControlPanel->addAndMakeVisible (layerController);
         corvane::setBoundsFromExpression (*layerController, "0, 0, parent.width, parent.height/2 - 4");
+        refreshLayerPanel();
     }
 
     layerSplitter = new GenericAppComponentStretchableLayoutResizerBar (&layerPanelLayout, 1, this);

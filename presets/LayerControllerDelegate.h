@@ -21,6 +21,13 @@ public:
     virtual void addLayerOfStyle (int index) = 0;
     virtual void saveSelectedLayersAsPreset() = 0;
 
+    // What the layers panel's tool menu starts.
+    virtual bool canSaveLayerDefaults() const { return false; }
+    virtual void saveLayerDefaults() {}
+    // Every layer back to the defaults for the current picture.
+    virtual void resetLayers() {}
+    virtual void focusMainComponent() {}
+
 protected:
     ~LayerControllerDelegate() = default;
 };

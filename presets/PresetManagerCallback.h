@@ -37,6 +37,16 @@ public:
     virtual bool isMultiLayerMode() const { return false; }
     virtual void showSavePresetDialog() {}
 
+    //==============================================================================
+    // The category configuration's panel: projects in the "Projects" category.
+    virtual bool listsProjectsCategory() const { return false; }
+    virtual juce::String getProjectFileExtension() const { return "zhp"; }
+    virtual void openProject (const juce::File&) {}
+    // False when nothing was written.
+    virtual bool writeProjectFile (const juce::File&) { return false; }
+    virtual void showActivityOverlay (const juce::String& /*message*/, bool /*animate*/, bool /*show*/) {}
+    virtual void hideActivityOverlay() {}
+
 protected:
     ~PresetManagerCallback() = default;
 };

@@ -1,0 +1,372 @@
+// The crop as the main component runs it: the panel in its box at the crop button,
+// Apply, Escape and the unedited picture it always cuts from.
+
+#include "UiTestSupport.h"
+
+#include "presets/CropPanel.h"
+#include "widgets/SxCallOutBox.h"
+#include "widgets/SxScrollingSegmentController.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane::test;
+
+namespace
+{
+// Every pixel tells its place: red and green the low bytes of x and y, blue the
+// high bits of both.
+juce::File writePlacePicture (const juce::File& file, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x & 255), (juce::uint8) (y & 255), (juce::uint8) (((x >> 8) << 4) | (y >> 8))));
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+
+juce::Point<int> placeOf (const SxRgbaPixel& p)
+{
+    return { ((p.b >> 4) << 8) | p.r, ((p.b & 15) << 8) | p.g };
+}
+
+juce::Point<int> placeOf (juce::Colour inverted)
+{
+    // The test effect inverts red and green and puts its level in blue.
+    return { 255 - inverted.getRed(), 255 - inverted.getGreen() };
+}
+
+class CropComponent : public UiComponent
+{
+public:
+    CropController* panel() const { return getCropPanel(); }
+    const float* frame() const { return cropFrame; }
+    int mode() const { return cropAspectMode; }
+};
+
+struct CropWindow
+{
+    CropWindow()
+        : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+    {
+        component.initialiseSettings();
+        component.buildUserInterface();
+        component.setUpToolTips();
+        component.setSize (1024, 601);
+        window.setContentNonOwned (&component, true);
+        window.setVisible (true);
+    }
+
+    ~CropWindow()
+    {
+        component.shutdown();
+        window.clearContentComponent();
+    }
+
+    bool waitForRenders()
+    {
+        return runMessageLoopUntil ([this]
+                                    { return ! component.isRendering(); },
+                                    hangGuardMs);
+    }
+
+    bool open (const juce::File& file) { return component.openFile (file, false) && waitForRenders(); }
+
+    juce::Button& cropButton() { return dynamic_cast<juce::Button&> (*component.findChildWithID ("cropButton")); }
+
+    CropController& openPanel()
+    {
+        component.buttonClicked (&cropButton());
+        jassert (component.panel() != nullptr);
+        return *component.panel();
+    }
+
+    void chooseSquare()
+    {
+        auto& segments = *component.panel()->segmentController;
+        segments.buttonClicked (segments.buttons[1]);
+    }
+
+    void apply()
+    {
+        auto* panel = component.panel();
+        panel->buttonClicked (panel->applyButton);
+    }
+
+    juce::DocumentWindow window;
+    CropComponent component;
+};
+} // namespace
+
+TEST (Crop, SquareOfAWidePictureIsCutAtItsPlaceAndExported)
+{
+    TempHome home;
+    TempFolder folder;
+    CropWindow ui;
+    auto& component = ui.component;
+    ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("wide.png"), 1000, 500)));
+
+    auto& panel = ui.openPanel();
+    // The panel fills two thirds of the shorter side, in its box, modal.
+    EXPECT_EQ (panel.getWidth(), 400);
+    EXPECT_EQ (panel.getHeight(), 400);
+    ASSERT_NE (component.getCropCallOutBox(), nullptr);
+    EXPECT_EQ (panel.getParentComponent(), component.getCropCallOutBox());
+    EXPECT_TRUE (component.getCropCallOutBox()->isCurrentlyModal (false));
+    EXPECT_FALSE (component.areMainControlsEnabled());
+    EXPECT_EQ (panel.insideComponent->imageRect.getIntBounds(), juce::Rectangle<int> (20, 59, 352, 176));
+
+    ui.chooseSquare();
+    ui.apply();
+
+    EXPECT_EQ (component.panel(), nullptr);
+    EXPECT_EQ (component.getCropCallOutBox(), nullptr);
+    ASSERT_TRUE (ui.waitForRenders());
+    // Once the first render of the cut picture is in, nothing is modal.
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (component.areMainControlsEnabled());
+
+    auto* picture = component.getFullPicture();
+    ASSERT_NE (picture, nullptr);
+    EXPECT_GE (picture->getWidth(), 399);
+    EXPECT_LE (picture->getWidth(), 400);
+    EXPECT_GE (picture->getHeight(), 399);
+    EXPECT_LE (picture->getHeight(), 400);
+    const auto origin = placeOf (*picture->getLinePointer (0));
+    EXPECT_NEAR (origin.x, 300, 1);
+    EXPECT_NEAR (origin.y, 50, 1);
+    EXPECT_EQ (placeOf (picture->getLinePointer (picture->getHeight() - 1)[picture->getWidth() - 1]),
+               origin + juce::Point<int> (picture->getWidth() - 1, picture->getHeight() - 1));
+
+    // The frame and mode are kept for the next crop.
+    EXPECT_EQ (component.mode(), 1);
+    EXPECT_NEAR (component.frame()[0], 0.3f, 0.01f);
+    EXPECT_NEAR (component.frame()[3], 0.9f, 0.01f);
+
+    component.saveTarget = folder.file ("out.png");
+    ASSERT_TRUE (component.saveImage());
+    const auto written = corvane::loadImage (folder.file ("out.png"));
+    ASSERT_TRUE (written.isValid());
+    EXPECT_EQ (written.getWidth(), picture->getWidth());
+    EXPECT_EQ (written.getHeight(), picture->getHeight());
+    EXPECT_EQ (placeOf (written.getPixelAt (0, 0)), juce::Point<int> (origin.x & 255, origin.y & 255));
+}
+
+TEST (Crop, UndoAfterACropHasNothingToGoBackTo)
+{
+    TempHome home;
+    TempFolder folder;
+    CropWindow ui;
+    auto& component = ui.component;
+    ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("wide.png"), 300, 200)));
+
+    // An edit before the crop.
+    component.effect->level = 40;
+    component.effect->settingsChanged();
+    ASSERT_TRUE (component.getUndoHistory().canUndo());
+
+    ui.openPanel();
+    ui.chooseSquare();
+    ui.apply();
+    ASSERT_TRUE (ui.waitForRenders());
+
+    // The crop starts over: history reset, the effect back at its defaults.
+    EXPECT_FALSE (component.getUndoHistory().canUndo());
+    auto* cropped = component.getFullPicture();
+    const int width = cropped->getWidth();
+    component.undo();
+    ASSERT_TRUE (ui.waitForRenders());
+    EXPECT_EQ (component.getFullPicture(), cropped);
+    EXPECT_EQ (component.getFullPicture()->getWidth(), width);
+}
+
+TEST (Crop, EscapeChangesNothing)
+{
+    TempHome home;
+    TempFolder folder;
+    CropWindow ui;
+    auto& component = ui.component;
+    ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("wide.png"), 1000, 500)));
+
+    // A crop first, so there is a frame to remember.
+    ui.openPanel();
+    ui.chooseSquare();
+    ui.apply();
+    ASSERT_TRUE (ui.waitForRenders());
+    component.effect->level = 70;
+    component.effect->settingsChanged();
+
+    auto* picture = component.getFullPicture();
+    const auto undoSteps = component.getUndoHistory().getCurrentIndex();
+    const float frameBefore[4] = { component.frame()[0], component.frame()[1], component.frame()[2], component.frame()[3] };
+
+    // The reopened panel shows the remembered frame and mode; a new frame is
+    // dragged, then Escape.
+    auto& panel = ui.openPanel();
+    CropFractions shown;
+    int mode = -1;
+    panel.getCropFrame (shown, mode);
+    EXPECT_EQ (mode, 1);
+    EXPECT_NEAR (shown.left, frameBefore[0], 1.0e-4f);
+    EXPECT_NEAR (shown.bottom, frameBefore[3], 1.0e-4f);
+    panel.insideComponent->setAspectMode (0);
+    panel.insideComponent->setCropFractions (0.0f, 0.0f, 0.5f, 0.5f);
+
+    ASSERT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return component.panel() == nullptr; }));
+
+    EXPECT_EQ (component.getCropCallOutBox(), nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (component.areMainControlsEnabled());
+    EXPECT_FALSE (component.isRendering());
+    EXPECT_EQ (component.getFullPicture(), picture);
+    EXPECT_EQ (component.effect->level.load(), 70);
+    EXPECT_EQ (component.getUndoHistory().getCurrentIndex(), undoSteps);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (component.frame()[i], frameBefore[i]);
+
+    // The box dismissed by a click outside ends the same way.
+    ui.openPanel();
+    component.getCropCallOutBox()->mouseUpAttemptWhenModal();
+    EXPECT_EQ (component.panel(), nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (component.getFullPicture(), picture);
+}
+
+TEST (Crop, OpeningAPictureForgetsTheFrame)
+{
+    TempHome home;
+    TempFolder folder;
+    CropWindow ui;
+    auto& component = ui.component;
+    ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("a.png"), 400, 300)));
+    ui.openPanel();
+    ui.chooseSquare();
+    ui.apply();
+    ASSERT_TRUE (ui.waitForRenders());
+
+    ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("b.png"), 300, 400)));
+    auto& panel = ui.openPanel();
+    CropFractions shown;
+    int mode = -1;
+    panel.getCropFrame (shown, mode);
+    EXPECT_EQ (mode, 0);
+    EXPECT_NEAR (shown.left, 0.0f, 1.0e-5f);
+    EXPECT_NEAR (shown.right, 1.0f, 1.0e-5f);
+    component.closeCropPanel();
+}
+
+TEST (Crop, AlwaysCutsFromTheUneditedPictureOrFallsBackToTheOpenedOne)
+{
+    for (const bool copyMissing : { false, true })
+    {
+        SCOPED_TRACE (copyMissing);
+        TempHome home;
+        TempFolder folder;
+        CropWindow ui;
+        auto& component = ui.component;
+        ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("wide.png"), 1000, 500)));
+
+        // First crop: the left half.
+        ui.openPanel().setCropFrame (0.0f, 0.0f, 0.5f, 1.0f, 0);
+        ui.apply();
+        ASSERT_TRUE (ui.waitForRenders());
+        ASSERT_NEAR (component.getFullPicture()->getWidth(), 500, 1);
+
+        if (copyMissing)
+        {
+            component.waitForOriginalPictureFile();
+            ASSERT_TRUE (component.getOriginalPictureFile().deleteFile());
+        }
+
+        // The right half of the uncropped picture, when the copy is there; without
+        // it the current (cropped) picture is framed instead.
+        ui.openPanel().setCropFrame (0.5f, 0.0f, 1.0f, 1.0f, 0);
+        ui.apply();
+        ASSERT_TRUE (ui.waitForRenders());
+        auto* picture = component.getFullPicture();
+        const auto origin = placeOf (*picture->getLinePointer (0));
+        if (copyMissing)
+        {
+            EXPECT_NEAR (picture->getWidth(), 250, 1);
+            EXPECT_NEAR (origin.x, 250, 1);
+        }
+        else
+        {
+            EXPECT_NEAR (picture->getWidth(), 500, 1);
+            EXPECT_NEAR (origin.x, 500, 1);
+        }
+    }
+}
+
+TEST (Crop, NothingToCropWithoutAPicture)
+{
+    TempHome home;
+    CropWindow ui;
+    ui.component.buttonClicked (&ui.cropButton());
+    EXPECT_EQ (ui.component.panel(), nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST (Crop, AFrameUnderOnePixelIsRefused)
+{
+    TempHome home;
+    TempFolder folder;
+    CropWindow ui;
+    auto& component = ui.component;
+    ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("wide.png"), 1000, 500)));
+    auto* picture = component.getFullPicture();
+
+    // Zero wide, zero high, and a frame wholly outside the picture.
+    const CropFractions frames[] = { { 0.5f, 0.1f, 0.5f, 0.9f }, { 0.1f, 0.4f, 0.9f, 0.4f }, { 1.2f, 0.0f, 1.5f, 1.0f } };
+    auto& panel = ui.openPanel();
+    for (const auto& f : frames)
+    {
+        panel.insideComponent->setCropFractions (f.left, f.top, f.right, f.bottom);
+        ui.apply();
+        EXPECT_EQ (component.panel(), &panel);
+        EXPECT_EQ (component.getFullPicture(), picture);
+        EXPECT_TRUE (component.getCropCallOutBox()->isCurrentlyModal (false));
+    }
+
+    // A frame reaching past the picture is clamped to it.
+    panel.insideComponent->setCropFractions (0.25f, -0.2f, 0.75f, 1.3f);
+    ui.apply();
+    ASSERT_TRUE (ui.waitForRenders());
+    EXPECT_NEAR (component.getFullPicture()->getWidth(), 500, 1);
+    EXPECT_EQ (component.getFullPicture()->getHeight(), 500);
+}
+
+TEST (Crop, ApplyWaitsForARunningRender)
+{
+    TempHome home;
+    TempFolder folder;
+    CropWindow ui;
+    auto& component = ui.component;
+    ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("wide.png"), 600, 400)));
+
+    ui.openPanel();
+    ui.chooseSquare();
+
+    // A render holding the working picture while the crop replaces it.
+    auto& effect = *component.effect;
+    effect.hold();
+    const int started = effect.started.load();
+    effect.setNeedsRender (true);
+    component.requestRender();
+    ASSERT_TRUE (component.isRendering());
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return effect.started.load() > started; }));
+
+    ui.apply();
+    effect.release();
+    ASSERT_TRUE (ui.waitForRenders());
+    // A square of the frame's pixels: about 0.8 of the height.
+    EXPECT_NEAR (component.getFullPicture()->getWidth(), 320, 4);
+    EXPECT_NEAR (component.getFullPicture()->getWidth(), component.getFullPicture()->getHeight(), 4);
+    EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), component.getWorkingPicture()->getWidth());
+}
