@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/HslBytes.h"
 #include "image/SxRgbaPixel.h"
 
 #include <cstdint>
@@ -7,11 +8,6 @@
 // The colour conversions and tone tables the dormant tone and colour-key operations use.
 namespace corvane
 {
-// Bytes 1 .. 3 of the pixel become hue, lightness and saturation (hue 0 .. 255 around the
-// circle), truncated; alpha stays. hslToRgbBytes goes back.
-void rgbToHslBytes (SxRgbaPixel* pixel) noexcept;
-void hslToRgbBytes (SxRgbaPixel* pixel) noexcept;
-
 // R, G, B 0 .. 255 become hue in whole degrees 0 .. 359, saturation 0 .. 255, value 0 .. 255.
 void rgbToHsvInts (int& r, int& g, int& b) noexcept;
 

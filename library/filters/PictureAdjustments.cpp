@@ -1,0 +1,152 @@
+#include "library/filters/PictureAdjustments.h"
+
+#include "image/HslBytes.h"
+#include "library/filters/FilterRows.h"
+#include "library/filters/MedianFilters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace corvane
+{
+namespace
+{
+    using filterrows::areaOf;
+    using filterrows::forEachRow;
+    using filterrows::overlapOf;
+
+    std::array<std::uint8_t, 256> powerTable (float exponent) noexcept
+    {
+        std::array<std::uint8_t, 256> table {};
+
+        for (int v = 0; v < 256; ++v)
+        {
+            // max (0, NaN) is 0.
+            const float value = std::pow ((float) v / 255.0f, exponent) * 255.0f;
+            table[(std::size_t) v] = (std::uint8_t) (int) std::max (0.0f, std::min (value, 255.0f));
+        }
+
+        return table;
+    }
+
+    // The low 8 bits of trunc(hue + shift), for any shift.
+    std::uint8_t wrappedHue (int hue, float shift) noexcept
+    {
+        const double m = std::fmod (std::trunc ((double) ((float) hue + shift)), 256.0);
+
+        if (! (m == m))
+            return (std::uint8_t) hue;
+
+        return (std::uint8_t) (int) (m < 0.0 ? m + 256.0 : m);
+    }
+
+} // namespace
+
+void hueRotate (SxImageRgbaBytes* picture, float amount) noexcept
+{
+    const float shift = amount * 100.0f;
+
+    forEachRow (picture->getWidth(), picture->getHeight(), [&] (int y)
+                {
+        SxRgbaPixel* row = picture->getLinePointer (y);
+
+        for (int x = 0; x < picture->getWidth(); ++x)
+        {
+            rgbToHslBytes (&row[x]);
+            row[x].r = wrappedHue (row[x].r, shift);
+            hslToRgbBytes (&row[x]);
+        } });
+}
+
+void gammaAlpha (SxImageAlphaByte* mask, float exponent) noexcept
+{
+    const auto table = powerTable (exponent);
+
+    forEachRow (mask->getWidth(), mask->getHeight(), [&] (int y)
+                {
+        std::uint8_t* row = mask->getLinePointer (y);
+
+        for (int x = 0; x < mask->getWidth(); ++x)
+            row[x] = table[row[x]]; });
+}
+
+void gammaPicture (SxImageRgbaBytes* picture, float exponent) noexcept
+{
+    const auto table = powerTable (exponent);
+
+    forEachRow (picture->getWidth(), picture->getHeight(), [&] (int y)
+                {
+        SxRgbaPixel* row = picture->getLinePointer (y);
+
+        for (int x = 0; x < picture->getWidth(); ++x)
+        {
+            row[x].r = table[row[x].r];
+            row[x].g = table[row[x].g];
+            row[x].b = table[row[x].b];
+        } });
+}
+
+void solarize (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source) noexcept
+{
+    const auto area = areaOf (nullptr, overlapOf (source, destination));
+
+    forEachRow (area, [&] (int y)
+                {
+        const SxRgbaPixel* src = source->getLinePointer (y);
+        SxRgbaPixel* dst = destination->getLinePointer (y);
+        const auto flip = [] (std::uint8_t c) { return c >= 128 ? (std::uint8_t) (255 - c) : c; };
+
+        for (int x = 0; x <= area.columns.last; ++x)
+            dst[x] = { src[x].a, flip (src[x].r), flip (src[x].g), flip (src[x].b) }; });
+}
+
+void medianFilterColorSimple (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, float radius)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    const int width = source->getWidth(), height = source->getHeight();
+    const bool sameSize = width == destination->getWidth() && height == destination->getHeight();
+    const bool filters = radius > 0.0f && 3.0f * radius <= (float) width && 3.0f * radius <= (float) height
+                         && (int) std::lround (radius) > 0;
+
+    if (! filters || ! sameSize || source->isEmpty())
+    {
+        if (source != destination)
+            destination->copyFrom (source);
+        return;
+    }
+
+    const int r = (int) std::lround (radius);
+
+    // The median reads a picture of its own, so the destination may be the source.
+    SxImageRgbaBytes medians (width, height);
+    medianFilterColor (source, &medians, r);
+
+    forEachRow (width, height, [&] (int y)
+                {
+        const SxRgbaPixel* m = medians.getLinePointer (y);
+        SxRgbaPixel* dst = destination->getLinePointer (y);
+
+        for (int x = 0; x < width; ++x)
+            dst[x] = { dst[x].a, m[x].r, m[x].g, m[x].b }; });
+}
+
+int histogramPercentile (const int counts[256], int count) noexcept
+{
+    std::int64_t sum = 0;
+
+    for (int v = 0; v < 256; ++v)
+    {
+        sum += counts[v];
+
+        if (sum >= count)
+            return v;
+    }
+
+    return 0;
+}
+
+} // namespace corvane
