@@ -551,6 +551,15 @@ namespace
             }
         }
 
+        // d := s + (s - d) x amount, pixel by pixel.
+        __attribute__ ((target ("avx2"))) void mergeRow (const SxRgbaPixel* s, SxRgbaPixel* d, int n, double amount) noexcept
+        {
+            const __m256d amounts = _mm256_set1_pd (amount);
+
+            for (int x = 0; x < n; ++x)
+                d[x] = merged (s[x], toDoubles (d[x]), amounts);
+        }
+
         bool available() noexcept
         {
             static const bool supported = __builtin_cpu_supports ("avx2");
@@ -617,15 +626,26 @@ namespace
         return a->getWidth() == b->getWidth() && a->getHeight() == b->getHeight();
     }
 
-    void mergeRows (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, const MergeTable& merge)
+    void mergeRows (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double amount)
     {
+        // The vector rows compute what the table holds; the table is for machines without.
+        const bool vectors = kernelavx::available();
+        const auto table = vectors ? nullptr : std::make_unique<MergeTable> (amount);
+
         forEachAreaRow (unclampedArea (nullptr, overlapOf (dst, src)), [&] (int y)
                         {
                         const auto* s = src->getLinePointer (y);
                         auto* d = dst->getLinePointer (y);
+                        const int w = dst->getWidth();
 
-                        for (int x = 0, w = dst->getWidth(); x < w; ++x)
-                            d[x] = merge (s[x], d[x]); });
+                        if (vectors)
+                        {
+                            kernelavx::mergeRow (s, d, w, amount);
+                            return;
+                        }
+
+                        for (int x = 0; x < w; ++x)
+                            d[x] = (*table) (s[x], d[x]); });
     }
 
 } // namespace
@@ -721,8 +741,6 @@ line.blur (src->getLinePointer (y), 1, dst->getLinePointer (y), 1, width); });
     // across the chunk; then the merge with the source, row by row.
     constexpr int chunkWidth = 32;
     const int chunks = (width + chunkWidth - 1) / chunkWidth;
-    const MergeTable merge (amount);
-
     parallelRows (chunks, (std::int64_t) chunkWidth * height, [&] (int begin, int end)
                   {
                         LaneBlur columns (kernel, boxWidth);
@@ -740,7 +758,7 @@ line.blur (src->getLinePointer (y), 1, dst->getLinePointer (y), 1, width); });
                                           { std::memcpy (dst->getLinePointer (y) + x0, blurred, k * sizeof (SxRgbaPixel)); });
                         } });
 
-    mergeRows (dst, src, merge);
+    mergeRows (dst, src, amount);
 }
 
 void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double radius, double amount)
@@ -750,7 +768,7 @@ void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double 
 
     const auto copy = copyIfSame (src, dst);
     boxBlurRgba (src, dst, (float) (radius * 1.75));
-    mergeRows (dst, src, MergeTable (amount));
+    mergeRows (dst, src, amount);
 }
 
 void unsharpMaskBoxAlpha (SxImageAlphaByte* dst, const SxImageAlphaByte* src, double radius, double amount)

@@ -255,19 +255,24 @@ TEST (UnsharpMasks, UnequalSizesLeaveTheDestination)
 TEST (UnsharpMasks, AlphaTwinMatchesTheRedChannel)
 {
     const auto noise = makeNoisePicture (33, 17, 11);
-    auto reds = makeMask (33, 17);
 
-    for (int y = 0; y < 17; ++y)
-        for (int x = 0; x < 33; ++x)
-            reds->setValue (noise->getPixel (x, y).r, x, y);
+    // Amounts that soften, sharpen past both ends of the byte range, and land on halves.
+    for (const double amount : { 1.2, -0.7, 3.0, 0.5, 0.35 })
+    {
+        auto reds = makeMask (33, 17);
 
-    auto picture = makePicture (33, 17);
-    unsharpMaskBox (picture.get(), noise.get(), 3.0, 1.2);
-    unsharpMaskBoxAlpha (reds.get(), reds.get(), 3.0, 1.2);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 33; ++x)
+                reds->setValue (noise->getPixel (x, y).r, x, y);
 
-    for (int y = 0; y < 17; ++y)
-        for (int x = 0; x < 33; ++x)
-            ASSERT_EQ (reds->getValue (x, y), picture->getPixel (x, y).r) << x << "," << y;
+        auto picture = makePicture (33, 17);
+        unsharpMaskBox (picture.get(), noise.get(), 3.0, amount);
+        unsharpMaskBoxAlpha (reds.get(), reds.get(), 3.0, amount);
+
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 33; ++x)
+                ASSERT_EQ (reds->getValue (x, y), picture->getPixel (x, y).r) << x << "," << y << " amount " << amount;
+    }
 }
 
 TEST (UnsharpMasks, FractionalRadiusSharpensColoursAndKeepsAlpha)
