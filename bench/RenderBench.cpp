@@ -4,6 +4,8 @@
 //    keeping its buffers between renders as it does between slider moves;
 //  - Full/<effect>: 24 MP at the first factory preset through a fresh layer, as a batch
 //    renders (buffers allocated and first touched, the grain loaded, inside the timing);
+//  - Renders/<effect>/presets, /random: the same renders, a fixed count of them, for
+//    instruction counts under callgrind (repeatable on a loaded machine);
 //  - PerMegapixel/<effect>/<MP>: ms per megapixel at 1, 6, 24 and 48 MP, buffers kept.
 //  - FirstTouch96MB: a fresh 24 MP buffer allocated, written once in row bands on every
 //    core and freed: calloc against mapped buffers with and without huge pages, the
@@ -28,6 +30,14 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+// Under callgrind (--instr-atstart=no) the Renders cases count only the renders.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -180,6 +190,35 @@ void preview (benchmark::State& state, const Effect& effect, bool presets)
     clearSharedSpotlights();
 }
 
+// Four layers, each rendered once before and then in turn: short enough for callgrind, with
+// the renders making most of the instructions.
+void renders (benchmark::State& state, const Effect& effect, bool presets)
+{
+    useGeneratedGrains();
+    auto photo = makePhoto (1301, 975);
+    PictureCallback callback (photo.get());
+    std::vector<std::unique_ptr<BlackWhite>> layers;
+
+    for (int i = 0; i < 4; ++i)
+        layers.push_back (makeLayer (effect, callback, presets ? i + 1 : 0, 100 + i));
+
+    auto request = requestFor (*photo, false);
+
+    for (auto& layer : layers)
+        renderOnce (*layer, request);
+
+    size_t next = 0;
+    CALLGRIND_START_INSTRUMENTATION;
+
+    for (auto _ : state)
+        renderOnce (*layers[next++ % layers.size()], request);
+
+    CALLGRIND_STOP_INSTRUMENTATION;
+
+    layers.clear();
+    clearSharedSpotlights();
+}
+
 void full (benchmark::State& state, const Effect& effect)
 {
     resetPeakResident();
@@ -293,6 +332,13 @@ const bool registered = []
             ->Repetitions (3)
             ->ReportAggregatesOnly (true);
     }
+
+    for (const auto& effect : effects)
+        for (const bool presets : { true, false })
+            benchmark::RegisterBenchmark (("Renders/" + std::string (effect.name) + (presets ? "/presets" : "/random")).c_str(), [&effect, presets] (benchmark::State& s)
+                                          { renders (s, effect, presets); })
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (8);
 
     for (const auto& effect : effects)
         benchmark::RegisterBenchmark (("Full/" + std::string (effect.name)).c_str(), [&effect] (benchmark::State& s)

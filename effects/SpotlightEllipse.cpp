@@ -5,9 +5,12 @@
 #include "image/ParallelRows.h"
 #include "image/PixelRules.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -140,39 +143,17 @@ void SpotlightEllipse::rescale (float toWidth, float toHeight, float fromWidth, 
     radius.y *= fy;
 }
 
-void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endColumn, int row, bool inner, std::uint32_t ditherSeed, std::uint32_t ditherLayer) const noexcept
+namespace
 {
-    const corvane::RowDither dither (ditherSeed, ditherLayer, (std::uint32_t) row);
-    const double s = (double) (float) softness;
-    const double dy = (double) row - center.y;
+// One mask row's geometry, taken once per row.
+struct MaskRow
+{
+    double centreX, rowX, rowY, cosO, sinO, invRadiusX, invRadiusY, s, innerLimit, outerLimit;
+    bool inner;
 
-    // The turned offsets grow linearly along the row.
-    const bool turned = orientation != 0.0;
-    const double cosO = turned ? cosOrientation : 1.0, sinO = turned ? sinOrientation : 0.0;
-    const double rowX = dy * sinO, rowY = dy * cosO;
-
-    // Well inside the inner part or beyond the rim the edge weight is 0 or 1 without the
-    // square root; near those borders it is taken exactly.
-    const bool plainEdge = s >= 0.0 && s < 1.0;
-    const double innerLimit = plainEdge ? s * s * (1.0 - 1.0e-9) : -1.0;
-    const double outerLimit = plainEdge ? 1.0 + 1.0e-9 : std::numeric_limits<double>::infinity();
-
-    // The dither of a chunk first: a loop of integer hashes that vectorises.
-    constexpr int chunk = 256;
-    float dithers[chunk];
-
-    for (int x = firstColumn; x < endColumn; ++x)
+    std::uint8_t byteAt (int x, float dither) const noexcept
     {
-        const int offset = x - firstColumn;
-
-        if (offset % chunk == 0)
-        {
-            const int n = std::min (chunk, endColumn - x);
-            for (int i = 0; i < n; ++i)
-                dithers[i] = dither.at (offset + i);
-        }
-
-        const double dx = (double) x - center.x;
+        const double dx = (double) x - centreX;
         const double lx = (rowX + dx * cosO) * invRadiusX;
         const double ly = (rowY - dx * sinO) * invRadiusY;
         const double r2 = lx * lx + ly * ly;
@@ -190,10 +171,117 @@ void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endC
         if (inner)
             v = 1.0 - v;
 
-        const double q = (double) dithers[offset % chunk];
-        const double value = v * 255.0 + (q - 0.5) * 3.0;
-        out[x - firstColumn] = (std::uint8_t) std::clamp ((int) std::clamp (value, -1000.0, 1000.0), 0, 255);
+        const double value = v * 255.0 + ((double) dither - 0.5) * 3.0;
+        return (std::uint8_t) std::clamp ((int) std::clamp (value, -1000.0, 1000.0), 0, 255);
     }
+};
+
+// The dither of a chunk first: a loop of integer hashes that vectorises.
+constexpr int ditherChunk = 256;
+
+void maskRowPlain (const MaskRow& m, const corvane::RowDither& dither, std::uint8_t* out, int firstColumn, int endColumn) noexcept
+{
+    float dithers[ditherChunk];
+
+    for (int start = firstColumn; start < endColumn; start += ditherChunk)
+    {
+        const int n = std::min (ditherChunk, endColumn - start), offset = start - firstColumn;
+
+        for (int i = 0; i < n; ++i)
+            dithers[i] = dither.at (offset + i);
+
+        for (int i = 0; i < n; ++i)
+            out[offset + i] = m.byteAt (start + i, dithers[i]);
+    }
+}
+
+// The same arithmetic four columns at a time (no fused multiply-adds: the same bytes).
+// The square root is skipped where all four are inside the inner part or beyond the rim;
+// a softness of 1 (a hard edge) is left to the plain loop.
+__attribute__ ((target ("avx2"))) void maskRowAvx2 (const MaskRow& m, const corvane::RowDither& dither, std::uint8_t* out, int firstColumn, int endColumn) noexcept
+{
+    float dithers[ditherChunk];
+    const __m256d centreX = _mm256_set1_pd (m.centreX), rowX = _mm256_set1_pd (m.rowX), rowY = _mm256_set1_pd (m.rowY);
+    const __m256d cosO = _mm256_set1_pd (m.cosO), sinO = _mm256_set1_pd (m.sinO);
+    const __m256d invX = _mm256_set1_pd (m.invRadiusX), invY = _mm256_set1_pd (m.invRadiusY);
+    const __m256d innerLimit = _mm256_set1_pd (m.innerLimit), outerLimit = _mm256_set1_pd (m.outerLimit);
+    const __m256d s = _mm256_set1_pd (m.s), edgeWidth = _mm256_set1_pd (1.0 - m.s);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd (1.0);
+    const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
+
+    for (int start = firstColumn; start < endColumn; start += ditherChunk)
+    {
+        const int n = std::min (ditherChunk, endColumn - start), offset = start - firstColumn;
+
+        for (int i = 0; i < n; ++i)
+            dithers[i] = dither.at (offset + i);
+
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m256d dx = _mm256_sub_pd (_mm256_cvtepi32_pd (_mm_add_epi32 (_mm_set1_epi32 (start + i), steps)), centreX);
+            const __m256d lx = _mm256_mul_pd (_mm256_add_pd (rowX, _mm256_mul_pd (dx, cosO)), invX);
+            const __m256d ly = _mm256_mul_pd (_mm256_sub_pd (rowY, _mm256_mul_pd (dx, sinO)), invY);
+            const __m256d r2 = _mm256_add_pd (_mm256_mul_pd (lx, lx), _mm256_mul_pd (ly, ly));
+            const __m256d inside = _mm256_cmp_pd (r2, innerLimit, _CMP_LT_OQ);
+            const __m256d beyond = _mm256_cmp_pd (r2, outerLimit, _CMP_GT_OQ);
+            __m256d t = one;
+
+            if (_mm256_movemask_pd (_mm256_or_pd (inside, beyond)) != 0xf)
+            {
+                // min (1, max (0, (r - s) / (1 - s))), NaN giving 0 as std::max (0.0, NaN) does.
+                const __m256d e = _mm256_div_pd (_mm256_sub_pd (_mm256_sqrt_pd (r2), s), edgeWidth);
+                t = _mm256_blendv_pd (_mm256_min_pd (_mm256_max_pd (e, zero), one), one, beyond);
+            }
+
+            t = _mm256_blendv_pd (t, zero, inside);
+            __m256d v = _mm256_mul_pd (_mm256_mul_pd (t, t), _mm256_sub_pd (_mm256_set1_pd (3.0), _mm256_mul_pd (_mm256_set1_pd (2.0), t)));
+
+            if (m.inner)
+                v = _mm256_sub_pd (one, v);
+
+            const __m256d q = _mm256_cvtps_pd (_mm_loadu_ps (dithers + i));
+            __m256d value = _mm256_add_pd (_mm256_mul_pd (v, _mm256_set1_pd (255.0)), _mm256_mul_pd (_mm256_sub_pd (q, _mm256_set1_pd (0.5)), _mm256_set1_pd (3.0)));
+            value = _mm256_min_pd (_mm256_max_pd (value, _mm256_set1_pd (-1000.0)), _mm256_set1_pd (1000.0));
+
+            // Truncated, then saturated to 0 .. 255.
+            const __m128i whole = _mm256_cvttpd_epi32 (value);
+            const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (whole, whole), whole);
+            const auto word = (std::uint32_t) _mm_cvtsi128_si32 (bytes);
+            std::memcpy (out + offset + i, &word, 4);
+        }
+
+        for (; i < n; ++i)
+            out[offset + i] = m.byteAt (start + i, dithers[i]);
+    }
+}
+
+} // namespace
+
+void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endColumn, int row, bool inner, std::uint32_t ditherSeed, std::uint32_t ditherLayer) const noexcept
+{
+    const corvane::RowDither dither (ditherSeed, ditherLayer, (std::uint32_t) row);
+    const double s = (double) (float) softness;
+    const double dy = (double) row - center.y;
+
+    // The turned offsets grow linearly along the row.
+    const bool turned = orientation != 0.0;
+    const double cosO = turned ? cosOrientation : 1.0, sinO = turned ? sinOrientation : 0.0;
+
+    // Well inside the inner part or beyond the rim the edge weight is 0 or 1 without the
+    // square root; near those borders it is taken exactly.
+    const bool plainEdge = s >= 0.0 && s < 1.0;
+    const double innerLimit = plainEdge ? s * s * (1.0 - 1.0e-9) : -1.0;
+    const double outerLimit = plainEdge ? 1.0 + 1.0e-9 : std::numeric_limits<double>::infinity();
+    const MaskRow m { (double) center.x, dy * sinO, dy * cosO, cosO, sinO, invRadiusX, invRadiusY, s, innerLimit, outerLimit, inner };
+
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+
+    if (hasAvx2 && s != 1.0)
+        maskRowAvx2 (m, dither, out, firstColumn, endColumn);
+    else
+        maskRowPlain (m, dither, out, firstColumn, endColumn);
 }
 
 void SpotlightEllipse::drawMask (SxImageAlphaByte* mask, bool inner, bool boundedOnly) const

@@ -17,10 +17,8 @@ class GreyMix
 {
 public:
     GreyMix (float weightRed, float weightGreen, float weightBlue, float amount) noexcept
+        : weights { weightRed, weightGreen, weightBlue }, t (1.0f - amount), u (1.0f - t)
     {
-        const float t = 1.0f - amount;
-        const float u = 1.0f - t;
-
         for (int i = 0; i < 256; ++i)
         {
             red[i] = (float) i * weightRed;
@@ -38,6 +36,11 @@ public:
         const float g = fromGrey[grey (p)];
         return { p.a, truncToByte (towardSource[p.r] + g), truncToByte (towardSource[p.g] + g), truncToByte (towardSource[p.b] + g) };
     }
+
+    // What the tables hold: a channel byte c gives c x weight, c x t toward the source
+    // and a grey byte g gives g x u; row loops that compute these instead use them.
+    const float weights[3];
+    const float t, u;
 
 private:
     float red[256], green[256], blue[256], towardSource[256], fromGrey[256];

@@ -3,6 +3,8 @@
 #include "effects/BoxBlurs.h"
 #include "effects/PixelMath.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -368,6 +370,236 @@ namespace
         }
     };
 
+    //==============================================================================
+    // The Gaussian kernel with the four bytes of a pixel in one vector of doubles. Every sum
+    // is built weight by weight in kernel order, as the plain loops above build it, so the
+    // bytes are theirs; only the loops run four channels and eight pixels at a time.
+    namespace kernelavx
+    {
+        struct alignas (32) Pixel
+        {
+            double v[4];
+        };
+
+        constexpr int block = 8; // pixels summed side by side (enough sums in flight)
+        constexpr int stripWidth = 16; // columns per strip of the column pass: a cache line
+        constexpr int maxLength = 64; // kernel indices (radius below 10 gives at most 45)
+
+        __attribute__ ((target ("avx2"))) inline __m256d toDoubles (SxRgbaPixel p) noexcept
+        {
+            return _mm256_cvtepi32_pd (_mm_cvtepu8_epi32 (_mm_cvtsi32_si128 ((int) p.toWord())));
+        }
+
+        // truncDoubleToByte on each lane: not above 0 (NaN included) gives 0.
+        __attribute__ ((target ("avx2"))) inline __m256d truncatedBytes (__m256d v) noexcept
+        {
+            const __m256d clamped = _mm256_min_pd (_mm256_max_pd (v, _mm256_setzero_pd()), _mm256_set1_pd (255.0));
+            return _mm256_round_pd (clamped, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        }
+
+        __attribute__ ((target ("avx2"))) inline SxRgbaPixel toPixel (__m256d wholeBytes) noexcept
+        {
+            __m128i i = _mm256_cvttpd_epi32 (wholeBytes);
+            i = _mm_packus_epi16 (_mm_packus_epi32 (i, i), i);
+            return SxRgbaPixel::fromWord ((std::uint32_t) _mm_cvtsi128_si32 (i));
+        }
+
+        // The blurred bytes of a sum: divided by the weights used where the kernel was cut.
+        __attribute__ ((target ("avx2"))) inline __m256d blurredBytes (__m256d sum, bool whole, double used) noexcept
+        {
+            if (! whole)
+                sum = _mm256_div_pd (sum, _mm256_set1_pd (used));
+
+            return truncatedBytes (_mm256_add_pd (sum, _mm256_set1_pd (0.5)));
+        }
+
+        // s + (s - b) x amount per byte, truncated and clamped: what MergeTable holds.
+        __attribute__ ((target ("avx2"))) inline SxRgbaPixel merged (SxRgbaPixel source, __m256d blurred, __m256d amount) noexcept
+        {
+            const __m256d s = toDoubles (source);
+            return toPixel (truncatedBytes (_mm256_add_pd (s, _mm256_mul_pd (_mm256_sub_pd (s, blurred), amount))));
+        }
+
+        double usedWeights (const double* w, int j0, int j1) noexcept
+        {
+            double used = 0.0;
+
+            for (int j = j0; j < j1; ++j)
+                used += w[j];
+
+            return used;
+        }
+
+        // Pixel p of a line of n converted pixels: kernel indices [j0, j1) reach pixels
+        // p - m + j0 onward.
+        __attribute__ ((target ("avx2"))) SxRgbaPixel blurPixel (const double* w, int length, const double* line, int n, int p) noexcept
+        {
+            const int m = length / 2;
+            const int j0 = std::max (0, m - p), j1 = std::min (length, n - p + m);
+            __m256d sum = _mm256_setzero_pd();
+
+            for (int j = j0; j < j1; ++j)
+                sum = _mm256_add_pd (sum, _mm256_mul_pd (_mm256_set1_pd (w[j]), _mm256_load_pd (line + 4 * (p - m + j))));
+
+            return toPixel (blurredBytes (sum, j0 == 0 && j1 == length, usedWeights (w, j0, j1)));
+        }
+
+        // One row of n pixels blurred from in to out (which may be in): converted first.
+        __attribute__ ((target ("avx2"))) void blurRow (const std::vector<double>& kernel, const SxRgbaPixel* in, SxRgbaPixel* out, int n, std::vector<Pixel>& line)
+        {
+            const int length = (int) kernel.size(), m = length / 2;
+            const double* w = kernel.data();
+            line.resize ((size_t) n);
+            auto* d = reinterpret_cast<double*> (line.data());
+
+            for (int x = 0; x < n; ++x)
+                _mm256_store_pd (d + 4 * x, toDoubles (in[x]));
+
+            // Whole kernels for pixels [m, n - m).
+            const int innerEnd = n - m;
+            int p = 0;
+
+            for (; p < std::min (m, n); ++p)
+                out[p] = blurPixel (w, length, d, n, p);
+
+            for (; p + block <= innerEnd; p += block)
+            {
+                __m256d sums[block];
+
+                for (auto& v : sums)
+                    v = _mm256_setzero_pd();
+
+                const double* first = d + 4 * (p - m);
+
+                for (int j = 0; j < length; ++j)
+                {
+                    const __m256d wj = _mm256_set1_pd (w[j]);
+                    const double* source = first + 4 * j;
+
+                    for (int k = 0; k < block; ++k)
+                        sums[k] = _mm256_add_pd (sums[k], _mm256_mul_pd (wj, _mm256_load_pd (source + 4 * k)));
+                }
+
+                for (int k = 0; k < block; ++k)
+                    out[p + k] = toPixel (truncatedBytes (_mm256_add_pd (sums[k], _mm256_set1_pd (0.5))));
+            }
+
+            for (; p < n; ++p)
+                out[p] = blurPixel (w, length, d, n, p);
+        }
+
+        // The columns [x0, x0 + k) of blurred (already blurred along rows) blurred down, each
+        // result merged with the source into dst (which may be blurred). Rows enter a ring of
+        // `length` rows as the kernel reaches them, before any of them is overwritten.
+        __attribute__ ((target ("avx2"))) void blurStripAndMerge (const std::vector<double>& kernel, const SxImageRgbaBytes& blurred, const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, int x0, int k, double amount, std::vector<Pixel>& ring)
+        {
+            const int length = (int) kernel.size(), m = length / 2;
+            const int n = blurred.getHeight();
+            const double* w = kernel.data();
+            ring.resize ((size_t) length * stripWidth);
+            auto* r = reinterpret_cast<double*> (ring.data());
+
+            const __m256d amounts = _mm256_set1_pd (amount);
+            int entered = 0;
+            const double* taps[maxLength];
+
+            for (int p = 0; p < n; ++p)
+            {
+                for (const int last = std::min (n - 1, p + m); entered <= last; ++entered)
+                {
+                    const auto* line = blurred.getLinePointer (entered) + x0;
+                    auto* to = r + (std::size_t) (entered % length) * stripWidth * 4;
+
+                    for (int i = 0; i < k; ++i)
+                        _mm256_store_pd (to + 4 * i, toDoubles (line[i]));
+                }
+
+                const int j0 = std::max (0, m - p), j1 = std::min (length, n - p + m);
+                const bool whole = j0 == 0 && j1 == length;
+                const double used = whole ? 1.0 : usedWeights (w, j0, j1);
+
+                for (int j = j0; j < j1; ++j)
+                    taps[j] = r + (std::size_t) ((p - m + j) % length) * stripWidth * 4;
+
+                const auto* s = src.getLinePointer (p) + x0;
+                auto* out = dst.getLinePointer (p) + x0;
+
+                for (int i0 = 0; i0 < k; i0 += block)
+                {
+                    const int count = std::min (block, k - i0);
+                    __m256d sums[block];
+
+                    for (auto& v : sums)
+                        v = _mm256_setzero_pd();
+
+                    for (int j = j0; j < j1; ++j)
+                    {
+                        const __m256d wj = _mm256_set1_pd (w[j]);
+                        const double* source = taps[j] + 4 * i0;
+
+                        if (count == block)
+                            for (int i = 0; i < block; ++i)
+                                sums[i] = _mm256_add_pd (sums[i], _mm256_mul_pd (wj, _mm256_load_pd (source + 4 * i)));
+                        else
+                            for (int i = 0; i < count; ++i)
+                                sums[i] = _mm256_add_pd (sums[i], _mm256_mul_pd (wj, _mm256_load_pd (source + 4 * i)));
+                    }
+
+                    for (int i = 0; i < count; ++i)
+                        out[i0 + i] = merged (s[i0 + i], blurredBytes (sums[i], whole, used), amounts);
+                }
+            }
+        }
+
+        // d := s + (s - d) x amount, pixel by pixel.
+        __attribute__ ((target ("avx2"))) void mergeRow (const SxRgbaPixel* s, SxRgbaPixel* d, int n, double amount) noexcept
+        {
+            const __m256d amounts = _mm256_set1_pd (amount);
+
+            for (int x = 0; x < n; ++x)
+                d[x] = merged (s[x], toDoubles (d[x]), amounts);
+        }
+
+        bool available() noexcept
+        {
+            static const bool supported = __builtin_cpu_supports ("avx2");
+            return supported;
+        }
+
+        // Rows from src into dst, then the columns of dst merged with src in place. src is
+        // not dst.
+        void sharpen (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, const std::vector<double>& kernel, double amount)
+        {
+            const int width = src->getWidth(), height = src->getHeight();
+
+            parallelRows (height, width, [&] (int begin, int end)
+                          {
+                              std::vector<Pixel> line;
+
+                              for (int y = begin; y < end; ++y)
+                                  blurRow (kernel, src->getLinePointer (y), dst->getLinePointer (y), width, line); });
+
+            // One band per strip: about ten strips per thread at the preview size even out.
+            const int strips = (width + stripWidth - 1) / stripWidth;
+            const bool small = (std::int64_t) width * height < parallelRowsMinPixels;
+
+            forEachRowBand (
+                strips,
+                1,
+                [&] (int begin, int end)
+                {
+                    std::vector<Pixel> ring;
+
+                    for (int strip = begin; strip < end; ++strip)
+                    {
+                        const int x0 = strip * stripWidth;
+                        blurStripAndMerge (kernel, *dst, *src, *dst, x0, std::min (stripWidth, width - x0), amount, ring);
+                    } },
+                small ? 1 : strips);
+        }
+
+    } // namespace kernelavx
+
     // A copy of the source when it is also the destination (it is read after the blur has
     // overwritten the destination), made in row bands on all cores: the first touch of a
     // fresh buffer costs more than the copy.
@@ -394,15 +626,26 @@ namespace
         return a->getWidth() == b->getWidth() && a->getHeight() == b->getHeight();
     }
 
-    void mergeRows (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, const MergeTable& merge)
+    void mergeRows (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double amount)
     {
+        // The vector rows compute what the table holds; the table is for machines without.
+        const bool vectors = kernelavx::available();
+        const auto table = vectors ? nullptr : std::make_unique<MergeTable> (amount);
+
         forEachAreaRow (unclampedArea (nullptr, overlapOf (dst, src)), [&] (int y)
                         {
                         const auto* s = src->getLinePointer (y);
                         auto* d = dst->getLinePointer (y);
+                        const int w = dst->getWidth();
 
-                        for (int x = 0, w = dst->getWidth(); x < w; ++x)
-                            d[x] = merge (s[x], d[x]); });
+                        if (vectors)
+                        {
+                            kernelavx::mergeRow (s, d, w, amount);
+                            return;
+                        }
+
+                        for (int x = 0; x < w; ++x)
+                            d[x] = (*table) (s[x], d[x]); });
     }
 
 } // namespace
@@ -480,6 +723,12 @@ void sharpenGaussian (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double
     const int boxWidth = gaussianBoxWidth (radius);
     const auto kernel = boxWidth > 0 ? std::vector<double>() : makeGaussianKernel (radius);
 
+    if (boxWidth == 0 && (int) kernel.size() <= kernelavx::maxLength && kernelavx::available())
+    {
+        kernelavx::sharpen (dst, src, kernel, amount);
+        return;
+    }
+
     // Rows: source into destination.
     parallelRows (height, width, [&] (int begin, int end)
                   {
@@ -492,8 +741,6 @@ line.blur (src->getLinePointer (y), 1, dst->getLinePointer (y), 1, width); });
     // across the chunk; then the merge with the source, row by row.
     constexpr int chunkWidth = 32;
     const int chunks = (width + chunkWidth - 1) / chunkWidth;
-    const MergeTable merge (amount);
-
     parallelRows (chunks, (std::int64_t) chunkWidth * height, [&] (int begin, int end)
                   {
                         LaneBlur columns (kernel, boxWidth);
@@ -511,7 +758,7 @@ line.blur (src->getLinePointer (y), 1, dst->getLinePointer (y), 1, width); });
                                           { std::memcpy (dst->getLinePointer (y) + x0, blurred, k * sizeof (SxRgbaPixel)); });
                         } });
 
-    mergeRows (dst, src, merge);
+    mergeRows (dst, src, amount);
 }
 
 void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double radius, double amount)
@@ -521,7 +768,7 @@ void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double 
 
     const auto copy = copyIfSame (src, dst);
     boxBlurRgba (src, dst, (float) (radius * 1.75));
-    mergeRows (dst, src, MergeTable (amount));
+    mergeRows (dst, src, amount);
 }
 
 void unsharpMaskBoxAlpha (SxImageAlphaByte* dst, const SxImageAlphaByte* src, double radius, double amount)

@@ -1,6 +1,7 @@
 #include "effects/GreyAndContrast.h"
 #include "PixelTestSupport.h"
 #include "effects/BlendModes.h"
+#include "effects/ToneSteps.h"
 #include "image/ParallelRows.h"
 
 #include <gtest/gtest.h>
@@ -242,4 +243,42 @@ TEST (LiveBlends, ParallelEqualsOneThread)
                         channelMixToGrey (serial.get(), src.get(), 0.3f, 0.59f, 0.11f, 0.9f);
                         adjustBrightnessContrast (serial.get(), serial.get(), 0.1f, 0.2f); });
     EXPECT_TRUE (serial->equals (parallel.get()));
+}
+
+// The whole-picture grey conversion against the per-pixel step it is defined by, over
+// widths that end vector blocks part-way, weights summing past 1 or below 0, amounts that
+// keep, halve, overshoot and undo the grey, and a region that starts inside a row.
+TEST (ToneCurves, ChannelMixToGreyEqualsThePerPixelStep)
+{
+    const struct
+    {
+        float red, green, blue, amount;
+    } mixes[] = { { 0.299f, 0.587f, 0.114f, 1.0f }, { 0.9f, 0.8f, 0.7f, 0.5f }, { -0.4f, 1.3f, 0.2f, 1.7f }, { 0.0f, 0.0f, 0.0f, 0.0f }, { 0.33f, 0.33f, 0.34f, -0.6f } };
+
+    for (const int width : { 1, 7, 8, 9, 33 })
+        for (const auto& m : mixes)
+        {
+            const auto src = makeNoisePicture (width, 5, (unsigned) width);
+            auto dst = makePicture (width, 5);
+            channelMixToGrey (dst.get(), src.get(), m.red, m.green, m.blue, m.amount);
+            const tonesteps::GreyMix step (m.red, m.green, m.blue, m.amount);
+
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ (dst->getPixel (x, y), step (src->getPixel (x, y))) << width << " wide, at " << x << "," << y << ", amount " << m.amount;
+        }
+
+    // Only the region's pixels change.
+    const auto src = makeNoisePicture (40, 6, 3);
+    auto dst = makePicture (40, 6, { 1, 2, 3, 4 });
+    const SxPixelRect region { 3.0f, 1.0f, 29.0f, 4.0f };
+    channelMixToGrey (dst.get(), src.get(), 0.5f, 0.3f, 0.2f, 0.8f, &region);
+    const tonesteps::GreyMix step (0.5f, 0.3f, 0.2f, 0.8f);
+
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const bool inside = x >= 3 && x <= 29 && y >= 1 && y <= 4;
+            ASSERT_EQ (dst->getPixel (x, y), inside ? step (src->getPixel (x, y)) : SxRgbaPixel (1, 2, 3, 4)) << x << "," << y;
+        }
 }

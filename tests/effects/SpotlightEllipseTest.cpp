@@ -199,3 +199,39 @@ TEST (SpotlightEllipse, SameMaskOnOneThreadAndOnAll)
 
     EXPECT_EQ (std::memcmp (parallel->getData(), single->getData(), parallel->getNumPixels()), 0);
 }
+
+// Masks of odd widths (vector blocks end part-way), turned or not, with the softnesses the
+// tool and damaged files give, bounded or whole, inner and outer: pinned to the bytes the
+// plain per-pixel loop gave.
+TEST (SpotlightEllipse, MaskBytesAsRecorded)
+{
+    const struct
+    {
+        int width, height;
+        SpotlightEllipse e;
+        bool bounded;
+        std::uint64_t outer, inner;
+    } cases[] = {
+        { 1, 5, makeSpotlight (0.0f, 2.0f, 3.0f, 2.0f, 0.0, 0.325), false, 10461027359676193392ull, 15849963895907176598ull },
+        { 7, 9, makeSpotlight (3.0f, 4.0f, 4.0f, 5.0f, 0.3, 0.0), false, 17924013686972729748ull, 10420484000949839655ull },
+        { 263, 61, makeSpotlight (130.0f, 30.0f, 150.0f, 34.0f, 0.0, 0.325), false, 9743693936966825918ull, 16660336679112280500ull },
+        { 263, 61, makeSpotlight (100.5f, 20.0f, 60.0f, 40.0f, -0.7, 0.4), false, 13433283562271325443ull, 12527506821485255595ull },
+        { 301, 80, makeSpotlight (150.0f, 40.0f, 90.0f, 30.0f, 0.2, -0.5), true, 17854883522852313966ull, 14562127953668436640ull },
+        { 130, 41, makeSpotlight (60.0f, 20.0f, 50.0f, 25.0f, 1.2, 0.999), true, 2651278136379295328ull, 16480020842862616364ull },
+        { 130, 41, makeSpotlight (60.0f, 20.0f, 50.0f, 25.0f, 0.0, 1.0), false, 15082983223840225650ull, 9934225265914730615ull },
+        { 1301, 975, makeSpotlight (650.0f, 487.0f, 748.0f, 560.0f, 0.05, 0.325), false, 3008237855909191059ull, 7441134156192996487ull },
+    };
+
+    for (const auto& c : cases)
+        for (const bool inner : { false, true })
+        {
+            auto mask = makeMask (c.width, c.height, 77);
+            c.e.drawMask (mask.get(), inner, c.bounded, 31u);
+            std::uint64_t h = 1469598103934665603ull;
+
+            for (std::size_t i = 0; i < mask->getNumPixels(); ++i)
+                h = (h ^ mask->getData()[i]) * 1099511628211ull;
+
+            EXPECT_EQ (h, inner ? c.inner : c.outer) << c.width << "x" << c.height << (inner ? " inner" : " outer");
+        }
+}

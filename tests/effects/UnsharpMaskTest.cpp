@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 using namespace corvane;
 using namespace corvane::test;
 
@@ -63,6 +66,125 @@ TEST (SharpenGaussian, BlursLinesAsHandComputed)
             EXPECT_EQ (reds (*dst), c.blurred) << "radius " << c.radius << (asRow ? " row" : " column");
             EXPECT_EQ (dst->getPixel (0, 0).a, 255);
         }
+    }
+}
+
+namespace
+{
+// The Gaussian blur of one line as defined: per byte, weight x byte summed in kernel order
+// over the pixels the kernel reaches, divided by the weights used where the line cuts it.
+std::vector<std::uint8_t> blurLineByKernel (const std::vector<double>& w, const std::vector<std::uint8_t>& line, int n)
+{
+    const int length = (int) w.size(), m = length / 2;
+    std::vector<std::uint8_t> out (line.size());
+
+    for (int p = 0; p < n; ++p)
+        for (int c = 0; c < 4; ++c)
+        {
+            const int j0 = std::max (0, m - p), j1 = std::min (length, n - p + m);
+            double s = 0.0, used = 0.0;
+
+            for (int j = j0; j < j1; ++j)
+            {
+                s += w[(size_t) j] * line[(size_t) ((p - m + j) * 4 + c)];
+                used += w[(size_t) j];
+            }
+
+            const double v = (j0 == 0 && j1 == length ? s : s / used) + 0.5;
+            out[(size_t) (p * 4 + c)] = (std::uint8_t) (v >= 255.0 ? 255 : (int) v);
+        }
+
+    return out;
+}
+
+// Rows, then columns of the row result, then s + (s - b) x amount truncated and clamped.
+Picture sharpenGaussianByHand (const SxImageRgbaBytes& src, double radius, double amount)
+{
+    const auto w = makeGaussianKernel (radius);
+    const int width = src.getWidth(), height = src.getHeight();
+    auto blurred = makePicture (width, height);
+    const auto bytesOf = [] (const SxRgbaPixel& p)
+    { return std::array<std::uint8_t, 4> { p.a, p.r, p.g, p.b }; };
+    std::vector<std::uint8_t> line;
+
+    for (int y = 0; y < height; ++y)
+    {
+        line.clear();
+        for (int x = 0; x < width; ++x)
+            for (auto b : bytesOf (src.getPixel (x, y)))
+                line.push_back (b);
+
+        const auto row = blurLineByKernel (w, line, width);
+        for (int x = 0; x < width; ++x)
+            blurred->setPixel ({ row[(size_t) x * 4], row[(size_t) x * 4 + 1], row[(size_t) x * 4 + 2], row[(size_t) x * 4 + 3] }, x, y);
+    }
+
+    for (int x = 0; x < width; ++x)
+    {
+        line.clear();
+        for (int y = 0; y < height; ++y)
+            for (auto b : bytesOf (blurred->getPixel (x, y)))
+                line.push_back (b);
+
+        const auto column = blurLineByKernel (w, line, height);
+        for (int y = 0; y < height; ++y)
+            blurred->setPixel ({ column[(size_t) y * 4], column[(size_t) y * 4 + 1], column[(size_t) y * 4 + 2], column[(size_t) y * 4 + 3] }, x, y);
+    }
+
+    auto out = makePicture (width, height);
+    const auto merge = [amount] (int s, int b)
+    {
+        const double v = (double) s + (double) (s - b) * amount;
+        return (std::uint8_t) (! (v > 0.0) ? 0 : v >= 255.0 ? 255
+                                                            : (int) v);
+    };
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto s = src.getPixel (x, y), b = blurred->getPixel (x, y);
+            out->setPixel ({ merge (s.a, b.a), merge (s.r, b.r), merge (s.g, b.g), merge (s.b, b.b) }, x, y);
+        }
+
+    return out;
+}
+
+} // namespace
+
+// Lines shorter and longer than the kernel, single rows and columns, odd widths that leave
+// partial vector blocks, on all cores and on one thread, in place and apart.
+TEST (SharpenGaussian, MatchesTheKernelComputedByHand)
+{
+    const struct
+    {
+        int width, height;
+        double radius, amount;
+    } cases[] = {
+        { 1, 1, 0.0, 0.9 },
+        { 1, 37, 4.0, 1.3 },
+        { 37, 1, 4.0, 1.3 },
+        { 3, 200, 5.08, 0.95 },
+        { 200, 3, 5.08, 0.95 },
+        { 61, 47, 0.4, -1.0 },
+        { 130, 90, 5.08, 3.0 },
+        { 45, 44, 9.99, 0.5 },
+        { 300, 230, 2.5, 0.7 },
+        { 9, 70, 9.99, -0.4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto src = makeNoisePicture (c.width, c.height, (unsigned) (c.width * 31 + c.height));
+        const auto expected = sharpenGaussianByHand (*src, c.radius, c.amount);
+
+        auto parallel = makePicture (c.width, c.height);
+        sharpenGaussian (parallel.get(), src.get(), c.radius, c.amount);
+        EXPECT_TRUE (parallel->equals (expected.get())) << c.width << "x" << c.height << " radius " << c.radius;
+
+        auto inPlace = std::make_unique<SxImageRgbaBytes> (*src);
+        runOnOneThread ([&]
+                        { sharpenGaussian (inPlace.get(), inPlace.get(), c.radius, c.amount); });
+        EXPECT_TRUE (inPlace->equals (expected.get())) << c.width << "x" << c.height << " radius " << c.radius << " one thread";
     }
 }
 
@@ -133,19 +255,24 @@ TEST (UnsharpMasks, UnequalSizesLeaveTheDestination)
 TEST (UnsharpMasks, AlphaTwinMatchesTheRedChannel)
 {
     const auto noise = makeNoisePicture (33, 17, 11);
-    auto reds = makeMask (33, 17);
 
-    for (int y = 0; y < 17; ++y)
-        for (int x = 0; x < 33; ++x)
-            reds->setValue (noise->getPixel (x, y).r, x, y);
+    // Amounts that soften, sharpen past both ends of the byte range, and land on halves.
+    for (const double amount : { 1.2, -0.7, 3.0, 0.5, 0.35 })
+    {
+        auto reds = makeMask (33, 17);
 
-    auto picture = makePicture (33, 17);
-    unsharpMaskBox (picture.get(), noise.get(), 3.0, 1.2);
-    unsharpMaskBoxAlpha (reds.get(), reds.get(), 3.0, 1.2);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 33; ++x)
+                reds->setValue (noise->getPixel (x, y).r, x, y);
 
-    for (int y = 0; y < 17; ++y)
-        for (int x = 0; x < 33; ++x)
-            ASSERT_EQ (reds->getValue (x, y), picture->getPixel (x, y).r) << x << "," << y;
+        auto picture = makePicture (33, 17);
+        unsharpMaskBox (picture.get(), noise.get(), 3.0, amount);
+        unsharpMaskBoxAlpha (reds.get(), reds.get(), 3.0, amount);
+
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 33; ++x)
+                ASSERT_EQ (reds->getValue (x, y), picture->getPixel (x, y).r) << x << "," << y << " amount " << amount;
+    }
 }
 
 TEST (UnsharpMasks, FractionalRadiusSharpensColoursAndKeepsAlpha)
