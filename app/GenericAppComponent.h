@@ -667,6 +667,9 @@ public:
     // openPending the file in "NeedsToLoadImagePath" opens once the save has worked.
     // Empty here: products with projects supply it.
     virtual void saveProjectThenOpen (bool /*openPending*/) {}
+    // Asks whether to save unsaved work before `file` opens, and saves it; true when the
+    // opening goes on now (a save through the chooser opens the file once it is written).
+    bool saveChangesBeforeOpening (const juce::File& file);
     // Timer 303's work: the chosen project file written behind the activity card.
     void saveChosenProject();
     static constexpr int projectSaveTimerId = 303;

@@ -121,33 +121,8 @@ bool GenericAppComponentLayers::openFile (const juce::File& file, bool fitToWind
 {
     const bool fresh = settings == nullptr || corvane::settings::freshProject.read (*settings);
 
-    if (! fresh && asksToSaveBeforeOpening())
-    {
-        const auto answer = askToSaveChanges();
-
-        if (answer == corvane::platform::Answer::cancel)
-            return false;
-
-        if (answer == corvane::platform::Answer::yes)
-        {
-            const juce::File last (corvane::settings::imagePath.read (*settings));
-
-            if (last.getFileExtension() != "." + getProjectFileExtension())
-            {
-                // The chooser's save runs later: the picture opens once it has worked, never before.
-                corvane::settings::needsToLoadImagePath.write (*settings, file.getFullPathName());
-                settings->save();
-                saveProjectThenOpen (true);
-                return false;
-            }
-
-            saveProjectThenOpen (false);
-
-            // A failed save keeps the changes and the picture.
-            if (! corvane::settings::freshProject.read (*settings))
-                return false;
-        }
-    }
+    if (! fresh && asksToSaveBeforeOpening() && ! saveChangesBeforeOpening (file))
+        return false;
 
     return GenericAppComponent::openFile (file, fitToWindowLater);
 }

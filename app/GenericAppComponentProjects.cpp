@@ -205,38 +205,42 @@ void GenericAppComponentLayers::saveProjectThenOpen (bool openPending)
 }
 
 //==============================================================================
+bool GenericAppComponent::saveChangesBeforeOpening (const juce::File& file)
+{
+    const auto answer = askToSaveChanges();
+
+    if (answer == corvane::platform::Answer::cancel)
+        return false;
+
+    if (answer == corvane::platform::Answer::yes)
+    {
+        const juce::File last (corvane::settings::imagePath.read (*settings));
+
+        if (last.getFileExtension() != "." + getProjectFileExtension())
+        {
+            // The chooser's save runs later: the file opens once it has worked, never before.
+            corvane::settings::needsToLoadImagePath.write (*settings, file.getFullPathName());
+            settings->save();
+            saveProjectThenOpen (true);
+            return false;
+        }
+
+        saveProjectThenOpen (false);
+
+        // A failed save keeps the changes and the picture.
+        return corvane::settings::freshProject.read (*settings);
+    }
+
+    return true;
+}
+
 void GenericAppComponent::openProject (const juce::File& file)
 {
     if (layerManager == nullptr)
         return;
 
-    if (settings != nullptr && ! corvane::settings::freshProject.read (*settings))
-    {
-        const auto answer = askToSaveChanges();
-
-        if (answer == corvane::platform::Answer::cancel)
-            return;
-
-        if (answer == corvane::platform::Answer::yes)
-        {
-            const juce::File last (corvane::settings::imagePath.read (*settings));
-
-            if (last.getFileExtension() != "." + getProjectFileExtension())
-            {
-                // Opened by the save once it has worked.
-                corvane::settings::needsToLoadImagePath.write (*settings, file.getFullPathName());
-                settings->save();
-                saveProjectThenOpen (true);
-                return;
-            }
-
-            saveProjectThenOpen (false);
-
-            // A failed save keeps the changes and the picture.
-            if (! corvane::settings::freshProject.read (*settings))
-                return;
-        }
-    }
+    if (settings != nullptr && ! corvane::settings::freshProject.read (*settings) && ! saveChangesBeforeOpening (file))
+        return;
 
     // Everything is read and checked before anything current is let go.
     corvane::container::ProjectContents contents;

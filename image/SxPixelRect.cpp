@@ -1,6 +1,7 @@
 #include "image/SxPixelRect.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace corvane
 {
@@ -22,6 +23,29 @@ void clampRectToBounds (SxPixelRect* rect, float leftBound, float topBound, floa
     rect->right = clampInto (rect->right, leftBound, rightBound);
     rect->top = clampInto (rect->top, topBound, bottomBound);
     rect->bottom = clampInto (rect->bottom, topBound, bottomBound);
+}
+
+SxPixelRect aspectFitRect (SxPixelRect source, SxPixelRect box)
+{
+    const auto side = [] (float from, float to)
+    { return (std::int64_t) std::clamp ((double) to - (double) from, -1.0e9, 1.0e9); };
+
+    const auto sw = side (source.left, source.right), sh = side (source.top, source.bottom);
+    const auto tw = side (box.left, box.right), th = side (box.top, box.bottom);
+
+    if (sw == 0 || sh == 0)
+        return source;
+
+    auto nh = tw * sh / sw;
+    auto nw = tw;
+    if (th < nh)
+    {
+        nw = sw * th / sh;
+        nh = th;
+    }
+
+    const auto left = (tw - nw) / 2, top = (th - nh) / 2;
+    return { (float) left, (float) top, (float) (left + nw), (float) (top + nh) };
 }
 
 } // namespace corvane

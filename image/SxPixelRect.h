@@ -33,4 +33,11 @@ namespace corvane
 // clamped into left bound .. right bound, top and bottom into top bound .. bottom bound.
 void clampRectToBounds (SxPixelRect* rect, float leftBound, float topBound, float rightBound, float bottomBound) noexcept;
 
+// Fits a rectangle into a box keeping its aspect ratio, enlarging as well as
+// shrinking, in whole numbers (truncating): with sw, sh the source's right - left and
+// bottom - top and tw, th the box's, the result is (tw - nw) / 2, (th - nh) / 2 and
+// that plus nw, nh, measured from 0. A source with a zero side is returned as it is.
+// A picture made from the result is (nw + 1) x (nh + 1).
+SxPixelRect aspectFitRect (SxPixelRect source, SxPixelRect box);
+
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "effects/SpotlightEllipse.h"
 #include "framework_changes/RelativeLayout.h"
+#include "image/SxPixelRect.h"
 #include "presets/Confirm.h"
 #include "presets/PanelLayouts.h"
 #include "widgets/ColourBytes.h"
@@ -68,25 +69,8 @@ juce::Rectangle<float> SxDirtyRect::getBounds() const noexcept
 //==============================================================================
 SxDirtyRect fitRectInto (float sourceWidth, float sourceHeight, float boxWidth, float boxHeight)
 {
-    const auto side = [] (float v)
-    { return (std::int64_t) std::clamp ((double) v, -1.0e9, 1.0e9); };
-
-    const auto sw = side (sourceWidth), sh = side (sourceHeight);
-    const auto tw = side (boxWidth), th = side (boxHeight);
-
-    if (sw == 0 || sh == 0)
-        return { 0.0f, 0.0f, sourceWidth, sourceHeight };
-
-    auto nh = tw * sh / sw;
-    auto nw = tw;
-    if (th < nh)
-    {
-        nw = sw * th / sh;
-        nh = th;
-    }
-
-    const auto l = (tw - nw) / 2, t = (th - nh) / 2;
-    return { (float) l, (float) t, (float) (l + nw), (float) (t + nh) };
+    const auto fitted = corvane::aspectFitRect ({ 0.0f, 0.0f, sourceWidth, sourceHeight }, { 0.0f, 0.0f, boxWidth, boxHeight });
+    return { fitted.left, fitted.top, fitted.right, fitted.bottom };
 }
 
 namespace
