@@ -200,23 +200,24 @@ void PresetManagerCategory::tileChosen (int index, PresetSegmentController* row,
         callback->categoryChosen();
 }
 
-void PresetManagerCategory::presetChosen (const juce::File& preset)
+bool PresetManagerCategory::presetChosen (const juce::File& preset)
 {
     if (corvane::categories::opensAsProject (preset, projectsEnabled != 0, projectExtension()))
     {
         if (callback == nullptr)
-            return;
+            return false;
 
+        // A project already loading takes the newest choice.
         pendingProjectFile = preset;
         if (isTimerRunning (openProjectTimerId))
-            return;
+            return true;
 
         callback->showActivityOverlay ("Loading Project...", true, true);
         startTimer (openProjectTimerId, 100);
-        return;
+        return true;
     }
 
-    PresetManager::presetChosen (preset);
+    return PresetManager::presetChosen (preset);
 }
 
 void PresetManagerCategory::buttonClicked (juce::Button* button)

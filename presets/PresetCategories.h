@@ -61,7 +61,7 @@ public:
 
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
-    void presetChosen (const juce::File& preset) override;
+    bool presetChosen (const juce::File& preset) override;
     void tileChosen (int index, PresetSegmentController* row, juce::Button* tile) override;
     void nameEntered (juce::String name, SxNamingDialog* dialog) override;
 
