@@ -221,6 +221,10 @@ TEST_F (BlackWhiteControls, EachRowEditsItsOwnFieldOverTheTablesRange)
         {
             SCOPED_TRACE (b.name);
             auto& control = row (*layer, b.name);
+            // A start away from the new value: a random one within a slider step of it
+            // would make the edit no change at all.
+            layer->parameters.*b.field = 0.25f;
+            layer->updateUI();
             const auto before = layer->parameters;
             forget();
 
