@@ -89,7 +89,7 @@ TEST (MakerSite, NewsletterRequestReachesTheServerEncoded)
     server.setReply ("/style/js/newsletterparams.php", 200, "ok");
 
     std::optional<bool> result;
-    maker::WebRequest request (maker::getNewsletterRequestUrl ("a+b@example.com", "Corvane Black & White"), 5000, [&] (bool ok)
+    maker::WebRequest request (maker::getNewsletterRequestUrl ("a+b@example.com", "Corvane Black & White"), hangGuardMs, [&] (bool ok)
                                { result = ok; });
 
     // The caller is not held up: the answer arrives through the message loop.
