@@ -841,8 +841,21 @@ void LayerController::mouseDrag (const juce::MouseEvent& e)
     lastDragY = ev.y;
     if (oldIndex != newIndex)
     {
-        lowestChangedIndex = std::min ({ lowestChangedIndex, oldIndex, newIndex });
-        moveRows (newIndex, set, pressedRow);
+        if (set.size() == 1)
+        {
+            lowestChangedIndex = std::min ({ lowestChangedIndex, oldIndex, newIndex });
+            moveRows (newIndex, set, pressedRow);
+        }
+        else
+        {
+            // Gathering a block may keep the order; only rows that changed place
+            // need a render.
+            const auto before = rows;
+            moveRows (newIndex, set, pressedRow);
+            const auto changed = std::mismatch (before.begin(), before.end(), rows.begin(), rows.end());
+            if (changed.first != before.end())
+                lowestChangedIndex = std::min (lowestChangedIndex, (int) (changed.first - before.begin()));
+        }
     }
 
     const auto inScroller = e.getEventRelativeTo (scroller);

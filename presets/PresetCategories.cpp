@@ -1,9 +1,12 @@
 #include "PresetCategories.h"
 
+#include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
 #include "platform/PlatformFolders.h"
 #include "presets/Confirm.h"
 #include "presets/PresetSegmentController.h"
+#include "widgets/InterfaceImages.h"
+#include "widgets/SxImageComponents.h"
 #include "widgets/SxNamingDialog.h"
 #include "widgets/SxScroller.h"
 #include "widgets/ToolkitHost.h"
@@ -109,9 +112,20 @@ juce::Array<juce::File> PresetManagerCategory::getCategoryFolders() const
     return corvane::categories::getCategoryFolders (getCategoryRoot(), projectsEnabled != 0);
 }
 
+juce::String PresetManagerCategory::getCurrentCategory() const
+{
+    auto* shown = getStrip();
+    return shown != nullptr ? shown->getName() : juce::String();
+}
+
+PresetImageListCategory* PresetManagerCategory::getCategoryStrip() const
+{
+    return dynamic_cast<PresetImageListCategory*> (getStrip());
+}
+
 juce::File PresetManagerCategory::getCurrentCategoryFolder() const
 {
-    return getCategoryRoot().getChildFile (currentCategory);
+    return getCategoryRoot().getChildFile (getCurrentCategory());
 }
 
 juce::String PresetManagerCategory::getCurrentEffectPresetFolder()
@@ -127,42 +141,112 @@ std::vector<juce::String> PresetManagerCategory::getEffectNames()
     return names;
 }
 
-juce::Array<juce::File> PresetManagerCategory::findCurrentPresetFiles() const
+PresetImageList* PresetManagerCategory::createStrip()
 {
-    const bool listsProjects = callback != nullptr && callback->listsProjectsCategory();
-    return corvane::categories::findCategoryPresetFiles (getCurrentCategoryFolder(), listsProjects, projectExtension());
+    auto* made = new PresetImageListCategory ("presetImageList", false);
+    made->setCategoryRoot (getCategoryRoot());
+    made->setProjectListing (callback != nullptr && callback->listsProjectsCategory(), projectExtension());
+    // The first category, or the fallback name when there is none.
+    made->setName (getEffectNames().front());
+    return made;
 }
 
 void PresetManagerCategory::buildPanel()
 {
-    const bool firstBuild = getEffectTiles() == nullptr;
-    PresetManager::buildPanel();
-
-    if (! firstBuild)
+    if (getEffectTiles() != nullptr && getStrip() != nullptr)
+    {
+        getStrip()->rebuildList();
         return;
+    }
 
-    const auto names = getEffectNames();
-    currentCategory = names.front();
+    PresetManager::buildPanel();
+    adjustFirstBuild();
 
     if (callback != nullptr && callback->isMultiLayerMode())
     {
         auto* settings = corvane::getUserSettings();
         const int stored = settings != nullptr ? corvane::settings::lastPresetCategory.read (*settings) : 0;
-        selectEffectTile (corvane::categories::validCategoryIndex (stored, (int) names.size()));
+        if (stored > 0 && stored < (int) getEffectNames().size())
+            scrollTileToCentre (stored);
+        selectEffectTile (stored);
     }
+}
+
+void PresetManagerCategory::adjustFirstBuild()
+{
+    auto* inside = findChildWithID ("mainInsideComponent");
+    if (inside == nullptr)
+        return;
+
+    const bool appRow = hasAppRow();
+
+    // The tile row leaves room for the change-app button instead of app tiles.
+    if (auto* frame = inside->findChildWithID ("scrollerParent"))
+        corvane::setBoundsFromExpression (*frame, (appRow ? "30, 0, left + parent.width-60, top + " : "60, 0, left + parent.width-60-150, top + ") + juce::String (tileRowHeight));
+
+    for (auto* child : inside->getChildren())
+    {
+        auto* arrow = dynamic_cast<juce::ImageButton*> (child);
+        if (arrow == nullptr)
+            continue;
+
+        const auto name = arrow->getName();
+        const juce::String base = name == "leftArrowButton" ? "tool_arrowL" : (name == "rightArrowButton" ? "tool_arrowR" : "");
+        if (base.isEmpty())
+            continue;
+
+        const auto image = [] (const juce::String& imageName)
+        { return corvane::getInterfaceImageOrStandIn (imageName, 48, 48, juce::Colour (0xff6a6a6a), corvane::StandIn::rounded); };
+        const auto clear = juce::Colours::transparentBlack;
+        arrow->setImages (false, true, true, image (base), 1.0f, clear, image (base + "-hover"), 1.0f, clear, image (base + "-down"), 1.0f, clear);
+    }
+
+    resized();
+    if (auto* tiles = getEffectTiles())
+        if (auto* frame = inside->findChildWithID ("scrollerParent"))
+            if (auto* right = dynamic_cast<juce::Component*> (inside->findChildWithID ("rightArrowButton")))
+                right->setVisible (tiles->getWidth() >= frame->getWidth());
+
+    if (appRow)
+    {
+        auto* button = new SxRoundRectangleButton ("changeAppButton", "Change App", "Choose which application you would like to use.", 0, 0xff4fc3d4, 0xff818181, 0xff313131, 0xff3b3b3b);
+        addAndMakeVisible (button);
+        corvane::setBoundsFromExpression (*button, "50, 3, left + 120, top + 22");
+        button->addListener (this);
+        // Off until the panel is switched on.
+        button->setEnabled (false);
+        changeAppButton = button;
+        setFurtherButton (button);
+    }
+}
+
+void PresetManagerCategory::scrollTileToCentre (int index)
+{
+    auto* tiles = getEffectTiles();
+    auto* scroller = getTileScroller();
+    auto* tile = tiles != nullptr ? tiles->getTile (index) : nullptr;
+
+    if (tile != nullptr && scroller != nullptr)
+        scroller->scrollToAnimated ((int) ((float) tile->getX() + (float) tile->getWidth() * 0.5f - (float) scroller->getViewWidth() * 0.5f), 0, false, true);
 }
 
 void PresetManagerCategory::selectEffectTile (int index)
 {
+    if (getEffectTiles() == nullptr || getStrip() == nullptr)
+        buildPanel();
+
     const auto names = getEffectNames();
     // Never a tile outside the row: a stale index falls back to the first category.
     index = corvane::categories::validCategoryIndex (index, (int) names.size());
 
-    if (getEffectTiles() == nullptr)
-        buildPanel();
+    if (auto* tiles = getEffectTiles())
+        tiles->selectTile (index);
 
-    PresetManager::selectEffectTile (index);
-    currentCategory = names[(size_t) index];
+    if (auto* shown = getStrip())
+    {
+        shown->setName (names[(size_t) index]);
+        shown->rebuildList();
+    }
 }
 
 void PresetManagerCategory::selectCategoryByName (const juce::String& name)
@@ -186,8 +270,7 @@ void PresetManagerCategory::tileChosen (int index, PresetSegmentController* row,
     }
 
     if (tile != nullptr)
-        if (auto* scroller = getTileScroller())
-            scroller->scrollToAnimated ((int) ((float) tile->getX() + (float) tile->getWidth() * 0.5f - (float) scroller->getViewWidth() * 0.5f), 0, false, true);
+        scrollTileToCentre (index);
 
     if (auto* settings = corvane::getUserSettings())
     {
@@ -231,7 +314,7 @@ void PresetManagerCategory::buttonClicked (juce::Button* button)
     if (isTimerRunning (saveProjectTimerId) || projectsEnabled == 0 || callback == nullptr)
         return;
 
-    if (currentCategory == corvane::categories::projectsName)
+    if (getCurrentCategory() == corvane::categories::projectsName)
         askForProjectName();
     else
         callback->showSavePresetDialog();

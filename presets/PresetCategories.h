@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetImageListCategory.h"
 #include "presets/PresetManager.h"
 #include "widgets/SxCallbacks.h"
 
@@ -67,22 +68,30 @@ public:
 
     juce::File getCategoryRoot() const;
     juce::Array<juce::File> getCategoryFolders() const;
-    // The folder of the current category, with the separator.
+    // The folder of the current category.
     juce::File getCurrentCategoryFolder() const;
-    const juce::String& getCurrentCategory() const noexcept { return currentCategory; }
-    // The files the current category's strip lists.
-    juce::Array<juce::File> findCurrentPresetFiles() const;
+    // The strip's name: the current category.
+    juce::String getCurrentCategory() const;
+    PresetImageListCategory* getCategoryStrip() const;
+    juce::Button* getChangeAppButton() const noexcept { return changeAppButton; }
 
     int projectsEnabled = 0;
     // The project the next save or open timer works on; one for all panels.
     inline static juce::File pendingProjectFile;
 
+protected:
+    PresetImageList* createStrip() override;
+    bool buildsAppTiles() override { return false; }
+    bool showsMultiLayerCaption() override { return false; }
+
 private:
     void askForProjectName();
     juce::String productName() const;
     juce::String projectExtension() const;
+    void scrollTileToCentre (int index);
+    void adjustFirstBuild();
 
-    juce::String currentCategory;
+    juce::Button* changeAppButton = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManagerCategory)
 };

@@ -230,7 +230,7 @@ void PresetManager::buildPanel()
     setBoundsFromExpression (*rightArrowButton, "scrollerParent.right, 0, left + 30, top + " + rowHeight);
 
     // 8. The preset strip; it stays empty until an effect is selected.
-    strip = new PresetImageList ("presetImageList", false);
+    strip = createStrip();
     insideComponent->addAndMakeVisible (strip);
     strip->callback = this;
     strip->setOpaque (true);
@@ -249,7 +249,7 @@ void PresetManager::buildPanel()
     tileContent->addMouseListener (tileScroller, true);
 
     // 12. Multi-layer products show a caption instead of the tiles.
-    if (callback != nullptr && callback->isMultiLayerMode())
+    if (callback != nullptr && callback->isMultiLayerMode() && showsMultiLayerCaption())
     {
         tileFrame->setVisible (false);
         auto* label = new juce::Label ("PRESETS", "PRESETS");
@@ -269,7 +269,7 @@ void PresetManager::buildPanel()
     }
 
     // 14. App row.
-    if (appRow)
+    if (appRow && buildsAppTiles())
     {
         const auto appNames = callback->getAppNames();
 
@@ -334,6 +334,11 @@ void PresetManager::buildPanel()
     randomizeEffectButton->setTooltip ("Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust settings.");
     randomizeEffectButton->toFront (false);
     randomizeEffectButton->setVisible (false);
+}
+
+PresetImageList* PresetManager::createStrip()
+{
+    return new PresetImageList ("presetImageList", false);
 }
 
 void PresetManager::buildEffectTiles()

@@ -102,6 +102,17 @@ public:
 protected:
     PresetManagerCallback* callback = nullptr;
 
+    //==============================================================================
+    // What the category panel builds differently.
+    // The strip of the first build; the panel then places, roots and fills it.
+    virtual PresetImageList* createStrip();
+    // Whether a shown app row holds app tiles (the category panel puts a button there).
+    virtual bool buildsAppTiles() { return true; }
+    // Whether the multi-layer caption replaces the tile row.
+    virtual bool showsMultiLayerCaption() { return true; }
+    // The further control that setEnabled switches with the others.
+    void setFurtherButton (juce::Component* button) noexcept { extraButton = button; }
+
 private:
     // A listened-to image button; added to parent when one is given.
     juce::ImageButton* addImageButton (juce::Component* parent, const juce::String& name, const juce::String& normal, const juce::String& down, int artWidth, int artHeight, bool preserveProportions);

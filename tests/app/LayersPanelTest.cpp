@@ -3,12 +3,14 @@
 
 #include "UiTestSupport.h"
 
+#include "effects/LayerFactory.h"
 #include "presets/Confirm.h"
 #include "presets/LayersPanel.h"
 #include "presets/PresetCategories.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxLabel.h"
 #include "widgets/SxScroller.h"
+#include "widgets/SxSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +27,33 @@ public:
     bool listsProjectsCategory() const override { return projects; }
     bool cropClearsLayers() const override { return true; }
     int getMaxLayerCount() const override { return 10; }
+    std::vector<juce::String> getAppNames() override
+    {
+        auto names = UiComponent::getAppNames();
+        if (secondApp)
+            names.push_back ("Second");
+        return names;
+    }
+
+    // Opening over unsaved work keeps it unsaved, without a native question.
+    corvane::platform::Answer askToSaveChanges() override { return corvane::platform::Answer::no; }
 
     LayerController& panel() const { return dynamic_cast<LayerController&> (*layerController); }
 
     bool projects = false;
+    // A second app name makes the preset panel show its app row.
+    bool secondApp = false;
 };
 
 struct MultiLayerWindow
 {
-    explicit MultiLayerWindow (bool projects = false, const std::function<void (corvane::SettingsFile&)>& beforeBuild = {})
+    explicit MultiLayerWindow (bool projects = false, const std::function<void (MultiLayerComponent&)>& beforeBuild = {})
         : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true)
     {
         component.projects = projects;
         component.initialiseSettings();
         if (beforeBuild)
-            beforeBuild (*component.getUserSettings());
+            beforeBuild (component);
         component.buildUserInterface();
         component.setUpToolTips();
         component.setSize (1024, 768);
@@ -307,6 +321,261 @@ TEST (LayersPanel, DuplicateNeedsExactlyOneRow)
     EXPECT_EQ (layerNames (stack), juce::StringArray ("A", "A copy", "B"));
 }
 
+TEST (LayersPanel, PressesDragsAndTheLongPress)
+{
+    // Five layers A (bottom) to E (top); the list shows E at y 0, each slot 42 high.
+    struct Case
+    {
+        const char* what;
+        const char* selected;
+        char pressed;
+        bool longPress;
+        int dy;
+        const char* order;
+        bool rendersAgain;
+    };
+
+    const Case cases[] = {
+        { "a row held still moves to the slot it is dropped on", "", 'C', true, 45, "ACBDE", true },
+        { "a selection gathers into one block around the dragged row", "BD", 'D', true, 10, "ACBDE", true },
+        { "an unselected row moves alone", "BD", 'C', true, -42, "ABDCE", true },
+        { "a block that keeps its order starts no render", "CD", 'D', true, 10, "ABCDE", false },
+        { "a row that keeps its slot starts no render", "", 'E', true, 10, "ABCDE", false },
+        { "a quick drag scrolls and selects nothing", "", 'C', false, 45, "ABCDE", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempHome home;
+        TempFolder folder;
+        MultiLayerWindow ui;
+        ASSERT_TRUE (ui.openPicture (folder));
+        ui.addLayersUpTo (5);
+        auto& panel = ui.component.panel();
+        auto& stack = *ui.component.getLayerManager();
+        nameLayers (stack);
+        panel.update();
+        panel.animator.cancelAllAnimations (true);
+        ASSERT_TRUE (ui.openEffectPanel());
+
+        const auto rowFor = [&] (char name)
+        {
+            for (auto* row : panel.getRows())
+                if (row->layer->getLayerName() == juce::String::charToString ((juce::juce_wchar) name))
+                    return row;
+            return (LayerItem*) nullptr;
+        };
+
+        panel.selectRow (nullptr, false, false);
+        for (const char* s = c.selected; *s != 0; ++s)
+            panel.selectRow (rowFor (*s), true, true);
+
+        auto* pressed = rowFor (c.pressed);
+        ASSERT_NE (pressed, nullptr);
+        const juce::Point<int> start (50, pressed->getY() + 20);
+        auto& container = *panel.rowContainer;
+        ui.mouse (container, start, true, 1000);
+        ASSERT_EQ (panel.pressedRow, pressed);
+        ASSERT_TRUE (panel.isTimerRunning (LayerController::longPressTimerId));
+        if (c.longPress)
+            panel.timerCallback (LayerController::longPressTimerId);
+        EXPECT_EQ (panel.dragArmed, c.longPress);
+
+        ui.mouse (container, start.translated (0, c.dy), true, 1020);
+        ui.mouse (container, start.translated (0, c.dy), false, 1040);
+
+        juce::String order;
+        for (const auto& name : layerNames (stack))
+            order << name;
+        EXPECT_EQ (order, c.order);
+        for (size_t i = 0; i < panel.getRows().size(); ++i)
+            EXPECT_EQ (panel.getRows()[i]->layer, stack.getLayer ((int) i + 1));
+        EXPECT_EQ (panel.isTimerRunning (LayerController::restackRenderTimerId), c.rendersAgain);
+        EXPECT_EQ (panel.dragHeader, nullptr);
+
+        // A press that turned into a drag or a scroll selects nothing on release.
+        juce::String selected;
+        for (auto* layer : stack.getSelectedLayers())
+            selected << layer->getLayerName();
+        EXPECT_EQ (selected, juce::String (c.selected));
+    }
+}
+
+TEST (LayersPanel, ADragNearTheEdgeScrollsTheList)
+{
+    TempHome home;
+    TempFolder folder;
+    MultiLayerWindow ui;
+    ASSERT_TRUE (ui.openPicture (folder));
+    ui.addLayersUpTo (10);
+    auto& panel = ui.component.panel();
+    ASSERT_TRUE (ui.openEffectPanel());
+
+    // A short panel, so that ten rows do not fit.
+    panel.setPositioner (nullptr);
+    panel.setSize (panel.getWidth(), 200);
+    panel.update();
+    panel.animator.cancelAllAnimations (true);
+    auto& scroller = *panel.scroller;
+    ASSERT_GT (panel.rowContainer->getHeight(), scroller.getHeight());
+    scroller.setViewPosition (0, 0);
+
+    auto* top = panel.getRows().back();
+    ASSERT_EQ (top->getY(), 0);
+    ui.mouse (*panel.rowContainer, { 50, 20 }, true, 1000);
+    panel.timerCallback (LayerController::longPressTimerId);
+    ui.mouse (scroller, { 50, scroller.getHeight() - 3 }, true, 1020);
+    EXPECT_GT (scroller.getViewPositionY(), 0);
+    ui.mouse (scroller, { 50, scroller.getHeight() - 3 }, false, 1040);
+}
+
+namespace
+{
+// A kind of layer that lives under another one.
+class TestSubLayer : public InvertLayer,
+                     public SubLayer
+{
+public:
+    juce::String getClassName() const override { return "TestSubLayer"; }
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<TestSubLayer>(); }
+    void subLayerChanged() override { ++changes; }
+
+    int changes = 0;
+};
+
+struct ScopedSubLayerKind
+{
+    ScopedSubLayerKind() { corvane::registerSubLayerPrototype (&prototype); }
+    ~ScopedSubLayerKind() { corvane::unregisterLayerPrototype (&prototype); }
+
+    TestSubLayer prototype;
+};
+
+class OpacityLayer : public InvertLayer
+{
+public:
+    OpacityLayer() { hasOpacityControlFlag = true; }
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<OpacityLayer>(); }
+};
+} // namespace
+
+TEST (LayersPanel, SubRowsUnderTheirLayer)
+{
+    ScopedSubLayerKind kind;
+    TempHome home;
+    TempFolder folder;
+    MultiLayerWindow ui;
+    ASSERT_TRUE (ui.openPicture (folder));
+    ui.addLayersUpTo (2);
+    auto& panel = ui.component.panel();
+    auto& stack = *ui.component.getLayerManager();
+    nameLayers (stack);
+    panel.update();
+    auto* lower = panel.getRows()[0];
+    auto* upper = panel.getRows()[1];
+    panel.selectRow (lower, false, false);
+
+    // The chooser offers the kind; choosing it puts a sub-row under the selected row.
+    panel.controlChanged (panel.addSubLayerButton.get());
+    ASSERT_NE (panel.subLayerPopup.get(), nullptr);
+    juce::Component entry;
+    entry.setName ("gSubLayerEffectRegistry0");
+    panel.controlChanged (&entry);
+    EXPECT_EQ (panel.subLayerPopup.get(), nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    ASSERT_EQ (lower->subRows.size(), 1u);
+    auto* sub = lower->subRows.front();
+    auto* subLayer = dynamic_cast<TestSubLayer*> (sub->layer);
+    ASSERT_NE (subLayer, nullptr);
+    EXPECT_EQ (lower->layer->getSubLayers(), std::vector<Layer*> { subLayer });
+    EXPECT_EQ (subLayer->changes, 1);
+    EXPECT_EQ (panel.getSelectedRow(), sub);
+    EXPECT_FALSE (lower->layer->isSelected());
+
+    // 41 for the row and 26 for each sub-row; the row above moves up to make room.
+    panel.animator.cancelAllAnimations (true);
+    EXPECT_EQ (lower->getTotalHeight(), 67);
+    EXPECT_EQ (lower->getHeight(), 67);
+    EXPECT_EQ (upper->getY(), 0);
+    EXPECT_EQ (lower->getY(), 42);
+    lower->placeWithTotalHeight();
+    EXPECT_EQ (lower->getHeight(), 67);
+
+    // The sub-row's eye hides the sub-layer alone and tells it; hiding the parent
+    // dims the sub-row's eye.
+    const auto shownImage = sub->visibilityToggle->getNormalImage();
+    sub->controlChanged (sub->visibilityToggle);
+    EXPECT_FALSE (subLayer->isVisible());
+    EXPECT_TRUE (lower->layer->isVisible());
+    EXPECT_EQ (subLayer->changes, 2);
+    EXPECT_FALSE (sub->visibilityToggle->getNormalImage() == shownImage);
+    sub->controlChanged (sub->visibilityToggle);
+    lower->controlChanged (lower->visibilityToggle);
+    EXPECT_FALSE (lower->layer->isVisible());
+    EXPECT_FALSE (sub->visibilityToggle->getNormalImage() == shownImage);
+    lower->controlChanged (lower->visibilityToggle);
+
+    // Rebuilt rows keep the sub-row.
+    panel.update();
+    lower = panel.getRows()[0];
+    ASSERT_EQ (lower->subRows.size(), 1u);
+    EXPECT_EQ (lower->subRows.front()->getName(), "SubLayer0");
+    EXPECT_EQ (lower->getTotalHeight(), 67);
+
+    // Removing with the sub-row selected removes only it and selects its parent.
+    panel.selectRow (lower->subRows.front(), false, false);
+    panel.controlChanged (panel.removeLayerButton);
+    EXPECT_EQ (stack.getNumLayers(), 3);
+    lower = panel.getRows()[0];
+    EXPECT_TRUE (lower->layer->getSubLayers().empty());
+    EXPECT_TRUE (lower->subRows.empty());
+    EXPECT_TRUE (lower->layer->isSelected());
+    EXPECT_EQ (lower->getTotalHeight(), 41);
+
+    // Without a selected row a chosen kind adds nothing (the chooser closes all the same).
+    panel.selectRow (nullptr, false, false);
+    panel.controlChanged (panel.addSubLayerButton.get());
+    panel.controlChanged (&entry);
+    EXPECT_EQ (panel.subLayerPopup.get(), nullptr);
+    for (auto* row : panel.getRows())
+        EXPECT_TRUE (row->subRows.empty());
+}
+
+TEST (LayersPanel, OpacityIsWrittenWhenTheSliderIsReleased)
+{
+    OpacityLayer prototype;
+    TempHome home;
+    TempFolder folder;
+    MultiLayerWindow ui;
+    ASSERT_TRUE (ui.openPicture (folder));
+    auto& panel = ui.component.panel();
+    ASSERT_TRUE (ui.openEffectPanel());
+
+    auto* plain = panel.getRows().back();
+    EXPECT_EQ (plain->opacitySlider, nullptr);
+
+    auto* layer = ui.component.createLayer (&prototype);
+    layer->setOpacity (1.0f);
+    auto* row = panel.addLayerRow (layer, 0);
+    ASSERT_NE (row, nullptr);
+    panel.animator.cancelAllAnimations (true);
+    auto* slider = row->opacitySlider;
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ (slider->getBounds(), juce::Rectangle<int> (192, 15, 33, 14));
+    EXPECT_DOUBLE_EQ (slider->getValue(), 1.0);
+
+    // Pressed at a fifth of its width: the value follows, the layer waits for the release.
+    ui.mouse (*slider, { 6, 7 }, true, 1000);
+    ui.mouse (*slider, { 7, 7 }, true, 1020);
+    EXPECT_LT (slider->getValue(), 0.5);
+    EXPECT_FLOAT_EQ (layer->getOpacity(), 1.0f);
+    ui.mouse (*slider, { 7, 7 }, false, 1040);
+    EXPECT_FLOAT_EQ (layer->getOpacity(), (float) slider->getValue());
+    EXPECT_LT (layer->getOpacity(), 0.5f);
+}
+
 TEST (LayersPanel, NothingWithoutAPicture)
 {
     TempHome home;
@@ -447,8 +716,8 @@ TEST (PresetCategories, TheProductShowsItsCategories)
     for (const auto& c : cases)
     {
         TempHome home;
-        MultiLayerWindow ui (c.projects, [&] (corvane::SettingsFile& settings)
-                             { corvane::settings::lastPresetCategory.write (settings, c.stored); });
+        MultiLayerWindow ui (c.projects, [&] (MultiLayerComponent& component)
+                             { corvane::settings::lastPresetCategory.write (*component.getUserSettings(), c.stored); });
         auto* panel = dynamic_cast<PresetManagerCategory*> (ui.component.getPresetPanel());
         ASSERT_NE (panel, nullptr);
         ASSERT_NE (panel->getEffectTiles(), nullptr);
@@ -456,4 +725,162 @@ TEST (PresetCategories, TheProductShowsItsCategories)
         EXPECT_EQ (panel->getEffectTiles()->getSelectedIndex(), 0);
         EXPECT_EQ (panel->getCurrentCategory(), c.tiles[0]);
     }
+}
+
+namespace
+{
+juce::StringArray stripFiles (PresetManagerCategory& panel)
+{
+    juce::StringArray names;
+    if (auto* strip = panel.getStrip())
+        for (const auto& file : strip->getPresetFiles())
+            names.add (file.getParentDirectory().getFileName() + "/" + file.getFileName());
+    return names;
+}
+
+juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
+    return nullptr;
+}
+} // namespace
+
+TEST (PresetCategories, TheStripShowsTheChosenCategory)
+{
+    TempHome home;
+    TempFolder folder;
+    MultiLayerWindow ui (false, [] (MultiLayerComponent& component)
+                         {
+                             const auto root = corvane::categories::getCategoryRoot (component.getProductName());
+                             for (const auto* name : { "Beta/b.pre", "Alpha/a.pre", "Alpha/notes.txt", "Projects/p.zhp", "Projects/p.pre" })
+                             {
+                                 root.getChildFile (name).getParentDirectory().createDirectory();
+                                 root.getChildFile (name).replaceWithText ("x");
+                             } });
+    ASSERT_TRUE (ui.openPicture (folder));
+    auto* panel = dynamic_cast<PresetManagerCategory*> (ui.component.getPresetPanel());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (panel->getCategoryStrip(), nullptr);
+    auto& tiles = *panel->getEffectTiles();
+    const auto root = panel->getCategoryRoot();
+
+    EXPECT_EQ (tiles.getCaptions(), juce::StringArray ("Alpha", "Beta", "Projects"));
+    EXPECT_EQ (stripFiles (*panel), juce::StringArray ("Alpha/a.pre"));
+
+    // A chosen tile points the strip, the preset saves and the stored choice at its folder.
+    panel->tileChosen (1, &tiles, tiles.getTile (1));
+    EXPECT_EQ (tiles.getSelectedIndex(), 1);
+    EXPECT_EQ (stripFiles (*panel), juce::StringArray ("Beta/b.pre"));
+    EXPECT_EQ (juce::File (panel->getCurrentEffectPresetFolder()), root.getChildFile ("Beta"));
+    EXPECT_EQ (corvane::settings::lastPresetCategory.read (*ui.component.getUserSettings()), 1);
+
+    // Projects are listed only by a product that lists them.
+    panel->selectCategoryByName ("Projects");
+    EXPECT_EQ (tiles.getSelectedIndex(), 2);
+    EXPECT_EQ (stripFiles (*panel), juce::StringArray ("Projects/p.pre"));
+
+    // The tile row: no caption over it, narrower for the buttons, arrows with a hover
+    // image; the randomize button stays hidden.
+    auto& inside = *panel->findChildWithID ("mainInsideComponent");
+    auto* frame = inside.findChildWithID ("scrollerParent");
+    ASSERT_NE (frame, nullptr);
+    EXPECT_TRUE (frame->isVisible());
+    EXPECT_EQ (frame->getX(), 60);
+    EXPECT_EQ (frame->getWidth(), inside.getWidth() - 210);
+    EXPECT_EQ (childNamed (inside, "PRESETS"), nullptr);
+    auto* arrow = dynamic_cast<juce::ImageButton*> (childNamed (inside, "rightArrowButton"));
+    ASSERT_NE (arrow, nullptr);
+    EXPECT_FALSE (arrow->getOverImage() == arrow->getNormalImage());
+    EXPECT_FALSE (arrow->getDownImage() == arrow->getOverImage());
+    ASSERT_NE (childNamed (*panel, "randomizeEffectButton"), nullptr);
+    EXPECT_FALSE (childNamed (*panel, "randomizeEffectButton")->isVisible());
+    EXPECT_EQ (panel->getChangeAppButton(), nullptr);
+}
+
+TEST (PresetCategories, AnAppRowBecomesTheChangeAppButton)
+{
+    TempHome home;
+    MultiLayerWindow ui (false, [] (MultiLayerComponent& component)
+                         { component.secondApp = true; });
+    auto* panel = dynamic_cast<PresetManagerCategory*> (ui.component.getPresetPanel());
+    ASSERT_NE (panel, nullptr);
+    auto* button = panel->getChangeAppButton();
+    ASSERT_NE (button, nullptr);
+    EXPECT_EQ (button->getName(), "changeAppButton");
+    EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (50, 3, 120, 22));
+    EXPECT_EQ (panel->getAppTiles(), nullptr);
+
+    auto& inside = *panel->findChildWithID ("mainInsideComponent");
+    auto* frame = inside.findChildWithID ("scrollerParent");
+    ASSERT_NE (frame, nullptr);
+    EXPECT_EQ (frame->getX(), 30);
+    EXPECT_EQ (frame->getWidth(), inside.getWidth() - 60);
+
+    // It follows the panel's switch with the other controls.
+    panel->setEnabled (false);
+    EXPECT_FALSE (button->isEnabled());
+    panel->setEnabled (true);
+    EXPECT_TRUE (button->isEnabled());
+}
+
+TEST (PresetCategories, ASavedProjectShowsInProjectsAndReopens)
+{
+    TempHome home;
+    TempFolder folder;
+    MultiLayerWindow ui (true);
+    ASSERT_TRUE (ui.openPicture (folder));
+    ui.addLayersUpTo (2);
+    nameLayers (*ui.component.getLayerManager());
+    ASSERT_TRUE (ui.waitForRenders());
+    auto* panel = dynamic_cast<PresetManagerCategory*> (ui.component.getPresetPanel());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->getCurrentCategory(), "Projects");
+    ASSERT_TRUE (stripFiles (*panel).isEmpty());
+
+    juce::StringArray asked;
+    bool replace = false;
+    corvane::ScopedConfirmAnswerer answer ([&] (const juce::String& title, const juce::String&)
+                                           {
+                                               asked.add (title);
+                                               return replace; });
+
+    // The name is taken, and a moment later the project is written and listed.
+    panel->nameEntered ("Trip", nullptr);
+    ASSERT_TRUE (panel->isTimerRunning (PresetManagerCategory::saveProjectTimerId));
+    panel->timerCallback (PresetManagerCategory::saveProjectTimerId);
+    const auto project = panel->getCategoryRoot().getChildFile ("Projects/Trip.zhp");
+    ASSERT_TRUE (project.existsAsFile());
+    EXPECT_EQ (stripFiles (*panel), juce::StringArray ("Projects/Trip.zhp"));
+    EXPECT_TRUE (asked.isEmpty());
+
+    // A click on it opens it again after a moment, with the layers it was saved with.
+    ui.component.getLayerManager()->getLayer (1)->setLayerName ("changed");
+    EXPECT_TRUE (panel->presetChosen (project));
+    ASSERT_TRUE (panel->isTimerRunning (PresetManagerCategory::openProjectTimerId));
+    panel->timerCallback (PresetManagerCategory::openProjectTimerId);
+    ASSERT_TRUE (ui.waitForRenders());
+    EXPECT_TRUE (ui.component.failures.isEmpty()) << ui.component.failures.joinIntoString ("\n");
+    EXPECT_EQ (layerNames (*ui.component.getLayerManager()), juce::StringArray ("A", "B"));
+
+    // A taken name asks first: Cancel brings the naming dialog back later, OK saves.
+    panel->nameEntered ("Trip", nullptr);
+    EXPECT_EQ (asked, juce::StringArray ("Replace Project?"));
+    EXPECT_FALSE (panel->isTimerRunning (PresetManagerCategory::saveProjectTimerId));
+    EXPECT_TRUE (panel->isTimerRunning (PresetManagerCategory::projectNameAgainTimerId));
+    panel->stopTimer (PresetManagerCategory::projectNameAgainTimerId);
+    replace = true;
+    panel->nameEntered ("Trip", nullptr);
+    EXPECT_TRUE (panel->isTimerRunning (PresetManagerCategory::saveProjectTimerId));
+    panel->timerCallback (PresetManagerCategory::saveProjectTimerId);
+    EXPECT_EQ (stripFiles (*panel), juce::StringArray ("Projects/Trip.zhp"));
+
+    // Two clicks before the open: the second is opened.
+    const auto other = panel->getCategoryRoot().getChildFile ("Projects/Other.zhp");
+    ASSERT_TRUE (project.copyFileTo (other));
+    EXPECT_TRUE (panel->presetChosen (project));
+    EXPECT_TRUE (panel->presetChosen (other));
+    EXPECT_EQ (PresetManagerCategory::pendingProjectFile, other);
+    panel->stopTimer (PresetManagerCategory::openProjectTimerId);
 }
