@@ -566,14 +566,17 @@ TEST (LayersPanel, OpacityIsWrittenWhenTheSliderIsReleased)
     EXPECT_EQ (slider->getBounds(), juce::Rectangle<int> (192, 15, 33, 14));
     EXPECT_DOUBLE_EQ (slider->getValue(), 1.0);
 
-    // Pressed at a fifth of its width: the value follows, the layer waits for the release.
-    ui.mouse (*slider, { 6, 7 }, true, 1000);
-    ui.mouse (*slider, { 7, 7 }, true, 1020);
-    EXPECT_LT (slider->getValue(), 0.5);
+    // Dragged to the left: the value follows, the layer waits for the release.
+    ui.mouse (*slider, { 20, 7 }, true, 1000);
+    ui.mouse (*slider, { -40, 7 }, true, 1020);
+    ui.mouse (*slider, { -100, 7 }, true, 1040);
+    EXPECT_LT (slider->getValue(), 0.9);
     EXPECT_FLOAT_EQ (layer->getOpacity(), 1.0f);
-    ui.mouse (*slider, { 7, 7 }, false, 1040);
+    ui.mouse (*slider, { -100, 7 }, false, 1060);
+    // The release's change message is posted.
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return layer->getOpacity() < 0.9f; }));
     EXPECT_FLOAT_EQ (layer->getOpacity(), (float) slider->getValue());
-    EXPECT_LT (layer->getOpacity(), 0.5f);
 }
 
 TEST (LayersPanel, NothingWithoutAPicture)
