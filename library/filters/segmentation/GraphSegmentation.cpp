@@ -188,7 +188,28 @@ namespace
         return std::sqrt (dr * dr + dg * dg + db * db);
     }
 
-    std::vector<GraphEdge> buildEdges (const RgbGrid& grid, float sigma)
+    // An edge as one 64-bit key: the weight's bits above, below them the vertex times 4
+    // plus the edge's kind (right, down, lower-right, upper-right). Keys are unique and
+    // order like (weight, place in the edge list), so any sort of the keys is the stable
+    // sort of the edges by weight; at 8 bytes an edge, sorted in place.
+    using EdgeKey = std::uint64_t;
+
+    float weightOf (EdgeKey key) noexcept
+    {
+        const auto bits = (std::uint32_t) (key >> 32);
+        float w;
+        std::memcpy (&w, &bits, sizeof w);
+        return w;
+    }
+
+    EdgeKey makeKey (float weight, int vertex, unsigned kind) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &weight, sizeof bits);
+        return ((EdgeKey) bits << 32) | (EdgeKey) ((std::uint32_t) vertex * 4u + kind);
+    }
+
+    std::vector<EdgeKey> buildEdgeKeys (const RgbGrid& grid, float sigma)
     {
         const int width = grid.width, height = grid.height;
         if (width <= 0 || height <= 0)
@@ -218,40 +239,118 @@ namespace
         for (int y = 0; y < height; ++y)
             rowStart[(std::size_t) y + 1] = rowStart[(std::size_t) y] + edgesInRow (y, width, height);
 
-        std::vector<GraphEdge> edges (rowStart.back());
+        std::vector<EdgeKey> keys (rowStart.back());
         const auto& r = *smoothed[0];
         const auto& g = *smoothed[1];
         const auto& b = *smoothed[2];
 
+        // Each vertex's edges have fixed places, so the rows fill them on all cores.
         filterrows::forEachRow (width, height, [&] (int y)
                                 {
-            GraphEdge* e = edges.data() + rowStart[(std::size_t) y];
+            EdgeKey* e = keys.data() + rowStart[(std::size_t) y];
             for (int x = 0; x < width; ++x)
             {
                 const int v = y * width + x;
                 if (x < width - 1)
-                    *e++ = { distance (r, g, b, x, y, x + 1, y), v, v + 1 };
+                    *e++ = makeKey (distance (r, g, b, x, y, x + 1, y), v, 0);
                 if (y < height - 1)
-                    *e++ = { distance (r, g, b, x, y, x, y + 1), v, v + width };
+                    *e++ = makeKey (distance (r, g, b, x, y, x, y + 1), v, 1);
                 if (x < width - 1 && y < height - 1)
-                    *e++ = { distance (r, g, b, x, y, x + 1, y + 1), v, v + width + 1 };
+                    *e++ = makeKey (distance (r, g, b, x, y, x + 1, y + 1), v, 2);
                 if (x < width - 1 && y > 0)
-                    *e++ = { distance (r, g, b, x, y, x + 1, y - 1), v, v - width + 1 };
+                    *e++ = makeKey (distance (r, g, b, x, y, x + 1, y - 1), v, 3);
             } });
 
-        return edges;
+        return keys;
     }
 
-    // Steps up to the component count: segmentation and the merge of small components.
+    // In-place most-significant-digit radix sort; unstable, which unique keys do not see.
+    void sortKeys (EdgeKey* keys, std::size_t count, int shift)
+    {
+        if (count < 48)
+        {
+            std::sort (keys, keys + count);
+            return;
+        }
+
+        std::array<std::size_t, 256> begin {}, end {};
+        for (std::size_t i = 0; i < count; ++i)
+            ++end[(keys[i] >> shift) & 255u];
+
+        std::size_t sum = 0;
+        for (std::size_t d = 0; d < 256; ++d)
+        {
+            begin[d] = sum;
+            sum += end[d];
+            end[d] = sum;
+        }
+
+        auto next = begin;
+        for (std::size_t d = 0; d < 256; ++d)
+        {
+            while (next[d] < end[d])
+            {
+                EdgeKey v = keys[next[d]];
+                auto digit = (std::size_t) ((v >> shift) & 255u);
+                while (digit != d)
+                {
+                    std::swap (v, keys[next[digit]++]);
+                    digit = (std::size_t) ((v >> shift) & 255u);
+                }
+                keys[next[d]++] = v;
+            }
+        }
+
+        if (shift == 0)
+            return;
+
+        for (std::size_t d = 0; d < 256; ++d)
+            if (end[d] - begin[d] > 1)
+                sortKeys (keys + begin[d], end[d] - begin[d], shift - 8);
+    }
+
+    // Steps up to the component count: segmentation and the merge of small components,
+    // as segmentEdgeGraph and the small-component walk do on an edge list.
     std::unique_ptr<DisjointSetForest> buildForest (const RgbGrid& grid, float sigma, float k, int minSize, int& componentCount)
     {
-        auto edges = buildEdges (grid, sigma);
-        auto forest = segmentEdgeGraph (grid.width * grid.height, edges.size(), edges.data(), k);
+        auto keys = buildEdgeKeys (grid, sigma);
+        sortKeys (keys.data(), keys.size(), 56);
 
-        for (const auto& edge : edges)
+        const int width = grid.width, vertexCount = grid.width * grid.height;
+        const int offsets[4] = { 1, width, width + 1, 1 - width };
+        const auto endsOf = [&offsets] (EdgeKey key, int& a, int& b) noexcept
         {
-            const int a = forest->find (edge.a);
-            const int b = forest->find (edge.b);
+            const auto low = (std::uint32_t) key;
+            a = (int) (low >> 2);
+            b = a + offsets[low & 3u];
+        };
+
+        auto forest = std::make_unique<DisjointSetForest> (vertexCount);
+        {
+            std::vector<float> threshold ((std::size_t) std::max (0, vertexCount), k);
+            for (const auto key : keys)
+            {
+                int ea, eb;
+                endsOf (key, ea, eb);
+                int a = forest->find (ea);
+                const int b = forest->find (eb);
+                const float weight = weightOf (key);
+
+                if (a != b && weight <= threshold[(std::size_t) a] && weight <= threshold[(std::size_t) b])
+                {
+                    forest->join (a, b);
+                    a = forest->find (a);
+                    threshold[(std::size_t) a] = weight + k / (float) forest->size (a);
+                }
+            }
+        }
+
+        for (const auto key : keys)
+        {
+            int ea, eb;
+            endsOf (key, ea, eb);
+            const int a = forest->find (ea);
+            const int b = forest->find (eb);
             if (a != b && (forest->size (a) < minSize || forest->size (b) < minSize))
                 forest->join (a, b);
         }

@@ -257,3 +257,77 @@ TEST (GraphSegmentation, RandomPaintingRepeatsWithTheSeed)
     EXPECT_EQ (count1, count2);
     EXPECT_EQ (first->cells, second->cells);
 }
+
+// The steps written out on a plain edge list: smoothing, edges in vertex order, the
+// edge-graph segmentation and the merge of small components.
+TEST (GraphSegmentation, MatchesTheEdgeListSteps)
+{
+    struct Case
+    {
+        int width, height;
+        float sigma, k;
+        int minSize;
+    };
+    const Case cases[] = { { 37, 23, 0.8f, 300.0f, 20 }, { 50, 1, 0.5f, 50.0f, 3 }, { 1, 40, 1.5f, 100.0f, 5 }, { 64, 48, 0.0f, 0.0f, 0 }, { 64, 48, 2.0f, 800.0f, 50 } };
+
+    for (const auto& c : cases)
+    {
+        for (const bool blobs : { false, true })
+        {
+            const auto picture = blobs ? blobPicture (c.width, c.height, 5) : randomPicture (c.width, c.height, 6);
+            const auto grid = gridFrom (*picture);
+            const int w = c.width, h = c.height;
+
+            std::unique_ptr<FloatGrid> planes[3];
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                FloatGrid plain (w, h, true);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        plain[y][x] = grid[y][3 * x + ch];
+                planes[ch] = smoothGrid (plain, c.sigma);
+            }
+
+            const auto weight = [&] (int x1, int y1, int x2, int y2)
+            {
+                float sum = 0.0f;
+                for (const auto& p : planes)
+                {
+                    const float d = (*p)[y1][x1] - (*p)[y2][x2];
+                    sum += d * d;
+                }
+                return std::sqrt (sum);
+            };
+
+            std::vector<GraphEdge> edges;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const int v = y * w + x;
+                    if (x < w - 1)
+                        edges.push_back ({ weight (x, y, x + 1, y), v, v + 1 });
+                    if (y < h - 1)
+                        edges.push_back ({ weight (x, y, x, y + 1), v, v + w });
+                    if (x < w - 1 && y < h - 1)
+                        edges.push_back ({ weight (x, y, x + 1, y + 1), v, v + w + 1 });
+                    if (x < w - 1 && y > 0)
+                        edges.push_back ({ weight (x, y, x + 1, y - 1), v, v - w + 1 });
+                }
+
+            auto expected = segmentEdgeGraph (w * h, edges.size(), edges.data(), c.k);
+            for (const auto& e : edges)
+            {
+                const int a = expected->find (e.a), b = expected->find (e.b);
+                if (a != b && (expected->size (a) < c.minSize || expected->size (b) < c.minSize))
+                    expected->join (a, b);
+            }
+
+            int count = 0;
+            auto forest = segmentGraph (grid, c.sigma, c.k, c.minSize, false, count);
+            SCOPED_TRACE (testing::Message() << w << "x" << h << " k " << c.k << (blobs ? " blobs" : " noise"));
+            ASSERT_EQ (count, expected->getSetCount());
+            for (int v = 0; v < w * h; ++v)
+                ASSERT_EQ (forest->find (v), expected->find (v)) << v;
+        }
+    }
+}
