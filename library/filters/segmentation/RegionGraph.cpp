@@ -36,8 +36,8 @@ int RegionGraph::labelKey (SxRgbaPixel p) noexcept
 
 Region& RegionGraph::addRegion (int label)
 {
+    index[label] = regions.size();
     regions.push_back (std::make_unique<Region> (label));
-    index[label] = regions.back().get();
     return *regions.back();
 }
 
@@ -47,16 +47,14 @@ void RegionGraph::eraseRegion (int label)
     if (it == index.end())
         return;
 
-    for (auto& r : regions)
-        if (r.get() == it->second)
-            r.reset();
+    regions[it->second].reset();
     index.erase (it);
 }
 
 Region* RegionGraph::getRegion (int label) const
 {
     const auto it = index.find (label);
-    return it == index.end() ? nullptr : it->second;
+    return it == index.end() ? nullptr : regions[it->second].get();
 }
 
 std::vector<Region*> RegionGraph::getRegionsInOrder() const
@@ -345,8 +343,8 @@ void RegionGraph::mergeAndPaint (SxImageRgbaBytes& outputPicture, const RegionPa
 
         regions = std::move (merged);
         index.clear();
-        for (const auto& r : regions)
-            index[r->label] = r.get();
+        for (std::size_t i = 0; i < regions.size(); ++i)
+            index[regions[i]->label] = i;
         labels = std::move (mergedLabels);
     }
 

@@ -79,7 +79,7 @@ public:
 private:
     // Insertion order matters to the merge by colour; erased slots stay null.
     std::vector<std::unique_ptr<Region>> regions;
-    std::unordered_map<int, Region*> index;
+    std::unordered_map<int, std::size_t> index; // label -> slot in regions
     std::vector<int> labels;
     NeighbourMap neighbours;
 

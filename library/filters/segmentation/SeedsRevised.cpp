@@ -317,8 +317,14 @@ void SEEDSRevised::initializeHistograms()
                 rowSizes[(std::size_t) r].push_back (entries.size() - before);
             } });
 
+        std::size_t total = 0;
+        for (const auto& row : rowEntries)
+            total += row.size();
+
         level.offsets.assign (1, 0);
+        level.offsets.reserve ((std::size_t) level.across * (std::size_t) level.down + 1);
         level.entries.clear();
+        level.entries.reserve (total);
         for (int r = 0; r < level.down; ++r)
         {
             for (const auto size : rowSizes[(std::size_t) r])
