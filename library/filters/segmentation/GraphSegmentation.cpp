@@ -264,15 +264,13 @@ namespace
         return keys;
     }
 
-    // In-place most-significant-digit radix sort; unstable, which unique keys do not see.
-    void sortKeys (EdgeKey* keys, std::size_t count, int shift)
-    {
-        if (count < 48)
-        {
-            std::sort (keys, keys + count);
-            return;
-        }
+    constexpr std::size_t smallBucket = 48;
 
+    // Groups the keys in place by their digit at shift (American flag sort) and calls
+    // onBucket (offset, size) for every group of more than one key.
+    template <typename OnBucket>
+    void partitionByDigit (EdgeKey* keys, std::size_t count, int shift, OnBucket&& onBucket)
+    {
         std::array<std::size_t, 256> begin {}, end {};
         for (std::size_t i = 0; i < count; ++i)
             ++end[(keys[i] >> shift) & 255u];
@@ -301,12 +299,54 @@ namespace
             }
         }
 
-        if (shift == 0)
-            return;
-
         for (std::size_t d = 0; d < 256; ++d)
             if (end[d] - begin[d] > 1)
-                sortKeys (keys + begin[d], end[d] - begin[d], shift - 8);
+                onBucket (begin[d], end[d] - begin[d]);
+    }
+
+    // In-place most-significant-digit radix sort; unstable, which unique keys do not see.
+    void sortKeys (EdgeKey* keys, std::size_t count, int shift)
+    {
+        if (count < smallBucket)
+        {
+            std::sort (keys, keys + count);
+            return;
+        }
+
+        partitionByDigit (keys, count, shift, [&] (std::size_t offset, std::size_t size)
+                          {
+            if (shift > 0)
+                sortKeys (keys + offset, size, shift - 8); });
+    }
+
+    // The two top digits on this thread, then the groups below them on all cores. Keys
+    // are unique, so the result is the same whichever thread sorts a group.
+    void sortKeysOnAllCores (EdgeKey* keys, std::size_t count)
+    {
+        if (count < smallBucket)
+        {
+            std::sort (keys, keys + count);
+            return;
+        }
+
+        std::vector<std::pair<std::size_t, std::size_t>> groups;
+        partitionByDigit (keys, count, 56, [&] (std::size_t offset, std::size_t size)
+                          {
+            if (size < smallBucket)
+            {
+                std::sort (keys + offset, keys + offset + size);
+                return;
+            }
+            partitionByDigit (keys + offset, size, 48, [&] (std::size_t inner, std::size_t innerSize)
+                              { groups.emplace_back (offset + inner, innerSize); }); });
+
+        if (groups.empty())
+            return;
+
+        parallelRows ((int) groups.size(), (std::int64_t) (count / groups.size()), [&] (int first, int last)
+                      {
+            for (int i = first; i < last; ++i)
+                sortKeys (keys + groups[(std::size_t) i].first, groups[(std::size_t) i].second, 40); });
     }
 
     // Steps up to the component count: segmentation and the merge of small components,
@@ -314,7 +354,7 @@ namespace
     std::unique_ptr<DisjointSetForest> buildForest (const RgbGrid& grid, float sigma, float k, int minSize, int& componentCount)
     {
         auto keys = buildEdgeKeys (grid, sigma);
-        sortKeys (keys.data(), keys.size(), 56);
+        sortKeysOnAllCores (keys.data(), keys.size());
 
         const int width = grid.width, vertexCount = grid.width * grid.height;
         const int offsets[4] = { 1, width, width + 1, 1 - width };
