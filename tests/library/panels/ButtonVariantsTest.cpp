@@ -82,10 +82,12 @@ TEST_F (PanelHostFixture, OriginalButtonTellsTheMainComponentWhileHeld)
 
     window.press (*button, { 5, 5 }, 1000);
     EXPECT_TRUE (button->pressed);
-    // The pointer leaves while the button is held: a third notice, still pressed.
-    window.drag (panelArea, { 200, 200 }, 1050);
+    // The framework keeps a held button under the pointer, so the exit a window
+    // system reports while it is held is handed over directly.
+    const auto now = juce::Time::getCurrentTime();
+    button->mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, button, button, now, {}, now, 1, false));
     EXPECT_TRUE (button->pressed);
-    window.release (panelArea, { 200, 200 }, 1100);
+    window.release (*button, { 5, 5 }, 1100);
     EXPECT_FALSE (button->pressed);
     EXPECT_EQ (host.controlSources, juce::Array<juce::Component*> ({ button, button, button }));
 
