@@ -17,7 +17,8 @@ TEST (ButtonVariants, PressedAndHoveredSwatchesShiftEachChannel)
         { 100, 90, 100 },
         { 200, 90, 110 },
         { 50, 90, 140 },
-        { 90, 90, 180 },
+        { 90, 90, 90 },
+        { 89, 90, 179 },
         { 0, 90, 90 },
         // Hovered: down by 40 above 40 first.
         { 100, 40, 150 },

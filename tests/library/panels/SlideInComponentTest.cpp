@@ -97,8 +97,12 @@ TEST_F (SlideInFixture, AClickOutsideDismissesOnce)
     auto* panel = show();
     settle (*panel);
 
+    // The blocked click is heard once its release is seen.
     clickOn (view, { 100, 100 });
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return ! receiver.dismissed.empty(); }));
     clickOn (view, { 120, 100 });
+    corvane::test::runMessageLoopFor (50);
     EXPECT_EQ (receiver.dismissed, std::vector<SxSlideInComponent*> { panel });
     EXPECT_TRUE (receiver.closed.empty());
     // The first click was blocked; the modal state ended with it, so the second
@@ -116,6 +120,7 @@ TEST_F (SlideInFixture, DocumentActivePanelLetsTheDocumentViewWork)
     settle (*panel);
 
     clickOn (view, { 100, 100 });
+    corvane::test::runMessageLoopFor (50);
     EXPECT_TRUE (receiver.dismissed.empty());
     EXPECT_EQ (view.toolReleases, 1);
 
@@ -125,7 +130,8 @@ TEST_F (SlideInFixture, DocumentActivePanelLetsTheDocumentViewWork)
     elsewhere.setBounds (0, 0, 10, 10);
     elsewhere.toFront (false);
     clickOn (elsewhere, { 2, 2 });
-    EXPECT_EQ (receiver.dismissed.size(), 1u);
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return receiver.dismissed.size() == 1u; }));
     delete panel;
 }
 

@@ -17,6 +17,13 @@ struct ColourReceiver : SxColorPickerCallback
 
 struct PickerFixture : PanelHostFixture
 {
+    // As the user leaves it: one change message with the final colour.
+    static void choose (SxColorPicker& picker, juce::Colour colour)
+    {
+        picker.selector->setCurrentColour (colour, juce::dontSendNotification);
+        picker.selector->sendSynchronousChangeMessage();
+    }
+
     SxTransparentColorPicker* make (juce::Colour colour, bool dialogMode)
     {
         auto* picker = new SxTransparentColorPicker ("bubbleColor", colour, juce::Colours::white, true, dialogMode);
@@ -39,7 +46,10 @@ TEST_F (PickerFixture, ClearColourShowsTheCheckerBoardAndReportsItsAlpha)
     const auto a = pixelOf (*picker, 3, 3), b = pixelOf (*picker, 5, 3);
     EXPECT_TRUE ((a == juce::Colours::white && b == juce::Colours::black) || (a == juce::Colours::black && b == juce::Colours::white));
 
-    picker->selector->setCurrentColour (juce::Colour (0x00123456), juce::sendNotificationSync);
+    // Reports flow while the selector is open.
+    clickOn (*picker, { 5, 5 });
+    ASSERT_TRUE (picker->isOpen());
+    choose (*picker, juce::Colour (0x00123456));
     ASSERT_EQ (receiver.reports.size(), 1u);
     EXPECT_EQ (receiver.reports[0].first, picker);
     EXPECT_EQ (receiver.reports[0].second, argbBytes (0, 0x12, 0x34, 0x56));
@@ -90,7 +100,7 @@ TEST_F (PickerFixture, WhileTheDialogIsOpenOnlyDoneActs)
     EXPECT_TRUE (picker->isOpen());
     EXPECT_TRUE (receiver.reports.empty());
 
-    picker->selector->setCurrentColour (juce::Colour (0x40000000), juce::sendNotificationSync);
+    choose (*picker, juce::Colour (0x40000000));
     receiver.reports.clear();
     picker->buttonClicked (picker->doneButton);
     EXPECT_FALSE (picker->isOpen());
@@ -116,8 +126,8 @@ TEST_F (PickerFixture, CallOutOpensWithoutAModalLoop)
     clickOn (*picker, { 5, 5 });
     ASSERT_TRUE (picker->isOpen());
     EXPECT_EQ (host.intercept, picker);
-    picker->selector->setCurrentColour (juce::Colour (0x20ffffff), juce::sendNotificationSync);
-    ASSERT_FALSE (receiver.reports.empty());
+    choose (*picker, juce::Colour (0x20ffffff));
+    ASSERT_EQ (receiver.reports.size(), 1u);
     EXPECT_EQ (receiver.reports.back().second, argbBytes (0x20, 255, 255, 255));
     delete picker;
     EXPECT_EQ (host.intercept, nullptr);
