@@ -69,7 +69,7 @@ void SxMainWindowLookAndFeel::drawDarkPopupMenuItem (juce::LookAndFeel& lf, juce
     if (! isActive)
         g.setOpacity (0.3f);
 
-    auto font = lf.getPopupMenuFont();
+    auto font = colours.font != nullptr ? *colours.font : lf.getPopupMenuFont();
 
     if (font.getHeight() > fh / 1.3f)
         font.setHeight (fh / 1.3f);

@@ -24,6 +24,8 @@ public:
         juce::Colour highlightFill { 94, 94, 94 };
         // Highlight within a one-pixel margin instead of over the whole item.
         bool insetHighlight = false;
+        // Drawn in this font instead of the menu font when set (still shrunk to the item).
+        const juce::Font* font = nullptr;
     };
 
     // The dark pop-up menu item, shared with the other look-and-feels that draw menus

@@ -22,9 +22,19 @@ public:
     static constexpr juce::uint32 disabledRestColour = 0xff73787a;
 };
 
-// Made only by the hue slider of the panel library.
+// Made only by the hue slider of the panel library: a hue spectrum with two
+// triangular markers.
 class SxHueSelectSliderLookAndFeel : public SxSliderLookAndFeel
 {
+public:
+    void drawLinearSliderBackground (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override { return 10; }
+
+    // The spectrum's colour stops, every 0.02 while the running sum stays at most 1.
+    static juce::ColourGradient makeHueGradient (float x1, float y1, float x2, float y2);
+    // The two marker triangles for a thumb point (X, Y) and a slider height.
+    static juce::Path makeMarkers (int x, int y, int sliderHeight, float size);
 };
 
 // The slider text box; wheel turns over it are left to the slider.

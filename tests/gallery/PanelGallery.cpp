@@ -1,0 +1,257 @@
+// Shows the panel library's building blocks, one page each, to look at them. Not a test.
+//   panel_gallery --page simple|buttons|chips|segments|number|combo|dialogs|picker|slidein
+//                 [--seconds N] [--shot file.png]
+
+#include "library/panels/EditableNumber.h"
+#include "library/panels/SegmentController.h"
+#include "library/panels/SxButtonVariants.h"
+#include "library/panels/SxColorChipRows.h"
+#include "library/panels/SxComboBox.h"
+#include "library/panels/SxSimpleComponents.h"
+#include "library/panels/SxSlideInComponent.h"
+#include "library/panels/SxSmallDialogs.h"
+#include "library/panels/SxTransparentColorPicker.h"
+#include "widgets/ColourBytes.h"
+#include "widgets/InterfaceImages.h"
+#include "widgets/SxSliderLookAndFeel.h"
+#include "widgets/ToolkitHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+struct Model
+{
+    juce::uint8 colours[6][4] = { { 255, 220, 60, 60 }, { 255, 60, 220, 60 }, { 255, 60, 60, 220 }, { 255, 240, 240, 240 }, { 255, 20, 20, 20 }, { 255, 200, 160, 40 } };
+    juce::uint32 swatches[7] = {};
+    int quality = 1;
+    int style = 0;
+};
+
+class PanelPage : public juce::Component,
+                  public corvane::ToolkitHost,
+                  public SxPaintComponentCallback,
+                  public SxSlideInComponentCallback
+{
+public:
+    explicit PanelPage (const juce::String& which) : page (which)
+    {
+        setOpaque (true);
+        corvane::setToolkitHost (this);
+        addAndMakeVisible (panelArea);
+        panelArea.setBounds (500, 0, 300, 480);
+
+        for (int i = 0; i < 7; ++i)
+            model.swatches[i] = corvane::argbBytes (255, (juce::uint8) (36 * i), (juce::uint8) (255 - 30 * i), 128);
+    }
+
+    ~PanelPage() override
+    {
+        hueSlider.setLookAndFeel (nullptr);
+        corvane::setToolkitHost (nullptr);
+        deleteAllChildren();
+    }
+
+    // Built once the page is on screen, since some pieces open over it.
+    void build()
+    {
+        if (page == "simple")
+            buildSimple();
+        else if (page == "buttons")
+            buildButtons();
+        else if (page == "chips")
+            buildChips();
+        else if (page == "segments")
+            buildSegments();
+        else if (page == "number")
+            add (new EditableNumber ("+0", nullptr), { 40, 40, 50, 20 });
+        else if (page == "combo")
+            buildCombo();
+        else if (page == "dialogs")
+            buildDialogs();
+        else if (page == "picker")
+            buildPicker();
+        else if (page == "slidein")
+            buildSlideIn();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff262626));
+        g.setColour (juce::Colours::white.withAlpha (0.6f));
+        g.setFont (13.0f);
+        g.drawText ("Panel library: " + page, 20, 4, 400, 20, juce::Justification::left);
+    }
+
+    void paintComponent (SxPaintComponent*, juce::Graphics& g) override { g.fillAll (juce::Colour (0xff3a5a7a)); }
+    void slideInClosed (SxSlideInComponent*) override {}
+    void slideInDismissed (SxSlideInComponent*) override {}
+
+    juce::Component* getMainComponent() override { return this; }
+    juce::Component* getPanelParent() override { return &panelArea; }
+    void enterModal (juce::Component* c, int) override { c->enterModalState (false); }
+    juce::Component* exitModal (juce::Component* c) override
+    {
+        if (c != nullptr)
+            c->exitModalState (1);
+        return juce::Component::getCurrentlyModalComponent();
+    }
+
+private:
+    template <typename ComponentType>
+    ComponentType* add (ComponentType* c, juce::Rectangle<int> bounds)
+    {
+        addAndMakeVisible (c);
+        c->setBounds (bounds);
+        return c;
+    }
+
+    void buildSimple()
+    {
+        add (new SxPaintComponent ("tipsPanel", this), { 20, 40, 120, 60 });
+        add (new SxBorderComponent (juce::Colours::orange), { 160, 40, 120, 60 });
+        auto* bar = add (new ScColorVerticalBar(), { 300, 40, 40, 60 });
+        bar->setColor (corvane::argbBytes (255, 79, 195, 212));
+        add (new SxNotificationCircleComponent(), { 360, 40, 20, 20 });
+        add (new SxNotificationCircleComponent(), { 400, 40, 40, 40 });
+    }
+
+    void buildButtons()
+    {
+        add (new SxOriginalButton ("originalButton"), { 20, 40, 40, 30 });
+        add (new SxRightArrowThreeImageButton ("nextButton", "Next"), { 80, 40, 120, 27 });
+        add (new SxColorButton ("white", juce::Colours::white, juce::Colour (0xff000000), true), { 220, 40, 23, 23 });
+        add (new SxColorButton ("black", juce::Colours::black, juce::Colours::white, true), { 250, 40, 23, 23 });
+        add (new SxTransparencyColorButton ("none"), { 280, 40, 23, 23 });
+        auto* notify = add (new SxNotifyButton ("presetsButton", corvane::getInterfaceImage ("butn_edit"), "Presets"), { 320, 40, 51, 30 });
+        notify->setNumber (3);
+        auto* tabs = add (new SxCircleTabsComponent (4), { 20, 100, 200, 20 });
+        tabs->build();
+        tabs->selectTab (1);
+        auto* tiles = add (new SxTiledButtons (true), { 20, 140, 460, 60 });
+        for (auto caption : { "Crease", "Fold", "Tear" })
+        {
+            const auto picture = corvane::getInterfaceImageOrStandIn ("box_small", 84, 84, juce::Colour (0xff505050));
+            tiles->addButton (picture, picture, picture, caption);
+        }
+        tiles->layoutTiles();
+    }
+
+    void buildChips()
+    {
+        auto* c = model.colours;
+        auto* area = add (new juce::Component(), { 20, 40, 310, 300 });
+        area->addAndMakeVisible (new SxLabelFiveColorPickers ("five", "Five Colors", c[0], c[1], c[2], c[3], c[4], false));
+        auto* six = new SxLabelSixColorPickers ("six", "Six Colors", c[0], c[1], c[2], c[3], c[4], c[5], false);
+        area->addAndMakeVisible (six);
+        six->setTopLeftPosition (0, 60);
+        six->update();
+        auto* seven = new SxLabelSevenColorButton ("swatch", "Seven Swatches", model.swatches);
+        area->addAndMakeVisible (seven);
+        seven->setTopLeftPosition (0, 120);
+        auto* standAloneArea = add (new juce::Component(), { 360, 40, 60, 40 });
+        standAloneArea->addAndMakeVisible (new SxColorPickerStandAlone ("background", {}, c[5], false));
+    }
+
+    void buildSegments()
+    {
+        auto* quality = add (new SxLabelSegmentController ("imageQualitySegmentController", "Image Quality", &model.quality, false, false), { 20, 40, 258, 50 });
+        for (auto choice : { "Low", "Medium", "High" })
+            quality->addSegments (choice, 1);
+        quality->buildSegments();
+        quality->update();
+        auto* crease = add (new SxLabelSegmentController ("bulbStyleSegment", "Crease Style", &model.style, true, true), { 20, 110, 258, 30 });
+        crease->setSegmentsFromString ("Crease,Fold");
+    }
+
+    void buildCombo()
+    {
+        auto* row = add (new SxLabelComboBox ("textFontComboBox", "Font", nullptr, 250), { 20, 40, 300, 24 });
+        juce::StringArray names = juce::Font::findAllTypefaceNames();
+        for (int i = 0; i < juce::jmin (12, names.size()); ++i)
+            row->addItem (names[i], i + 1);
+        row->setSelectedId (1);
+
+        hueSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+        hueSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        hueSlider.setLookAndFeel (&hueLook);
+        addAndMakeVisible (hueSlider);
+        hueSlider.setBounds (20, 100, 300, 40);
+    }
+
+    void buildDialogs()
+    {
+        auto* first = new SxColorButton ("toolA", juce::Colours::grey, juce::Colours::white, true);
+        auto* second = new SxColorButton ("toolB", juce::Colours::darkgrey, juce::Colours::white, true);
+        auto* tools = add (new juce::Component(), { 20, 300, 260, 60 });
+        tools->addAndMakeVisible (new SxToolHoldingComponent ("brushTools", "Brush", first, second));
+        new SxTextEditSimpleDialog ("bubbleTextDialog", nullptr, "Bubble text", juce::Font (16.0f), true);
+        new SxAlertFadeMessage ("signedUp", "Thank you", nullptr, 400, &panelArea);
+    }
+
+    void buildPicker()
+    {
+        add (new SxTransparentColorPicker ("bubbleColor", juce::Colour (0x00ff0000), juce::Colours::white, true, false), { 20, 40, 23, 23 });
+        add (new SxTransparentColorPicker ("shadowColor", juce::Colour (0x80ff8000), juce::Colours::white, true, true), { 60, 40, 23, 23 });
+    }
+
+    void buildSlideIn()
+    {
+        auto* panel = new SxSlideInComponent ("optionsPanel", this);
+        auto* content = new EditableNumber ("12", nullptr);
+        content->setBounds (20, 20, 50, 20);
+        panel->showPanel ("Options", content, "Close");
+    }
+
+    juce::String page;
+    Model model;
+    juce::Component panelArea;
+    SxHueSelectSliderLookAndFeel hueLook;
+    juce::Slider hueSlider;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    const int seconds = args.contains ("--seconds") ? args[args.indexOf ("--seconds") + 1].getIntValue() : 3;
+    const auto shot = args.contains ("--shot") ? args[args.indexOf ("--shot") + 1] : juce::String();
+    const auto which = args.contains ("--page") ? args[args.indexOf ("--page") + 1] : juce::String ("simple");
+
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return nullptr; };
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    {
+        PanelPage page (which);
+        page.setBounds (0, 0, 800, 480);
+        page.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        page.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        page.build();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1200);
+
+        if (shot.isNotEmpty())
+        {
+            auto image = page.createComponentSnapshot (page.getLocalBounds());
+            juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (shot));
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (0, seconds * 1000 - 1500));
+
+        while (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+
+        page.removeFromDesktop();
+    }
+
+    // Panels that delete themselves go before the framework does.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return 0;
+}
