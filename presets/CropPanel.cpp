@@ -20,53 +20,6 @@
 using corvane::setBoundsFromExpression;
 
 //==============================================================================
-void SxDirtyRect::add (float l, float t, float r, float b) noexcept
-{
-    if (isSentinel())
-    {
-        *this = { l, t, r, b };
-        return;
-    }
-
-    left = std::min (left, l);
-    top = std::min (top, t);
-    right = std::max (right, r);
-    bottom = std::max (bottom, b);
-}
-
-void SxDirtyRect::expand (float amount) noexcept
-{
-    if (isUnset())
-        return;
-
-    left -= amount;
-    top -= amount;
-    right += amount;
-    bottom += amount;
-}
-
-void SxDirtyRect::reduce (float amount) noexcept
-{
-    if (isUnset())
-        return;
-
-    left += amount;
-    top += amount;
-    right -= amount;
-    bottom -= amount;
-}
-
-juce::Rectangle<int> SxDirtyRect::getIntBounds() const noexcept
-{
-    return { (int) left, (int) top, getWholeWidth(), getWholeHeight() };
-}
-
-juce::Rectangle<float> SxDirtyRect::getBounds() const noexcept
-{
-    return { left, top, (float) getWholeWidth(), (float) getWholeHeight() };
-}
-
-//==============================================================================
 SxDirtyRect fitRectInto (float sourceWidth, float sourceHeight, float boxWidth, float boxHeight)
 {
     const auto fitted = corvane::aspectFitRect ({ 0.0f, 0.0f, sourceWidth, sourceHeight }, { 0.0f, 0.0f, boxWidth, boxHeight });

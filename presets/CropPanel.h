@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/SxDirtyRect.h"
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxPathPoint.h"
 #include "widgets/SxCallbacks.h"
@@ -9,29 +10,6 @@
 
 class CropController;
 class SxScrollingSegmentController;
-
-// A float rectangle of inclusive pixel coordinates (one pixel wide: right == left)
-// that starts unset. The sentinel and an all-zero rectangle both count as unset.
-struct SxDirtyRect
-{
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-
-    static constexpr SxDirtyRect unset() noexcept { return { 50000.0f, 50000.0f, -50000.0f, -50000.0f }; }
-
-    bool isSentinel() const noexcept { return left == 50000.0f && top == 50000.0f && right == -50000.0f && bottom == -50000.0f; }
-    bool isAllZero() const noexcept { return left == 0.0f && top == 0.0f && right == 0.0f && bottom == 0.0f; }
-    bool isUnset() const noexcept { return isSentinel() || isAllZero(); }
-
-    int getWholeWidth() const noexcept { return (int) (right - left + 1.0f); }
-    int getWholeHeight() const noexcept { return (int) (bottom - top + 1.0f); }
-
-    // The sentinel takes the rectangle; anything else (all zero too) grows to hold it.
-    void add (float l, float t, float r, float b) noexcept;
-    void expand (float amount) noexcept;
-    void reduce (float amount) noexcept;
-    juce::Rectangle<int> getIntBounds() const noexcept;
-    juce::Rectangle<float> getBounds() const noexcept;
-};
 
 // A rectangle of sourceWidth x sourceHeight (pixel spans) fitted into a box of the
 // given spans keeping its ratio, in whole numbers measured from 0.
