@@ -383,7 +383,10 @@ namespace
         {
             auto& band = bands[(std::size_t) b];
             band.thread = std::make_unique<BandThread> (band.rows.get(), r);
-            band.thread->startThread();
+
+            // A band whose thread cannot start is filtered here.
+            if (! band.thread->startThread())
+                band.thread->run();
         }
 
         filter (bands.front().rows.get(), r);

@@ -1,5 +1,8 @@
 #include "library/filters/PictureAdjustments.h"
 
+#include "effects/BlendModes.h"
+#include "effects/BoxBlurs.h"
+#include "effects/GreyAndContrast.h"
 #include "image/HslBytes.h"
 #include "library/filters/FilterRows.h"
 #include "library/filters/MedianFilters.h"
@@ -8,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace corvane
 {
@@ -42,7 +46,76 @@ namespace
         return (std::uint8_t) (int) (m < 0.0 ? m + 256.0 : m);
     }
 
+    // A working copy of the source when it is also the destination.
+    template <typename Picture>
+    std::unique_ptr<Picture> copyIfSame (const Picture*& source, const Picture* destination)
+    {
+        if (source != destination)
+            return {};
+
+        auto copy = std::make_unique<Picture> (source);
+        source = copy.get();
+        return copy;
+    }
+
+    // Radii and amounts from callers stay finite and small enough for int arithmetic.
+    float finiteOrZero (float v, float limit) noexcept
+    {
+        return v == v ? std::clamp (v, -limit, limit) : 0.0f;
+    }
+
 } // namespace
+
+void unsharpMaskAlpha (SxImageAlphaByte* destination, const SxImageAlphaByte* source, float amount, float radius)
+{
+    if (source == nullptr || destination == nullptr || source->isEmpty()
+        || source->getWidth() != destination->getWidth() || source->getHeight() != destination->getHeight())
+        return;
+
+    const auto sourceCopy = copyIfSame (source, (const SxImageAlphaByte*) destination);
+    const float r = std::max (0.0f, finiteOrZero (radius, 1.0e6f));
+    const float whole = std::max (std::ceil (r), 1.0f);
+
+    SxImageAlphaByte wider (source->getWidth(), source->getHeight());
+    boxBlurAlpha (source, &wider, whole);
+    boxBlurAlpha (source, destination, r);
+    destination->blendWith (&wider, 1.0f - (whole - r));
+
+    // s + (s - b) x amount for every pair of bytes, looked up.
+    const float k = finiteOrZero (amount, 1.0e6f);
+    std::vector<std::uint8_t> sharpen (65536);
+
+    for (int s = 0; s < 256; ++s)
+        for (int b = 0; b < 256; ++b)
+        {
+            const float v = (float) s + (float) (s - b) * k;
+            sharpen[(std::size_t) (s << 8 | b)] = (std::uint8_t) (int) std::clamp (v, 0.0f, 255.0f);
+        }
+
+    const int width = source->getWidth();
+    forEachRow (width, source->getHeight(), [&] (int y)
+                {
+        const std::uint8_t* s = source->getLinePointer (y);
+        std::uint8_t* d = destination->getLinePointer (y);
+
+        for (int x = 0; x < width; ++x)
+            d[x] = sharpen[(std::size_t) (s[x] << 8 | d[x])]; });
+}
+
+void pencilSketch (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source)
+{
+    if (source == nullptr || destination == nullptr || source->isEmpty()
+        || source->getWidth() != destination->getWidth() || source->getHeight() != destination->getHeight())
+        return;
+
+    const auto sourceCopy = copyIfSame (source, (const SxImageRgbaBytes*) destination);
+    const int side = std::max (source->getWidth(), source->getHeight());
+
+    channelMixToGrey (destination, source, 0.33f, 0.34f, 0.33f, 1.0f);
+    destination->invertColors();
+    boxBlurRgba (destination, destination, 10.0f * (float) side / 1024.0f);
+    blendThreeImages (destination, source, destination);
+}
 
 void hueRotate (SxImageRgbaBytes* picture, float amount) noexcept
 {

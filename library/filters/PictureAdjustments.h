@@ -8,6 +8,17 @@
 // Single-picture adjustments. Colour pictures keep their alpha unless said otherwise.
 namespace corvane
 {
+// Mask sharpening: the source blurred at the radius (a mix of the box blurs at the
+// radius and at its ceiling, at least 1), then s + (s - blurred) x amount, truncated and
+// clamped. Destination and source have one size (otherwise nothing happens) and may be
+// the same mask.
+void unsharpMaskAlpha (SxImageAlphaByte* destination, const SxImageAlphaByte* source, float amount, float radius);
+
+// The source's weighted grey, inverted and box-blurred, laid over the source in soft
+// light: a pencil tone. Pictures of one size (otherwise nothing happens); they may be
+// the same picture.
+void pencilSketch (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source);
+
 // Hue byte (rgbToHslBytes) + amount x 100, wrapped modulo 256.
 void hueRotate (SxImageRgbaBytes* picture, float amount) noexcept;
 
