@@ -419,7 +419,8 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
     mainTabController->layoutTabStrip();
     mainTabController->selectTab (effectLayer->getCurrentTabIndex(), false);
 
-    if (presetPanel != nullptr)
+    // A batch shows nothing: its preset strip's tiles and their pictures are never needed.
+    if (presetPanel != nullptr && ! batchRequested)
         presetPanel->selectEffectTileByName (effectLayer->getTypeName());
 
     if (usesToolTabs())

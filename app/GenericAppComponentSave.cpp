@@ -12,6 +12,7 @@
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/FileDialogs.h"
 #include "framework_changes/SettingsFile.h"
+#include "platform/LargeBuffers.h"
 
 void GenericAppComponent::renderFullResolution()
 {
@@ -112,6 +113,10 @@ bool GenericAppComponent::saveImage()
 
     renderFullResolution();
     auto rendered = std::move (fullRenderPicture);
+
+    // Full-size buffers prepared for the batch's render and not taken by it.
+    if (batchRequested)
+        corvane::platform::dropPreparedBuffers();
 
     juce::File target;
     if (batchRequested)

@@ -1,5 +1,7 @@
 #include "PictureLoadAhead.h"
 
+#include "platform/LargeBuffers.h"
+
 #include <system_error>
 
 namespace corvane
@@ -15,7 +17,9 @@ void PictureLoadAhead::start (const juce::File& fileToLoad)
     try
     {
         loader = std::thread ([this]
-                              { loaded.reset (loadImageFile (file, &loadedInfo)); });
+                              {
+                                  prepareFullSizeBuffers (peekJpegPictureSize (file));
+                                  loaded.reset (loadImageFile (file, &loadedInfo)); });
     }
     catch (const std::system_error&)
     {
@@ -40,6 +44,21 @@ void PictureLoadAhead::waitUntilLoaded()
 {
     if (loader.joinable())
         loader.join();
+}
+
+void PictureLoadAhead::prepareFullSizeBuffers (juce::Point<int> size)
+{
+    if (size.x <= 0 || size.y <= 0)
+        return;
+
+    // Turning the picture upright keeps its byte count, so these sizes hold for every
+    // orientation. The mapping rounds up: tiny pictures get nothing worth preparing.
+    const auto pixels = (std::size_t) size.x * (std::size_t) size.y;
+    if (pixels < minPreparedPixels)
+        return;
+
+    platform::prepareZeroedBuffers (pixels * 4, fullSizePictures, true);
+    platform::prepareZeroedBuffers (pixels, fullSizePlanes, true);
 }
 
 } // namespace corvane

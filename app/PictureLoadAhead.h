@@ -12,6 +12,11 @@ namespace corvane
 // A picture file loaded on a thread of its own while the program starts up: a batch
 // knows its input from the command line, and decoding it needs nothing the start-up
 // makes. Whoever opens the file then takes the result instead of loading it again.
+//
+// Before a large JPEG's decode it also maps the full-size buffers a batch's render takes
+// and faults them in on threads of their own while the cores have little else to do
+// (see platform::prepareZeroedBuffers); the batch gives back those left unused after its
+// render.
 class PictureLoadAhead
 {
 public:
@@ -27,6 +32,12 @@ public:
 
 private:
     void waitUntilLoaded();
+    void prepareFullSizeBuffers (juce::Point<int> size);
+
+    // The decoded picture, the effect's output, its work and scratch pictures; the
+    // picture layer's region mask.
+    static constexpr int fullSizePictures = 4, fullSizePlanes = 1;
+    static constexpr std::size_t minPreparedPixels = std::size_t (1) << 20;
 
     juce::File file;
     std::thread loader;

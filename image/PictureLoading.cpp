@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -175,6 +176,59 @@ namespace
         return false;
     }
 } // namespace
+
+//==============================================================================
+juce::Point<int> peekJpegPictureSize (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    juce::MemoryBlock head;
+    in.readIntoMemoryBlock (head, 256 * 1024);
+    const auto* b = static_cast<const std::uint8_t*> (head.getData());
+    const size_t size = head.getSize();
+
+    if (size < 4 || b[0] != 0xff || b[1] != 0xd8)
+        return {};
+
+    // Marker segments up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC).
+    for (size_t at = 2; at + 4 <= size;)
+    {
+        if (b[at] != 0xff)
+            return {};
+        const int marker = b[at + 1];
+        if (marker == 0xff)
+        {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+        {
+            at += 2; // no length follows these
+            continue;
+        }
+
+        const size_t length = ((size_t) b[at + 2] << 8) | b[at + 3];
+        if (length < 2)
+            return {};
+
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+        {
+            if (length < 7 || at + 9 > size)
+                return {};
+            const int height = (b[at + 5] << 8) | b[at + 6];
+            const int width = (b[at + 7] << 8) | b[at + 8];
+            return { width, height };
+        }
+
+        if (marker == 0xda || marker == 0xd9)
+            return {};
+        at += 2 + length;
+    }
+
+    return {};
+}
 
 //==============================================================================
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info)

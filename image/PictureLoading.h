@@ -45,6 +45,11 @@ float dotsPerInchFromCentimetres (double perCentimetre);
 // reference, or null.
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info = nullptr);
 
+// The width and height a JPEG's frame header gives, read from the start of the file
+// without decoding; {0, 0} when the file is not a JPEG or the header is not within
+// its first 256 KiB. Only a hint: the decode checks the file on its own.
+juce::Point<int> peekJpegPictureSize (const juce::File& file);
+
 // A new picture showing the source as an EXIF orientation (1..8) says it should be
 // seen: 2 mirrored, 3 half turn, 4 flipped, 5 transposed, 6 quarter turn clockwise,
 // 7 transversed, 8 quarter turn counter-clockwise. Null when memory is short.

@@ -3,8 +3,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,12 +16,70 @@ namespace corvane::platform
 namespace
 {
     constexpr std::size_t hugePageSize = std::size_t (2) << 20;
+    constexpr std::size_t smallPageSize = 4096;
+
+    // A mapping made ahead of its use, its pages faulted in on a thread of its own one
+    // huge page at a time, until it is taken or dropped.
+    struct Prepared
+    {
+        Prepared (void* b, std::size_t l) noexcept : buffer (b), length (l) {}
+
+        void* const buffer;
+        const std::size_t length;
+        bool taken = false; // guarded by the mappings' lock
+        std::mutex stepLock; // held while a step writes; stop is set under it
+        bool stop = false;
+
+        // Stops the faulting-in once the step under way (if any) is done: nothing writes
+        // to the buffer after this returns.
+        void stopFaulting() noexcept
+        {
+            const std::scoped_lock step (stepLock);
+            stop = true;
+        }
+
+        // Writes a zero into every small page: the pages come in (huge ones where the
+        // system gives them) and stay zero. The caller stops it before anyone else may
+        // write to the buffer, so no write here meets another.
+        void faultIn() noexcept
+        {
+            auto* bytes = static_cast<volatile std::uint8_t*> (buffer);
+            for (std::size_t done = 0; done < length; done += hugePageSize)
+            {
+                const std::scoped_lock step (stepLock);
+                if (stop)
+                    return;
+                const auto end = std::min (length, done + hugePageSize);
+                for (auto at = done; at < end; at += smallPageSize)
+                    bytes[at] = 0;
+            }
+        }
+    };
 
     // The live mappings; only a few large pictures exist at a time.
     struct Mappings
     {
         std::mutex lock;
         std::vector<std::pair<void*, std::size_t>> live;
+
+        // Entries stay until dropPreparedBuffers, after their threads have ended.
+        std::vector<std::unique_ptr<Prepared>> prepared;
+        std::vector<std::thread> faulting;
+
+        ~Mappings() { stopAndJoin(); }
+
+        void stopAndJoin() noexcept
+        {
+            std::vector<std::thread> running;
+            {
+                const std::scoped_lock guard (lock);
+                for (auto& p : prepared)
+                    p->stopFaulting();
+                running.swap (faulting);
+            }
+            for (auto& t : running)
+                t.join();
+        }
     };
 
     Mappings& getMappings()
@@ -27,38 +88,80 @@ namespace
         return mappings;
     }
 
+    std::size_t mappedLength (std::size_t bytes) noexcept
+    {
+        return (bytes + hugePageSize - 1) / hugePageSize * hugePageSize;
+    }
+
+    bool isMappableSize (std::size_t bytes) noexcept
+    {
+        return bytes > 0 && bytes <= SIZE_MAX / 2 - 2 * hugePageSize;
+    }
+
+    // Whole huge pages, placed on a 2 MiB boundary inside a mapping one page larger.
+    void* mapAligned (std::size_t length, bool hugePages) noexcept
+    {
+        const auto reserved = length + hugePageSize;
+        void* base = mmap (nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+
+        if (base == MAP_FAILED)
+            return nullptr;
+
+        const auto start = reinterpret_cast<std::uintptr_t> (base);
+        const auto aligned = (start + hugePageSize - 1) & ~(std::uintptr_t) (hugePageSize - 1);
+        const auto head = aligned - start;
+        const auto tail = reserved - head - length;
+
+        if (head > 0)
+            munmap (base, head);
+        if (tail > 0)
+            munmap (reinterpret_cast<void*> (aligned + length), tail);
+
+        auto* buffer = reinterpret_cast<void*> (aligned);
+
+        // Only advice: without huge pages the buffer works the same.
+        if (hugePages)
+            madvise (buffer, length, MADV_HUGEPAGE);
+
+        return buffer;
+    }
+
 } // namespace
 
 void* mapZeroedBuffer (std::size_t bytes, bool hugePages) noexcept
 {
-    if (bytes == 0 || bytes > SIZE_MAX / 2 - 2 * hugePageSize)
+    if (! isMappableSize (bytes))
         return nullptr;
 
-    // Whole huge pages, placed on a 2 MiB boundary inside a mapping one page larger.
-    const auto length = (bytes + hugePageSize - 1) / hugePageSize * hugePageSize;
-    const auto reserved = length + hugePageSize;
-    void* base = mmap (nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-
-    if (base == MAP_FAILED)
-        return nullptr;
-
-    const auto start = reinterpret_cast<std::uintptr_t> (base);
-    const auto aligned = (start + hugePageSize - 1) & ~(std::uintptr_t) (hugePageSize - 1);
-    const auto head = aligned - start;
-    const auto tail = reserved - head - length;
-
-    if (head > 0)
-        munmap (base, head);
-    if (tail > 0)
-        munmap (reinterpret_cast<void*> (aligned + length), tail);
-
-    auto* buffer = reinterpret_cast<void*> (aligned);
-
-    // Only advice: without huge pages the buffer works the same.
-    if (hugePages)
-        madvise (buffer, length, MADV_HUGEPAGE);
-
+    const auto length = mappedLength (bytes);
     auto& mappings = getMappings();
+
+    {
+        // A prepared mapping of the same length is zero too, with some or all of its
+        // pages in already.
+        const std::scoped_lock guard (mappings.lock);
+        for (auto& p : mappings.prepared)
+        {
+            if (p->taken || p->length != length)
+                continue;
+
+            try
+            {
+                mappings.live.emplace_back (p->buffer, length);
+            }
+            catch (...)
+            {
+                break;
+            }
+            p->stopFaulting();
+            p->taken = true;
+            return p->buffer;
+        }
+    }
+
+    auto* buffer = mapAligned (length, hugePages);
+    if (buffer == nullptr)
+        return nullptr;
 
     try
     {
@@ -89,12 +192,71 @@ bool unmapBuffer (void* buffer) noexcept
         if (it == mappings.live.end())
             return false;
 
+        // A prepared buffer was stopped from faulting in when it was taken.
         length = it->second;
         mappings.live.erase (it);
     }
 
     munmap (buffer, length);
     return true;
+}
+
+int prepareZeroedBuffers (std::size_t bytes, int count, bool hugePages) noexcept
+{
+    if (! isMappableSize (bytes) || count <= 0)
+        return 0;
+
+    const auto length = mappedLength (bytes);
+    auto& mappings = getMappings();
+    int made = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto* buffer = mapAligned (length, hugePages);
+        if (buffer == nullptr)
+            break;
+
+        const std::scoped_lock guard (mappings.lock);
+        Prepared* entry = nullptr;
+        try
+        {
+            mappings.prepared.reserve (mappings.prepared.size() + 1);
+            mappings.faulting.reserve (mappings.faulting.size() + 1);
+            mappings.prepared.push_back (std::make_unique<Prepared> (buffer, length));
+            entry = mappings.prepared.back().get();
+        }
+        catch (...)
+        {
+            munmap (buffer, length);
+            break;
+        }
+
+        try
+        {
+            mappings.faulting.emplace_back ([entry]
+                                            { entry->faultIn(); });
+        }
+        catch (...)
+        {
+            // Without a thread it is just a fresh mapping, faulted in by its first use.
+        }
+        ++made;
+    }
+
+    return made;
+}
+
+void dropPreparedBuffers() noexcept
+{
+    auto& mappings = getMappings();
+    mappings.stopAndJoin();
+
+    // Taken buffers are live mappings now, given back through unmapBuffer.
+    const std::scoped_lock guard (mappings.lock);
+    for (auto& p : mappings.prepared)
+        if (! p->taken)
+            munmap (p->buffer, p->length);
+    mappings.prepared.clear();
 }
 
 } // namespace corvane::platform

@@ -15,4 +15,15 @@ void* mapZeroedBuffer (std::size_t bytes, bool hugePages) noexcept;
 // any other pointer.
 bool unmapBuffer (void* buffer) noexcept;
 
+// Maps count buffers of bytes each ahead of their use and faults their pages in on
+// threads of their own, so that the first pass over them clears no pages: for a run
+// that knows the sizes it will need while its cores have little else to do.
+// mapZeroedBuffer hands them out to requests of the same mapped length, zero as ever;
+// one taken while its pages are still coming in stops there (after at most one huge
+// page), and its first use faults in the rest. Answers how many were mapped.
+int prepareZeroedBuffers (std::size_t bytes, int count, bool hugePages) noexcept;
+
+// Stops the faulting-in and gives back the prepared buffers nobody took.
+void dropPreparedBuffers() noexcept;
+
 } // namespace corvane::platform

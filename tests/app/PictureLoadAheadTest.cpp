@@ -1,5 +1,6 @@
 #include "app/PictureLoadAhead.h"
 #include "framework_changes/ImageFormats.h"
+#include "platform/LargeBuffers.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -88,4 +89,33 @@ TEST (PictureLoadAhead, ALoadNobodyTakesEndsWithItsOwner)
     PictureLoadAhead ahead;
     ahead.start (file);
     ahead.start (file);
+}
+
+TEST (PictureLoadAhead, APictureDecodedIntoAPreparedBufferIsTheOneTheFileGives)
+{
+    // Large enough for the buffers to be prepared: the decode takes one while its pages
+    // are still being faulted in.
+    test::TempFolder folder;
+    const auto file = folder.file ("large.jpg");
+    writeJpeg (file, 1280, 1024);
+
+    Retained<SxImageRgbaBytes> expected (loadImageFile (file));
+    ASSERT_NE (expected, nullptr);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        PictureLoadAhead ahead;
+        ahead.start (file);
+
+        Retained<SxImageRgbaBytes> picture;
+        LoadedPictureInfo info;
+        ASSERT_TRUE (ahead.take (file, picture, info));
+        ASSERT_NE (picture, nullptr);
+        ASSERT_EQ (picture->getNumPixels(), expected->getNumPixels());
+        EXPECT_EQ (std::memcmp (picture->getData(), expected->getData(), picture->getNumPixels() * sizeof (SxRgbaPixel)), 0) << round;
+
+        // What the batch does after its render; the taken picture stays as it is.
+        platform::dropPreparedBuffers();
+        EXPECT_EQ (std::memcmp (picture->getData(), expected->getData(), picture->getNumPixels() * sizeof (SxRgbaPixel)), 0) << round;
+    }
 }

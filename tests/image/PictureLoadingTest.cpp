@@ -640,3 +640,68 @@ TEST (PictureLoading, FitRectInRect)
         EXPECT_EQ (r.bottom, c.expected.bottom);
     }
 }
+
+TEST (PictureLoading, JpegSizeIsPeekedFromTheFrameHeaderOrNotAtAll)
+{
+    TempFolder folder;
+    const auto jpeg = test::encodeJpeg (test::makeQuadrants (67, 23), { { 0xe1, exifWithOrientation (6) }, { 0xfe, juce::MemoryBlock (40000, true) } });
+    const auto* bytes = static_cast<const uint8_t*> (jpeg.getData());
+
+    // The bytes up to the frame header, to build damaged variants from.
+    size_t sofAt = 2;
+    while (! (bytes[sofAt] == 0xff && bytes[sofAt + 1] >= 0xc0 && bytes[sofAt + 1] <= 0xc2))
+        sofAt += 2 + (((size_t) bytes[sofAt + 2] << 8) | bytes[sofAt + 3]);
+
+    const auto withBytes = [&jpeg] (size_t at, std::initializer_list<uint8_t> replaced)
+    {
+        auto copy = jpeg;
+        for (auto b : replaced)
+            static_cast<uint8_t*> (copy.getData())[at++] = b;
+        return copy;
+    };
+    const auto firstBytes = [&jpeg] (size_t count)
+    { return juce::MemoryBlock (jpeg.getData(), count); };
+
+    juce::MemoryBlock fillBytesFirst;
+    fillBytesFirst.append (bytes, 2);
+    fillBytesFirst.append ("\xff\xff\xff", 3);
+    fillBytesFirst.append (bytes + 3, jpeg.getSize() - 3);
+
+    juce::MemoryBlock farHeader;
+    farHeader.append (bytes, 2);
+    for (int i = 0; i < 5; ++i)
+    {
+        const uint8_t app[4] = { 0xff, 0xe2, 0xff, 0xff };
+        farHeader.append (app, 4);
+        farHeader.append (juce::MemoryBlock (0xfffd, true).getData(), 0xfffd);
+    }
+    farHeader.append (bytes + 2, jpeg.getSize() - 2);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        juce::Point<int> size;
+    };
+    const Case cases[] = {
+        { "stored sides, markers before the frame", jpeg, { 67, 23 } },
+        { "fill bytes between markers", fillBytesFirst, { 67, 23 } },
+        { "cut inside the frame header", firstBytes (sofAt + 6), {} },
+        { "cut before the frame header", firstBytes (sofAt), {} },
+        { "frame header beyond the first 256 KiB", farHeader, {} },
+        { "segment length below 2", withBytes (2, { 0xff, 0xe0, 0x00, 0x01 }), {} },
+        { "no marker where one belongs", withBytes (2, { 0x12 }), {} },
+        { "not a JPEG", juce::MemoryBlock ("GIF89a........", 14), {} },
+        { "empty", juce::MemoryBlock(), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.file ("peek.jpg");
+        save (file, c.file);
+        EXPECT_EQ (peekJpegPictureSize (file), c.size);
+    }
+
+    EXPECT_EQ (peekJpegPictureSize (folder.file ("missing.jpg")), juce::Point<int>());
+}

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 using namespace corvane::platform;
 
@@ -41,4 +43,64 @@ TEST (LargeBuffers, RefusesWhatItCannotMapAndLeavesOtherMemoryAlone)
     void* other = std::malloc (64);
     EXPECT_FALSE (unmapBuffer (other));
     std::free (other);
+}
+
+TEST (LargeBuffers, PreparedBuffersServeRequestsOfTheirLengthAndTheRestGoBack)
+{
+    constexpr std::size_t mib = std::size_t (1) << 20;
+    const auto isZero = [] (const std::uint8_t* b, std::size_t bytes)
+    {
+        for (std::size_t i = 0; i < bytes; i += 4093)
+            if (b[i] != 0)
+                return false;
+        return b[bytes - 1] == 0;
+    };
+
+    // 9 MiB and 10 MiB map the same whole huge pages; 7 MiB does not.
+    ASSERT_EQ (prepareZeroedBuffers (9 * mib, 2, true), 2);
+    ASSERT_EQ (prepareZeroedBuffers (3 * mib, 1, false), 1);
+
+    // Two from the first preparation, a fresh one (7 MiB), a fresh one once those two are
+    // taken, and the 3 MiB one for a 4 MiB request.
+    const std::size_t requests[] = { 10 * mib, 7 * mib, 9 * mib - 5, 9 * mib, 4 * mib };
+
+    std::vector<std::uint8_t*> given;
+    for (const auto bytes : requests)
+    {
+        SCOPED_TRACE (juce::String ((juce::int64) bytes));
+        auto* b = static_cast<std::uint8_t*> (mapZeroedBuffer (bytes, true));
+        ASSERT_NE (b, nullptr);
+        // Handed out while its pages may still be coming in: zero, and writable at once.
+        EXPECT_TRUE (isZero (b, bytes));
+        b[0] = 1;
+        b[bytes - 1] = 2;
+        EXPECT_EQ (b[0], 1);
+        EXPECT_EQ (std::find (given.begin(), given.end(), b), given.end());
+        given.push_back (b);
+    }
+
+    // One of the first buffers goes back before the faulting-in may have ended.
+    EXPECT_TRUE (unmapBuffer (given[0]));
+    EXPECT_FALSE (unmapBuffer (given[0]));
+
+    dropPreparedBuffers();
+
+    // Nothing is left to hand out: the same lengths now get fresh mappings.
+    auto* fresh = static_cast<std::uint8_t*> (mapZeroedBuffer (9 * mib, true));
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_TRUE (isZero (fresh, 9 * mib));
+    EXPECT_TRUE (unmapBuffer (fresh));
+
+    for (size_t i = 1; i < given.size(); ++i)
+    {
+        EXPECT_EQ (given[i][0], 1);
+        EXPECT_TRUE (unmapBuffer (given[i]));
+    }
+
+    // Prepared buffers nobody asked for go back too, and refusals prepare nothing.
+    EXPECT_EQ (prepareZeroedBuffers (5 * mib, 3, true), 3);
+    dropPreparedBuffers();
+    EXPECT_EQ (prepareZeroedBuffers (0, 3, true), 0);
+    EXPECT_EQ (prepareZeroedBuffers (5 * mib, 0, true), 0);
+    EXPECT_EQ (prepareZeroedBuffers (SIZE_MAX, 1, true), 0);
 }
