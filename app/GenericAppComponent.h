@@ -803,6 +803,18 @@ public:
     void sendNewsletterSignup (const juce::String& email, std::function<void (bool)> done = {});
     bool isNewsletterRequestRunning() const { return newsletterRequest != nullptr && newsletterRequest->isRunning(); }
     virtual int getNewsletterTimeoutMs() const { return 15000; }
+    // The in-app sign-up panel (item 11); its address goes to sendNewsletterSignup.
+    void showNewsletterSignupDialog();
+    static constexpr const char* newsletterDialogName = "EmailSignup";
+    juce::Component* findChildWithName (const juce::String& name) const;
+
+    // Dumps of earlier crashes that were never offered: asks once (OK/Cancel) and,
+    // with consent, sends the first in the background; done (message thread) gets
+    // true for a 2xx answer. True when a report was sent off. Nothing calls it in
+    // this product.
+    bool offerCrashReports (std::function<void (bool)> done = {});
+    virtual bool askToSendCrashReport();
+    bool isCrashReportRunning() const { return crashReportRequest != nullptr && crashReportRequest->isRunning(); }
 
     // The notification service: built on first use, only while the switch is on
     // (off in this product; checkNotifications then does nothing).
@@ -835,7 +847,7 @@ public:
     // Ends the process with the code the host reads; tests record it instead.
     virtual void exitForHost (int exitCode);
     // The host has its picture back: the application quits.
-    virtual void finishHostSession() { quitApplication(); }
+    virtual void finishHostSession();
     static constexpr int hostImageTimerId = 8300;
     // Only a product that supports host mode touches the exchange files.
     bool isExchangeHost() const { return supportsHostMode() && (isHostMode (2) || isHostMode (9) || isHostMode (10)); }
@@ -846,10 +858,41 @@ public:
     const juce::String& getHostName() const noexcept { return hostName; }
     SxImageAlphaByte* getHostMask() const noexcept { return hostMask.get(); }
 
+    // External-editor hosts (modes 3, 4, 8) hand over the picture file itself, and the
+    // edited picture goes back over it.
+    bool isExternalEditorHost() const { return supportsHostMode() && (isHostMode (3) || isHostMode (4) || isHostMode (8)); }
+    // Renders at full size and writes over the opened file in its own format; mode 8
+    // then writes the settings container. False, with the user told, when nothing
+    // could be written; the session goes on then.
+    bool writeBackToPictureFile();
+    // Mode 8's settings container: written with the picture, applied once after the
+    // first render (timer 304). Nothing names it unless the product does.
+    void setHostSettingsFile (const juce::File& file) { hostSettingsPath = file; }
+    const juce::File& getHostSettingsFile() const noexcept { return hostSettingsPath; }
+    static constexpr int hostSettingsTimerId = 304;
+    void renderComplete() override;
+    // Host mode: "Quit or Apply?" is asked first; only a chosen quit or a finished
+    // write-back lets the application go.
+    bool canQuit() override;
+    void showQuitOrApplyAlert();
+    juce::Component* getQuitAlert() const { return quitAlert.getComponent(); }
+    static constexpr const char* quitAlertName = "pluginQuitAlert";
+    // The quit alert's reports; true when the source was one of its own.
+    bool hostAlertControlChanged (juce::Component* source);
+    // Mode 8 with the save button turned into "Apply to Photo".
+    void enterApplyMode();
+    // The settings that go back with the picture: the current effect's, or the whole
+    // stack's in the multi-layer configuration.
+    void collectHostSettings (SxPropertySet& result) const;
+
 private:
     std::int32_t hostReplayFlag = 0;
     juce::String hostName;
     juce::File imageFilePath, flagFilePath, dataFilePath, actionFilePath;
+    juce::File hostSettingsPath;
+    juce::Component::SafePointer<juce::Component> quitAlert;
+    bool hostSettingsApplied = false;
+    bool hostSessionOver = false;
     // The host's picture as it came, for the layout of the picture handed back.
     corvane::host::HostImage hostImage;
     corvane::Retained<SxImageAlphaByte> hostMask;
@@ -859,7 +902,7 @@ private:
     std::unique_ptr<SxProShareController> shareController;
     SxCallOutBoxHolder shareCallOut;
     std::unique_ptr<SxProShareSendToAppController> sendToAppController;
-    std::unique_ptr<corvane::maker::WebRequest> newsletterRequest;
+    std::unique_ptr<corvane::maker::WebRequest> newsletterRequest, crashReportRequest;
     juce::File lastSentPicture;
 
 private:

@@ -40,7 +40,7 @@ void GenericAppComponent::buttonClicked (juce::Button* button)
 
 void GenericAppComponentLayers::controlChanged (juce::Component* source)
 {
-    if (source == nullptr)
+    if (source == nullptr || hostAlertControlChanged (source))
         return;
 
     const auto name = source->getName();

@@ -6,10 +6,12 @@
 #include "GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
+#include "app/PictureSaving.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "image/SafeXml.h"
 #include "platform/PlatformFolders.h"
+#include "widgets/SxAlertComponent.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,14 @@ void GenericAppComponentLayers::timerCallback (int timerId)
     {
         stopTimer (timerId);
         loadHostExchangeImage();
+        return;
+    }
+
+    if (timerId == hostSettingsTimerId)
+    {
+        stopTimer (timerId);
+        if (hostSettingsPath.existsAsFile())
+            presetChosen (hostSettingsPath);
         return;
     }
 
@@ -152,8 +162,19 @@ bool GenericAppComponentLayers::replayHostActions()
     }
 
     showEffectControls (index, false);
-    if (auto* effectLayer = getEffectLayer())
+    if (isMultiLayerMode())
+    {
+        // The whole stack as the host stored it; a set without layers keeps the stack.
+        if (layerManager != nullptr && action.getIntValue ("LayerCount", 0) > 0)
+        {
+            layerManager->loadDocument (action, this, {}, false);
+            refreshLayerPanel();
+        }
+    }
+    else if (auto* effectLayer = getEffectLayer())
+    {
         effectLayer->loadSettings (action, {});
+    }
 
     return saveImage();
 }
@@ -163,7 +184,167 @@ bool GenericAppComponentLayers::saveImage()
     if (isExchangeHost())
         return writeBackToHost();
 
+    if (isExternalEditorHost())
+        return writeBackToPictureFile();
+
     return GenericAppComponent::saveImage();
+}
+
+void GenericAppComponentLayers::collectHostSettings (SxPropertySet& result) const
+{
+    auto* effectLayer = getEffectLayer();
+
+    if (isMultiLayerMode() && layerManager != nullptr)
+        layerManager->saveDocument (result, {});
+    else if (effectLayer != nullptr)
+        effectLayer->saveSettings (result, {});
+
+    if (effectLayer != nullptr)
+        result.setString ("EffectName", effectLayer->getTypeName());
+}
+
+bool GenericAppComponentLayers::writeBackToPictureFile()
+{
+    const juce::String title ("Apply to Photo");
+
+    if (fullPicture == nullptr || pictureFile == juce::File())
+    {
+        showFailure (title, "There is no picture to apply.");
+        return false;
+    }
+
+    stopPresetPreviews();
+    renderFullResolution();
+    auto rendered = std::move (fullRenderPicture);
+    if (rendered == nullptr)
+    {
+        showFailure (title, "The image could not be rendered.");
+        return false;
+    }
+
+    // Written beside the picture and moved over it, so a failed write leaves the
+    // host's file as it was.
+    switch (corvane::writePictureFile (*rendered, pictureFile, pictureProperties, pictureResolutionX, pictureResolutionY))
+    {
+        case corvane::PictureWriteResult::written:
+            break;
+        case corvane::PictureWriteResult::unsupportedType:
+            showFailure (title, "\"" + pictureFile.getFileName() + "\" can only be written back as JPEG, PNG or TIFF.");
+            return false;
+        case corvane::PictureWriteResult::failed:
+            showFailure (title, "The image could not be written to \"" + pictureFile.getFullPathName() + "\".");
+            return false;
+    }
+
+    if (isHostMode (8) && hostSettingsPath != juce::File())
+    {
+        SxPropertySet stored;
+        collectHostSettings (stored);
+        if (! corvane::host::writeSettingsContainer (hostSettingsPath, stored))
+        {
+            showFailure (title, "The settings could not be written to \"" + hostSettingsPath.getFullPathName() + "\".");
+            return false;
+        }
+    }
+
+    finishHostSession();
+    return true;
+}
+
+void GenericAppComponentLayers::finishHostSession()
+{
+    hostSessionOver = true;
+    quitApplication();
+}
+
+void GenericAppComponentLayers::renderComplete()
+{
+    GenericAppComponent::renderComplete();
+
+    // Mode 8's stored settings go on once the first picture has been shown.
+    if (supportsHostMode() && isHostMode (8) && ! hostSettingsApplied)
+    {
+        hostSettingsApplied = true;
+        startTimer (hostSettingsTimerId, 100);
+    }
+}
+
+//==============================================================================
+bool GenericAppComponentLayers::canQuit()
+{
+    if (hostMode == 0)
+        return GenericAppComponent::canQuit();
+
+    quitRequested = true;
+
+    if (! hostSessionOver)
+    {
+        showQuitOrApplyAlert();
+        return false;
+    }
+
+    waitForOriginalPictureFile();
+    getOriginalPictureFile().deleteFile();
+    return true;
+}
+
+void GenericAppComponentLayers::showQuitOrApplyAlert()
+{
+    if (quitAlert != nullptr)
+        return;
+
+    // Adds itself to this component, slides in and goes modal.
+    quitAlert = new SxPluginAlertComponent (quitAlertName, "Quit or Apply?", "Plugin is active, would you like to Quit or Apply?", this);
+}
+
+bool GenericAppComponentLayers::hostAlertControlChanged (juce::Component* source)
+{
+    auto* alert = quitAlert.getComponent();
+    if (alert == nullptr || source == nullptr)
+        return false;
+
+    // Cancel: the alert reports itself and then deletes itself.
+    if (source == alert)
+    {
+        quitAlert = nullptr;
+        return true;
+    }
+
+    if (! alert->isParentOf (source))
+        return false;
+
+    const auto name = source->getName();
+    if (name != "pluginQuitAlertApplyButton" && name != "pluginQuitAlertQuitButton")
+        return false;
+
+    // Apply and Quit leave the alert to its receiver; it goes once its report is done.
+    quitAlert = nullptr;
+    juce::Component::SafePointer<juce::Component> done (alert);
+    juce::MessageManager::callAsync ([done]
+                                     { delete done.getComponent(); });
+
+    if (name == "pluginQuitAlertApplyButton")
+    {
+        saveImage();
+    }
+    else
+    {
+        hostSessionOver = true;
+        quitApplication();
+    }
+
+    return true;
+}
+
+void GenericAppComponentLayers::enterApplyMode()
+{
+    hostMode = 8;
+
+    // The button leaves its parent as it goes.
+    delete savePhotoButton;
+    savePhotoButton = nullptr;
+
+    savePhotoButton = createHostApplyButton();
 }
 
 bool GenericAppComponentLayers::writeBackToHost()
@@ -193,11 +374,7 @@ bool GenericAppComponentLayers::writeBackToHost()
     }
 
     SxPropertySet action;
-    if (auto* effectLayer = getEffectLayer())
-    {
-        effectLayer->saveSettings (action, {});
-        action.setString ("EffectName", effectLayer->getTypeName());
-    }
+    collectHostSettings (action);
 
     juce::String actionXml;
     if (auto xml = action.toXml())

@@ -4,9 +4,12 @@
 
 #include "GenericAppComponent.h"
 
+#include "app/CrashReports.h"
+#include "app/EmailSignupDialog.h"
 #include "app/PictureSaving.h"
 #include "app/ThreadedActivityWindow.h"
 #include "framework_changes/RelativeLayout.h"
+#include "framework_changes/SettingsFile.h"
 #include "platform/Launcher.h"
 #include "platform/PlatformFolders.h"
 #include "widgets/InterfaceImages.h"
@@ -23,9 +26,12 @@ enum ShareItem
     saveItem = 0,
     saveProjectItem = 1,
     savePresetItem = 2,
+    productInfoItem = 4,
+    productsPageItem = 5,
     followUsItem = 8,
     newsletterPageItem = 9,
     supportMailItem = 10,
+    newsletterDialogItem = 11,
 };
 
 // Writes the rendered picture as a PNG file beside the user's pictures on the
@@ -138,6 +144,15 @@ void GenericAppComponentLayers::shareItemChosen (int itemId)
         case supportMailItem:
             openSupportMail();
             break;
+        case productInfoItem:
+            showProductInfo();
+            break;
+        case productsPageItem:
+            openProductsPage();
+            break;
+        case newsletterDialogItem:
+            showNewsletterSignupDialog();
+            break;
         default:
             break;
     }
@@ -245,6 +260,61 @@ void GenericAppComponentLayers::sendNewsletterSignup (const juce::String& email,
     newsletterRequest = std::make_unique<corvane::maker::WebRequest> (corvane::maker::getNewsletterRequestUrl (email, getProductName()),
                                                                       getNewsletterTimeoutMs(),
                                                                       std::move (done));
+}
+
+void GenericAppComponentLayers::showNewsletterSignupDialog()
+{
+    if (findChildWithName (newsletterDialogName) != nullptr)
+        return;
+
+    // Adds itself to this component and deletes itself when it is done.
+    new SxEmailSignupDialog ([this] (const juce::String& email)
+                             {
+                                 // Nothing is sent for an empty box.
+                                 if (email.trim().isNotEmpty())
+                                     sendNewsletterSignup (email); });
+}
+
+juce::Component* GenericAppComponentLayers::findChildWithName (const juce::String& name) const
+{
+    for (auto* child : getChildren())
+        if (child->getName() == name)
+            return child;
+    return nullptr;
+}
+
+//==============================================================================
+bool GenericAppComponentLayers::askToSendCrashReport()
+{
+    return corvane::platform::askOkCancel (corvane::crashreports::questionTitle, corvane::crashreports::questionText, corvane::platform::MessageIcon::none)
+           == corvane::platform::Answer::ok;
+}
+
+bool GenericAppComponentLayers::offerCrashReports (std::function<void (bool)> done)
+{
+    namespace reports = corvane::crashreports;
+
+    corvane::SettingsFile record (reports::getRecordFile(), 0);
+    auto offered = record.getValue (reports::offeredNamesKey);
+    const auto fresh = reports::takeNewDumps (corvane::platform::getCrashDumpFolder(), offered);
+    if (fresh.isEmpty())
+        return false;
+
+    // Asked once per dump, whatever the answer.
+    record.setValue (reports::offeredNamesKey, offered);
+    record.save();
+
+    if (! askToSendCrashReport())
+        return false;
+
+    // The dump holds the program's memory: it goes only to the checked site root,
+    // which is https outside the tests.
+    const auto upload = corvane::maker::getCrashReportUpload (fresh.getFirst(), getProductName(), reports::describeSystem());
+    if (upload.isEmpty())
+        return false;
+
+    crashReportRequest = std::make_unique<corvane::maker::WebRequest> (upload, getNewsletterTimeoutMs(), std::move (done));
+    return true;
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "HostExchange.h"
 
 #include "image/ParallelRows.h"
+#include "image/SxContainerFile.h"
 
 #include <unistd.h>
 
@@ -456,6 +457,24 @@ bool writeExchangeDataFile (const juce::File& file)
 {
     return writeReplacing (file, [] (ExchangeFile& out)
                            { return out.writeInt32 (32); });
+}
+
+bool writeSettingsContainer (const juce::File& file, const SxPropertySet& settings)
+{
+    if (file == juce::File() || ! file.getParentDirectory().isDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile(), container::outputBufferSize);
+        if (! out.openedOk() || ! out.writeInt (container::magicVer2) || ! settings.writeToStream (out))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 } // namespace corvane::host

@@ -2,6 +2,7 @@
 
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
+#include "image/SxPropertySet.h"
 #include "image/SxSmartPtr.h"
 
 #include <juce_core/juce_core.h>
@@ -122,5 +123,10 @@ juce::MemoryBlock packHostPixels (const SxImageRgbaBytes& picture, const HostIma
 bool writeExchangeResult (const juce::File& file, const juce::String& applicationName, const juce::String& actionXml, const juce::MemoryBlock& pixels);
 // The data file: one int32, 32.
 bool writeExchangeDataFile (const juce::File& file);
+
+// The settings an external editor host keeps beside its picture: a "VER2" container
+// (magic and binary set, no thumbnail), written beside the file and moved over it.
+// False, with the file as it was, when it could not be written.
+bool writeSettingsContainer (const juce::File& file, const SxPropertySet& settings);
 
 } // namespace corvane::host

@@ -104,9 +104,29 @@ juce::String getNewsletterRequestUrl (const juce::String& email, const juce::Str
            + "&message=" + percentEncode ("InApp Email Signup:" + productName);
 }
 
+juce::URL getCrashReportUpload (const juce::File& dump, const juce::String& productName, const juce::String& systemInfo)
+{
+    const auto size = dump.getSize();
+    juce::MemoryBlock contents;
+    if (! dump.existsAsFile() || size <= 0 || size > maxCrashDumpBytes || ! dump.loadFileAsData (contents) || (juce::int64) contents.getSize() != size)
+        return {};
+
+    return juce::URL (getPageUrl ("/style/js/emailcrashvtwo.php"))
+        .withParameter ("message", productName)
+        .withParameter ("filename", dump.getFileName())
+        .withParameter ("sysinfo", systemInfo)
+        .withDataToUpload ("crashdump", dump.getFileName(), contents, "text/plain");
+}
+
 //==============================================================================
 WebRequest::WebRequest (const juce::String& requestUrl, int timeout, std::function<void (bool)> whenDone)
-    : juce::Thread ("SubmitEmailThread"), url (requestUrl), timeoutMs (timeout), done (std::move (whenDone))
+    : juce::Thread ("SubmitEmailThread"), url (juce::URL::createWithoutParsing (requestUrl)), post (false), timeoutMs (timeout), done (std::move (whenDone))
+{
+    startThread (juce::Thread::Priority::low);
+}
+
+WebRequest::WebRequest (const juce::URL& postUrl, int timeout, std::function<void (bool)> whenDone)
+    : juce::Thread ("SxInfoWizardControllerEmailThread"), url (postUrl), post (true), timeoutMs (timeout), done (std::move (whenDone))
 {
     startThread (juce::Thread::Priority::low);
 }
@@ -123,12 +143,14 @@ void WebRequest::run()
     int status = 0;
     bool succeeded = false;
 
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+    const auto options = juce::URL::InputStreamOptions (post ? juce::URL::ParameterHandling::inPostData : juce::URL::ParameterHandling::inAddress)
                              .withConnectionTimeoutMs (timeoutMs)
                              .withStatusCode (&status)
                              .withNumRedirectsToFollow (0);
 
-    if (auto stream = juce::URL::createWithoutParsing (url).createInputStream (options))
+    if (url.isEmpty())
+        status = 0;
+    else if (auto stream = url.createInputStream (options))
     {
         // The answer is not used, only read to its end (bounded: a sign-up answer is small).
         juce::MemoryBlock discarded;

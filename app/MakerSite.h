@@ -35,6 +35,13 @@ juce::String getSupportMailUrl (const juce::String& productName, const juce::Str
 // message "InApp Email Signup:" + product name as encoded query values.
 juce::String getNewsletterRequestUrl (const juce::String& email, const juce::String& productName);
 
+// The crash-report upload: a POST to the site's report page with the fields
+// "message" (product name), "filename", "sysinfo" and the dump as the file part
+// "crashdump". Invalid (empty) when the dump cannot be read or is larger than
+// maxCrashDumpBytes.
+juce::URL getCrashReportUpload (const juce::File& dump, const juce::String& productName, const juce::String& systemInfo);
+inline constexpr juce::int64 maxCrashDumpBytes = 32 * 1024 * 1024;
+
 // One GET request on a worker thread with a time-out, so the user interface never
 // waits for the server. done runs on the message thread with true for a 2xx answer;
 // it is not called once the request object has been destroyed.
@@ -42,6 +49,8 @@ class WebRequest : private juce::Thread
 {
 public:
     WebRequest (const juce::String& url, int timeoutMs, std::function<void (bool)> done);
+    // A POST of the URL's parameters and uploads (multipart when it has uploads).
+    WebRequest (const juce::URL& postUrl, int timeoutMs, std::function<void (bool)> done);
     ~WebRequest() override;
 
     bool isRunning() const { return isThreadRunning(); }
@@ -49,7 +58,8 @@ public:
 private:
     void run() override;
 
-    const juce::String url;
+    const juce::URL url;
+    const bool post;
     const int timeoutMs;
     std::function<void (bool)> done;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

@@ -393,18 +393,21 @@ public:
     juce::String getHostText() const override { return hostText; }
     void exitForHost (int code) override { exitCodes.add (code); }
     void finishHostSession() override { ++finished; }
+    bool isMultiLayerMode() const override { return multiLayer; }
 
     juce::String hostText { "/opt/Adobe/Photoshop/photoshop" };
+    bool multiLayer = false;
     juce::Array<int> exitCodes;
     int finished = 0;
 };
 
 struct HostWindow
 {
-    explicit HostWindow (const juce::String& hostText = "/opt/Adobe/Photoshop/photoshop")
+    explicit HostWindow (const juce::String& hostText = "/opt/Adobe/Photoshop/photoshop", bool multiLayer = false)
         : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true)
     {
         component.hostText = hostText;
+        component.multiLayer = multiLayer;
         component.initialiseSettings();
         component.setSize (1000, 700);
         window.setContentNonOwned (&component, true);
@@ -577,4 +580,52 @@ TEST (HostExchangeMode, ReplayAppliesTheActionFileWithoutTheUser)
         EXPECT_EQ (block, juce::MemoryBlock (expected, sizeof (expected))) << c.name;
         EXPECT_TRUE (folder.getChildFile (".ZendriData.dat").existsAsFile()) << c.name;
     }
+}
+
+TEST (HostExchangeMode, MultiLayerReplayAppliesAndReturnsTheWholeStack)
+{
+    TempHome home;
+    const auto folder = localData (home);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile (".ZendriFlag.dat").create());
+
+    // Two inverting layers: red and green come back as the host sent them, which one
+    // effect alone would not give.
+    SxPropertySet stack;
+    stack.setInt ("LayerCount", 2);
+    stack.setInt ("SelectedLayer", 2);
+    stack.setString ("ClassName1", "InvertLayer");
+    stack.setString ("ClassName2", "InvertLayer");
+    stack.setString ("EffectName", "Invert");
+    auto xml = stack.toXml();
+    ASSERT_NE (xml, nullptr);
+    ASSERT_TRUE (folder.getChildFile (".ZendriActionData.dat").replaceWithText (xmlFileText (*xml)));
+
+    const auto bytes = exchangeFile ("Host", 1, makeRecord (3, 3, 2, 1, 6), { 10, 20, 30, 40, 50, 60 });
+    const auto imageFile = folder.getChildFile (".ZendriImg.dat");
+    ASSERT_TRUE (imageFile.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    HostWindow host ("/opt/Adobe/Photoshop/photoshop", true);
+    auto& component = host.component;
+    ASSERT_TRUE (component.loadHostExchangeImage());
+    EXPECT_EQ (component.finished, 1);
+    EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
+    ASSERT_NE (component.getLayerManager(), nullptr);
+    EXPECT_EQ (component.getLayerManager()->getNumLayers(), 3);
+
+    ExchangeFile back (imageFile, "rb");
+    juce::String name, action;
+    juce::MemoryBlock block;
+    ASSERT_TRUE (back.readString (name) && back.readString (action) && back.readBlock (block));
+    const std::uint8_t expected[] = { 10, 20, 0, 40, 50, 0 };
+    EXPECT_EQ (block, juce::MemoryBlock (expected, sizeof (expected)));
+
+    // The settings that go back describe the stack, with the effect's name.
+    SxPropertySet returned;
+    auto returnedXml = parseUntrustedXml (action);
+    ASSERT_NE (returnedXml, nullptr) << action;
+    returned.fromXml (returnedXml.get());
+    EXPECT_EQ (returned.getIntValue ("LayerCount", 0), 2) << action;
+    EXPECT_EQ (returned.getValue ("ClassName2"), "InvertLayer") << action;
+    EXPECT_EQ (returned.getValue ("EffectName"), "Invert") << action;
 }

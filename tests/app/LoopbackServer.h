@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +50,13 @@ public:
         return requests;
     }
 
+    // Each request's method, headers and body (as far as its Content-Length goes).
+    std::vector<juce::MemoryBlock> getRawRequests() const
+    {
+        const std::scoped_lock lock (mutex);
+        return rawRequests;
+    }
+
 private:
     struct Reply
     {
@@ -68,10 +77,12 @@ private:
             if (connection == nullptr)
                 continue;
 
-            const auto target = readRequestTarget (*connection);
+            juce::MemoryBlock raw;
+            const auto target = readRequest (*connection, raw);
             {
                 const std::scoped_lock lock (mutex);
                 requests.add (target);
+                rawRequests.push_back (raw);
             }
 
             if (! answering)
@@ -96,14 +107,20 @@ private:
         }
     }
 
-    // The request line's target; the headers are read up to the empty line.
-    juce::String readRequestTarget (juce::StreamingSocket& connection)
+    // The request line's target; the headers are read up to the empty line, then the
+    // body its Content-Length announces (a client that waits for "100 Continue" gets it).
+    juce::String readRequest (juce::StreamingSocket& connection, juce::MemoryBlock& received)
     {
-        juce::MemoryBlock received;
-        char buffer[1024];
+        char buffer[4096];
+        juce::String head;
+        size_t wanted = 0;
+        bool headDone = false;
 
-        while (received.getSize() < 65536 && ! threadShouldExit())
+        while (received.getSize() < (1 << 24) && ! threadShouldExit())
         {
+            if (headDone && received.getSize() >= wanted)
+                break;
+
             if (connection.waitUntilReady (true, 50) != 1)
                 continue;
 
@@ -112,11 +129,30 @@ private:
                 break;
 
             received.append (buffer, (size_t) n);
-            if (received.toString().contains ("\r\n\r\n"))
-                break;
+            if (headDone)
+                continue;
+
+            const auto* bytes = static_cast<const char*> (received.getData());
+            const char* blank = "\r\n\r\n";
+            const auto* end = std::search (bytes, bytes + received.getSize(), blank, blank + 4);
+            if (end == bytes + received.getSize())
+                continue;
+
+            headDone = true;
+            // The head is plain ASCII; the body may be anything.
+            head = juce::String (bytes, (size_t) (end - bytes));
+            const auto headerBytes = (size_t) (end - bytes) + 4;
+            const auto length = head.fromFirstOccurrenceOf ("\r\nContent-Length:", false, true).upToFirstOccurrenceOf ("\r\n", false, false).trim();
+            wanted = headerBytes + (size_t) juce::jmax (0, length.getIntValue());
+
+            if (head.containsIgnoreCase ("Expect: 100-continue") && received.getSize() < wanted)
+            {
+                const char* goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+                connection.write (goOn, (int) std::strlen (goOn));
+            }
         }
 
-        return received.toString().upToFirstOccurrenceOf ("\r\n", false, false).fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" ", false, false);
+        return head.upToFirstOccurrenceOf ("\r\n", false, false).fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" ", false, false);
     }
 
     juce::StreamingSocket socket;
@@ -125,6 +161,7 @@ private:
     mutable std::mutex mutex;
     std::map<juce::String, Reply> replies;
     juce::StringArray requests;
+    std::vector<juce::MemoryBlock> rawRequests;
 };
 
 } // namespace corvane::test

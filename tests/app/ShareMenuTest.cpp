@@ -4,6 +4,7 @@
 #include "LoopbackServer.h"
 #include "UiTestSupport.h"
 
+#include "app/EmailSignupDialog.h"
 #include "app/MakerSite.h"
 #include "app/ShareToProgram.h"
 #include "image/PictureLoading.h"
@@ -438,4 +439,79 @@ TEST (AboutBox, ShowsTheProductAndClosesOnAClickOutside)
     box->mouseUpAttemptWhenModal();
     EXPECT_EQ (component.findChildWithID (GenericAppComponentLayers::aboutBoxName), nullptr);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST (NewsletterDialog, TypedAddressReachesTheServerAndCancelSendsNothing)
+{
+    TempHome home;
+    TempFolder pictures;
+    LoopbackServer server;
+    ASSERT_TRUE (maker::setSiteRoot (server.getRoot()));
+    server.setReply ("/style/js/newsletterparams.php", 200, "ok");
+
+    {
+        ShareWindow ui (pictures.file ("none"));
+        auto& component = ui.component;
+
+        struct Case
+        {
+            juce::KeyPress key;
+            const char* typed;
+            int requests; // at the server afterwards
+        };
+
+        const Case cases[] = {
+            { juce::KeyPress (juce::KeyPress::escapeKey), "nobody@example.com", 0 },
+            { juce::KeyPress (juce::KeyPress::returnKey), "me+news@example.com", 1 },
+        };
+
+        for (const auto& c : cases)
+        {
+            // Item 11 has no row in this product's menu; its action opens the panel.
+            component.shareItemChosen (11);
+            auto* dialog = dynamic_cast<SxEmailSignupDialog*> (component.findChildWithName (GenericAppComponentLayers::newsletterDialogName));
+            ASSERT_NE (dialog, nullptr);
+            juce::Component::SafePointer<juce::Component> alive (dialog);
+            EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (362, -201, 300, 200));
+            EXPECT_TRUE (dialog->isCurrentlyModal());
+            EXPECT_EQ (dialog->informationBox->getText(), SxEmailSignupDialog::informationText);
+            EXPECT_EQ (dialog->addressBox->getBounds(), juce::Rectangle<int> (75, 100, 150, 25));
+            EXPECT_EQ (dialog->okButton->getBounds(), juce::Rectangle<int> (155, 137, 71, 22));
+            EXPECT_EQ (dialog->cancelButton->getBounds(), juce::Rectangle<int> (74, 137, 71, 22));
+
+            // A second request while it is shown adds nothing.
+            component.shareItemChosen (11);
+            int panels = 0;
+            for (auto* child : component.getChildren())
+                panels += child->getName() == GenericAppComponentLayers::newsletterDialogName ? 1 : 0;
+            EXPECT_EQ (panels, 1);
+
+            // Keys during the slide-in are dropped.
+            dialog->keyPressed (c.key);
+            EXPECT_EQ (dialog->clickedButton, nullptr);
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+                                              { return ! dialog->animator.isAnimating (dialog); },
+                                              hangGuardMs));
+            EXPECT_EQ (dialog->getY(), -25);
+
+            dialog->addressBox->setText (c.typed);
+            dialog->keyPressed (c.key);
+            EXPECT_FALSE (dialog->isCurrentlyModal());
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+                                              { return alive == nullptr; },
+                                              hangGuardMs));
+
+            if (c.requests > 0)
+                ASSERT_TRUE (runMessageLoopUntil ([&]
+                                                  { return server.getRequests().size() >= c.requests; },
+                                                  hangGuardMs));
+            else
+                EXPECT_FALSE (component.isNewsletterRequestRunning());
+
+            EXPECT_EQ (server.getRequests().size(), c.requests);
+        }
+    }
+
+    maker::setSiteRoot ({});
+    EXPECT_EQ (server.getRequests(), juce::StringArray ("/style/js/newsletterparams.php?email=me%2Bnews%40example.com&message=InApp%20Email%20Signup%3ACorvane%20Black%20%26%20White"));
 }
