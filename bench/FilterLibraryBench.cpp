@@ -4,6 +4,7 @@
 #include "library/filters/HslConversions.h"
 #include "library/filters/HueRangeAdjustment.h"
 #include "library/filters/MedianFilters.h"
+#include "library/filters/PictureAdjustments.h"
 #include "library/filters/RangeMasksAndLevels.h"
 
 #include <benchmark/benchmark.h>
@@ -109,6 +110,18 @@ void BM_BlendVividMasked (benchmark::State& state)
                    { blendVividMasked (p.d.get(), p.a.get(), p.b.get(), p.mask.get()); });
 }
 
+void BM_UnsharpMaskAlpha (benchmark::State& state)
+{
+    runOnPictures (state, [] (Pictures& p)
+                   { unsharpMaskAlpha (p.mask.get(), p.mask.get(), 1.5f, 2.4f); });
+}
+
+void BM_PencilSketch (benchmark::State& state)
+{
+    runOnPictures (state, [] (Pictures& p)
+                   { pencilSketch (p.d.get(), p.a.get()); });
+}
+
 void sizeArguments (benchmark::internal::Benchmark* b)
 {
     for (const auto& size : sizes)
@@ -119,5 +132,7 @@ BENCHMARK (BM_BlendColorHsl)->Apply (sizeArguments)->Unit (benchmark::kMilliseco
 BENCHMARK (BM_HueRangeAdjustment)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_ApplyLevels)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_BlendVividMasked)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_UnsharpMaskAlpha)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_PencilSketch)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -132,4 +135,116 @@ TEST (PictureAdjustments, HistogramPercentile)
     EXPECT_EQ (histogramPercentile (counts, 3), 10);
     EXPECT_EQ (histogramPercentile (counts, 5), 200);
     EXPECT_EQ (histogramPercentile (counts, 6), 0);
+}
+
+namespace
+{
+// The mean, rounded down, of the (2r + 1)² box's samples that lie inside the mask.
+std::uint8_t clippedBoxMean (const SxImageAlphaByte& m, int cx, int cy, int r)
+{
+    int sum = 0, count = 0;
+
+    for (int y = std::max (0, cy - r); y <= std::min (m.getHeight() - 1, cy + r); ++y)
+        for (int x = std::max (0, cx - r); x <= std::min (m.getWidth() - 1, cx + r); ++x)
+        {
+            sum += m.getValue (x, y);
+            ++count;
+        }
+
+    return (std::uint8_t) (sum / count);
+}
+
+} // namespace
+
+TEST (PictureAdjustments, UnsharpMaskAlphaSharpensAgainstTheBoxMean)
+{
+    const auto source = randomMask (33, 17, 6);
+
+    // A whole radius blurs with that box alone.
+    for (const auto& [radius, amount] : { std::pair { 2.0f, 1.5f }, std::pair { 3.0f, 0.5f }, std::pair { 1.0f, -0.75f } })
+    {
+        SxImageAlphaByte out (33, 17);
+        unsharpMaskAlpha (&out, source.get(), amount, radius);
+
+        auto inPlace = std::make_unique<SxImageAlphaByte> (source.get());
+        unsharpMaskAlpha (inPlace.get(), inPlace.get(), amount, radius);
+        EXPECT_TRUE (sameValues (*inPlace, out)) << radius;
+
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 33; ++x)
+            {
+                const int s = source->getValue (x, y);
+                const float v = (float) s + (float) (s - clippedBoxMean (*source, x, y, (int) radius)) * amount;
+                ASSERT_EQ (out.getValue (x, y), (int) std::clamp (v, 0.0f, 255.0f)) << radius << " at " << x << ", " << y;
+            }
+    }
+}
+
+TEST (PictureAdjustments, UnsharpMaskAlphaEdgeCases)
+{
+    const auto source = randomMask (20, 9, 7);
+
+    // Amount 0 copies, at any radius, fractional ones included.
+    for (float radius : { 0.0f, 0.4f, 1.0f, 2.6f, 40.0f })
+    {
+        SxImageAlphaByte out (20, 9);
+        unsharpMaskAlpha (&out, source.get(), 0.0f, radius);
+        EXPECT_TRUE (sameValues (out, *source)) << radius;
+    }
+
+    // A flat mask stays flat, whatever the arguments.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    for (const auto& [radius, amount] : { std::pair { nan, 1.0f }, std::pair { -5.0f, 2.0f }, std::pair { 1.0e30f, 2.0f }, std::pair { inf, 1.0f }, std::pair { 2.0f, nan }, std::pair { 2.0f, inf } })
+    {
+        SxImageAlphaByte flat (7, 5);
+        flat.fill (90);
+        unsharpMaskAlpha (&flat, &flat, amount, radius);
+
+        for (int i = 0; i < 35; ++i)
+            ASSERT_EQ (flat.getData()[i], 90) << radius << " " << amount;
+    }
+
+    // Masks of different sizes are left alone.
+    SxImageAlphaByte other (19, 9);
+    other.fill (3);
+    unsharpMaskAlpha (&other, source.get(), 1.0f, 2.0f);
+    EXPECT_EQ (other.getValue (0, 0), 3);
+}
+
+TEST (PictureAdjustments, PencilSketch)
+{
+    // White and black stay as they are, and every pixel keeps its alpha.
+    for (const SxRgbaPixel colour : { SxRgbaPixel (255, 255, 255, 255), SxRgbaPixel (120, 0, 0, 0) })
+    {
+        const auto source = solidPicture (12, 7, colour);
+        SxImageRgbaBytes out (12, 7);
+        pencilSketch (&out, source.get());
+        EXPECT_TRUE (samePixels (out, *source));
+    }
+
+    // An edge lightens the flat side next to it (the blur radius is 10 x 128 / 1024).
+    auto source = solidPicture (128, 8, { 255, 100, 100, 100 });
+    source->fillRect ({ 64.0f, 0.0f, 127.0f, 7.0f }, { 255, 20, 20, 20 });
+    const auto keep = copyOf (*source);
+    SxImageRgbaBytes out (128, 8);
+    pencilSketch (&out, source.get());
+    EXPECT_TRUE (samePixels (*source, *keep));
+    EXPECT_GT (out.getPixel (63, 4).r, out.getPixel (2, 4).r);
+    EXPECT_EQ (out.getPixel (62, 4), out.getPixel (2, 4));
+    EXPECT_EQ (out.getPixel (2, 4).a, 255);
+
+    // In place gives the same picture, and so does one thread.
+    auto inPlace = copyOf (*source);
+    pencilSketch (inPlace.get(), inPlace.get());
+    EXPECT_TRUE (samePixels (*inPlace, out));
+
+    const auto mixed = randomPicture (70, 50, 8);
+    expectSameOnOneThread (*mixed, [] (SxImageRgbaBytes& p)
+                           { pencilSketch (&p, &p); });
+
+    // Pictures of different sizes are left alone.
+    auto small = solidPicture (5, 5, { 1, 2, 3, 4 });
+    pencilSketch (small.get(), mixed.get());
+    EXPECT_EQ (small->getPixel (0, 0), SxRgbaPixel (1, 2, 3, 4));
 }
