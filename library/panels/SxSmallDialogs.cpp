@@ -46,6 +46,9 @@ SxTextEditSimpleDialog::SxTextEditSimpleDialog (const juce::String& name, SxNami
     prompt->setInterceptsMouseClicks (false, false);
 
     editor = new juce::TextEditor ("SxTextEditSimpleDialogEditor");
+    // Set first: the editor colours its text with the look in force when the text goes in.
+    scrollerLook = std::make_unique<SxScrollerLookAndFeel>();
+    editor->setLookAndFeel (scrollerLook.get());
     addAndMakeVisible (editor);
     setBoundsFromExpression (*editor, "parent.width / 2 - (370 / 2), 50, left+370, top+86");
     editor->setTextToShowWhenEmpty ("Bubble Text....", juce::Colour (0xff696969));
@@ -59,8 +62,6 @@ SxTextEditSimpleDialog::SxTextEditSimpleDialog (const juce::String& name, SxNami
     editor->applyFontToAllText (font);
     editor->moveCaretToEnd();
     editor->setScrollBarThickness (10);
-    scrollerLook = std::make_unique<SxScrollerLookAndFeel>();
-    editor->setLookAndFeel (scrollerLook.get());
 
     const int buttonY = editor->getBottom() + 12;
 

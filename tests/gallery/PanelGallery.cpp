@@ -49,6 +49,10 @@ public:
     {
         hueSlider.setLookAndFeel (nullptr);
         corvane::setToolkitHost (nullptr);
+        // The members are children too; only what the page made goes.
+        panelArea.deleteAllChildren();
+        removeChildComponent (&panelArea);
+        removeChildComponent (&hueSlider);
         deleteAllChildren();
     }
 
@@ -140,7 +144,7 @@ private:
     void buildChips()
     {
         auto* c = model.colours;
-        auto* area = add (new juce::Component(), { 20, 40, 310, 300 });
+        auto* area = add (new SxComponent ({}), { 20, 40, 310, 300 });
         area->addAndMakeVisible (new SxLabelFiveColorPickers ("five", "Five Colors", c[0], c[1], c[2], c[3], c[4], false));
         auto* six = new SxLabelSixColorPickers ("six", "Six Colors", c[0], c[1], c[2], c[3], c[4], c[5], false);
         area->addAndMakeVisible (six);
@@ -149,7 +153,7 @@ private:
         auto* seven = new SxLabelSevenColorButton ("swatch", "Seven Swatches", model.swatches);
         area->addAndMakeVisible (seven);
         seven->setTopLeftPosition (0, 120);
-        auto* standAloneArea = add (new juce::Component(), { 360, 40, 60, 40 });
+        auto* standAloneArea = add (new SxComponent ({}), { 360, 40, 60, 40 });
         standAloneArea->addAndMakeVisible (new SxColorPickerStandAlone ("background", {}, c[5], false));
     }
 
@@ -183,7 +187,7 @@ private:
     {
         auto* first = new SxColorButton ("toolA", juce::Colours::grey, juce::Colours::white, true);
         auto* second = new SxColorButton ("toolB", juce::Colours::darkgrey, juce::Colours::white, true);
-        auto* tools = add (new juce::Component(), { 20, 300, 260, 60 });
+        auto* tools = add (new SxComponent ({}), { 20, 300, 260, 60 });
         tools->addAndMakeVisible (new SxToolHoldingComponent ("brushTools", "Brush", first, second));
         new SxTextEditSimpleDialog ("bubbleTextDialog", nullptr, "Bubble text", juce::Font (16.0f), true);
         new SxAlertFadeMessage ("signedUp", "Thank you", nullptr, 400, &panelArea);

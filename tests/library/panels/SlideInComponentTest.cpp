@@ -82,6 +82,7 @@ TEST_F (SlideInFixture, CloseRunsOnceAndThePanelDeletesItself)
     EXPECT_EQ (host.exited, std::vector<juce::Component*> { panel });
     EXPECT_FALSE (panel->isCurrentlyModal (false));
     EXPECT_TRUE (panel->isTimerRunning (200));
+    EXPECT_EQ (panel->getTimerInterval (200), 1000);
 
     // Slides out to the right, then goes when its timer fires.
     clock.now += 600;

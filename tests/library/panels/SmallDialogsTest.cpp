@@ -66,6 +66,15 @@ TEST_F (DialogFixture, DropsFromTheTopAndIsModal)
 
     finishAnimation (*dialog);
     EXPECT_EQ (dialog->getY(), -201 + 200 - 24);
+
+    // The initial text shows, dark on the editor's light ground.
+    const auto shot = dialog->editor->createComponentSnapshot (dialog->editor->getLocalBounds());
+    int dark = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            dark += shot.getPixelAt (x, y).getBrightness() < 0.5f ? 1 : 0;
+    EXPECT_EQ (pixelOf (*dialog->editor, dialog->editor->getWidth() - 20, dialog->editor->getHeight() - 10), juce::Colours::white);
+    EXPECT_GT (dark, 20);
     delete dialog;
 }
 
