@@ -81,7 +81,7 @@ void NamedImageCache::add (const juce::Image& image, juce::int64 hashCode, const
         return;
 
     const juce::ScopedLock sl (lock);
-    items.push_back ({ image, hashCode, juce::Time::getApproximateMillisecondCounter(), name });
+    items.push_back ({ image, hashCode, now(), name });
     if (! isTimerRunning())
         startTimer (timerPeriod);
 }
@@ -123,22 +123,27 @@ int NamedImageCache::getNumItems() const
     return (int) items.size();
 }
 
-void NamedImageCache::timerCallback()
+void NamedImageCache::setClockForTesting (std::function<juce::uint32()> newClock)
 {
-    const auto now = juce::Time::getApproximateMillisecondCounter();
-
     const juce::ScopedLock sl (lock);
+    clock = std::move (newClock);
+}
+
+void NamedImageCache::expireUnusedImages()
+{
+    const juce::ScopedLock sl (lock);
+    const auto time = now();
     for (auto i = (int) items.size(); --i >= 0;)
     {
         auto& item = items[(size_t) i];
         if (item.image.getReferenceCount() > 1)
         {
-            item.lastUseTime = now;
+            item.lastUseTime = time;
             continue;
         }
 
         // The counter is unsigned 32-bit; the second test catches it going back.
-        const bool expired = now > item.lastUseTime + (juce::uint32) cacheTimeout || now + 1000 < item.lastUseTime;
+        const bool expired = time > item.lastUseTime + (juce::uint32) cacheTimeout || time + 1000 < item.lastUseTime;
         if (expired)
             items.erase (items.begin() + i);
     }

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <vector>
 
 namespace corvane
@@ -38,6 +39,12 @@ public:
     void releaseUnusedImages();
     int getNumItems() const;
 
+    // Expiry reads this millisecond counter; tests give it a clock they move by hand
+    // and run the expiry themselves, so no test waits on wall-clock time.
+    void setClockForTesting (std::function<juce::uint32()> clock);
+    void expireUnusedImages();
+    bool isExpiryScheduled() const { return isTimerRunning(); }
+
 private:
     struct Item
     {
@@ -48,12 +55,14 @@ private:
     };
 
     void add (const juce::Image& image, juce::int64 hashCode, const juce::String& name);
-    void timerCallback() override;
+    void timerCallback() override { expireUnusedImages(); }
+    juce::uint32 now() const { return clock != nullptr ? clock() : juce::Time::getApproximateMillisecondCounter(); }
 
     std::vector<Item> items; // oldest first
     mutable juce::CriticalSection lock;
     const int timerPeriod;
     int cacheTimeout;
+    std::function<juce::uint32()> clock;
 
     JUCE_DECLARE_NON_COPYABLE (NamedImageCache)
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 using corvane::NamedImageCache;
-using corvane::test::runMessageLoopFor;
 
 namespace
 {
@@ -16,9 +15,22 @@ juce::Image makeImage (juce::Colour colour)
     return image;
 }
 
-// The product's timings (2000 ms timer, 5000 ms timeout) scaled down by ten, so the
-// expiry can be watched on the message loop in well under a second.
-constexpr int period = 200, timeout = 500;
+constexpr int period = 2000, timeout = 5000;
+
+// A cache whose expiry reads a counter the test moves.
+struct ClockedCache
+{
+    ClockedCache() { cache.setClockForTesting ([this] { return time; }); }
+
+    void advance (juce::uint32 ms)
+    {
+        time += ms;
+        cache.expireUnusedImages();
+    }
+
+    NamedImageCache cache { period, timeout };
+    juce::uint32 time = 1000000;
+};
 } // namespace
 
 TEST (NamedImageCache, SharedInstanceUsesTheProductTimings)
@@ -31,36 +43,58 @@ TEST (NamedImageCache, SharedInstanceUsesTheProductTimings)
 
 TEST (NamedImageCache, ReleasedImageStaysForTheTimeoutThenGoes)
 {
-    NamedImageCache cache (period, timeout);
-    cache.addImageToCache (makeImage (juce::Colours::red), "released");
+    ClockedCache c;
+    c.cache.addImageToCache (makeImage (juce::Colours::red), "released");
+    EXPECT_TRUE (c.cache.isExpiryScheduled());
 
-    runMessageLoopFor (300); // "3 s"
-    const auto found = cache.getFromName ("released");
+    c.advance (3000);
+    const auto found = c.cache.getFromName ("released");
     ASSERT_TRUE (found.isValid());
     EXPECT_EQ (found.getPixelAt (0, 0), juce::Colours::red);
 }
 
-TEST (NamedImageCache, ReleasedImageIsGoneAfterTimeoutAndOnePeriod)
+TEST (NamedImageCache, ReleasedImageIsGoneAfterTimeoutAndTheTimerStops)
 {
-    NamedImageCache cache (period, timeout);
-    cache.addImageToCache (makeImage (juce::Colours::red), "released");
-    runMessageLoopFor (800); // "8 s"
-    EXPECT_FALSE (cache.getFromName ("released").isValid());
-    EXPECT_EQ (cache.getNumItems(), 0);
+    ClockedCache c;
+    c.cache.addImageToCache (makeImage (juce::Colours::red), "released");
+    c.advance (5001);
+    EXPECT_FALSE (c.cache.getFromName ("released").isValid());
+    EXPECT_EQ (c.cache.getNumItems(), 0);
+    EXPECT_FALSE (c.cache.isExpiryScheduled());
 }
 
 TEST (NamedImageCache, HeldImageStaysUntilReleasedThenExpires)
 {
-    NamedImageCache cache (period, timeout);
+    ClockedCache c;
     {
         const auto held = makeImage (juce::Colours::blue);
-        cache.addImageToCache (held, "held");
-        runMessageLoopFor (3 * timeout);
-        EXPECT_TRUE (cache.getFromName ("held").isValid());
+        c.cache.addImageToCache (held, "held");
+        c.advance (3 * timeout);
+        EXPECT_TRUE (c.cache.getFromName ("held").isValid());
     }
+    // Its timeout counts from the last check that saw it held.
+    c.advance (timeout - 1000);
+    EXPECT_EQ (c.cache.getNumItems(), 1);
+    c.advance (2000);
+    EXPECT_EQ (c.cache.getNumItems(), 0);
+}
+
+TEST (NamedImageCache, ACounterGoingBackExpiresItems)
+{
+    ClockedCache c;
+    c.cache.addImageToCache (makeImage (juce::Colours::red), "wrapped");
+    c.time = 10;
+    c.cache.expireUnusedImages();
+    EXPECT_EQ (c.cache.getNumItems(), 0);
+}
+
+TEST (NamedImageCache, TheTimerRunsTheExpiryOnTheMessageLoop)
+{
+    NamedImageCache cache (20, 0);
+    cache.addImageToCache (makeImage (juce::Colours::red), "released");
     EXPECT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                      { return cache.getNumItems() == 0; },
-                                                     3 * timeout));
+                                                     60000));
 }
 
 TEST (NamedImageCache, NamesFindTheNewestAndRemoveAll)
