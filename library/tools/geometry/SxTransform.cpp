@@ -1,5 +1,6 @@
 #include "library/tools/geometry/SxTransform.h"
 
+#include "effects/SpotlightEllipse.h"
 #include "image/PictureLoops.h"
 
 #include <algorithm>
@@ -54,11 +55,6 @@ struct Mapping
                         && std::isfinite (inverseSideScale) && std::isfinite (skew) && inverseTopLength > 0.0f);
     }
 };
-
-SxPathPoint midpoint (SxPathPoint a, SxPathPoint b) noexcept
-{
-    return { (a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f };
-}
 
 float dot (SxPathPoint a, SxPathPoint b) noexcept
 {
@@ -168,13 +164,13 @@ SxPathPoint SxTransform::getHandlePoint (int handle) const noexcept
         case 3:
             return corners[handle];
         case 4:
-            return midpoint (corners[0], corners[2]);
+            return corvane::pointMidpoint (corners[0], corners[2]);
         case 5:
-            return midpoint (corners[3], corners[1]);
+            return corvane::pointMidpoint (corners[3], corners[1]);
         case 6:
-            return midpoint (corners[1], corners[0]);
+            return corvane::pointMidpoint (corners[1], corners[0]);
         case 7:
-            return midpoint (corners[2], corners[3]);
+            return corvane::pointMidpoint (corners[2], corners[3]);
         default:
             return {};
     }
@@ -299,11 +295,11 @@ void SxTransform::followFrames (SxTransform newFrame, SxTransform oldFrame)
     const float height = SxSegment (n[0], n[2]).distanceTo (SxSegment (n[1], n[3]));
     const float width = SxSegment (n[1], n[0]).distanceTo (SxSegment (n[3], n[2]));
     scale = { width, height };
-    centre = midpoint (n[0], n[3]);
+    centre = corvane::pointMidpoint (n[0], n[3]);
 
     // The longer side sets the angle.
     const bool wide = width > height;
-    const auto m = wide ? midpoint (n[0], n[1]) : midpoint (n[0], n[2]);
+    const auto m = wide ? corvane::pointMidpoint (n[0], n[1]) : corvane::pointMidpoint (n[0], n[2]);
     double angle = std::atan2 ((double) centre.x - m.x, (double) centre.y - m.y);
     if (wide)
         angle -= juce::MathConstants<double>::halfPi;
