@@ -69,6 +69,12 @@ void GenericAppComponent::startPresetPreviews()
     auto* strip = panel != nullptr ? panel->getStrip() : nullptr;
     auto* effectLayer = getEffectLayer();
 
+    // Several layers: the thumbnails start from the app's first effect while the stack
+    // holds none.
+    if (effectLayer == nullptr && isMultiLayerMode())
+        if (const auto effects = getCurrentAppEffects(); ! effects.empty())
+            effectLayer = effects.front();
+
     if (strip == nullptr || effectLayer == nullptr || workingPicture == nullptr)
         return;
 
@@ -78,6 +84,7 @@ void GenericAppComponent::startPresetPreviews()
     job.renderedPaths = strip->getRenderedPreviewPaths();
     job.effect = effectLayer->createInstance();
     job.picture = corvane::retainShared (workingPicture.get());
+    job.multiLayer = isMultiLayerMode();
 
     previewThread = std::make_unique<RenderPresetImagePreviewsThread> (std::move (job), strip);
     previewThread->startThread();

@@ -60,15 +60,59 @@ corvane::Retained<SxImageRgbaBytes> renderWithStack (const Layer& effect, SxImag
     if (instance == nullptr)
         return nullptr;
 
+    PresetRenderingLayerCallback owner (corvane::presetThumbnailScale, &source);
     auto* layer = instance.get();
     LayerManager stack;
+    stack.setCallback (&owner);
     stack.appendLayer (new StaticImageLayer (&source));
+    layer->setLayerCallback (&owner);
     stack.setEffectLayer (instance.release(), true);
 
     if (preset.getAllProperties().size() > 0)
         layer->loadSettings (preset, { false, true, false });
 
     layer->setNeedsRender (true);
+
+    LayerRenderRequest request;
+    request.scale = corvane::presetThumbnailScale;
+    request.thumbnailRender = true;
+    stack.setPendingRequest (request);
+
+    return corvane::Retained<SxImageRgbaBytes> (stack.render (nullptr, false, true));
+}
+
+// The multi-layer configuration: the effect with random parameters over the picture,
+// then a layer preset's layers on top of it, or an effect preset's whole stack in its
+// place. Everything in the stack reports to its own owner, and loads isolated.
+corvane::Retained<SxImageRgbaBytes> renderLayerStack (const Layer& effect, SxImageRgbaBytes& source, SxPropertySet& preset, bool layerPreset)
+{
+    auto instance = effect.createInstance();
+    if (instance == nullptr)
+        return nullptr;
+
+    PresetRenderingLayerCallback owner (corvane::presetThumbnailScale, &source);
+    LayerManager stack;
+    stack.setCallback (&owner);
+    stack.appendLayer (new StaticImageLayer (&source));
+
+    instance->setLayerCallback (&owner);
+    instance->randomizeParameters();
+    stack.appendLayer (instance.release());
+
+    const LayerSettingsOptions isolated { false, true, false };
+    if (preset.getAllProperties().size() > 0)
+    {
+        if (layerPreset)
+            stack.loadPreset (preset, &owner, isolated);
+        else
+            stack.loadDocument (preset, &owner, isolated, false);
+    }
+
+    for (auto* layer : stack.getLayers())
+        if (auto* family = dynamic_cast<BlackWhite*> (layer))
+            family->setDitherSeed (thumbnailDitherSeed);
+
+    stack.invalidateAll();
 
     LayerRenderRequest request;
     request.scale = corvane::presetThumbnailScale;
@@ -119,13 +163,16 @@ void RenderPresetImagePreviewsThread::run()
 
     for (const auto& file : job.presetFiles)
     {
-        if (isLayerPresetFile (file) || job.renderedPaths.contains (file.getFullPathName()))
+        // Layer presets need a stack of several layers: only the multi-layer
+        // configuration renders them.
+        if ((isLayerPresetFile (file) && ! job.multiLayer) || job.renderedPaths.contains (file.getFullPathName()))
             continue;
 
         if (threadShouldExit())
             return;
 
-        // A file that gives nothing is rendered with the effect's own settings.
+        // A file that gives nothing is rendered with the effect's own settings; plain
+        // text would only mark the layer for rendering, which a new stack is anyway.
         SxPropertySet set;
         juce::StringArray lines;
         corvane::container::readPresetFile (file, set, lines);
@@ -140,7 +187,7 @@ void RenderPresetImagePreviewsThread::run()
     const auto last = (float) corvane::presetThumbnailSide - 1.0f;
     source.scaleToCover (0.0f, 0.0f, last, last, 1);
 
-    const auto* family = dynamic_cast<const BlackWhite*> (job.effect.get());
+    const auto* family = job.multiLayer ? nullptr : dynamic_cast<const BlackWhite*> (job.effect.get());
     // One preset per pool thread, a pool's worth at a time, so a stop waits for at most
     // one round of renders.
     const size_t round = family != nullptr ? (size_t) juce::jmax (1, corvane::getRowBandThreadCount()) : 1;
@@ -155,6 +202,8 @@ void RenderPresetImagePreviewsThread::run()
 
         if (family != nullptr)
             thumbnails = corvane::renderPresetThumbnails (*family, source, std::span<const SxPropertySet> (sets.data() + first, count), corvane::presetThumbnailScale, thumbnailDitherSeed);
+        else if (job.multiLayer)
+            thumbnails.push_back (renderLayerStack (*job.effect, source, sets[first], isLayerPresetFile (files[first])));
         else
             thumbnails.push_back (renderWithStack (*job.effect, source, sets[first]));
 

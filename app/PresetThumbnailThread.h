@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/LayerCallbacks.h"
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxPropertySet.h"
 #include "image/SxSmartPtr.h"
@@ -26,6 +27,9 @@ struct PresetThumbnailJob
     std::unique_ptr<Layer> effect;
     // The working picture, shared; the thread makes its own small copy.
     Retained<SxImageRgbaBytes> picture;
+    // The multi-layer configuration: each preset becomes a layer stack of its own,
+    // layer presets included.
+    bool multiLayer = false;
 };
 
 // The side of the square the thumbnails are rendered at, and the scale that goes
@@ -33,6 +37,23 @@ struct PresetThumbnailJob
 constexpr int presetThumbnailSide = 300;
 constexpr float presetThumbnailScale = (float) presetThumbnailSide / 1024.0f;
 } // namespace corvane
+
+// The owner of a thumbnail stack and of its layers: it answers with the thumbnail's
+// source and scale, and ignores every notification, so nothing a thumbnail render
+// calls reaches the main component from the worker.
+class PresetRenderingLayerCallback : public LayerCallback,
+                                     public LayerManagerCallback
+{
+public:
+    PresetRenderingLayerCallback (float scale, SxImageRgbaBytes* source) : renderScale (scale), picture (source) {}
+
+    SxImageRgbaBytes* getSourceImage() override { return picture; }
+    SxImageRgbaBytes* getDisplayImage() override { return picture; }
+    float getRenderScale() override { return renderScale; }
+
+    const float renderScale;
+    SxImageRgbaBytes* const picture;
+};
 
 // Renders the thumbnails of a preset folder from the current picture and hands each
 // to the strip in a message of its own, which owns the picture. A message whose

@@ -74,7 +74,8 @@ public:
     void loadDocument (const SxPropertySet& set, LayerCallback* layerCallback, const LayerSettingsOptions& options, bool notify);
     void savePreset (SxPropertySet& set) const;
     // False, with the stack unchanged, when the preset would pass the layer limit.
-    bool loadPreset (const SxPropertySet& set, LayerCallback* layerCallback);
+    // Thumbnail stacks load with isolated options, so no live layer is touched.
+    bool loadPreset (const SxPropertySet& set, LayerCallback* layerCallback, const LayerSettingsOptions& options = {});
 
     //==============================================================================
     // Editing the stack (the stack owns its layers unless they are detached).

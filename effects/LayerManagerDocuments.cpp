@@ -170,7 +170,7 @@ void LayerManager::savePreset (SxPropertySet& set) const
             saveStoredLayer (set, *stack[i], entry++, options);
 }
 
-bool LayerManager::loadPreset (const SxPropertySet& set, LayerCallback* layerCallback)
+bool LayerManager::loadPreset (const SxPropertySet& set, LayerCallback* layerCallback, const LayerSettingsOptions& options)
 {
     {
         const auto lock = lockStack();
@@ -182,7 +182,7 @@ bool LayerManager::loadPreset (const SxPropertySet& set, LayerCallback* layerCal
 
         const auto count = std::min (storedCount, corvane::maxStoredLayerCount);
         for (int k = 0; k < count; ++k)
-            loadStoredLayer (set, k, layerCallback, {}, StoredSettings::xmlTextWhenPresent);
+            loadStoredLayer (set, k, layerCallback, options, StoredSettings::xmlTextWhenPresent);
 
         if (layers.size() > 1)
             selectLayer (layers.back(), true);

@@ -5,6 +5,7 @@
 #include "framework_changes/SettingsFile.h"
 #include "platform/PlatformFolders.h"
 #include "widgets/ColourBytes.h"
+#include "widgets/ImageListParts.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxColorComponent.h"
 #include "widgets/SxComponent.h"
@@ -210,7 +211,7 @@ void PresetManager::buildPanel()
     tileScroller->callback = this;
 
     // 5. Tile content.
-    tileContent = new juce::Component();
+    tileContent = new SxDeleteChildrenComponent ({});
     tileContent->setBounds (0, 0, 32, tileRowHeight);
     tileContent->setVisible (true);
 
