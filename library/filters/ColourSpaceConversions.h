@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/ColourConversions.h"
+#include "image/SxImageRgbaBytes.h"
 
 // Colour-space conversions of the filter library. rgbToHsvInts (hue in whole degrees,
 // saturation and value 0 .. 255) comes from the effects' conversions; its inverse lives here.
@@ -10,5 +11,10 @@ namespace corvane
 // out, rounded. Saturation 0 gives grey at the value; a hue outside 0 .. 360 leaves the
 // three values as they are.
 void hsvIntsToRgb (int& hueToRed, int& saturationToGreen, int& valueToBlue) noexcept;
+
+// Byte-coded L*a*b*: each pixel's red, green and blue become L* x 2.55, a* + 128 and
+// b* + 128, clamped to 0 .. 255 and truncated; alpha is copied. Source and target have
+// one size and may be the same picture.
+void rgbaImageToLabBytes (const SxImageRgbaBytes* source, SxImageRgbaBytes* target);
 
 } // namespace corvane

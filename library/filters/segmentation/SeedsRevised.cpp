@@ -1,7 +1,7 @@
 #include "library/filters/segmentation/SeedsRevised.h"
 
 #include "library/filters/FilterRows.h"
-#include "library/filters/RgbaImageToLabBytes.h"
+#include "library/filters/ColourSpaceConversions.h"
 
 #include <algorithm>
 #include <array>

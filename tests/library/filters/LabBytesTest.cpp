@@ -1,4 +1,4 @@
-#include "library/filters/RgbaImageToLabBytes.h"
+#include "library/filters/ColourSpaceConversions.h"
 
 #include "FilterTestSupport.h"
 
