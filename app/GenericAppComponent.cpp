@@ -194,13 +194,11 @@ void GenericAppComponent::initialisationComplete()
         return;
     }
 
-    if (isHostMode (0))
-    {
-        startTimer (idleTimerId, 3000);
+    // The idle timer's callback only stops it; a host session waits longer.
+    startTimer (idleTimerId, isHostMode (0) ? 3000 : 10000);
 
-        if (settings != nullptr)
-            lastNotifyValue = corvane::settings::lastNotifyValue.read (*settings);
-    }
+    if (settings != nullptr)
+        lastNotifyValue = corvane::settings::lastNotifyValue.read (*settings);
 }
 
 bool GenericAppComponent::canQuit()

@@ -676,6 +676,8 @@ public:
 
     // Seams for the system dialogs (tests script them).
     virtual bool confirmReplacePreset (const juce::String& name);
+    void beforeNativeQuestion() override;
+    void afterNativeQuestion() override;
     virtual corvane::platform::Answer askToSaveChanges();
     virtual juce::File chooseProjectSaveFile (const juce::File& suggested);
 

@@ -104,13 +104,9 @@ void GenericAppComponent::nameEntered (juce::String name, SxNamingDialog* dialog
 
     if (target.exists())
     {
-        if (document != nullptr)
-            document->setMouseCursor (juce::MouseCursor::NormalCursor);
-
+        beforeNativeQuestion();
         const bool replace = confirmReplacePreset (name);
-
-        if (activeTool != nullptr)
-            activeTool->zoomChanged();
+        afterNativeQuestion();
 
         if (! replace)
         {
@@ -190,6 +186,18 @@ void GenericAppComponent::forgetPresetPreview (const juce::File& preset)
     if (auto* panel = getPresetPanel())
         if (auto* strip = panel->getStrip())
             strip->removeRenderedPreview (preset);
+}
+
+void GenericAppComponent::beforeNativeQuestion()
+{
+    if (document != nullptr)
+        document->setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void GenericAppComponent::afterNativeQuestion()
+{
+    if (activeTool != nullptr)
+        activeTool->zoomChanged();
 }
 
 bool GenericAppComponent::confirmReplacePreset (const juce::String& name)

@@ -336,7 +336,11 @@ void PresetManagerCategory::nameEntered (juce::String name, SxNamingDialog*)
     if (file.exists())
     {
         const auto question = "You already have a project named \"" + name + "\". Would you like to replace it?";
-        if (! corvane::confirm ("Replace Project?", question))
+        callback->beforeNativeQuestion();
+        const bool replace = corvane::confirm ("Replace Project?", question);
+        callback->afterNativeQuestion();
+
+        if (! replace)
         {
             startTimer (projectNameAgainTimerId, 400);
             return;

@@ -36,6 +36,10 @@ public:
     virtual bool isHostMode (int /*kind*/) const { return false; }
     virtual bool isMultiLayerMode() const { return false; }
     virtual void showSavePresetDialog() {}
+    // Around a native question: the view shows the plain arrow while it is asked, and
+    // the active tool hears of it afterwards.
+    virtual void beforeNativeQuestion() {}
+    virtual void afterNativeQuestion() {}
 
     //==============================================================================
     // The category configuration's panel: projects in the "Projects" category.

@@ -301,6 +301,24 @@ TEST (ExternalEditorHost, QuittingAsksQuitOrApply)
     }
 }
 
+TEST (ExternalEditorHost, IdleTimerWaitsLongerForAHost)
+{
+    const struct
+    {
+        const char* hostText;
+        int interval;
+    } cases[] = { { "/usr/lib/Adobe/Lightroom/lightroom", 10000 }, { "", 3000 } };
+
+    for (const auto& c : cases)
+    {
+        TempHome home;
+        EditorWindow editor (c.hostText);
+        editor.component.GenericAppComponent::initialisationComplete();
+        EXPECT_TRUE (editor.component.isTimerRunning (GenericAppComponent::idleTimerId)) << c.hostText;
+        EXPECT_EQ (editor.component.getTimerInterval (GenericAppComponent::idleTimerId), c.interval) << c.hostText;
+    }
+}
+
 TEST (ExternalEditorHost, ShippedProductQuitsWithoutAsking)
 {
     TempHome home;

@@ -844,9 +844,13 @@ TEST (PresetCategories, ASavedProjectShowsInProjectsAndReopens)
 
     juce::StringArray asked;
     bool replace = false;
+    auto* view = ui.component.getDocument();
+    ASSERT_NE (view, nullptr);
     corvane::ScopedConfirmAnswerer answer ([&] (const juce::String& title, const juce::String&)
                                            {
                                                asked.add (title);
+                                               // The question is asked over the plain arrow.
+                                               EXPECT_EQ (view->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
                                                return replace; });
 
     // The name is taken, and a moment later the project is written and listed.
@@ -868,6 +872,7 @@ TEST (PresetCategories, ASavedProjectShowsInProjectsAndReopens)
     EXPECT_EQ (layerNames (*ui.component.getLayerManager()), juce::StringArray ("A", "B"));
 
     // A taken name asks first: Cancel brings the naming dialog back later, OK saves.
+    view->setMouseCursor (juce::MouseCursor::CrosshairCursor);
     panel->nameEntered ("Trip", nullptr);
     EXPECT_EQ (asked, juce::StringArray ("Replace Project?"));
     EXPECT_FALSE (panel->isTimerRunning (PresetManagerCategory::saveProjectTimerId));
