@@ -18,6 +18,7 @@ namespace
 {
     thread_local bool runsInsideBand = false;
     thread_local bool singleThreadRows = false;
+    thread_local int threadCountOverride = 0;
 
     struct RowJob
     {
@@ -195,6 +196,9 @@ void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<v
 
 int getRowBandThreadCount() noexcept
 {
+    if (threadCountOverride > 0)
+        return threadCountOverride;
+
     return getPool().getThreadCount();
 }
 
@@ -210,7 +214,7 @@ void forEachRowBand (int rowCount, int minRowsPerBand, const RowBandFunction& fn
     }
 
     auto& pool = getPool();
-    auto bands = maxBands > 0 ? maxBands : pool.getThreadCount();
+    auto bands = maxBands > 0 ? maxBands : getRowBandThreadCount();
     bands = std::min (bands, rowCount / std::max (1, minRowsPerBand));
 
     if (bands <= 1)
@@ -234,6 +238,16 @@ ScopedSingleThreadRows::ScopedSingleThreadRows() noexcept : previous (singleThre
 ScopedSingleThreadRows::~ScopedSingleThreadRows()
 {
     singleThreadRows = previous;
+}
+
+ScopedRowBandThreadCount::ScopedRowBandThreadCount (int threadCount) noexcept : previous (threadCountOverride)
+{
+    threadCountOverride = std::max (1, threadCount);
+}
+
+ScopedRowBandThreadCount::~ScopedRowBandThreadCount()
+{
+    threadCountOverride = previous;
 }
 
 } // namespace corvane

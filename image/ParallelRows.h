@@ -41,4 +41,18 @@ private:
     bool previous;
 };
 
+// While alive, this thread's calls split their rows as if the pool had threadCount
+// threads; used to check that results do not depend on how many cores a machine has.
+class ScopedRowBandThreadCount
+{
+public:
+    explicit ScopedRowBandThreadCount (int threadCount) noexcept;
+    ~ScopedRowBandThreadCount();
+    ScopedRowBandThreadCount (const ScopedRowBandThreadCount&) = delete;
+    ScopedRowBandThreadCount& operator= (const ScopedRowBandThreadCount&) = delete;
+
+private:
+    int previous;
+};
+
 } // namespace corvane

@@ -6,6 +6,7 @@ CORVANE_PACKAGES=(
     juce-modules-source
     libjpeg-dev libpng-dev zlib1g-dev libtiff-dev libsqlite3-dev libcurl4-gnutls-dev
     libfreetype-dev libfontconfig1-dev
+    cimg-dev libpotrace-dev libimagequant-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils
     ccache

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -61,4 +63,27 @@ TEST (ParallelRows, SmallAndNestedJobsRunOnTheCallingThread)
     corvane::parallelRows (0, 1000, [&] (int, int)
                            { ++calls; });
     EXPECT_EQ (calls, 0);
+}
+
+TEST (ParallelRows, ThreadCountOverrideSetsTheBandSplit)
+{
+    for (const int threads : { 1, 2, 4, 13 })
+    {
+        const corvane::ScopedRowBandThreadCount scoped (threads);
+        EXPECT_EQ (corvane::getRowBandThreadCount(), threads);
+
+        std::mutex lock;
+        std::vector<std::pair<int, int>> bands;
+        corvane::forEachRowBand (100, 1, [&] (int begin, int end)
+                                 {
+            const std::scoped_lock guard (lock);
+            bands.emplace_back (begin, end); });
+
+        std::sort (bands.begin(), bands.end());
+        ASSERT_EQ ((int) bands.size(), threads);
+        EXPECT_EQ (bands.front().first, 0);
+        EXPECT_EQ (bands.back().second, 100);
+        for (size_t i = 1; i < bands.size(); ++i)
+            EXPECT_EQ (bands[i].first, bands[i - 1].second);
+    }
 }
