@@ -51,6 +51,18 @@ inline void blendPixelOver (SxRgbaPixel* dst, SxRgbaPixel colour) noexcept
         blendPixelOverWithAlpha (dst, colour, colour.a);
 }
 
+// Source-over with the colour's alpha scaled by a weight (truncated); a weight of 1 or more
+// on an opaque colour replaces the pixel.
+inline void blendPixelOverScaled (SxRgbaPixel* dst, SxRgbaPixel colour, float weight) noexcept
+{
+    const int a = std::min (255, (int) ((float) colour.a * weight));
+
+    if (a == 255)
+        *dst = colour;
+    else
+        blendPixelOverWithAlpha (dst, colour, a);
+}
+
 // Source-over with the colour's alpha scaled by an opacity byte (rounded).
 inline void blendPixelOverWithOpacity (SxRgbaPixel* dst, SxRgbaPixel colour, std::uint8_t opacity) noexcept
 {

@@ -25,6 +25,15 @@ TEST (PixelRules, BlendLerpAndOpacity)
         { "over, half", [] (SxRgbaPixel* p)
           { corvane::blendPixelOver (p, { 128, 200, 0, 0 }); },
           { 255, 100, 0, 99 } },
+        { "scaled, weight 0", [] (SxRgbaPixel* p)
+          { corvane::blendPixelOverScaled (p, { 255, 9, 9, 9 }, 0.0f); },
+          dst },
+        { "scaled, weight 1", [] (SxRgbaPixel* p)
+          { corvane::blendPixelOverScaled (p, { 255, 1, 2, 3 }, 1.0f); },
+          { 255, 1, 2, 3 } },
+        { "scaled, half weight truncates", [] (SxRgbaPixel* p)
+          { corvane::blendPixelOverScaled (p, { 255, 200, 0, 0 }, 0.5f); },
+          { 255, 99, 0, 100 } },
         { "lerp 0", [] (SxRgbaPixel* p)
           { corvane::lerpPixel (p, { 0, 255, 255, 255 }, 0.0f); },
           dst },

@@ -35,3 +35,14 @@ TEST (RgbaImageToLabBytes, KnownColoursTable)
     expectSameOnOneThread (*randomPicture (300, 250, 3), [] (SxImageRgbaBytes& p)
                            { rgbaImageToLabBytes (&p, &p); });
 }
+
+TEST (HslLightness, RoundsHalfOfMaxPlusMin)
+{
+    const struct
+    {
+        int r, g, b, expected;
+    } cases[] = { { 0, 0, 0, 0 }, { 255, 255, 255, 255 }, { 255, 0, 0, 128 }, { 10, 200, 3, 102 }, { 1, 2, 2, 2 }, { 7, 7, 7, 7 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (corvane::hslLightnessInt (c.r, c.g, c.b), c.expected) << c.r << " " << c.g << " " << c.b;
+}
