@@ -1,6 +1,6 @@
 #include "library/tools/geometry/SxPlacement.h"
 
-#include "library/tools/geometry/StoredNumbers.h"
+#include "library/filters/geometry/StoredNumbers.h"
 
 #include <cmath>
 

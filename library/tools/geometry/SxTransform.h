@@ -4,7 +4,7 @@
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxPathPoint.h"
-#include "library/tools/geometry/SxSegment.h"
+#include "library/filters/geometry/SxSegment.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "library/tools/geometry/PointLists.h"
+#include "library/filters/geometry/PointLists.h"
 #include "library/tools/geometry/PolygonClipper.h"
 #include "library/tools/geometry/SxTransform.h"
 

@@ -251,17 +251,24 @@ TEST (SpotlightEllipseDrawing, Handles)
     }
 }
 
-TEST (SpotlightEllipseDrawing, SoftColourSameBytesOnOneThreadAndOnAll)
+TEST (SpotlightEllipseDrawing, SoftColourSameBytesOnAnyThreadCount)
 {
     auto e = makeEllipse (150.0f, 120.0f, 110.0f, 60.0f, 0.8, 0.4);
     const auto start = randomPicture (311, 263, 4);
-    auto parallel = std::make_unique<SxImageRgbaBytes> (start.get());
     auto single = std::make_unique<SxImageRgbaBytes> (start.get());
-
-    paintSoftColour (e, parallel.get(), { 200, 1, 2, 3 }, true);
     {
         const ScopedSingleThreadRows oneThread;
         paintSoftColour (e, single.get(), { 200, 1, 2, 3 }, true);
     }
-    EXPECT_TRUE (same (*parallel, *single));
+
+    // 0 stands for every core this machine has.
+    for (const int threads : { 2, 4, 0 })
+    {
+        auto picture = std::make_unique<SxImageRgbaBytes> (start.get());
+        {
+            const corvane::ScopedRowBandThreadCount split (threads > 0 ? threads : corvane::getRowBandThreadCount());
+            paintSoftColour (e, picture.get(), { 200, 1, 2, 3 }, true);
+        }
+        EXPECT_TRUE (same (*picture, *single)) << threads << " threads";
+    }
 }

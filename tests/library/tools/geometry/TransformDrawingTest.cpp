@@ -360,7 +360,7 @@ TEST (SxTransformDrawing, FillMaskFringeAndBandFactorZero)
             EXPECT_EQ (band.getValue (x, y), (x >= 18 && x <= 41 && y >= 23 && y <= 36) ? 0 : 77) << x << ", " << y;
 }
 
-TEST (SxTransformDrawing, SameBytesOnOneThreadAndOnAll)
+TEST (SxTransformDrawing, SameBytesOnAnyThreadCount)
 {
     const auto destination = randomPicture (301, 297, 8);
     const auto destinationMask = randomMask (301, 297, 9);
@@ -377,16 +377,25 @@ TEST (SxTransformDrawing, SameBytesOnOneThreadAndOnAll)
         t.drawBorderBandMask (&mask, 0.7f, nullptr);
     };
 
-    auto parallelPicture = copyOf (*destination), singlePicture = copyOf (*destination);
-    auto parallelMask = copyOf (*destinationMask), singleMask = copyOf (*destinationMask);
-    run (*parallelPicture, *parallelMask);
+    auto singlePicture = copyOf (*destination);
+    auto singleMask = copyOf (*destinationMask);
     {
         const ScopedSingleThreadRows oneThread;
         run (*singlePicture, *singleMask);
     }
 
-    EXPECT_TRUE (same (*parallelPicture, *singlePicture));
-    EXPECT_TRUE (same (*parallelMask, *singleMask));
+    // 0 stands for every core this machine has.
+    for (const int threads : { 2, 4, 0 })
+    {
+        auto picture = copyOf (*destination);
+        auto mask = copyOf (*destinationMask);
+        {
+            const corvane::ScopedRowBandThreadCount split (threads > 0 ? threads : corvane::getRowBandThreadCount());
+            run (*picture, *mask);
+        }
+        EXPECT_TRUE (same (*picture, *singlePicture)) << threads << " threads";
+        EXPECT_TRUE (same (*mask, *singleMask)) << threads << " threads";
+    }
 }
 
 TEST (SxTransformDrawing, EmptyPicturesAndSourcesAreIgnored)

@@ -1,4 +1,4 @@
-#include "library/tools/geometry/SxSegment.h"
+#include "library/filters/geometry/SxSegment.h"
 
 #include "image/PictureLoops.h"
 #include "image/SxPropertySet.h"

@@ -1,5 +1,5 @@
-#include "library/tools/geometry/PointLists.h"
-#include "library/tools/geometry/SxVector3.h"
+#include "library/filters/geometry/PointLists.h"
+#include "library/filters/geometry/SxVector3.h"
 
 #include <gtest/gtest.h>
 

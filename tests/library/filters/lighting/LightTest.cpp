@@ -1,5 +1,5 @@
 #include "image/SxPropertySet.h"
-#include "library/tools/painting/SxLight.h"
+#include "library/filters/lighting/SxLight.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "image/SxPropertySet.h"
-#include "library/tools/geometry/SxSegment.h"
+#include "library/filters/geometry/SxSegment.h"
 
 #include <gtest/gtest.h>
 

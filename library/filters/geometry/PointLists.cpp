@@ -1,4 +1,4 @@
-#include "library/tools/geometry/PointLists.h"
+#include "library/filters/geometry/PointLists.h"
 
 #include "effects/RandomSources.h"
 #include "image/PictureLoops.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/SxRgbaPixel.h"
-#include "library/tools/geometry/SxVector3.h"
+#include "library/filters/geometry/SxVector3.h"
 
 #include <juce_core/juce_core.h>
 

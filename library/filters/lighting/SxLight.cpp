@@ -1,6 +1,6 @@
-#include "library/tools/painting/SxLight.h"
+#include "library/filters/lighting/SxLight.h"
 
-#include "library/tools/geometry/StoredNumbers.h"
+#include "library/filters/geometry/StoredNumbers.h"
 
 #include <cmath>
 #include <numbers>
