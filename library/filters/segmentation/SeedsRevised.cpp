@@ -1,7 +1,7 @@
 #include "library/filters/segmentation/SeedsRevised.h"
 
-#include "library/filters/FilterRows.h"
 #include "library/filters/ColourSpaceConversions.h"
+#include "library/filters/FilterRows.h"
 
 #include <algorithm>
 #include <array>
@@ -518,6 +518,39 @@ bool SEEDSRevised::splitsMovingLeft (int i, int j, int down, int up, int right, 
     return (a.r != a.c && a.u == a.c && a.d == a.c) || (a.ur != a.c && a.u == a.c && a.r == a.c) || (a.dr != a.c && a.r == a.c && a.d == a.c);
 }
 
+template <typename Score>
+int SEEDSRevised::bestNeighbourMove (int i, int j, int down, int up, int right, int left, float floor, Score&& score)
+{
+    const int c = label (i, j);
+    const int neighbourRows[4] = { down, up, i, i };
+    const int neighbourColumns[4] = { j, j, right, left };
+    float best = 0.0f;
+    int target = -1;
+
+    for (int n = 0; n < 4; ++n)
+    {
+        const int nl = label (neighbourRows[n], neighbourColumns[n]);
+        if (nl == c)
+            continue;
+
+        const bool splits = n == 0   ? splitsMovingDown (i, j, down, up, right, left)
+                            : n == 1 ? splitsMovingUp (i, j, down, up, right, left)
+                            : n == 2 ? splitsMovingRight (i, j, down, up, right, left)
+                                     : splitsMovingLeft (i, j, down, up, right, left);
+        if (splits)
+            continue;
+
+        const float v = score (n, nl);
+        if (v > floor && v > best)
+        {
+            best = v;
+            target = n;
+        }
+    }
+
+    return target;
+}
+
 void SEEDSRevised::updateBlock (int i, int j)
 {
     if (flag (i, j) != 1)
@@ -542,31 +575,10 @@ void SEEDSRevised::updateBlock (int i, int j)
         return;
 
     const float own = ownBlockIntersection (i, j, sr, sc);
-    float best = 0.0f;
-    int target = -1;
+    const int target = bestNeighbourMove (i, j, down, up, right, left, minimumConfidence + own, [&] (int, int nl)
+                                          { return neighbourBlockIntersection (i, j, nl / superpixelsAcross, nl % superpixelsAcross); });
 
-    for (int n = 0; n < 4; ++n)
-    {
-        const int nl = label (neighbourRows[n], neighbourColumns[n]);
-        if (nl == c)
-            continue;
-
-        const bool splits = n == 0   ? splitsMovingDown (i, j, down, up, right, left)
-                            : n == 1 ? splitsMovingUp (i, j, down, up, right, left)
-                            : n == 2 ? splitsMovingRight (i, j, down, up, right, left)
-                                     : splitsMovingLeft (i, j, down, up, right, left);
-        if (splits)
-            continue;
-
-        const float v = neighbourBlockIntersection (i, j, nl / superpixelsAcross, nl % superpixelsAcross);
-        if (v > minimumConfidence + own && v > best)
-        {
-            best = v;
-            target = n;
-        }
-    }
-
-    if (best > 0.0f && target >= 0)
+    if (target >= 0)
     {
         const int tl = label (neighbourRows[target], neighbourColumns[target]);
         moveBlock (i, j, neighbourRows[target], neighbourColumns[target], sr, sc, tl / superpixelsAcross, tl % superpixelsAcross, down, up, right, left);
@@ -663,30 +675,10 @@ void SEEDSRevised::updatePixel (int i, int j)
         return;
 
     const float own = pixelProbability (i, j, sr, sc);
-    float best = 0.0f;
-    int target = -1;
-
-    for (int n = 0; n < 4; ++n)
-    {
-        const int nl = label (neighbourRows[n], neighbourColumns[n]);
-        if (nl == c)
-            continue;
-
-        const bool splits = n == 0   ? splitsMovingDown (i, j, down, up, right, left)
-                            : n == 1 ? splitsMovingUp (i, j, down, up, right, left)
-                            : n == 2 ? splitsMovingRight (i, j, down, up, right, left)
-                                     : splitsMovingLeft (i, j, down, up, right, left);
-        if (splits)
-            continue;
-
+    const int target = bestNeighbourMove (i, j, down, up, right, left, 0.0f, [&] (int n, int nl)
+                                          {
         const float p = neighbourPixelProbability (i, j, nl / superpixelsAcross, nl % superpixelsAcross);
-        const float g = pixelMoveGain (i, j, neighbourRows[n], neighbourColumns[n], own, p);
-        if (g > 0.0f && g > best)
-        {
-            best = g;
-            target = n;
-        }
-    }
+        return pixelMoveGain (i, j, neighbourRows[n], neighbourColumns[n], own, p); });
 
     if (target >= 0)
     {

@@ -144,6 +144,10 @@ private:
     std::int32_t blockPixels (int level, int row, int column) const noexcept;
     std::int32_t* superpixelHistogram (int superRow, int superColumn) noexcept;
     void moveCommon (int i, int j, int newLabel, int down, int up, int right, int left);
+    // The neighbour (0 down, 1 up, 2 right, 3 left) of another superpixel whose score beats
+    // floor and every other without splitting this one, or -1.
+    template <typename Score>
+    int bestNeighbourMove (int i, int j, int down, int up, int right, int left, float floor, Score&& score);
 
     friend class SEEDSRevisedMeanPixels;
 };
