@@ -1,23 +1,11 @@
 #include "EmailSignupDialog.h"
 
 #include "framework_changes/RelativeLayout.h"
-#include "widgets/ColourBytes.h"
-#include "widgets/SxImageComponents.h"
-#include "widgets/ToolkitHost.h"
-
-using corvane::argbBytes;
 
 SxEmailSignupDialog::SxEmailSignupDialog (std::function<void (const juce::String&)> receiver)
     : addressEntered (std::move (receiver))
 {
-    corvane::setComponentName (*this, "EmailSignup");
-
-    corvane::addToMainComponent (*this);
-    setSize (300, 200);
-    corvane::setBoundsFromExpression (*this, "(parent.width / 2) - (width / 2), -201, left+300, top+200");
-
-    setTitle ({});
-    buildPanel();
+    placeAboveMainComponent ("EmailSignup", 300, 200);
 
     informationBox = new juce::TextEditor ("savePresetLabel");
     informationBox->setMultiLine (true, true);
@@ -40,88 +28,15 @@ SxEmailSignupDialog::SxEmailSignupDialog (std::function<void (const juce::String
     addressBox->setEscapeAndReturnKeysConsumed (false);
     addressBox->setInputRestrictions (maximumAddressLength);
 
-    const auto buttonY = addressBox->getBottom() + 12;
-
-    okButton = new SxRoundRectangleButton ("savePresetDoneButton", "Ok", {}, 3, argbBytes (255, 79, 195, 212), argbBytes (255, 79, 195, 212), argbBytes (255, 81, 196, 212), argbBytes (255, 61, 176, 192));
-    okButton->addListener (this);
-    okButton->setBounds (getWidth() / 2 + 5, buttonY, 71, 22);
-    addAndMakeVisible (okButton);
-
-    cancelButton = new SxRoundRectangleButton ("cancelPresetDoneButton", "Cancel", {}, 3, argbBytes (255, 75, 75, 75), argbBytes (255, 75, 75, 75), argbBytes (255, 79, 195, 212), argbBytes (255, 59, 59, 59));
-    cancelButton->addListener (this);
-    cancelButton->setBounds (getWidth() / 2 - 76, buttonY, 71, 22);
-    addAndMakeVisible (cancelButton);
-
-    setPositioner (nullptr);
-    animator.animateComponent (this, getBounds().withY (getY() + getHeight() - 24), 1.0f, 450, false, 0.0, 0.0, 10);
-
-    corvane::enterModal (this, 1);
-
-    if (addressBox->isShowing())
-        addressBox->grabKeyboardFocus();
+    addOkAndCancelButtons (addressBox->getBottom() + 12);
+    slideIn (*addressBox);
 }
 
-SxEmailSignupDialog::~SxEmailSignupDialog()
+juce::CallbackMessage* SxEmailSignupDialog::takeResult()
 {
-    animator.removeChangeListener (this);
-    animator.cancelAllAnimations (false);
-    deleteAllChildren();
-}
-
-bool SxEmailSignupDialog::keyPressed (const juce::KeyPress& key)
-{
-    if (key.isKeyCode (juce::KeyPress::escapeKey))
-    {
-        buttonClicked (cancelButton);
-        return true;
-    }
-
-    if (key.isKeyCode (juce::KeyPress::returnKey))
-    {
-        buttonClicked (okButton);
-        return true;
-    }
-
-    return false;
-}
-
-void SxEmailSignupDialog::buttonClicked (juce::Button* button)
-{
-    if (finished || button == nullptr || clickedButton != nullptr || animator.isAnimating (this))
-        return;
-
-    setPositioner (nullptr);
-    animator.animateComponent (this, getBounds().withY (getY() - getHeight() - 47), 1.0f, 400, false, 0.5, 0.5, 9);
-    juce::Component::unfocusAllComponents();
-    clickedButton = button;
-    animator.addChangeListener (this);
-    corvane::exitModal (this);
-}
-
-void SxEmailSignupDialog::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    if (finished || clickedButton == nullptr || animator.isAnimating (this))
-        return;
-
-    finished = true;
-    animator.removeChangeListener (this);
-
-    if (clickedButton == okButton)
-    {
-        auto* message = new SxEmailDialogPassMessage (this, addressBox->getText());
-        clickedButton = nullptr;
-        informationBox = addressBox = nullptr;
-        okButton = cancelButton = nullptr;
-        titleLabel = nullptr;
-        deleteAllChildren();
-        message->post();
-        return;
-    }
-
-    // Not from inside the animator's own broadcast.
-    juce::Component::SafePointer<SxEmailSignupDialog> self (this);
-    juce::MessageManager::callAsync ([self]
-                                     { delete self.getComponent(); });
+    auto* message = new SxEmailDialogPassMessage (this, addressBox->getText());
+    informationBox = addressBox = nullptr;
+    return message;
 }
 
 //==============================================================================
@@ -133,10 +48,7 @@ void SxEmailDialogPassMessage::messageCallback()
     if (d == nullptr)
         return;
 
-    if (auto* host = corvane::getToolkitHost())
-        if (auto* view = host->getDocumentView())
-            if (view->isShowing())
-                view->grabKeyboardFocus();
+    SxSlideDownDialog::returnFocusToDocument();
 
     if (d->addressEntered)
         d->addressEntered (address);
