@@ -66,6 +66,15 @@ TEST (SusanEdges, FlatStepAndSmallMasks)
     for (auto [sw, sh] : { std::pair { 1, 1 }, { 1, 9 }, { 9, 1 }, { 3, 3 }, { 4, 4 }, { 4, 12 }, { 12, 4 } })
     {
         auto small = randomMask (sw, sh, 4);
+
+        // The circular mask's steps stay inside small masks too.
+        SusanBrightnessTable t;
+        susanBrightnessTable (t, 20, 6);
+        std::vector<int> response (small->getNumPixels());
+        std::vector<std::uint8_t> marks (small->getNumPixels(), 100);
+        susanEdges (small->getData(), response.data(), marks.data(), t, 2650, sw, sh);
+        susanThin (response.data(), marks.data(), sw, sh);
+
         susanEdgeDrawing (small.get());
         for (std::size_t i = 0; i < small->getNumPixels(); ++i)
             ASSERT_EQ (small->getData()[i], 255) << sw << "x" << sh;
