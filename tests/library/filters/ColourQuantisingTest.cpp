@@ -86,13 +86,18 @@ TEST (ColourQuantising, LargePicturesAreSearchedOnASample)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.width << "x" << c.height);
-        const auto input = randomPicture (c.width, c.height, 3, true);
+        // Blocks of few colours keep the library's search short.
+        auto input = std::make_unique<SxImageRgbaBytes> (c.width, c.height);
+
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                input->setPixel ({ 255, (std::uint8_t) (x / 64 * 30), (std::uint8_t) (y / 64 * 30), 90 }, x, y);
 
         for (int path = 0; path < 2; ++path)
         {
             ScopedQuantiserProbe probe;
             auto out = copyOf (*input);
-            const auto palette = path == 0 ? quantizeImageColors (out.get(), 8, false) : computePalette (input.get(), 8, 3);
+            const auto palette = path == 0 ? quantizeImageColors (out.get(), 8, false) : computePalette (input.get(), 8, 8);
             EXPECT_FALSE (palette.empty());
             EXPECT_EQ (probe.sampleWidth, c.sampleWidth);
             EXPECT_EQ (probe.sampleHeight, c.sampleHeight);
