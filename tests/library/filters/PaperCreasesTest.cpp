@@ -224,29 +224,38 @@ TEST (PaperCreases, ExtendToRectReachesTheBorder)
 TEST (PaperCreases, CornerFoldClearsThePartAndMarksTheFlap)
 {
     const int w = 64, h = 48;
-    auto picture = solidPicture (w, h, { 255, 90, 120, 150 });
-    auto flap = std::make_unique<SxImageRgbaBytes> (w, h);
-    Field heights (w, h);
-    SxCreaseData style = styleOf (3, 1, 0.25f);
+    const SxRgbaPixel paper { 255, 90, 120, 150 };
 
-    renderCreaseFolds (picture.get(), flap.get(), heights.view(), { segment (0, 20, 20, 0) }, { style }, nullptr, 1.0f);
+    // Either direction of the line folds the smaller corner.
+    for (const auto& line : { segment (0, 20, 20, 0), segment (20, 0, 0, 20) })
+    {
+        SCOPED_TRACE (line.mPt1.x);
+        auto picture = solidPicture (w, h, paper);
+        auto flap = std::make_unique<SxImageRgbaBytes> (w, h);
+        Field heights (w, h);
 
-    // The corner is folded away, the far side is untouched.
-    EXPECT_EQ (picture->getPixel (2, 2), SxRgbaPixel());
-    EXPECT_EQ (picture->getPixel (5, 8), SxRgbaPixel());
-    EXPECT_EQ (picture->getPixel (40, 30), (SxRgbaPixel { 255, 90, 120, 150 }));
-    EXPECT_EQ (picture->getPixel (12, 12), (SxRgbaPixel { 255, 90, 120, 150 }));
+        renderCreaseFolds (picture.get(), flap.get(), heights.view(), { line }, { styleOf (3, 1, 0.25f) }, nullptr, 1.0f);
 
-    // The flap lies over the line on the kept side, red, as opaque as the part it mirrors.
-    EXPECT_EQ (flap->getPixel (12, 12), (SxRgbaPixel { 255, 255, 0, 0 }));
-    EXPECT_EQ (flap->getPixel (40, 30), SxRgbaPixel());
-    EXPECT_GT (heights.at (12, 12), 0.0f);
-    EXPECT_EQ (heights.at (40, 30), 0.0f);
+        // The corner is folded away, the far side is untouched.
+        EXPECT_EQ (picture->getPixel (2, 2), SxRgbaPixel());
+        EXPECT_EQ (picture->getPixel (5, 8), SxRgbaPixel());
+        EXPECT_EQ (picture->getPixel (40, 30), paper);
+        EXPECT_EQ (picture->getPixel (12, 12), paper);
+
+        // The flap lies over the line on the kept side, red, as opaque as the part it mirrors.
+        EXPECT_EQ (flap->getPixel (12, 12), (SxRgbaPixel { 255, 255, 0, 0 }));
+        EXPECT_EQ (flap->getPixel (40, 30), SxRgbaPixel());
+        EXPECT_GT (heights.at (12, 12), 0.0f);
+        EXPECT_EQ (heights.at (40, 30), 0.0f);
+    }
 
     // Other types are not folded.
-    auto untouched = solidPicture (w, h, { 255, 90, 120, 150 });
+    auto untouched = solidPicture (w, h, paper);
+    auto flap = std::make_unique<SxImageRgbaBytes> (w, h);
+    Field heights (w, h);
     renderCreaseFolds (untouched.get(), flap.get(), heights.view(), { segment (0, 20, 20, 0) }, { styleOf (1, 1, 0.25f) }, nullptr, 1.0f);
-    EXPECT_EQ (untouched->getPixel (2, 2), (SxRgbaPixel { 255, 90, 120, 150 }));
+    EXPECT_EQ (untouched->getPixel (2, 2), paper);
+    EXPECT_EQ (heights.values, std::vector<float> (heights.values.size()));
 }
 
 } // namespace corvane::test
