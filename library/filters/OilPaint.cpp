@@ -258,7 +258,7 @@ namespace
     int wholeRadius (float radius) noexcept
     {
         // NaN and negative radii give the one-pixel window.
-        return radius >= 1.0f ? (int) std::min (radius, 65535.0f) : 0;
+        return radius >= 1.0f ? (int) std::min (radius, (float) oilPaintMaxRadius) : 0;
     }
 
 } // namespace

@@ -12,6 +12,9 @@
 // the colour bytes are written; alpha stays.
 namespace corvane
 {
+// Radii above this act as this: the brush mask is resampled to a square of the radius.
+constexpr int oilPaintMaxRadius = 2048;
+
 // Brush-shaped window: the mask is resampled to (r + 1) x (r + 1) with r = (int) radius
 // and laid over the (2h + 1)-wide window (h = r / 2), clipped to the picture, from the
 // window's first row and column. Mask values of 128 or more count.

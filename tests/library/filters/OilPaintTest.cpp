@@ -188,7 +188,8 @@ TEST (OilPaint, BandsGiveTheOneBandResult)
         float radius;
     };
 
-    const Case cases[] = { { 40, 37, 9.0f }, { 23, 6, 9.0f }, { 31, 64, 3.0f }, { 16, 16, 0.0f } };
+    // The last radius is far beyond the limit and acts as it.
+    const Case cases[] = { { 40, 37, 9.0f }, { 23, 6, 9.0f }, { 31, 64, 3.0f }, { 16, 16, 0.0f }, { 9, 7, 1.0e9f } };
 
     for (const auto& c : cases)
     {
