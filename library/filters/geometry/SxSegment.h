@@ -38,6 +38,15 @@ public:
     float distanceTo (const SxSegment& other) const noexcept;
     float distanceToPoint (float x, float y) const noexcept;
 
+    //==============================================================================
+    // Crease block.
+
+    // Replaces the ends with the line through the mid-point, 5000 pixels each way, cut
+    // where it crosses the rectangle's border (found with SxDirtyRect::intersectsSegment),
+    // keeping the direction, and refreshes the cache. False (segment unchanged) when
+    // that line does not cross the border or the segment has no length.
+    bool extendToRect (const SxDirtyRect& rect) noexcept;
+
     SxPathPoint mPt1, mPt2;
     double dx = 0.0, dy = 0.0, length = 0.0;
     double directionX = 0.0, directionY = 0.0, inverseLength = 0.0;
