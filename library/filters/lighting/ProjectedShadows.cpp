@@ -295,9 +295,11 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
                 if (givenMask)
                     p.a = scaleByte (p.a, m[x]);
 
-                // The shadow lies beneath the picture.
-                blendPixelOver (&c, p);
-                line[x] = c;
+                // The shadow lies beneath the picture; where there is none the
+                // pixel stays as it is, transparent colour bytes included.
+                if (c.a != 0)
+                    blendPixelOver (&c, p);
+                line[x] = c.a != 0 ? c : p;
             }
         }
 
@@ -325,8 +327,9 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
                     p.a = scaleByte (p.a, m[x]);
 
                 auto c = acc[x];
-                blendPixelOver (&c, p);
-                line[x] = c;
+                if (c.a != 0)
+                    blendPixelOver (&c, p);
+                line[x] = c.a != 0 ? c : p;
             }
         }
     }
