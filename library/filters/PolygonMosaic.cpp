@@ -289,22 +289,11 @@ MosaicCurve makeGaussianDerivativeCurve (float sigma)
 
 namespace
 {
-    // One line of the pass: value (i) reads sample i of the line (0 .. count - 1).
-    template <typename Read>
-    int filterSample (const MosaicCurve& c, bool derivative, int p, int count, Read&& value) noexcept
+    // The taps beyond a line's ends read its end values: the end terms of the running sums
+    // are exactly the taps they stand for, so clamped indices give the same integer sums.
+    std::uint8_t filteredByte (int sum, const MosaicCurve& c, int add) noexcept
     {
-        const int s = std::max (-3, -p), e = std::min (3, count - 1 - p);
-        int sum = 0;
-
-        for (int i = s; i <= e; ++i)
-            sum += value (p + i) * c.taps[(std::size_t) (i + 3)];
-
-        if (s > -3)
-            sum += value (0) * (c.sums[(std::size_t) (s + 3)] - c.sums[0]);
-        if (e < 3)
-            sum += value (count - 1) * (c.sums[6] + c.taps[6] - c.sums[(std::size_t) (e + 4)]);
-
-        return std::clamp (sum / c.normaliser + (derivative ? 128 : 0), 0, 255);
+        return (std::uint8_t) std::clamp (sum / c.normaliser + add, 0, 255);
     }
 
 } // namespace
@@ -315,6 +304,7 @@ void gaussianDerivativePass (const SxImageRgbaBytes* source, SxImageRgbaBytes* t
     const bool columnDerivative = direction == 1;
     const auto& columnCurve = columnDerivative ? derivative : gaussian;
     const auto& rowCurve = columnDerivative ? gaussian : derivative;
+    const int columnAdd = columnDerivative ? 128 : 0, rowAdd = columnDerivative ? 0 : 128;
 
     rect.left = std::max (rect.left, 0);
     rect.top = std::max (rect.top, 0);
@@ -326,39 +316,53 @@ void gaussianDerivativePass (const SxImageRgbaBytes* source, SxImageRgbaBytes* t
     if (width <= 0 || height <= 0 || gaussian.normaliser == 0 || derivative.normaliser == 0)
         return;
 
+    const int bytes = 4 * width;
+
     // Down the columns, source into target: each target row reads seven source rows.
     parallelRows (height, width, [&] (int begin, int end)
                   {
         for (int p = begin; p < end; ++p)
         {
-            auto* out = target->getLinePointer (rect.top + p) + rect.left;
+            const std::uint8_t* rows[7];
+            for (int i = 0; i < 7; ++i)
+                rows[i] = reinterpret_cast<const std::uint8_t*> (source->getLinePointer (rect.top + std::clamp (p + i - 3, 0, height - 1)) + rect.left);
 
-            for (int x = 0; x < width; ++x)
-                for (int ch = 0; ch < 4; ++ch)
-                {
-                    const int v = filterSample (columnCurve, columnDerivative, p, height, [&] (int i)
-                                                { return (int) channel (source->getLinePointer (rect.top + i)[rect.left + x], ch); });
-                    setChannel (out[x], ch, (std::uint8_t) v);
-                }
+            auto* out = reinterpret_cast<std::uint8_t*> (target->getLinePointer (rect.top + p) + rect.left);
+
+            for (int j = 0; j < bytes; ++j)
+            {
+                int sum = 0;
+                for (int i = 0; i < 7; ++i)
+                    sum += rows[i][j] * columnCurve.taps[(std::size_t) i];
+                out[j] = filteredByte (sum, columnCurve, columnAdd);
+            }
         } });
 
     // Along the rows of the target, in place through a copy of each row.
     parallelRows (height, width, [&] (int begin, int end)
                   {
-        std::vector<SxRgbaPixel> line ((std::size_t) width);
+        std::vector<std::uint8_t> line ((std::size_t) bytes);
 
         for (int y = begin; y < end; ++y)
         {
-            auto* row = target->getLinePointer (rect.top + y) + rect.left;
-            std::copy (row, row + width, line.begin());
+            auto* row = reinterpret_cast<std::uint8_t*> (target->getLinePointer (rect.top + y) + rect.left);
+            std::copy (row, row + bytes, line.begin());
 
             for (int x = 0; x < width; ++x)
+            {
+                const bool inner = x >= 3 && x + 3 < width;
+
                 for (int ch = 0; ch < 4; ++ch)
                 {
-                    const int v = filterSample (rowCurve, ! columnDerivative, x, width, [&] (int i)
-                                                { return (int) channel (line[(std::size_t) i], ch); });
-                    setChannel (row[x], ch, (std::uint8_t) v);
+                    int sum = 0;
+                    for (int i = 0; i < 7; ++i)
+                    {
+                        const int at = inner ? x + i - 3 : std::clamp (x + i - 3, 0, width - 1);
+                        sum += line[(std::size_t) (4 * at + ch)] * rowCurve.taps[(std::size_t) i];
+                    }
+                    row[4 * x + ch] = filteredByte (sum, rowCurve, rowAdd);
                 }
+            }
         } });
 }
 

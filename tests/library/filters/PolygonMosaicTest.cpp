@@ -33,6 +33,58 @@ TilePolygon square (float left, float top, float size)
     return t;
 }
 
+// One line as the running sums describe it: taps inside the line, the end values times the
+// sums of the taps beyond either end.
+int referenceSample (const MosaicCurve& c, const std::vector<int>& line, int p)
+{
+    const int last = (int) line.size() - 1;
+    const int s = std::max (-3, -p), e = std::min (3, last - p);
+    int sum = 0;
+
+    for (int i = s; i <= e; ++i)
+        sum += line[(std::size_t) (p + i)] * c.taps[(std::size_t) (i + 3)];
+    if (s > -3)
+        sum += line[0] * (c.sums[(std::size_t) (s + 3)] - c.sums[0]);
+    if (e < 3)
+        sum += line[(std::size_t) last] * (c.sums[6] + c.taps[6] - c.sums[(std::size_t) (e + 4)]);
+
+    return sum;
+}
+
+// The pass written plainly: columns first, then rows, each byte on its own.
+Picture referencePass (const SxImageRgbaBytes& source, int direction)
+{
+    const auto g = makeGaussianCurve (1.0f), d = makeGaussianDerivativeCurve (1.0f);
+    const auto& columnCurve = direction == 1 ? d : g;
+    const auto& rowCurve = direction == 1 ? g : d;
+    const int width = source.getWidth(), height = source.getHeight();
+    auto out = copyOf (source);
+    const auto* in = reinterpret_cast<const std::uint8_t*> (source.getData());
+    auto* o = reinterpret_cast<std::uint8_t*> (out->getData());
+
+    for (int x = 0; x < width; ++x)
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            std::vector<int> line;
+            for (int y = 0; y < height; ++y)
+                line.push_back (in[(y * width + x) * 4 + ch]);
+            for (int y = 0; y < height; ++y)
+                o[(y * width + x) * 4 + ch] = (std::uint8_t) std::clamp (referenceSample (columnCurve, line, y) / columnCurve.normaliser + (direction == 1 ? 128 : 0), 0, 255);
+        }
+
+    for (int y = 0; y < height; ++y)
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            std::vector<int> line;
+            for (int x = 0; x < width; ++x)
+                line.push_back (o[(y * width + x) * 4 + ch]);
+            for (int x = 0; x < width; ++x)
+                o[(y * width + x) * 4 + ch] = (std::uint8_t) std::clamp (referenceSample (rowCurve, line, x) / rowCurve.normaliser + (direction == 1 ? 0 : 128), 0, 255);
+        }
+
+    return out;
+}
+
 } // namespace
 
 TEST (MosaicSettings, ArgumentsAndTileScale)
@@ -105,6 +157,17 @@ TEST (MosaicGradients, PassesAndPlanes)
     EXPECT_EQ (out.getPixel (3, 2).g, 128);
     gaussianDerivativePass (step.get(), &out, 1, 1.0f, { 0, 0, 8, 5 });
     EXPECT_EQ (out.getPixel (3, 2).r, 128);
+
+    // Against the pass written from its running sums, on lines shorter and longer than
+    // the seven taps.
+    for (const auto& size : { std::pair { 1, 1 }, std::pair { 2, 9 }, std::pair { 5, 3 }, std::pair { 41, 17 } })
+        for (int dir = 0; dir < 2; ++dir)
+        {
+            auto picture = randomPicture (size.first, size.second, 8);
+            SxImageRgbaBytes filtered (size.first, size.second);
+            gaussianDerivativePass (picture.get(), &filtered, dir, 1.0f, { 0, 0, size.first, size.second });
+            EXPECT_TRUE (samePixels (filtered, *referencePass (*picture, dir))) << size.first << "x" << size.second << " direction " << dir;
+        }
 
     // Per pixel the byte farthest from 128, the earlier of equal ones.
     SxImageRgbaBytes deviations (4, 1);
