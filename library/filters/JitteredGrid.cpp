@@ -11,8 +11,7 @@ std::vector<SxPathPoint> jitteredGridPoints (int width, int height, int cellSize
 
     // A generator of our own: another thread reseeding the shared one would change the
     // sequence under us.
-    juce::Random random;
-    random.setSeed ((juce::int64) seed);
+    juce::Random random ((juce::int64) seed);
 
     const float e = (float) cellSize;
     const int columns = (int) ((float) width / e + 2.0f);

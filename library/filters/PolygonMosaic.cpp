@@ -28,8 +28,7 @@ namespace
     float nextDraw() noexcept
     {
         const int counter = ++mosaicCounter;
-        juce::Random random;
-        random.setSeed ((juce::int64) positionRandomSeed (counter, 0));
+        juce::Random random ((juce::int64) positionRandomSeed (counter, 0));
         return random.nextFloat();
     }
 
@@ -102,11 +101,9 @@ namespace
                 std::swap (y1, y2);
             }
 
-            const float slope = (float) (x2 - x1) / (float) (y2 - y1);
-
             for (int y = y1; y < y2; ++y)
             {
-                const int x = truncToInt ((float) x1 + ((float) (y - y1) + 0.5f) * slope);
+                const int x = truncToInt ((float) x1 + ((float) (y - y1) + 0.5f) * (float) (x2 - x1) / (float) (y2 - y1));
                 const auto row = (std::size_t) (y - state.spanTop);
                 state.spanMin[row] = std::min (state.spanMin[row], x);
                 state.spanMax[row] = std::max (state.spanMax[row], x);
@@ -238,6 +235,15 @@ namespace
 
 } // namespace
 
+namespace
+{
+    // A sigma of 0 or NaN gives no tap rather than an undefined conversion.
+    int curveTap (float value) noexcept
+    {
+        return std::isfinite (value) ? (int) std::clamp (value, -1.0e6f, 1.0e6f) : 0;
+    }
+} // namespace
+
 int mosaicinternal::randomCounter() noexcept
 {
     return mosaicCounter.load();
@@ -251,7 +257,7 @@ MosaicCurve makeGaussianCurve (float sigma)
 
     for (int i = 1; i <= 3; ++i)
     {
-        const int v = (int) (std::exp (-(float) (i * i) / (2.0f * sigma * sigma)) * 255.0f);
+        const int v = curveTap (std::exp (-(float) (i * i) / (2.0f * sigma * sigma)) * 255.0f);
         c.taps[(std::size_t) (3 + i)] = c.taps[(std::size_t) (3 - i)] = v;
     }
 
@@ -269,7 +275,7 @@ MosaicCurve makeGaussianDerivativeCurve (float sigma)
 
     for (int i = 1; i <= 3; ++i)
     {
-        const int v = (int) (std::exp (-(float) (i * i) / (2.0f * sigma * sigma)) * (float) i / (sigma * sigma) * 255.0f);
+        const int v = curveTap (std::exp (-(float) (i * i) / (2.0f * sigma * sigma)) * (float) i / (sigma * sigma) * 255.0f);
         c.taps[(std::size_t) (3 + i)] = v;
         c.taps[(std::size_t) (3 - i)] = -v;
     }

@@ -29,9 +29,9 @@ struct MosaicSettings
     bool allowSplit = true;
     float lightDirection = 135.0f; // degrees
     float colourVariation = 0.2f;
-    bool antialiasing = true;
+    bool antialiasing = true; // mosaicTiles turns it off; the fills cover whole pixels
     bool colourAveraging = true;
-    int tileType = 1; // 0 squares; the other layouts are not built
+    int tileType = 1; // mosaicTiles sets 0, squares, the only layout built
     bool roughSurface = false;
     bool silhouette = true;
 };
