@@ -1,50 +1,16 @@
 #include "effects/ColourConversions.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace corvane
 {
 namespace
 {
-    struct BlendTables
-    {
-        std::array<std::array<std::uint8_t, 256>, 256> keep {}, take {};
-        std::array<float, 766> rising {}, falling {};
-
-        BlendTables()
-        {
-            for (int a = 0; a < 256; ++a)
-                for (int v = 0; v < 256; ++v)
-                {
-                    keep[(size_t) a][(size_t) v] = (std::uint8_t) (int) ((1.0f - (float) a / 255.0f) * (float) v);
-                    take[(size_t) a][(size_t) v] = (std::uint8_t) (int) ((float) v * ((float) a / 255.0f));
-                }
-
-            for (int i = 0; i <= 765; ++i)
-            {
-                rising[(size_t) i] = 2.0f * (float) i / 765.0f * 255.0f;
-                falling[(size_t) i] = (1.0f - ((float) i / 765.0f - 0.5f) * 2.0f) * 255.0f;
-            }
-        }
-    };
-
-    const BlendTables& getTables()
-    {
-        static const BlendTables tables;
-        return tables;
-    }
-
     // The companding of L*a*b*.
     double labCurve (double t) noexcept
     {
         return t >= 0.008856451679035631 ? std::pow (t, 0.3333333432674408) : 7.787037037037037 * t + 0.13793103448275862;
-    }
-
-    double linearise (double t) noexcept
-    {
-        return t <= 0.0404482362771076 ? t / 12.92 : std::pow ((t + 0.055) / 1.055, 2.4);
     }
 
 } // namespace
@@ -81,11 +47,18 @@ void rgbToHsvInts (int& r, int& g, int& b) noexcept
     b = mx;
 }
 
+double srgbToLinear (double t) noexcept
+{
+    return t <= 0.0404482362771076 ? t / 12.92 : std::pow ((t + 0.055) / 1.055, 2.4);
+}
+
 void rgbToXyz (double r, double g, double b, double& x, double& y, double& z) noexcept
 {
-    r = linearise (r);
-    g = linearise (g);
-    b = linearise (b);
+    linearRgbToXyz (srgbToLinear (r), srgbToLinear (g), srgbToLinear (b), x, y, z);
+}
+
+void linearRgbToXyz (double r, double g, double b, double& x, double& y, double& z) noexcept
+{
     x = 0.41239558896741424 * r + 0.3575834307637148 * g + 0.18049264738170157 * b;
     y = 0.21258623078559555 * r + 0.7151703037034108 * g + 0.07220049864333623 * b;
     z = 0.019297215491746945 * r + 0.11918386458084854 * g + 0.9504971251315798 * b;
@@ -97,26 +70,6 @@ void xyzToLab (double x, double y, double z, double& l, double& a, double& bStar
     l = 116.0 * fy - 16.0;
     a = 500.0 * (fx - fy);
     bStar = 200.0 * (fy - fz);
-}
-
-const float* getToneRampRising() noexcept
-{
-    return getTables().rising.data();
-}
-
-const float* getToneRampFalling() noexcept
-{
-    return getTables().falling.data();
-}
-
-void blendPixelThroughTables (SxRgbaPixel* p, SxRgbaPixel q) noexcept
-{
-    const auto& t = getTables();
-    const auto& take = t.take[q.a];
-    const auto& keep = t.keep[q.a];
-    p->r = (std::uint8_t) (take[q.r] + keep[p->r]);
-    p->g = (std::uint8_t) (take[q.g] + keep[p->g]);
-    p->b = (std::uint8_t) (take[q.b] + keep[p->b]);
 }
 
 } // namespace corvane

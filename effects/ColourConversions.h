@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/BlendTables.h"
 #include "image/HslBytes.h"
 #include "image/SxRgbaPixel.h"
 
@@ -15,13 +16,8 @@ void rgbToHsvInts (int& r, int& g, int& b) noexcept;
 void rgbToXyz (double r, double g, double b, double& x, double& y, double& z) noexcept;
 void xyzToLab (double x, double y, double z, double& l, double& a, double& bStar) noexcept;
 
-// The two tone ramps over R + G + B (0 .. 765): rising 2 i / 765 x 255 and falling
-// (1 - (i / 765 - 0.5) x 2) x 255; built on first use.
-const float* getToneRampRising() noexcept;
-const float* getToneRampFalling() noexcept;
-
-// Each colour byte c of p := trunc(q.c x q.A / 255) + trunc(p.c x (1 - q.A / 255)); p's
-// alpha stays.
-void blendPixelThroughTables (SxRgbaPixel* p, SxRgbaPixel q) noexcept;
+// The two steps of rgbToXyz, for callers that linearise through a table of the same values.
+double srgbToLinear (double t) noexcept;
+void linearRgbToXyz (double r, double g, double b, double& x, double& y, double& z) noexcept;
 
 } // namespace corvane

@@ -54,10 +54,15 @@ float sharedRandomFloat()
     return shared.generator.nextFloat();
 }
 
-float positionRandom (int x, int y)
+unsigned int positionRandomSeed (int x, int y) noexcept
 {
     const auto ux = (std::uint32_t) x, uy = (std::uint32_t) y;
-    const std::uint32_t seed = ((ux + 18862u) * (ux + 4660u)) ^ ((uy + 60138u) * (uy + 43981u));
+    return ((ux + 18862u) * (ux + 4660u)) ^ ((uy + 60138u) * (uy + 43981u));
+}
+
+float positionRandom (int x, int y)
+{
+    const std::uint32_t seed = positionRandomSeed (x, y);
 
     auto& shared = getShared();
     const std::scoped_lock guard (shared.lock);

@@ -13,6 +13,9 @@ float sharedRandomFloat();
 // Reseeds the shared generator from the position and returns its next float: equal
 // positions give equal values. Leaves the seeded mark as it is.
 float positionRandom (int x, int y);
+// The seed positionRandom gives the shared generator, for callers that draw the same
+// numbers from a generator of their own.
+unsigned int positionRandomSeed (int x, int y) noexcept;
 
 // Seeds the shared generator and draws count floats from it under one hold of its
 // lock, so that no other thread's draw falls between: a seed always gives the same
