@@ -10,8 +10,6 @@
 #include "app/GenericAppDocument.h"
 #include "app/MakerSite.h"
 #include "app/ZendriMainWindow.h"
-#include "image/ContentPackBuilder.h"
-#include "image/SxContentPack.h"
 #include "presets/Confirm.h"
 #include "support/TempHome.h"
 
@@ -149,15 +147,6 @@ private:
     static constexpr int numbers[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT };
     struct sigaction saved[std::size (numbers)] {};
 };
-
-// The content pack the program reads beside its executable, written by the pack
-// builder. The program reads the pack once per process: write it before anything
-// asks for a pack item (before the host starts).
-inline bool writeContentPackBesideProgram (const ContentPackBuilder& builder)
-{
-    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    return builder.writeTo (exe.getSiblingFile (SxContentPack::fileName));
-}
 
 // Owns the running application and drives its window.
 class LibraryHost
