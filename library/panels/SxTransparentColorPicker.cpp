@@ -1,6 +1,10 @@
 #include "SxTransparentColorPicker.h"
 
+#include "framework_changes/RelativeLayout.h"
 #include "widgets/ColourBytes.h"
+#include "widgets/SxAlertComponent.h"
+#include "widgets/SxImageComponents.h"
+#include "widgets/SxPanelComponent.h"
 
 SxTransparentColorPicker::SxTransparentColorPicker (const juce::String& name, juce::Colour initialColour, juce::Colour border, bool alpha, bool inDialog)
     : SxColorPicker (name, initialColour, border, alpha, inDialog)
@@ -13,7 +17,12 @@ SxTransparentColorPicker::SxTransparentColorPicker (const juce::String& name, ju
     repaint();
 }
 
-SxTransparentColorPicker::~SxTransparentColorPicker() { removeKeyListener (this); }
+SxTransparentColorPicker::~SxTransparentColorPicker()
+{
+    // The open dialog goes with the picker, so its button never calls a dead listener.
+    removeSelectColorDialog();
+    removeKeyListener (this);
+}
 
 void SxTransparentColorPicker::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
@@ -52,10 +61,90 @@ void SxTransparentColorPicker::buttonClicked (juce::Button* button)
         return;
 
     // While open only the dialog's done button acts; the chip does nothing.
-    if (isOpen() && (button != doneButton || doneButton == nullptr))
+    if (dialogPanel != nullptr)
+    {
+        if (button == doneButton && doneButton != nullptr)
+        {
+            if (auto* host = corvane::getToolkitHost())
+                host->setDocumentMouseIntercept (nullptr);
+
+            removeSelectColorDialog();
+            reportColour (selector->getCurrentColour());
+        }
+
+        return;
+    }
+
+    if (button != this || isOpen())
         return;
 
-    SxColorPicker::buttonClicked (button);
+    if (! dialogMode)
+    {
+        SxColorPicker::buttonClicked (button);
+        return;
+    }
+
+    if (reportOnOpen)
+    {
+        colour = selector->getCurrentColour();
+        repaint();
+        const juce::Component::SafePointer<juce::Component> self (this);
+        reportColour (colour);
+
+        if (self == nullptr)
+            return;
+    }
+
+    openSelectColorDialog();
+}
+
+void SxTransparentColorPicker::openSelectColorDialog()
+{
+    auto* main = corvane::getMainComponent();
+
+    if (main == nullptr)
+        return;
+
+    selector->setBounds (0, 0, main->getWidth(), main->getHeight());
+    selector->addChangeListener (this);
+
+    // Not modal: the main window stays usable until the OK button closes it.
+    dialogPanel = std::make_unique<SxDialogPanelComponent>();
+    main->addAndMakeVisible (*dialogPanel);
+    corvane::setBoundsFromExpression (*dialogPanel, "0, 0, left + parent.width, top + parent.height");
+    dialogPanel->setTitle ("Select Color");
+    dialogPanel->buildPanel();
+
+    dialogPanel->addAndMakeVisible (*selector);
+    corvane::setBoundsFromExpression (*selector, "0, 0, left + parent.width, top + parent.height - 100");
+
+    const auto normal = corvane::blueDialogButtonImage();
+    auto* done = new SxCaptionedImageButton ({});
+    dialogPanel->addAndMakeVisible (done);
+    done->setSize (normal.getWidth() / 2, normal.getHeight() / 2);
+    done->setName ("sxAlertDoneButton");
+    corvane::setDialogButtonImages (*done, normal, corvane::blueDialogButtonDownImage());
+    done->setCentreRelative (0.5f, 0.9f);
+    done->addListener (this);
+    corvane::addCentredButtonCaption (*done, "doneLabel", "OK", 0.45f);
+    doneButton = done;
+}
+
+void SxTransparentColorPicker::removeSelectColorDialog()
+{
+    if (dialogPanel == nullptr)
+        return;
+
+    selector->removeChangeListener (this);
+    dialogPanel->removeChildComponent (selector.get());
+    doneButton = nullptr;
+    dialogPanel.reset();
+}
+
+void SxTransparentColorPicker::reportColour (juce::Colour c)
+{
+    if (callback != nullptr)
+        callback->colorChanged (this, corvane::argbBytesFromColour (c));
 }
 
 void SxTransparentColorPicker::takeSelectorColour()
@@ -65,9 +154,7 @@ void SxTransparentColorPicker::takeSelectorColour()
 
     colour = selector->getCurrentColour();
     repaint();
-
-    if (callback != nullptr)
-        callback->colorChanged (this, corvane::argbBytesFromColour (colour));
+    reportColour (colour);
 }
 
 void SxTransparentColorPicker::changeListenerCallback (juce::ChangeBroadcaster*) { takeSelectorColour(); }

@@ -3,7 +3,9 @@
 #include "widgets/SxColorPicker.h"
 
 // A colour chip whose selector also sets the opacity: a fully transparent colour
-// shows as a checker board, and every report carries the chosen alpha.
+// shows as a checker board, and every report carries the chosen alpha. In dialog
+// mode the selector fills a "Select Color" panel over the whole main component,
+// closed by its OK button; otherwise it opens in the chip's call-out.
 class SxTransparentColorPicker : public SxColorPicker
 {
 public:
@@ -19,4 +21,8 @@ public:
 
 private:
     void takeSelectorColour();
+    void reportColour (juce::Colour);
+    void openSelectColorDialog();
+    // Takes the selector back and deletes the panel with its button.
+    void removeSelectColorDialog();
 };

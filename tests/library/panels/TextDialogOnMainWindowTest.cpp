@@ -1,0 +1,74 @@
+// The text dialog on the program's real main window, typed into through its peer.
+
+#include "library/host/LibraryTestHost.h"
+#include "library/panels/SxSmallDialogs.h"
+
+#include <gtest/gtest.h>
+
+using corvane::test::LibraryHostFixture;
+
+namespace
+{
+struct NameReceiver : SxNamingDialogCallback
+{
+    void nameEntered (juce::String name, SxNamingDialog*) override { names.add (name); }
+    juce::StringArray names;
+};
+} // namespace
+
+TEST_F (LibraryHostFixture, TextDialogTakesTypedKeysAndClosesOnReturnOrEscape)
+{
+    struct Case
+    {
+        const char* what;
+        bool multiLine;
+        int closingKey;
+        const char* reported; // null: nothing reported
+        const char* textAfterReturn;
+    };
+
+    const Case cases[] = {
+        { "single line, Return confirms", false, juce::KeyPress::returnKey, "Hix", "Hix" },
+        { "multi-line, Return is a new line", true, juce::KeyPress::escapeKey, nullptr, "Hix\n" },
+        { "single line, Escape cancels", false, juce::KeyPress::escapeKey, nullptr, nullptr },
+    };
+
+    auto& main = host.main();
+    ASSERT_TRUE (host.openPicture());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NameReceiver receiver;
+        main.entered.clear();
+        main.exited.clear();
+
+        auto* dialog = new SxTextEditSimpleDialog ("bubbleText", &receiver, "Hi", juce::Font (14.0f), c.multiLine);
+        juce::Component::SafePointer<SxTextEditSimpleDialog> watched (dialog);
+        ASSERT_EQ (dialog->getParentComponent(), &main);
+        ASSERT_EQ (main.entered.size(), 1u);
+        EXPECT_EQ (main.entered[0].beep, 1);
+        ASSERT_TRUE (host.runUntil ([dialog]
+                                    { return ! dialog->animator.isAnimating (dialog) && dialog->editor->hasKeyboardFocus (false); }));
+
+        EXPECT_TRUE (host.keyPressed (juce::KeyPress ('x', {}, 'x')));
+
+        if (c.textAfterReturn != nullptr)
+        {
+            host.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            if (watched != nullptr)
+            {
+                EXPECT_EQ (dialog->editor->getText(), c.textAfterReturn);
+            }
+        }
+
+        if (c.closingKey != juce::KeyPress::returnKey)
+            host.keyPressed (juce::KeyPress (c.closingKey));
+
+        EXPECT_EQ (receiver.names, c.reported != nullptr ? juce::StringArray (c.reported) : juce::StringArray());
+        ASSERT_TRUE (host.runUntil ([&watched]
+                                    { return watched == nullptr; }));
+        EXPECT_EQ (main.exited.size(), 1u);
+        EXPECT_TRUE (main.areMainControlsEnabled());
+    }
+}
