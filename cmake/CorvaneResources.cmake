@@ -21,7 +21,7 @@ set_target_properties(corvane_artwork PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATC
 # The content pack beside the program, written by our own pack builder.
 function(corvane_add_content_pack program)
     add_executable(corvane_packtool ${CMAKE_SOURCE_DIR}/tools/packtool/PackTool.cpp)
-    target_link_libraries(corvane_packtool PRIVATE corvane_effects)
+    target_link_libraries(corvane_packtool PRIVATE corvane_effects corvane_library_filters)
     corvane_warnings(corvane_packtool)
 
     set(pack ${CMAKE_BINARY_DIR}/CorvaneBW.bin)

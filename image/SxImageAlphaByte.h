@@ -81,6 +81,10 @@ public:
     void drawThickLine (SxPathPoint start, SxPathPoint end, float lineWidth, std::uint8_t value) noexcept;
     void fillFramedRect (SxPixelRect rect, std::uint8_t fillGrey, std::uint8_t frameGrey, float cornerSize, float frameWidth);
 
+    // Each byte v inside the rectangle (inclusive corners, clamped to both masks; null is
+    // the whole overlap) becomes trunc(mask / 255 x v).
+    void multiplyByMask (const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
+
     //=======================================================================
     // The property-set form, one byte a pixel (ImageSerialisation.cpp). False for a
     // side above 65535; the reader gives null for damaged input and never throws.

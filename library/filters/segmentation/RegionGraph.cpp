@@ -1,5 +1,7 @@
 #include "library/filters/segmentation/RegionGraph.h"
 
+#include "library/filters/CImgBridge.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -491,6 +493,11 @@ std::uint32_t adler32Checksum (std::uint32_t value, const std::uint8_t* data, st
 
     const std::uint32_t result = (s2 << 16) | s1;
     return strict && result == 0 ? 0xffffffffu : result;
+}
+
+void segmentPictureByWatershed (SxImageRgbaBytes* picture, const float smoothing)
+{
+    watershedRgba (picture, smoothing, 10.0f);
 }
 
 } // namespace corvane

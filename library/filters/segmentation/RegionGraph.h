@@ -113,4 +113,8 @@ void sortPairsByFirst (std::vector<std::pair<int, int>>& pairs, bool descending)
 // Adler-32 from a running value; null data gives 1; with strict a result of 0 is -1.
 std::uint32_t adler32Checksum (std::uint32_t value, const std::uint8_t* data, std::size_t length, bool strict);
 
+// Flattens the picture into watershed regions (the colour watershed with a marker
+// threshold of 10 and the smoothing as its blur); small pictures are left unchanged.
+void segmentPictureByWatershed (SxImageRgbaBytes* picture, float smoothing);
+
 } // namespace corvane

@@ -1,0 +1,287 @@
+#include "library/filters/DistanceMaps.h"
+
+#include "FilterTestSupport.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace
+{
+bool isSet (std::uint8_t v) { return v >= 128; }
+
+// The cone of the nearest boundary pixel, found over every pixel of the mask: a pixel is
+// a boundary pixel when it is set and a neighbour inside the row is not, rows above the
+// first counting as the first row and the last row taking the second-to-last row's flags.
+std::vector<std::uint8_t> referenceRamp (const SxImageAlphaByte& m, int r)
+{
+    const int w = m.getWidth(), h = m.getHeight();
+    std::vector<std::uint8_t> boundary ((std::size_t) (w * h));
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int row = h >= 2 && y == h - 1 ? h - 2 : y;
+
+            if (! isSet (m.getValue (x, row)))
+                continue;
+
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int nx = x + dx, ny = std::clamp (row + dy, 0, h - 1);
+                    if (nx >= 0 && nx < w && ! isSet (m.getValue (nx, ny)))
+                        edge = true;
+                }
+            boundary[(std::size_t) (y * w + x)] = edge ? 1 : 0;
+        }
+
+    std::vector<std::uint8_t> out ((std::size_t) (w * h));
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            int best = m.getValue (x, y);
+            for (int by = std::max (0, y - r); by <= std::min (h - 1, y + r); ++by)
+                for (int bx = std::max (0, x - r); bx <= std::min (w - 1, x + r); ++bx)
+                {
+                    if (boundary[(std::size_t) (by * w + bx)] == 0)
+                        continue;
+                    const double tx = bx == x ? 0.0 : std::abs (bx - x) - 0.5;
+                    const double ty = by == y ? 0.0 : std::abs (by - y) - 0.5;
+                    const double d2 = (tx * tx + ty * ty) / (r * r);
+                    if (d2 < 1.0)
+                        best = std::max (best, (int) ((1.0 - std::sqrt (d2)) * 255.0));
+                }
+            out[(std::size_t) (y * w + x)] = (std::uint8_t) best;
+        }
+
+    return out;
+}
+
+Mask blobMask (int w, int h, unsigned seed)
+{
+    // Blocks of set pixels with holes, so boundaries run every way.
+    auto m = randomMask (w, h, seed, 2);
+    Mask smooth = std::make_unique<SxImageAlphaByte> (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            smooth->setValue (m->getValue (x / 6 * 6 % w, y / 5 * 5 % h) > 0 && m->getValue (x, y) < 255 - (int) (seed % 2) ? 255 : (x * y) % 97, x, y);
+    return smooth;
+}
+
+std::vector<std::uint8_t> bytesOf (const SxImageAlphaByte& m)
+{
+    return { m.getData(), m.getData() + m.getNumPixels() };
+}
+} // namespace
+
+TEST (DistanceMap, AgreesWithConeMaximaOverAllBoundaryPixels)
+{
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        for (int r = 1; r <= 6; ++r)
+            for (const bool outward : { true, false })
+            {
+                const auto source = blobMask (48, 48, seed);
+                auto target = std::make_unique<SxImageAlphaByte> (48, 48);
+                distanceMap (source.get(), target.get(), r, outward);
+
+                std::vector<std::uint8_t> expected;
+                if (outward)
+                {
+                    expected = referenceRamp (*source, r);
+                }
+                else
+                {
+                    SxImageAlphaByte inverted (*source);
+                    inverted.invert();
+                    expected = referenceRamp (inverted, r);
+                    for (auto& v : expected)
+                        v = (std::uint8_t) (255 - v);
+                }
+
+                SCOPED_TRACE (testing::Message() << "seed " << seed << " r " << r << " outward " << outward);
+                ASSERT_EQ (bytesOf (*target), expected);
+            }
+}
+
+TEST (DistanceMap, OneSetPixelGivesTheCone)
+{
+    SxImageAlphaByte mask (16, 16);
+    mask.fill (0);
+    mask.setValue (255, 8, 8);
+    const SxImageAlphaByte before (mask);
+    distanceMap (&mask, &mask, 3, true);
+
+    const struct
+    {
+        int x, y, value;
+    } cases[] = { { 8, 8, 255 }, { 9, 8, 212 }, { 10, 8, 127 }, { 11, 8, 42 }, { 12, 8, 0 }, { 5, 8, 42 }, { 9, 9, 194 }, { 8, 11, 42 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (mask.getValue (c.x, c.y), c.value) << c.x << "," << c.y;
+}
+
+TEST (DistanceMap, FullMaskAndSmallMasks)
+{
+    SxImageAlphaByte full (9, 7);
+    full.fill (255);
+    SxImageAlphaByte out (9, 7);
+    distanceMap (&full, &out, 4, true);
+    EXPECT_EQ (bytesOf (out), bytesOf (full));
+    // Inward, a mask without boundary is all inside, deeper than any radius; an empty
+    // mask is all outside.
+    distanceMap (&full, &out, 4, false);
+    EXPECT_EQ (bytesOf (out), bytesOf (full));
+    SxImageAlphaByte empty (9, 7);
+    empty.fill (0);
+    distanceMap (&empty, &out, 4, false);
+    EXPECT_EQ (bytesOf (out), std::vector<std::uint8_t> (63, 0));
+
+    // A one-row and a one-column mask: each row is its own upper and lower neighbour.
+    for (const auto& size : { std::pair { 12, 1 }, std::pair { 1, 12 }, std::pair { 1, 1 } })
+    {
+        auto m = randomMask (size.first, size.second, 9, 2);
+        auto t = std::make_unique<SxImageAlphaByte> (size.first, size.second);
+        distanceMap (m.get(), t.get(), 3, true);
+        EXPECT_EQ (bytesOf (*t), referenceRamp (*m, 3));
+    }
+
+    // Radius 0 copies; the source is never written, also for the inward map.
+    const auto source = blobMask (20, 10, 4);
+    const SxImageAlphaByte kept (*source);
+    auto copy = std::make_unique<SxImageAlphaByte> (20, 10);
+    distanceMap (source.get(), copy.get(), 0, true);
+    EXPECT_EQ (bytesOf (*copy), bytesOf (kept));
+    distanceMap (source.get(), copy.get(), 5, false);
+    EXPECT_EQ (bytesOf (*source), bytesOf (kept));
+}
+
+TEST (DistanceMap, BandCountsGiveIdenticalBytes)
+{
+    const auto source = blobMask (61, 203, 7);
+
+    for (const int r : { 1, 10, 60 })
+    {
+        SxImageAlphaByte expected (61, 203);
+        {
+            const ScopedSingleThreadRows oneThread;
+            distanceMap (source.get(), &expected, r, true);
+        }
+
+        for (const int threads : { 2, 4, 8 })
+        {
+            const ScopedRowBandThreadCount bands (threads);
+            SxImageAlphaByte out (61, 203);
+            distanceMap (source.get(), &out, r, true);
+            EXPECT_EQ (bytesOf (out), bytesOf (expected)) << "r " << r << " threads " << threads;
+        }
+    }
+}
+
+TEST (DistanceMap, MaskedKeepsOneSideOfTheBoundary)
+{
+    const auto source = blobMask (40, 30, 2);
+    const SxImageAlphaByte kept (*source);
+
+    for (const bool outward : { true, false })
+    {
+        SxImageAlphaByte ramp (40, 30), masked (40, 30);
+        distanceMap (source.get(), &ramp, 4, outward);
+        distanceMapMasked (source.get(), &masked, 4, outward);
+
+        // The same mask for one image or two.
+        SxImageAlphaByte inPlace (*source);
+        distanceMapMasked (&inPlace, &inPlace, 4, outward);
+        EXPECT_EQ (bytesOf (inPlace), bytesOf (masked));
+        EXPECT_EQ (bytesOf (*source), bytesOf (kept));
+
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                const int s = kept.getValue (x, y), v = masked.getValue (x, y);
+                // Outward: the ramp outside, times the inverted source; inward: the
+                // inward ramp (255 minus the inward map) inside, times the source.
+                const int expected = outward ? (int) ((float) (255 - s) / 255.0f * (float) ramp.getValue (x, y))
+                                             : (int) ((float) s / 255.0f * (float) (255 - ramp.getValue (x, y)));
+                ASSERT_EQ (v, expected) << x << "," << y << " outward " << outward;
+                if ((outward && s == 255) || (! outward && s == 0))
+                {
+                    ASSERT_EQ (v, 0);
+                }
+            }
+    }
+}
+
+TEST (DistanceMap, SoftEdgeGrowsByTheBlurRadius)
+{
+    SxImageAlphaByte mask (21, 21), out (21, 21);
+    mask.fill (0);
+    mask.fillRect (9, 9, 11, 11, 255);
+    softEdgeMask (&mask, &out, 3);
+
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+        {
+            EXPECT_TRUE (out.getValue (x, y) == 0 || out.getValue (x, y) == 255);
+            if (x >= 9 && x <= 11 && y >= 9 && y <= 11)
+            {
+                EXPECT_EQ (out.getValue (x, y), 255);
+            }
+        }
+    EXPECT_EQ (out.getValue (10, 7), 255); // reached by the blur
+    EXPECT_EQ (out.getValue (0, 0), 0);
+}
+
+TEST (DistanceMapParts, KernelRunLengthsAndPlanes)
+{
+    int half = 0;
+    const std::unique_ptr<int[]> kernel ([&]
+                                         { int* c = makeGaussianKernel255 (1.0, half); return c - half; }());
+    ASSERT_EQ (half, 4);
+    const int expected[] = { 0, 2, 34, 154, 255, 154, 34, 2, 0 };
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (kernel[(std::size_t) i], expected[i]);
+
+    // Every other byte of 7, x, 7, x, 7, x, 2: a stepped line.
+    const std::uint8_t line[] = { 7, 0, 7, 0, 7, 0, 2 };
+    RunLengthPair pairs[4];
+    EXPECT_EQ (runLengthsAlongLine (line, pairs, 2, 4), pairs + 4);
+    const RunLengthPair want[] = { { 3, 7 }, { 2, 7 }, { 1, 7 }, { 1, 2 } };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (pairs[i].remaining, want[i].remaining);
+        EXPECT_EQ (pairs[i].value, want[i].value);
+    }
+
+    ShortPlane source (4, 3), same (4, 3), smaller (2, 2), larger (5, 4);
+    for (std::size_t i = 0; i < source.values.size(); ++i)
+        source.values[i] = (std::uint16_t) (1000 + i);
+    copyShortPlane (same, source);
+    EXPECT_EQ (same.values, source.values);
+    copyShortPlane (smaller, source);
+    EXPECT_EQ (smaller.values, (std::vector<std::uint16_t> { 1000, 1001, 1004, 1005 }));
+    copyShortPlane (larger, source);
+    EXPECT_EQ (larger.row (2)[3], 1011);
+    EXPECT_EQ (larger.row (3)[4], 0);
+}
+
+TEST (MultiplyByMask, ScalesInsideTheRectangleClampedToBothMasks)
+{
+    SxImageAlphaByte image (6, 4), mask (4, 5);
+    image.fill (200);
+    mask.fill (128);
+    const SxPixelRect reaching (2.0f, -3.0f, 40.0f, 1.0f);
+    image.multiplyByMask (&mask, &reaching);
+
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ (image.getValue (x, y), x >= 2 && x <= 3 && y <= 1 ? 100 : 200) << x << "," << y;
+
+    image.multiplyByMask (&mask);
+    EXPECT_EQ (image.getValue (0, 3), 100);
+    EXPECT_EQ (image.getValue (5, 3), 200);
+}
