@@ -61,8 +61,17 @@ void BM_BilateralRgbaCimg (benchmark::State& state)
 
 void BM_ResizeRgbaLanczos (benchmark::State& state)
 {
-    onPictureCopies (state, [] (SxImageRgbaBytes* p)
-                     { resizeRgbaLanczos (p, p->getWidth() / 2, p->getHeight() / 2); });
+    // The resize replaces the picture by a smaller one: each round starts from a full copy.
+    const auto original = photo (state);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        SxImageRgbaBytes work (original.get());
+        state.ResumeTiming();
+        resizeRgbaLanczos (&work, original->getWidth() / 2, original->getHeight() / 2);
+        benchmark::ClobberMemory();
+    }
 }
 
 void BM_SmoothRgbaAnisotropic (benchmark::State& state)

@@ -1,5 +1,6 @@
 #include "image/SxContentPack.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/ContentPackOverride.h"
 
 #include "image/PictureFromImage.h"
 #include "image/SafeXml.h"
@@ -7,6 +8,7 @@
 #include "image/SxPropertySet.h"
 #include "image/XorScramble.h"
 
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -290,8 +292,27 @@ juce::String ContentPack::getOptionData (const juce::String& packName, const juc
 
 namespace SxContentPack
 {
+namespace
+{
+    std::atomic<const corvane::ContentPack*> packOverride { nullptr };
+}
+
+ScopedPackFile::ScopedPackFile (const juce::File& packFile)
+    : pack (std::make_unique<corvane::ContentPack> (corvane::ContentPack::read (packFile))),
+      previous (packOverride.exchange (pack.get()))
+{
+}
+
+ScopedPackFile::~ScopedPackFile()
+{
+    packOverride.store (previous);
+}
+
 const corvane::ContentPack& getPack()
 {
+    if (const auto* replaced = packOverride.load())
+        return *replaced;
+
     static std::once_flag once;
     static corvane::ContentPack pack;
     std::call_once (once, []

@@ -1,4 +1,5 @@
 #include "library/filters/AnisotropicSmoothing.h"
+#include "library/filters/ContourSketch.h"
 #include "library/filters/MedianFilters.h"
 #include "library/filters/TensorSmoothing.h"
 
@@ -231,7 +232,7 @@ void diffusionTensorsOf (CImgFloats& field, const CImgFloats& planes, const floa
         } });
 }
 
-void smoothMaskAnisotropic (SxImageAlphaByte* mask, const float sigma, const float /*preStrength*/, const bool preFilter, const int style, const int passes)
+void smoothMaskAnisotropic (SxImageAlphaByte* mask, const float sigma, const float preStrength, const bool preFilter, const int style, const int passes)
 {
     if (mask == nullptr || mask->isEmpty())
         return;
@@ -239,10 +240,11 @@ void smoothMaskAnisotropic (SxImageAlphaByte* mask, const float sigma, const flo
     const int w = mask->getWidth(), h = mask->getHeight();
     const float u = pictureScale (w, h);
 
-    // The contour-sketch step of the pre-filter joins once the sketch filter is in this
-    // library; until then only the median runs.
     if (preFilter)
+    {
         medianFromCopy (mask, (int) u);
+        contourSketchMask (mask, mask, u * preStrength, 1.0f, 0.2f);
+    }
 
     const AnisotropicPass pass = style == 2   ? AnisotropicPass { 2.0f, 70.0f, 1.1f }
                                  : style == 1 ? AnisotropicPass { 2.0f, 95.0f, 1.1f }

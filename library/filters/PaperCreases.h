@@ -5,6 +5,7 @@
 #include "image/SxPixelRect.h"
 #include "library/filters/SxCreaseData.h"
 #include "library/filters/geometry/SxSegment.h"
+#include "library/filters/lighting/SxHeightField.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,6 +22,14 @@ struct CreaseHeights
 {
     float* data = nullptr;
     int width = 0, height = 0;
+
+    CreaseHeights() noexcept = default;
+    CreaseHeights (float* heights, int w, int h) noexcept : data (heights), width (w), height (h) {}
+    // A height field's own heights; a null field is an absent one.
+    CreaseHeights (SxHeightField* field) noexcept
+        : data (field != nullptr ? field->getData() : nullptr), width (field != nullptr ? field->getWidth() : 0), height (field != nullptr ? field->getHeight() : 0)
+    {
+    }
 
     bool isEmpty() const noexcept { return data == nullptr || width <= 0 || height <= 0; }
 };

@@ -51,6 +51,8 @@ private:
     int width = 0, height = 0;
 };
 
+using HeightField = SxHeightField;
+
 namespace corvane
 {
 // x the smallest and y the largest height; an empty field gives 65535 and -65535.

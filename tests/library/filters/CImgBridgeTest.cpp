@@ -1,5 +1,6 @@
 #include "library/filters/CImgBridge.h"
 #include "library/filters/AnisotropicSmoothing.h"
+#include "library/filters/ContourSketch.h"
 #include "library/filters/TensorSmoothing.h"
 
 #include "FilterTestSupport.h"
@@ -273,6 +274,21 @@ TEST (AnisotropicSmoothing, PassesAlphaAndEqualise)
         auto m = greyOf (*small);
         smoothMaskAnisotropic (m.get(), 1.0f, 1.0f, true, style, 2);
         EXPECT_NE (bytesOf (*m), bytesOf (*greyOf (*small))) << style;
+    }
+
+    // The pre-filter draws the (median-filtered) mask as a contour sketch before smoothing;
+    // at 48 px the median's radius is 0.
+    {
+        const float strength = 60.0f;
+        auto filtered = greyOf (*small);
+        smoothMaskAnisotropic (filtered.get(), 1.0f, strength, true, 0, 1);
+        auto byHand = greyOf (*small);
+        contourSketchMask (byHand.get(), byHand.get(), pictureScale (48, 40) * strength, 1.0f, 0.2f);
+        smoothMaskAnisotropic (byHand.get(), 1.0f, strength, false, 0, 1);
+        EXPECT_EQ (bytesOf (*filtered), bytesOf (*byHand));
+        auto unfiltered = greyOf (*small);
+        smoothMaskAnisotropic (unfiltered.get(), 1.0f, strength, false, 0, 1);
+        EXPECT_NE (bytesOf (*filtered), bytesOf (*unfiltered));
     }
 
     auto passes = greyOf (*picture);

@@ -11,13 +11,15 @@ namespace
 {
     struct Field
     {
-        Field (int w, int h) : width (w), height (h), values ((std::size_t) w * (std::size_t) h) {}
+        Field (int w, int h) : width (w), height (h), values ((std::size_t) w * (std::size_t) h), field (SxHeightField::borrow (values.data(), w, h)) {}
 
-        CreaseHeights view() { return { values.data(), width, height }; }
+        // The renderers take the height field itself.
+        CreaseHeights view() { return &field; }
         float at (int x, int y) const { return values[(std::size_t) y * (std::size_t) width + (std::size_t) x]; }
 
         int width, height;
         std::vector<float> values;
+        SxHeightField field;
     };
 
     SxCreaseData styleOf (int type, int wayUp, float width, float uneven = 0.25f)

@@ -10,6 +10,8 @@
 #include "app/GenericAppDocument.h"
 #include "app/MakerSite.h"
 #include "app/ZendriMainWindow.h"
+#include "image/ContentPackBuilder.h"
+#include "image/ContentPackOverride.h"
 #include "presets/Confirm.h"
 #include "support/TempHome.h"
 
@@ -218,6 +220,18 @@ public:
     void answerConfirmations (ScopedConfirmAnswerer::Answerer answerer) { confirmAnswerer.emplace (std::move (answerer)); }
     // The network requests go to this root (https, or http to a loopback server).
     bool setNetworkHost (const juce::String& root) { return maker::setSiteRoot (root); }
+    // The content pack the readers see from now on, written by the pack builder into the
+    // host's home; the product's own pack comes back with the host's end.
+    bool usePack (const corvane::ContentPackBuilder& builder)
+    {
+        const auto file = home.getHome().getChildFile ("TestPack.bin");
+        if (! builder.writeTo (file))
+            return false;
+
+        pack.reset();
+        pack = std::make_unique<SxContentPack::ScopedPackFile> (file);
+        return true;
+    }
     void setDocumentZoom (float zoom)
     {
         document().zoom = zoom;
@@ -357,6 +371,7 @@ private:
     ZendriMainWindow* window = nullptr;
     LibraryHostComponent* component = nullptr;
     std::optional<ScopedConfirmAnswerer> confirmAnswerer;
+    std::unique_ptr<SxContentPack::ScopedPackFile> pack;
     juce::int64 eventTime = 1000000;
     bool ready = false;
 };

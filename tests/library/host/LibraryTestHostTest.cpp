@@ -3,10 +3,12 @@
 
 #include "LibraryTestHost.h"
 
+#include "image/SxContentPack.h"
 #include "widgets/ToolkitHost.h"
 
 #include <gtest/gtest.h>
 
+using corvane::test::LibraryHost;
 using corvane::test::LibraryHostFixture;
 
 TEST_F (LibraryHostFixture, ModalStateGoesThroughTheRealMainComponent)
@@ -111,4 +113,27 @@ TEST_F (LibraryHostFixture, SeamsAnswerInsteadOfTheUser)
 
     host.setDocumentZoom (2.5f);
     EXPECT_EQ (host.document().getZoom(), 2.5f);
+}
+
+TEST (LibraryHostPack, ReadersSeeTheBuiltPackWhileTheHostLives)
+{
+    juce::Image dot (juce::Image::SingleChannel, 3, 2, true);
+    dot.setPixelAt (1, 1, juce::Colour::fromRGBA (0, 0, 0, 200));
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (dot, png));
+
+    corvane::ContentPackBuilder builder (1);
+    builder.addItem ("Host_Test_Content", "dot", png.getMemoryBlock());
+    {
+        LibraryHost host;
+        ASSERT_TRUE (host.isReady());
+        ASSERT_TRUE (host.usePack (builder));
+
+        EXPECT_EQ (SxContentPack::getItemCount ("Host_Test_Content"), 1);
+        std::unique_ptr<SxImageAlphaByte> mask (SxContentPack::loadGrayImage ("Host_Test_Content", "dot"));
+        ASSERT_NE (mask, nullptr);
+        EXPECT_EQ (mask->getWidth(), 3);
+        EXPECT_EQ (mask->getHeight(), 2);
+    }
+    EXPECT_EQ (SxContentPack::getItemCount ("Host_Test_Content"), 0);
 }
