@@ -91,7 +91,9 @@ TEST (InterfaceImages, BlankArtworkKeepsEveryPictureSize)
         EXPECT_EQ (blank.getBounds(), decoded.getBounds()) << name;
         // Clear, unless the name was not a PNG and so was decoded after all.
         if (blank.getPixelData() != decoded.getPixelData())
+        {
             EXPECT_EQ (blank.getPixelAt (blank.getWidth() / 2, blank.getHeight() / 2).getARGB(), 0u) << name;
+        }
         ++checked;
     }
 
