@@ -454,7 +454,10 @@ GenericAppComponentLayers::~GenericAppComponentLayers() = default;
 
 void GenericAppComponentLayers::initialisationComplete()
 {
-    startTimer (initialisationTimerId, 100);
+    // A batch shows nothing and starts at once: its decode has been running since the
+    // start, and the wait would only delay the render.
+    if (! isBatchRequested())
+        startTimer (initialisationTimerId, 100);
 
     if (isExchangeHost())
         startTimer (hostImageTimerId, 325);
@@ -463,4 +466,7 @@ void GenericAppComponentLayers::initialisationComplete()
     if (sendToAppController == nullptr)
         sendToAppController = std::make_unique<SxProShareSendToAppController> (getSendToProgramsFolder());
     createShareController();
+
+    if (isBatchRequested())
+        GenericAppComponent::initialisationComplete();
 }

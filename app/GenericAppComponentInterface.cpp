@@ -403,7 +403,9 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
 
     layerManager->invalidateFrom (effectLayer, notify);
 
-    if (mainTabController == nullptr)
+    // A batch shows nothing: the effect's controls and tools would only be built to be
+    // thrown away at its exit.
+    if (mainTabController == nullptr || batchRequested)
         return;
 
     detachTabPages();

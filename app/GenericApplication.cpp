@@ -9,6 +9,7 @@
 #include "platform/PlatformFolders.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationRequests.h"
+#include "widgets/InterfaceImages.h"
 
 #include <iostream>
 
@@ -63,6 +64,16 @@ GenericApplication::GenericApplication()
     crashOptions.showMessage = crashMessageWanted (getCommandLineParameters());
     corvane::platform::installCrashHandler (crashOptions);
     applicationInstance = this;
+
+    // A batch's input is decoded from here on, while the toolkit connects to the display
+    // and the window and the effects are made: the decode is the longest part of a
+    // batch's start. Should the batch not run after all, the load is simply waited for.
+    const auto batch = corvane::parseBatchCommandLine (getCommandLineParameters());
+    if (batch.isBatch && batch.inputPath.isNotEmpty())
+    {
+        batchInput = std::make_unique<corvane::PictureLoadAhead>();
+        batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));
+    }
 }
 
 GenericApplication::~GenericApplication()
@@ -73,6 +84,7 @@ GenericApplication::~GenericApplication()
     {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         batchLookAndFeel.reset();
+        corvane::useBlankInterfaceImages (false);
     }
 
     if (applicationInstance == this)
@@ -173,12 +185,11 @@ void GenericApplication::initialise (const juce::String& line)
 
     if (batchRun)
     {
-        // Decoded while the window and the effects are made.
-        batchInput = std::make_unique<corvane::PictureLoadAhead>();
-        batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));
-
         batchLookAndFeel = std::make_unique<BatchLookAndFeel>();
         juce::LookAndFeel::setDefaultLookAndFeel (batchLookAndFeel.get());
+
+        // Nothing is painted, so no artwork is decoded either.
+        corvane::useBlankInterfaceImages (true);
     }
 
     mainWindow = std::make_unique<ZendriMainWindow>();

@@ -35,8 +35,8 @@ private:
     void prepareFullSizeBuffers (juce::Point<int> size);
 
     // The decoded picture, the effect's output, its work and scratch pictures; the
-    // picture layer's region mask.
-    static constexpr int fullSizePictures = 4, fullSizePlanes = 1;
+    // picture layer's region mask and the local contrast's luminance plane.
+    static constexpr int fullSizePictures = 4, fullSizePlanes = 2;
     static constexpr std::size_t minPreparedPixels = std::size_t (1) << 20;
 
     juce::File file;

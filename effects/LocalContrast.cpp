@@ -2,12 +2,14 @@
 
 #include "effects/ColourRestoration.h"
 #include "image/ParallelRows.h"
+#include "image/PixelBuffer.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -95,6 +97,33 @@ namespace
             p.reset();
             held = 0;
             p.reset (new T[need]);
+            held = need;
+        }
+    }
+
+    // The luminance plane is as large as a picture's alpha plane: large ones come from a
+    // mapping of their own, like the picture buffers, so a batch's render finds one
+    // faulted in while the program started, and elsewhere huge pages make its first
+    // touch cheap. Every byte of it is written before it is read.
+    struct BytePlaneDeleter
+    {
+        void operator() (std::uint8_t* p) const noexcept { corvane::pixelbuffer::release (p); }
+    };
+
+    using BytePlane = std::unique_ptr<std::uint8_t[], BytePlaneDeleter>;
+
+    void ensurePlane (BytePlane& p, std::size_t& held, std::size_t need)
+    {
+        if (need > held || (double) need < 0.9 * (double) held)
+        {
+            p.reset();
+            held = 0;
+            void* fresh = need >= corvane::pixelbuffer::largeBufferBytes ? corvane::platform::mapZeroedBuffer (need, true) : nullptr;
+            if (fresh == nullptr)
+                fresh = std::malloc (need);
+            if (fresh == nullptr)
+                throw std::bad_alloc();
+            p.reset (static_cast<std::uint8_t*> (fresh));
             held = need;
         }
     }
@@ -563,7 +592,8 @@ HeSeriesImageRows::HeSeriesImageRows (SxImageRgbaBytes* picture) noexcept
 //==============================================================================
 struct LocalContrastWorkspace::Planes
 {
-    std::unique_ptr<std::uint8_t[]> luminance, lowByte, referenceHigh, referenceLow;
+    BytePlane luminance;
+    std::unique_ptr<std::uint8_t[]> lowByte, referenceHigh, referenceLow;
     std::unique_ptr<std::int32_t[]> accumulator, cosineField, sineField;
     std::size_t luminanceHeld = 0, accumulatorHeld = 0, cosineHeld = 0, sineHeld = 0;
     // All terms at once: the lanes' tables, and per tile its column sums and one row.
