@@ -837,6 +837,8 @@ TEST (LocalContrast, WorkspaceHoldsTheLuminanceAndLittleMore)
     // The effect's run keeps no picture-sized planes of 32-bit values: a 1301 x 975 run
     // holds the luminance bytes and per-tile column sums.
     const int width = 1301, height = 975;
+    // Each thread's tile keeps its own column sums, so the split is fixed.
+    ScopedRowBandThreadCount threads (8);
     auto picture = fixturePicture (width, height, 3, 2);
     LocalContrastWorkspace workspace;
     localContrastSeries (picture.get(), picture.get(), 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f, workspace);

@@ -117,8 +117,9 @@ TEST_F (LibraryHostFixture, SeamsAnswerInsteadOfTheUser)
 
 TEST (LibraryHostPack, ReadersSeeTheBuiltPackWhileTheHostLives)
 {
-    juce::Image dot (juce::Image::SingleChannel, 3, 2, true);
-    dot.setPixelAt (1, 1, juce::Colour::fromRGBA (0, 0, 0, 200));
+    // JUCE's PNG writer reads every picture as 4 bytes a pixel, so the dot is ARGB.
+    juce::Image dot (juce::Image::ARGB, 3, 2, true);
+    dot.setPixelAt (1, 1, juce::Colour::fromRGBA (200, 200, 200, 255));
     juce::MemoryOutputStream png;
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (dot, png));
 
