@@ -4,6 +4,7 @@
 #include "image/ParallelRows.h"
 #include "library/filters/FilterRows.h"
 #include "library/filters/PolygonMosaicInternal.h"
+#include "library/filters/geometry/PointLists.h"
 
 #include <juce_core/juce_core.h>
 
@@ -752,102 +753,9 @@ void fillPolygonMaskScaled (SxImageAlphaByte* mask, const std::vector<SxPathPoin
     if (mask == nullptr || mask->isEmpty() || points.empty())
         return;
 
-    const auto fill = (std::uint8_t) std::clamp (value <= 1.0f ? (int) (value * 255.0f) : (value < 256.0f ? (int) value : 255), 0, 255);
-
-    struct Edge
-    {
-        std::int64_t x, firstRow, lastRow, dx, dy, e;
-    };
-
-    std::vector<SxPathPoint> closed (points);
-    if (closed.front().x != closed.back().x || closed.front().y != closed.back().y)
-        closed.push_back (closed.front());
-
-    std::vector<Edge> pending;
-    std::int64_t minRow = 100000, maxRow = 0;
-
-    for (std::size_t i = 0; i < closed.size(); ++i)
-    {
-        const std::int64_t x = truncToInt (closed[i].x), y = truncToInt (closed[i].y);
-        minRow = std::min (minRow, y);
-        maxRow = std::max (maxRow, y);
-
-        if (i == 0)
-            continue;
-
-        std::int64_t ax = truncToInt (closed[i - 1].x), ay = truncToInt (closed[i - 1].y), bx = x, by = y;
-
-        if (ay == by)
-            continue;
-        if (ay > by)
-        {
-            std::swap (ax, bx);
-            std::swap (ay, by);
-        }
-
-        pending.push_back ({ ax, ay, by, bx - ax, by - ay, 0 });
-    }
-
-    std::stable_sort (pending.begin(), pending.end(), [] (const Edge& a, const Edge& b)
-                      { return a.firstRow < b.firstRow; });
-
-    const int width = mask->getWidth();
-    const std::int64_t lastRow = std::min (maxRow, (std::int64_t) mask->getHeight() - 1);
-    std::vector<Edge> active;
-    std::size_t next = 0;
-
-    for (auto y = minRow; y <= lastRow; ++y)
-    {
-        std::erase_if (active, [y] (const Edge& e)
-                       { return e.lastRow == y; });
-
-        for (auto& e : active)
-        {
-            if (e.dx == 0)
-                continue;
-
-            const auto q = e.dx / e.dy;
-            e.x += q;
-            e.e += 2 * e.dx - 2 * e.dy * q;
-
-            if (e.e > e.dy)
-            {
-                ++e.x;
-                e.e -= 2 * e.dy;
-            }
-            else if (e.e < -e.dy)
-            {
-                --e.x;
-                e.e += 2 * e.dy;
-            }
-        }
-
-        for (; next < pending.size() && pending[next].firstRow <= y; ++next)
-        {
-            const auto& e = pending[next];
-
-            if (e.firstRow < y)
-                continue; // starts above the first row walked: never active
-
-            const auto at = std::find_if (active.begin(), active.end(), [&e] (const Edge& o)
-                                          { return o.x > e.x || (o.x == e.x && o.dx * e.dy > e.dx * o.dy); });
-            active.insert (at, e);
-        }
-
-        if (y < 0)
-            continue;
-
-        auto* row = mask->getLinePointer ((int) y);
-
-        for (std::size_t i = 0; i + 1 < active.size(); i += 2)
-        {
-            const auto x0 = std::max<std::int64_t> (active[i].x + 1, 0);
-            const auto x1 = std::min<std::int64_t> (active[i + 1].x - 1, width - 1);
-
-            for (auto x = x0; x <= x1; ++x)
-                row[x] = fill;
-        }
-    }
+    const int fill = ! (value > 0.0f) ? 0 : (value <= 1.0f ? (int) (value * 255.0f) : (value < 255.0f ? (int) value : 255));
+    PointList closed (points);
+    fillPolygonMask (closed, mask, (std::uint8_t) fill);
 }
 
 //==============================================================================
