@@ -160,13 +160,67 @@ namespace
         return points;
     }
 
-    // Covered pixels of the polygon, each with its coverage K (255 without antialiasing).
+    // Even-odd rule.
+    bool insidePolygon (const TilePolygon& polygon, float x, float y) noexcept
+    {
+        bool inside = false;
+
+        for (int i = 0, j = polygon.count - 1; i < polygon.count; j = i++)
+        {
+            const auto& a = polygon.points[(std::size_t) i];
+            const auto& b = polygon.points[(std::size_t) j];
+
+            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y))
+                inside = ! inside;
+        }
+
+        return inside;
+    }
+
+    // Covered pixels of the polygon inside the rectangle, each with its coverage K: 255
+    // for the pixels of the row spans, or with antialiasing 255 times the share of a 3 x 3
+    // grid of samples in the pixel that fall inside.
     template <typename Fn>
     void forEachCoveredPixel (const TilePolygon& polygon, MosaicRect rect, MosaicState& state, Fn&& fn)
     {
-        computeSpans (polygon, state);
-        forEachSpanPixel (state, rect, [&] (int x, int y)
-                          { fn (x, y, 255); });
+        if (! state.settings.antialiasing)
+        {
+            computeSpans (polygon, state);
+            forEachSpanPixel (state, rect, [&] (int x, int y)
+                              { fn (x, y, 255); });
+            return;
+        }
+
+        if (polygon.count < 3)
+            return;
+
+        float minX = polygon.points[0].x, maxX = minX, minY = polygon.points[0].y, maxY = minY;
+
+        for (int i = 1; i < polygon.count; ++i)
+        {
+            const auto& p = polygon.points[(std::size_t) i];
+            minX = std::min (minX, p.x);
+            maxX = std::max (maxX, p.x);
+            minY = std::min (minY, p.y);
+            maxY = std::max (maxY, p.y);
+        }
+
+        const int left = std::max (truncToInt (std::floor (minX)), rect.left), right = std::min (truncToInt (maxX), rect.right - 1);
+        const int top = std::max (truncToInt (std::floor (minY)), rect.top), bottom = std::min (truncToInt (maxY), rect.bottom - 1);
+        constexpr float sample[3] = { 1.0f / 6.0f, 0.5f, 5.0f / 6.0f };
+
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+            {
+                int covered = 0;
+
+                for (const float sy : sample)
+                    for (const float sx : sample)
+                        covered += insidePolygon (polygon, (float) x + sx, (float) y + sy) ? 1 : 0;
+
+                if (covered > 0)
+                    fn (x, y, 255 * covered / 9);
+            }
     }
 
     void renderTilePolygon (const TilePolygon& polygon, SxImageRgbaBytes* picture, SxImageAlphaByte* mask, float offset, MosaicRect rect, MosaicState& state)
