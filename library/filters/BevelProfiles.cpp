@@ -19,9 +19,14 @@ namespace
             out[x] = profileByte (p.Profile::profile ((float) in[x] / 255.0f, (float) x, (float) y, scale));
     }
 
-    float ripNoise (const ValueNoise& noise, float size, float x, float y, float scale) noexcept
+    // 1 at and above 1, 0 at and below 0; between, whether v passes the noise.
+    float ripped (float v, bool passes) noexcept
     {
-        return noise.sample (x / scale / (12.0f * size) + 100.0f, y / scale / (12.0f * size) + 100.0f);
+        if (v >= 1.0f)
+            return 1.0f;
+        if (v <= 0.0f)
+            return 0.0f;
+        return passes ? 1.0f : 0.0f;
     }
 
     ValueNoise seededNoise (int seed) noexcept
@@ -55,20 +60,16 @@ void SxBevelStraight::profileRow (const std::uint8_t* in, std::uint8_t* out, int
 }
 
 //==============================================================================
-SxBevelRipInside::SxBevelRipInside (int seed, float noiseSize) noexcept : noise (seededNoise (seed)), size (noiseSize) {}
+SxBevelRipNoise::SxBevelRipNoise (int seed, float noiseSize) noexcept : noise (seededNoise (seed)), size (noiseSize) {}
 
-float SxBevelRipInside::noiseAt (float x, float y, float scale) const noexcept
+float SxBevelRipNoise::noiseAt (float x, float y, float scale) const noexcept
 {
-    return ripNoise (noise, size, x, y, scale);
+    return noise.sample (x / scale / (12.0f * size) + 100.0f, y / scale / (12.0f * size) + 100.0f);
 }
 
 float SxBevelRipInside::profile (float v, float x, float y, float scale) const
 {
-    if (v >= 1.0f)
-        return 1.0f;
-    if (v <= 0.0f)
-        return 0.0f;
-    return v > noiseAt (x, y, scale) ? 1.0f : 0.0f;
+    return ripped (v, v > noiseAt (x, y, scale));
 }
 
 void SxBevelRipInside::profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const
@@ -76,20 +77,9 @@ void SxBevelRipInside::profileRow (const std::uint8_t* in, std::uint8_t* out, in
     rowThrough (*this, in, out, count, y, scale);
 }
 
-SxBevelRipOutside::SxBevelRipOutside (int seed, float noiseSize) noexcept : noise (seededNoise (seed)), size (noiseSize) {}
-
-float SxBevelRipOutside::noiseAt (float x, float y, float scale) const noexcept
-{
-    return ripNoise (noise, size, x, y, scale);
-}
-
 float SxBevelRipOutside::profile (float v, float x, float y, float scale) const
 {
-    if (v >= 1.0f)
-        return 1.0f;
-    if (v <= 0.0f)
-        return 0.0f;
-    return noiseAt (x, y, scale) > v ? 0.0f : 1.0f;
+    return ripped (v, ! (noiseAt (x, y, scale) > v));
 }
 
 void SxBevelRipOutside::profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const

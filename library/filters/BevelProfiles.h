@@ -30,18 +30,13 @@ public:
     void profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const override;
 };
 
-// 1 from v = 1 on, 0 up to v = 0; between, 1 where v exceeds the noise at
-// (x / scale / (12 noiseSize) + 100, y / scale / (12 noiseSize) + 100), else 0. The noise is
-// initialised with 200 and then given the seed.
-class SxBevelRipInside final : public SxBevelCallback
+// The noise of the two ripped profiles: initialised with 200, then given the seed, and
+// read at (x / scale / (12 noiseSize) + 100, y / scale / (12 noiseSize) + 100).
+class SxBevelRipNoise : public SxBevelCallback
 {
 public:
-    SxBevelRipInside (int seed, float noiseSize) noexcept;
+    SxBevelRipNoise (int seed, float noiseSize) noexcept;
 
-    float profile (float v, float x, float y, float scale) const override;
-    void profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const override;
-
-    // The noise the profile compares with at (x, y).
     float noiseAt (float x, float y, float scale) const noexcept;
 
 private:
@@ -49,21 +44,25 @@ private:
     float size;
 };
 
-// As the inside profile, except that v equal to the noise gives 1: 0 only where the noise
-// exceeds v.
-class SxBevelRipOutside final : public SxBevelCallback
+// 1 from v = 1 on, 0 up to v = 0; between, 1 where v exceeds the noise, else 0.
+class SxBevelRipInside final : public SxBevelRipNoise
 {
 public:
-    SxBevelRipOutside (int seed, float noiseSize) noexcept;
+    using SxBevelRipNoise::SxBevelRipNoise;
 
     float profile (float v, float x, float y, float scale) const override;
     void profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const override;
+};
 
-    float noiseAt (float x, float y, float scale) const noexcept;
+// As the inside profile, except that v equal to the noise gives 1: 0 only where the noise
+// exceeds v.
+class SxBevelRipOutside final : public SxBevelRipNoise
+{
+public:
+    using SxBevelRipNoise::SxBevelRipNoise;
 
-private:
-    ValueNoise noise;
-    float size;
+    float profile (float v, float x, float y, float scale) const override;
+    void profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const override;
 };
 
 } // namespace corvane
