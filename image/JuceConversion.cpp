@@ -258,22 +258,40 @@ void SxImageAlphaByte::toJuceImage (juce::Image& out) const
     }
 
     juce::Image image (juce::Image::ARGB, width, height, false);
-    {
-        const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
-
-        parallelRows (height, width, [&] (int first, int end)
-                      {
-            for (int y = first; y < end; ++y)
-            {
-                const auto* src = getLinePointer (y);
-                auto* dst = bitmap.getLinePointer (y);
-
-                for (int x = 0, xEnd = width, step = bitmap.pixelStride; x < xEnd; ++x, dst += step)
-                {
-                    dst[0] = dst[1] = dst[2] = src[x];
-                    dst[3] = 255;
-                }
-            } });
-    }
+    writeToJuceImage (image, {}, false);
     out = std::move (image);
+}
+
+void SxImageAlphaByte::writeToJuceImage (juce::Image& target, SxPixelRect region, bool notify) const
+{
+    if (! target.isValid())
+        return;
+
+    if (! isEmpty() && target.getFormat() == juce::Image::ARGB)
+    {
+        const auto area = clampedRegion (region, juce::jmin (width, target.getWidth()), juce::jmin (height, target.getHeight()));
+
+        if (! area.isEmpty())
+        {
+            const auto left = area.columns.first, count = area.columns.size();
+            const juce::Image::BitmapData bitmap (target, left, area.rows.first, count, area.rows.size(), juce::Image::BitmapData::writeOnly);
+
+            parallelRows (bitmap.height, count, [&] (int first, int end)
+                          {
+                for (int r = first; r < end; ++r)
+                {
+                    const auto* src = getLinePointer (area.rows.first + r) + left;
+                    auto* dst = bitmap.getLinePointer (r);
+
+                    for (int x = 0, step = bitmap.pixelStride; x < count; ++x, dst += step)
+                    {
+                        dst[0] = dst[1] = dst[2] = src[x];
+                        dst[3] = 255;
+                    }
+                } });
+        }
+    }
+
+    if (notify)
+        target.getPixelData()->sendDataChangeMessage();
 }

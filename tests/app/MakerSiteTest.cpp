@@ -1,6 +1,6 @@
 // The maker's addresses and the newsletter request against a server of the test's own.
 
-#include "app/MakerSite.h"
+#include "platform/MakerSite.h"
 #include "LoopbackServer.h"
 #include "support/TempHome.h"
 
