@@ -49,8 +49,9 @@ void embossByTiledTexture (SxImageRgbaBytes* picture,
 void dropShadowFromAlpha (SxImageRgbaBytes* picture, SxRgbaPixel colour, float radius, int offsetX, int offsetY);
 // Every pixel (x, y) takes the blurred mask at (x + x2 - x1, y + y2 - y1).
 void dropShadowFromMaskCopy (SxImageRgbaBytes* picture, const SxImageAlphaByte* mask, SxRgbaPixel colour, float radius, int x1, int y1, int x2, int y2);
-// The part of the mask that, moved by the offset, covers the rectangle grown by
-// 1.25 x radius (or the whole picture) is blurred and composited there.
+// The part of the mask that, moved by the offset, covers the rectangle (or the whole
+// picture) grown by 1.25 x radius is blurred and composited there. An all-zero rectangle
+// is not grown; an inverted one (the empty marker too) draws nothing.
 void dropShadowFromMask (SxImageRgbaBytes* picture,
                          const SxImageAlphaByte* mask,
                          SxRgbaPixel colour,
