@@ -162,7 +162,8 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
     if (! covers (w, h, objectMask) || field->isEmpty() || field->getWidth() < w || field->getHeight() < h)
         return overall;
 
-    const bool wholeRegion = rect == nullptr || rect->isEmptyMarker() || rect->isAllZero();
+    // An empty marker stays inverted (it is never grown): nothing to render.
+    const bool wholeRegion = rect == nullptr;
     SxPixelRect region = wholeRegion ? SxPixelRect (0.0f, 0.0f, (float) (w - 1), (float) (h - 1)) : *rect;
     Box regionBox;
     regionBox.add (truncSaturated (region.left), truncSaturated (region.top), truncSaturated (region.right), truncSaturated (region.bottom));

@@ -127,6 +127,39 @@ TEST (ProjectedShadows, ObjectMaskAndSeveralLights)
     }
 }
 
+TEST (ProjectedShadows, ARectangleLimitsTheRenderToItself)
+{
+    const auto original = stickerPicture();
+    const auto field = rampField (32, 32, 0.05f);
+
+    for (const int lightCount : { 1, 2 })
+    {
+        auto shading = shadowShading (6.0f, 1.0f);
+        if (lightCount == 2)
+            shading.addLight (std::make_unique<SxLight> (0.3f, 0.2f, SxRgbaPixel (127, 255, 255, 255)));
+
+        SxImageRgbaBytes whole (original.get());
+        shading.renderProjectedShadows (&whole, &field, nullptr, 1.0f, 1.0f);
+
+        SxImageRgbaBytes part (original.get());
+        const SxPixelRect rect (2.0f, 10.0f, 12.0f, 25.0f);
+        shading.renderProjectedShadows (&part, &field, &rect, 1.0f, 1.0f);
+
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                const bool inside = x >= 2 && x <= 12 && y >= 10 && y <= 25;
+                ASSERT_EQ (part.getPixel (x, y), inside ? whole.getPixel (x, y) : original->getPixel (x, y)) << lightCount << ": " << x << ", " << y;
+            }
+
+        // The empty marker (what the bounds give for no change) renders nothing.
+        SxImageRgbaBytes none (original.get());
+        const auto marker = SxPixelRect::emptyMarker();
+        EXPECT_TRUE (shading.renderProjectedShadows (&none, &field, &marker, 1.0f, 1.0f).isEmptyMarker());
+        EXPECT_TRUE (samePictures (none, *original));
+    }
+}
+
 TEST (ProjectedShadows, BoundsCoverWhatARenderChanges)
 {
     const auto original = stickerPicture();
