@@ -90,3 +90,35 @@ TEST (LightMaps, ShadingMask)
     p.shading.renderShadingMask (&withField, &field, p.material, SxPixelRect());
     EXPECT_NE (withField.getValue (5, 3), expected);
 }
+
+TEST (LightMaps, SameBytesOnAnyCpuCount)
+{
+    for (const int rows : { 7, 3, 1, 90 })
+    {
+        const auto input = noisePicture (300, rows, (unsigned) rows + 7);
+        const auto field = rampField (300, rows, 0.02f);
+        SxImageAlphaByte texture (7, 5);
+        for (int i = 0; i < 35; ++i)
+            texture.getData()[i] = (std::uint8_t) (i * 29);
+
+        expectSameOnAnyCpuCount (*input,
+                                 [&] (SxImageRgbaBytes& picture)
+                                 {
+                                     SxMaterial material;
+                                     material.texture = &texture;
+                                     material.tileTexture = true;
+                                     material.setHeightField (&field, false);
+                                     SxShading shading;
+                                     shading.prepareLights (&picture, material, true);
+                                     SxHeightField diffuse (300, rows), specular (300, rows);
+                                     shading.computeLightMaps (&diffuse, &specular, &field, material, 0, SxPixelRect (0.0f, 0.0f, 299.0f, 1000.0f));
+                                     shading.applyLightMaps (&picture, &diffuse, &specular, 0, 0.7f, SxPixelRect (0.0f, 0.0f, 299.0f, 1000.0f));
+
+                                     // The shading mask goes into the picture's alpha.
+                                     SxImageAlphaByte mask (300, rows);
+                                     shading.renderShadingMask (&mask, &field, material, SxPixelRect (0.0f, 0.0f, 299.0f, 1000.0f));
+                                     for (int i = 0; i < 300 * rows; ++i)
+                                         picture.getData()[i].a = mask.getData()[i];
+                                 });
+    }
+}

@@ -191,3 +191,23 @@ TEST (TextureRelief, DropShadows)
     corvane::dropShadowFromMaskCopy (copied.get(), &mask, black, 3.0f, 5, 5, 0, 0);
     EXPECT_TRUE (samePictures (*whole, *copied));
 }
+
+TEST (TextureRelief, SameBytesOnAnyCpuCount)
+{
+    for (const int rows : { 7, 3, 1, 90 })
+    {
+        const auto input = noisePicture (300, rows, (unsigned) rows + 3);
+        const auto texture = gradientTexture (13, 11);
+        SxImageAlphaByte mask (300, rows);
+        for (int i = 0; i < 300 * rows; ++i)
+            mask.getData()[i] = (std::uint8_t) (i * 7);
+
+        expectSameOnAnyCpuCount (*input,
+                                 [&] (SxImageRgbaBytes& picture)
+                                 {
+                                     corvane::embossByTexture (&picture, &texture, &mask, 0.8f, -45.0f, 55.0f, 2.0f, 0.01f, 0.5f, nullptr);
+                                     corvane::embossByTiledTexture (&picture, &texture, 0.3f, 30.0f, 40.0f, 1.0f, 40.0f);
+                                     corvane::dropShadowFromMask (&picture, &mask, SxRgbaPixel (120, 0, 0, 0), 3.0f, 2.0f, 1.0f, nullptr);
+                                 });
+    }
+}
