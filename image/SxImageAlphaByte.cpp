@@ -34,6 +34,21 @@ void SxImageAlphaByte::setFromRgba (const SxImageRgbaBytes* picture)
     setGreyMeanOf (picture);
 }
 
+void SxImageAlphaByte::copyAlphaOf (const SxImageRgbaBytes* picture)
+{
+    const int w = picture != nullptr ? picture->getWidth() : 0;
+    const int h = picture != nullptr ? picture->getHeight() : 0;
+
+    if (w != width || h != height)
+    {
+        SxImageAlphaByte resized (w, h);
+        takeOver (resized);
+    }
+
+    if (picture != nullptr)
+        picture->extractChannel (this, 0);
+}
+
 void SxImageAlphaByte::setGreyMeanOf (const SxImageRgbaBytes* picture) noexcept
 {
     if (picture == nullptr || picture->isEmpty() || isEmpty())

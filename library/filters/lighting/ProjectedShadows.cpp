@@ -8,7 +8,6 @@
 #include "library/filters/lighting/PaperShadows.h"
 #include "library/filters/lighting/SxHeightField.h"
 #include "library/filters/lighting/SxShading.h"
-#include "library/filters/lighting/TextureRelief.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +129,7 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
 
     if (! givenMask)
     {
-        copyAlphaOf (alphaMask, *picture);
+        alphaMask.copyAlphaOf (picture);
         objectMask = &alphaMask;
     }
 

@@ -134,17 +134,6 @@ void fillTiledTexture (SxImageAlphaByte* target, const SxImageAlphaByte* texture
                     });
 }
 
-void copyAlphaOf (SxImageAlphaByte& mask, const SxImageRgbaBytes& picture)
-{
-    if (mask.getWidth() != picture.getWidth() || mask.getHeight() != picture.getHeight())
-    {
-        SxImageAlphaByte sized (picture.getWidth(), picture.getHeight());
-        mask.swapContentsWith (sized);
-    }
-
-    picture.extractChannel (&mask, 0);
-}
-
 void lightPixel (SxRgbaPixel& pixel, SxVector3 n, float weight, const SxLight& light, float brightness, float highlight) noexcept
 {
     const auto& l = light.direction;
@@ -314,7 +303,7 @@ void dropShadowFromAlpha (SxImageRgbaBytes* picture, SxRgbaPixel colour, float r
         return;
 
     SxImageAlphaByte mask;
-    copyAlphaOf (mask, *picture);
+    mask.copyAlphaOf (picture);
     blurTwice (mask, radius);
     compositeShifted (picture, mask, colour, offsetX, offsetY);
 }

@@ -16,9 +16,6 @@ namespace corvane
 // bilinear from 0.5 on). A scale of 0 or less leaves the target unchanged.
 void fillTiledTexture (SxImageAlphaByte* target, const SxImageAlphaByte* texture, float scale, float offsetX, float offsetY);
 
-// The mask takes the picture's size and its alpha bytes.
-void copyAlphaOf (SxImageAlphaByte& mask, const SxImageRgbaBytes& picture);
-
 // Lights one pixel by a light's colour bytes: brighter where the normal faces the light
 // more than a flat surface, darker where less; alpha is kept.
 void lightPixel (SxRgbaPixel& pixel, SxVector3 normal, float weight, const SxLight& light, float brightness, float highlight) noexcept;
