@@ -1,4 +1,5 @@
 #include "effects/FractionalBlurs.h"
+#include "image/ParallelRows.h"
 #include "image/PictureLoops.h"
 #include "image/PixelRules.h"
 #include "image/SxImageAlphaByte.h"
@@ -99,6 +100,26 @@ namespace
     {
         const int t = value * by;
         return (std::uint8_t) ((((t + 128) >> 8) + t + 128) >> 8);
+    }
+
+    // The picture pixel (its alpha scaled by a given object mask) composited over the
+    // shadow: the shadow lies beneath it. Where there is no shadow the pixel stays as it
+    // is, transparent colour bytes included.
+    void layPictureOver (SxRgbaPixel& pixel, SxRgbaPixel shadow, std::uint8_t objectValue, bool givenMask) noexcept
+    {
+        auto p = pixel;
+        if (givenMask)
+            p.a = scaleByte (p.a, objectValue);
+
+        if (shadow.a != 0)
+        {
+            blendPixelOver (&shadow, p);
+            pixel = shadow;
+        }
+        else
+        {
+            pixel = p;
+        }
     }
 
     bool covers (int w, int h, const SxImageAlphaByte* mask) noexcept
@@ -246,38 +267,33 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
         blurFractionalInBox (s.get(), &blurred, softness, { (float) dirty.x1, (float) dirty.y1, (float) dirty.x2, (float) dirty.y2 });
         s.reset();
 
-        for (int y = dirty.y1; y <= dirty.y2; ++y)
-        {
-            auto* line = picture->getLinePointer (y);
-            const auto* m = objectMask->getLinePointer (y);
-            const auto* shadow = blurred.getLinePointer (y);
-            auto* acc = several ? accumulation->getLinePointer (y - pictureRegion.y1) - pictureRegion.x1 : nullptr;
+        // Rows are independent here: every pixel reads and writes only its own place.
+        forEachRowBand (dirty.y2 - dirty.y1 + 1,
+                        8,
+                        [&] (int begin, int end)
+                        {
+                            for (int y = dirty.y1 + begin; y < dirty.y1 + end; ++y)
+                            {
+                                auto* line = picture->getLinePointer (y);
+                                const auto* m = objectMask->getLinePointer (y);
+                                const auto* shadow = blurred.getLinePointer (y);
+                                auto* acc = several ? accumulation->getLinePointer (y - pictureRegion.y1) - pictureRegion.x1 : nullptr;
 
-            for (int x = dirty.x1; x <= dirty.x2; ++x)
-            {
-                if (m[x] == 255)
-                    continue;
+                                for (int x = dirty.x1; x <= dirty.x2; ++x)
+                                {
+                                    if (m[x] == 255)
+                                        continue;
 
-                auto c = colour;
-                c.a = scaleByte (shadow[x], colour.a);
+                                    auto c = colour;
+                                    c.a = scaleByte (shadow[x], colour.a);
 
-                if (several)
-                {
-                    blendPixelOver (acc + x, c);
-                    continue;
-                }
-
-                auto p = line[x];
-                if (givenMask)
-                    p.a = scaleByte (p.a, m[x]);
-
-                // The shadow lies beneath the picture; where there is none the
-                // pixel stays as it is, transparent colour bytes included.
-                if (c.a != 0)
-                    blendPixelOver (&c, p);
-                line[x] = c.a != 0 ? c : p;
-            }
-        }
+                                    if (several)
+                                        blendPixelOver (acc + x, c);
+                                    else
+                                        layPictureOver (line[x], c, m[x], givenMask);
+                                }
+                            }
+                        });
 
         overallBox.add (dirty.x1, dirty.y1, dirty.x2, dirty.y2);
     }
@@ -287,27 +303,21 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
 
     if (several)
     {
-        for (int y = overallBox.y1; y <= overallBox.y2; ++y)
-        {
-            auto* line = picture->getLinePointer (y);
-            const auto* m = objectMask->getLinePointer (y);
-            const auto* acc = accumulation->getLinePointer (y - pictureRegion.y1) - pictureRegion.x1;
+        forEachRowBand (overallBox.y2 - overallBox.y1 + 1,
+                        8,
+                        [&] (int begin, int end)
+                        {
+                            for (int y = overallBox.y1 + begin; y < overallBox.y1 + end; ++y)
+                            {
+                                auto* line = picture->getLinePointer (y);
+                                const auto* m = objectMask->getLinePointer (y);
+                                const auto* acc = accumulation->getLinePointer (y - pictureRegion.y1) - pictureRegion.x1;
 
-            for (int x = overallBox.x1; x <= overallBox.x2; ++x)
-            {
-                if (m[x] == 255)
-                    continue;
-
-                auto p = line[x];
-                if (givenMask)
-                    p.a = scaleByte (p.a, m[x]);
-
-                auto c = acc[x];
-                if (c.a != 0)
-                    blendPixelOver (&c, p);
-                line[x] = c.a != 0 ? c : p;
-            }
-        }
+                                for (int x = overallBox.x1; x <= overallBox.x2; ++x)
+                                    if (m[x] != 255)
+                                        layPictureOver (line[x], acc[x], m[x], givenMask);
+                            }
+                        });
     }
 
     return { (float) overallBox.x1, (float) overallBox.y1, (float) overallBox.x2, (float) overallBox.y2 };

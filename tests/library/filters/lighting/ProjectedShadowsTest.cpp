@@ -179,3 +179,25 @@ TEST (ProjectedShadows, BoundsCoverWhatARenderChanges)
                 ASSERT_TRUE ((float) x >= bounds.left && (float) x <= bounds.right && (float) y >= bounds.top && (float) y <= bounds.bottom) << x << ", " << y;
             }
 }
+
+TEST (ProjectedShadows, SameBytesOnAnyCpuCount)
+{
+    for (const int rows : { 7, 3, 1, 90 })
+    {
+        const auto input = noisePicture (120, rows, (unsigned) rows + 40);
+        const auto field = rampField (120, rows, 0.01f);
+        SxImageAlphaByte objects (120, rows);
+        for (int i = 0; i < 120 * rows; ++i)
+            objects.getData()[i] = (std::uint8_t) ((i % 120) / 30 == 1 ? 255 : (i * 13) % 256);
+
+        for (const int lightCount : { 1, 2 })
+        {
+            auto shading = shadowShading (3.0f, 1.0f);
+            if (lightCount == 2)
+                shading.addLight (std::make_unique<SxLight> (0.3f, 0.2f, SxRgbaPixel (127, 255, 255, 255)));
+
+            expectSameOnAnyCpuCount (*input, [&] (SxImageRgbaBytes& picture)
+                                     { shading.renderProjectedShadows (&picture, &objects, &field, nullptr, 1.0f, 1.0f, true); });
+        }
+    }
+}
