@@ -98,5 +98,7 @@ private:
     int width = 0, height = 0;
 
     void takeOver (SxImageAlphaByte& replacement) noexcept;
+    // Reallocates (zero-filled) to the picture's size unless it has it already.
+    void takeSizeOf (const SxImageRgbaBytes* picture);
     void setGreyMeanOf (const SxImageRgbaBytes* picture) noexcept;
 };

@@ -89,6 +89,14 @@ TEST (LightMaps, ShadingMask)
     SxImageAlphaByte withField (10, 6);
     p.shading.renderShadingMask (&withField, &field, p.material, SxPixelRect());
     EXPECT_NE (withField.getValue (5, 3), expected);
+
+    // A face turned slightly away from the light (L just below 0) keeps the diffuse grey
+    // L x 0.5 + 0.125 with no highlight term, where pow would give NaN.
+    const auto away = rampField (10, 6, -3.0f);
+    SxImageAlphaByte turned (10, 6);
+    p.shading.renderShadingMask (&turned, &away, p.material, SxPixelRect());
+    EXPECT_GT (turned.getValue (5, 3), 0);
+    EXPECT_LT (turned.getValue (5, 3), 31);
 }
 
 TEST (LightMaps, SameBytesOnAnyCpuCount)
