@@ -212,6 +212,8 @@ SxDrawCanvasDialogComponent::~SxDrawCanvasDialogComponent()
     }
 }
 
+bool SxDrawCanvasDialogComponent::isOpen() const { return frame != nullptr; }
+
 void SxDrawCanvasDialogComponent::setBrushSize (float diameter)
 {
     if (canvas != nullptr)

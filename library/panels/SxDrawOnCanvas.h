@@ -96,7 +96,8 @@ public:
     // cancelled first.
     virtual void showDialog (SxDrawing drawing, SxImageAlphaByte* mask, const juce::String& caption);
 
-    bool isShowing() const { return frame != nullptr; }
+    // While its frame is open.
+    bool isOpen() const;
 
     void buttonClicked (juce::Button* button) override { controlChanged (button); }
     void controlChanged (juce::Component* source) override;

@@ -172,7 +172,9 @@ void SxNewProjectWizard::buildWizard()
         textureName = "sketch01";
 
     auto* productName = corvane::getToolkitHost();
-    addLabel (*this, "projectWizardMainLabel", "Welcome to " + (productName != nullptr ? productName->getProductName() : juce::String()), 30.0f, juce::Justification::centred, "(parent.width / 2) - (300 / 2), 35, left + 300, top + 40");
+    auto* title = addLabel (*this, "projectWizardMainLabel", "Welcome to " + (productName != nullptr ? productName->getProductName() : juce::String()), 30.0f, juce::Justification::centred, "(parent.width / 2) - (300 / 2), 35, left + 300, top + 40");
+    // The product's name is longer than the title's 300 px: narrowed, not cut.
+    title->setMinimumHorizontalScale (0.5f);
 
     separator = new SxPaintComponent ("underScoreSeperatorComponent", this);
     container->addAndMakeVisible (separator);
@@ -263,6 +265,11 @@ void SxNewProjectWizard::buildWizard()
     tallButton = addSizeButton ("Tall", "tallImageSizeButton", "593, 245, left + 55, top + 75");
     wideButton = addSizeButton ("Wide", "wideImageSizeButton", "658, 250, left + 75, top + 55");
     customButton = addSizeButton ("Custom", "customImageSizeButton", "745, 250, left + 65, top + 60");
+    // Then the stored size shows as chosen.
+    (sizeMode == 0 ? squareButton : sizeMode == 1 ? tallButton
+                                : sizeMode == 3   ? customButton
+                                                  : wideButton)
+        ->setSelected (true, true);
 
     startRow = new SxComponent ({});
     startRow->setInterceptsMouseClicks (false, true);

@@ -1132,6 +1132,16 @@ EXACT_SIZES = {
 }
 
 
+# The picture-book wizards' page dots, shown at 9 x 9: round, the current page's lit.
+WIZARD_PAGE_DOTS = {"BlueButton": ACCENT, "BlueButtonDisabled": mix(ACCENT, PANEL, 0.65)}
+EXACT_SIZES.update({name: (18, 18) for name in WIZARD_PAGE_DOTS})
+
+
+def draw_wizard_page_dot(cv, name):
+    w, h = cv.w, cv.h
+    cv.circle(w / 2, h / 2, w / 2 - 1.5, WIZARD_PAGE_DOTS[name])
+
+
 def size_of(name):
     if name in EXACT_SIZES:
         return EXACT_SIZES[name]
@@ -1536,7 +1546,9 @@ def draw_item(name):
     w, h = size_of(name)
     cv = Canvas(w, h)
     low = name.lower()
-    if low.startswith("doc_shadow"):
+    if name in WIZARD_PAGE_DOTS:
+        draw_wizard_page_dot(cv, name)
+    elif low.startswith("doc_shadow"):
         draw_shadow_piece(cv, name)
     elif low.startswith("crop-circle"):
         cv.circle(w / 2, h / 2 + 1, w / 2 - 4, (0, 0, 0), 0.45)

@@ -165,7 +165,7 @@ TEST_F (CanvasFixture, ClearWhitensTheMaskAndTellsNobody)
     white->fill (255);
     EXPECT_TRUE (sameBytes (*mask, *white));
     EXPECT_TRUE (owner.drawings.empty());
-    EXPECT_TRUE (dialog.isShowing());
+    EXPECT_TRUE (dialog.isOpen());
 }
 
 TEST_F (CanvasFixture, CancelAndAClickOutsidePutTheMaskBackApplyKeepsTheMarks)
@@ -199,7 +199,7 @@ TEST_F (CanvasFixture, CancelAndAClickOutsidePutTheMaskBackApplyKeepsTheMarks)
 
         ASSERT_TRUE (host.runUntil ([&]
                                     { return frame == nullptr; }));
-        EXPECT_FALSE (dialog.isShowing());
+        EXPECT_FALSE (dialog.isOpen());
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
         EXPECT_EQ (dialog.canvas, nullptr);
 

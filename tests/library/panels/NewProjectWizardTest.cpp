@@ -116,6 +116,8 @@ TEST_F (NewProjectFixture, WithNothingStoredAWideWhiteColourProjectIsOffered)
     EXPECT_EQ (w.backgroundSegmentControl->controller->getSelectedSegment(), 1);
     EXPECT_EQ (LibraryHost::find<juce::Label> (w, "projectWizardMainLabel")->getText(), "Welcome to Corvane Black & White");
     EXPECT_EQ (w.squareButton->getBounds(), juce::Rectangle<int> (528, 250, 55, 55));
+    EXPECT_TRUE (w.wideButton->selected);
+    EXPECT_FALSE (w.squareButton->selected || w.tallButton->selected || w.customButton->selected);
     EXPECT_EQ (w.customImage->getBounds(), juce::Rectangle<int> (757, 145, 53, 53));
     EXPECT_EQ (w.customImage->imageButton->getBounds(), juce::Rectangle<int> (0, 0, 53, 53));
     EXPECT_FALSE (w.customImage->captionLabel->isVisible());
