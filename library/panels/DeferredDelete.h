@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ToolkitHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace corvane
@@ -12,6 +14,20 @@ void deleteAsync (ComponentType* component)
     juce::Component::SafePointer<ComponentType> target (component);
     juce::MessageManager::callAsync ([target]
                                      { delete target.getComponent(); });
+}
+
+// The end of a pop-up that deletes itself: out of the modal state, hidden at once,
+// deleted from the message loop. Only the first call for a pop-up does anything.
+template <typename ComponentType>
+void dismissAndDeleteAsync (ComponentType* component, bool& dismissed)
+{
+    if (dismissed)
+        return;
+
+    dismissed = true;
+    exitModal (component);
+    component->setVisible (false);
+    deleteAsync (component);
 }
 
 } // namespace corvane

@@ -28,6 +28,19 @@ SxPixelRect thumbnailPlacement (int width, int height)
 }
 
 SxPixelRect wholeOf (int width, int height) { return { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f }; }
+
+// The square cut of a picture or mask, box averaged; null when memory is short.
+template <typename Picture>
+corvane::Retained<Picture> coverThumbnail (const Picture& source)
+{
+    corvane::Retained<Picture> thumbnail (Picture::create (thumbnailSide, thumbnailSide));
+    const auto w = source.getWidth(), h = source.getHeight();
+
+    if (thumbnail != nullptr)
+        thumbnail->drawScaled (&source, wholeOf (w, h), thumbnailPlacement (w, h), SxResampleMode::boxAverage);
+
+    return thumbnail;
+}
 } // namespace
 
 SxCustomImageComponent::SxCustomImageComponent (const juce::String&, const juce::String& caption) : SxComponent ({})
@@ -95,8 +108,10 @@ void SxCustomImageComponent::showPlaceholder()
     imageButton->setImages (false, true, true, placeholder, 0.9f, {}, placeholder, 1.0f, {}, placeholder, 1.0f, {});
 }
 
-void SxCustomImageComponent::showThumbnailImage (const juce::Image& image)
+void SxCustomImageComponent::showThumbnailImage (const SxImageRgbaBytes& thumbnail)
 {
+    juce::Image image;
+    thumbnail.toJuceImage (image);
     hasImage = true;
     imageButton->setImages (false, true, true, image, 0.9f, {}, image, 1.0f, {}, image, 1.0f, {});
     closeButton->setVisible (true);
@@ -111,16 +126,8 @@ void SxCustomImageComponent::setThumbnail (const SxImageRgbaBytes* picture)
         return;
     }
 
-    const corvane::Retained<SxImageRgbaBytes> thumbnail (SxImageRgbaBytes::create (thumbnailSide, thumbnailSide));
-    if (thumbnail == nullptr)
-        return;
-
-    const auto w = picture->getWidth(), h = picture->getHeight();
-    thumbnail->drawScaled (picture, wholeOf (w, h), thumbnailPlacement (w, h), SxResampleMode::boxAverage);
-
-    juce::Image image;
-    thumbnail->toJuceImage (image);
-    showThumbnailImage (image);
+    if (const auto thumbnail = coverThumbnail (*picture))
+        showThumbnailImage (*thumbnail);
 }
 
 void SxCustomImageComponent::setThumbnailFromMask (const SxImageAlphaByte* mask)
@@ -132,18 +139,13 @@ void SxCustomImageComponent::setThumbnailFromMask (const SxImageAlphaByte* mask)
         return;
     }
 
-    const corvane::Retained<SxImageAlphaByte> scaled (SxImageAlphaByte::create (thumbnailSide, thumbnailSide));
+    const auto scaled = coverThumbnail (*mask);
     const corvane::Retained<SxImageRgbaBytes> thumbnail (SxImageRgbaBytes::create (thumbnailSide, thumbnailSide));
     if (scaled == nullptr || thumbnail == nullptr)
         return;
 
-    const auto w = mask->getWidth(), h = mask->getHeight();
-    scaled->drawScaled (mask, wholeOf (w, h), thumbnailPlacement (w, h), SxResampleMode::boxAverage);
     thumbnail->copyFromAlpha (scaled.get());
-
-    juce::Image image;
-    thumbnail->toJuceImage (image);
-    showThumbnailImage (image);
+    showThumbnailImage (*thumbnail);
 }
 
 void SxCustomImageComponent::setImageFile (const juce::File& file, bool notify)

@@ -66,7 +66,7 @@ public:
 
 private:
     void showPlaceholder();
-    void showThumbnailImage (const juce::Image& image);
+    void showThumbnailImage (const SxImageRgbaBytes& thumbnail);
 
     std::unique_ptr<juce::FileChooser> chooser;
 

@@ -186,16 +186,7 @@ void SxInfoWizardController::inputAttemptWhenModal()
 
 void SxInfoWizardController::mouseUpAttemptWhenModal() { close(); }
 
-void SxInfoWizardController::close()
-{
-    if (closing)
-        return;
-
-    closing = true;
-    corvane::exitModal (this);
-    setVisible (false);
-    corvane::deleteAsync (this);
-}
+void SxInfoWizardController::close() { corvane::dismissAndDeleteAsync (this, closing); }
 
 bool SxInfoWizardController::isInterestedInFileDrag (const juce::StringArray& files)
 {

@@ -53,16 +53,7 @@ void SxSingleWizardController::inputAttemptWhenModal()
 
 void SxSingleWizardController::mouseUpAttemptWhenModal() { dismiss(); }
 
-void SxSingleWizardController::dismiss()
-{
-    if (dismissed)
-        return;
-
-    dismissed = true;
-    corvane::exitModal (this);
-    setVisible (false);
-    corvane::deleteAsync (this);
-}
+void SxSingleWizardController::dismiss() { corvane::dismissAndDeleteAsync (this, dismissed); }
 
 //==============================================================================
 SxWizardController* SxWizardController::show (const juce::Image& picture, const juce::String& name, bool force)
@@ -95,16 +86,7 @@ void SxWizardController::paint (juce::Graphics& g)
     g.drawRoundedRectangle ((float) x, (float) y, (float) w, (float) h, 7.0f, (float) frameThickness);
 }
 
-void SxWizardController::mouseDown (const juce::MouseEvent&)
-{
-    if (dismissed)
-        return;
-
-    dismissed = true;
-    corvane::exitModal (this);
-    setVisible (false);
-    corvane::deleteAsync (this);
-}
+void SxWizardController::mouseDown (const juce::MouseEvent&) { corvane::dismissAndDeleteAsync (this, dismissed); }
 
 //==============================================================================
 void SxPopupWizardControllerLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
