@@ -627,3 +627,55 @@ TEST_F (PlacementTool, WithoutRenderingWhileDraggingStepsOnlyRepaint)
     EXPECT_FALSE (host.main().regionRenders[0].flag);
     EXPECT_FLOAT_EQ (owner->at (0).centre.x, 140.0f);
 }
+
+TEST_F (PlacementTool, AGroupFrameOverTurnedPlacementsIsUnturnedWithWholeSides)
+{
+    select ({ 1, 2 }); // placement 2 is turned by 0.5
+    const auto& f = tool->selectionFrame;
+    EXPECT_EQ (f.orientation, 0.0);
+    EXPECT_EQ (f.scale.x, std::floor (f.scale.x));
+    EXPECT_EQ (f.scale.y, std::floor (f.scale.y));
+
+    const auto b1 = owner->at (1).getBounds(), b2 = owner->at (2).getBounds();
+    EXPECT_FLOAT_EQ (f.centre.x, (std::min (b1.left, b2.left) + std::max (b1.right, b2.right)) * 0.5f);
+    EXPECT_FLOAT_EQ (f.scale.y, (float) (int) (std::max (b1.bottom, b2.bottom) - std::min (b1.top, b2.top) + 1.0f));
+}
+
+namespace
+{
+// A subclass that shows the turn handle the base tool leaves to its subclasses.
+struct TurnHandleTool : SxPlacementTool
+{
+    using SxPlacementTool::SxPlacementTool;
+
+    void paintOverlay (juce::Graphics& g, const SxPixelRect& area) override
+    {
+        SxPlacementTool::paintOverlay (g, area);
+        for (auto* p : getSelectedPlacements())
+            paintRotateHandle (g, area, p);
+    }
+};
+
+struct TurnHandle : PlacementToolFixture<TurnHandleTool>
+{
+};
+} // namespace
+
+TEST_F (TurnHandle, SitsOnThePlacementsOwnAxis25ViewPixelsBelowItsBottomEdge)
+{
+    host.setZoom (1.0f);
+    owner->at (1) = makePlacement (300, 180, 80, 80, 0.4, true);
+    tool->placementsChanged();
+
+    const float d = 40.0f + 25.0f;
+    const auto at = view (300.0f + d * std::sin (0.4f), 180.0f + d * std::cos (0.4f));
+    EXPECT_TRUE (nearColour (host.viewPixel ((int) std::lround (at.x), (int) std::lround (at.y)), juce::Colours::white, 8));
+
+    // The centre-resize tool draws none.
+    SxCenterResizePlacementTool plain ("plain", {}, {}, {});
+    plain.callback = owner;
+    host.activate (plain);
+    owner->at (1).isSelected = true;
+    EXPECT_FALSE (nearColour (host.viewPixel ((int) std::lround (at.x), (int) std::lround (at.y)), juce::Colours::white, 8));
+    host.main().activateTool (nullptr);
+}
