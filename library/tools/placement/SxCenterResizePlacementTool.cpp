@@ -262,16 +262,8 @@ bool SxCenterResizePlacementTool::handleKeyPress (const juce::KeyPress& key)
         return false;
     }
 
-    if (key == juce::KeyPress (juce::KeyPress::rightKey))
-        return nudgeCurrent (1, 0);
-    if (key == juce::KeyPress (juce::KeyPress::leftKey))
-        return nudgeCurrent (-1, 0);
-    if (key == juce::KeyPress (juce::KeyPress::upKey))
-        return nudgeCurrent (0, -1);
-    if (key == juce::KeyPress (juce::KeyPress::downKey))
-        return nudgeCurrent (0, 1);
-
-    return false;
+    int dx = 0, dy = 0;
+    return arrowStep (key, dx, dy) && nudgeCurrent (dx, dy);
 }
 
 bool SxCenterResizePlacementTool::nudgeCurrent (int dx, int dy)

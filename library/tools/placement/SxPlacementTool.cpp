@@ -580,15 +580,27 @@ bool SxPlacementTool::handleKeyPress (const juce::KeyPress& key)
         return false;
     }
 
-    if (key == juce::KeyPress (juce::KeyPress::rightKey))
-        return nudge (1, 0);
-    if (key == juce::KeyPress (juce::KeyPress::leftKey))
-        return nudge (-1, 0);
-    if (key == juce::KeyPress (juce::KeyPress::upKey))
-        return nudge (0, -1);
-    if (key == juce::KeyPress (juce::KeyPress::downKey))
-        return nudge (0, 1);
+    int dx = 0, dy = 0;
+    return arrowStep (key, dx, dy) && nudge (dx, dy);
+}
 
+bool SxPlacementTool::arrowStep (const juce::KeyPress& key, int& dx, int& dy) noexcept
+{
+    // Exact comparisons: an arrow with a modifier held is another key press.
+    const struct
+    {
+        int code, x, y;
+    } arrows[] = { { juce::KeyPress::rightKey, 1, 0 }, { juce::KeyPress::leftKey, -1, 0 }, { juce::KeyPress::upKey, 0, -1 }, { juce::KeyPress::downKey, 0, 1 } };
+
+    for (const auto& a : arrows)
+    {
+        if (key == juce::KeyPress (a.code))
+        {
+            dx = a.x;
+            dy = a.y;
+            return true;
+        }
+    }
     return false;
 }
 

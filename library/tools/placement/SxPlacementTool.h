@@ -164,6 +164,9 @@ protected:
     // trunc(15 / zoom) x 3 becomes 1.
     float limitShrink (float k, SxPathPoint size) const noexcept;
 
+    // The step of an arrow key pressed without modifiers; false for any other key.
+    static bool arrowStep (const juce::KeyPress& key, int& dx, int& dy) noexcept;
+
     float getZoom() const noexcept;
     SxPathPoint toPicture (SxPathPoint viewPoint) const;
     SxPathPoint toView (SxPathPoint picturePoint) const;
