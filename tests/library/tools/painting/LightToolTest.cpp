@@ -363,6 +363,24 @@ TEST_P (LightTool, AnEmbeddedEditorFollowsTheSelectedLightAfterADeleteOrAReset)
     }
 }
 
+TEST_P (LightTool, TheCallOutLeavesAHostsPanelAlone)
+{
+    auto panel = std::make_unique<SxLayoutComponent> (false, false);
+    panel->setSize (250, 300);
+    juce::Component::SafePointer<SxLayoutComponent> alive (panel.get());
+    tool->setEditorPanel (panel.get());
+    tool->buildLightEditor (&light (0));
+
+    tool->openLightEditor (&light (0));
+    ASSERT_NE (tool->callOutBox.get(), nullptr);
+    EXPECT_NE (alive.getComponent(), nullptr) << "the host's panel is the host's";
+    EXPECT_NE (tool->editorLayout.getComponent(), panel.get());
+
+    tool->callOutBox->dismiss();
+    EXPECT_EQ (tool->editorLayout.getComponent(), panel.get()) << "closing goes back to the host's panel";
+    tool->setEditorPanel (nullptr);
+}
+
 TEST (LightToolPictures, MarkersAndButtonsHaveTheirSizes)
 {
     const struct
