@@ -30,10 +30,10 @@ std::size_t countDabs (const std::vector<SxStroke>& strokes)
 }
 
 // A mode-0 field of 20000 strokes of size 8 over the photograph.
-std::vector<SxStroke> brushField (const SxImageRgbaBytes& photo, std::unique_ptr<SxBrush>& brush)
+std::vector<SxStroke> brushField (const SxImageRgbaBytes& photo, SxBrush& brush)
 {
     std::vector<SxStroke> strokes;
-    generateStrokeField (&photo, nullptr, 0, 20000, 1, 24.0f, 0.5f, 8.0f, 0.0f, brush, strokes, 180.0f, false, true, {});
+    generateStrokeField (&photo, nullptr, 0, 20000, 1, 24.0f, 0.5f, 8.0f, 0.0f, &brush, strokes, 180.0f, false, true, {});
     return strokes;
 }
 
@@ -60,7 +60,7 @@ void BM_PaintStrokes (benchmark::State& state)
 {
     const int width = (int) state.range (0), height = (int) state.range (1);
     const auto photo = benchpictures::makePhoto (width, height);
-    std::unique_ptr<SxBrush> brush;
+    SxBrush brush (8, 1.0f, 1.0f);
     const auto strokes = brushField (*photo, brush);
 
     SxImageAlphaByte texture (256, 256);
@@ -72,7 +72,7 @@ void BM_PaintStrokes (benchmark::State& state)
     for (auto _ : state)
     {
         target.copyFrom (photo.get());
-        paintStrokes (&target, strokes, brush.get(), 0.5f, state.range (2) != 0 ? &texture : nullptr, 1.0f, false);
+        paintStrokes (&target, strokes, &brush, 0.5f, state.range (2) != 0 ? &texture : nullptr, 1.0f, false);
         benchmark::ClobberMemory();
     }
 

@@ -258,6 +258,13 @@ namespace
         return table;
     }
 
+    // The dithering table that prefers the other neighbour: the upper level unless the
+    // lower is less than half as far.
+    LevelTable buildAlternateLevels (const std::array<bool, 256>& isLevel)
+    {
+        return buildTable (isLevel, Lean::up);
+    }
+
     void mapPixel (SxRgbaPixel& p, const LevelTable& table) noexcept
     {
         if (table[p.a] == 0)
@@ -488,7 +495,7 @@ void posterizeOptimal (SxImageRgbaBytes* picture, int levelCount, bool dither)
 
     const auto plain = buildTable (isLevel, Lean::nearest);
     const auto evenTable = buildTable (isLevel, Lean::down);
-    const auto oddTable = buildTable (isLevel, Lean::up);
+    const auto oddTable = buildAlternateLevels (isLevel);
 
     forEachRowBand (height, 16, [&] (int begin, int end)
                     {
