@@ -11,23 +11,51 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
 namespace benchpictures
 {
-// The preset photograph enlarged to the size asked for.
+// A file of the repository. The compiler may see this header by a path relative to the
+// build folder (ccache's base folder), so the folders above the program and above the
+// working folder are searched as well.
+inline juce::File findRepositoryFile (const juce::String& relativePath)
+{
+    juce::Array<juce::File> starts;
+    if (juce::File::isAbsolutePath (__FILE__))
+        starts.add (juce::File (__FILE__).getParentDirectory());
+    starts.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory());
+    starts.add (juce::File::getCurrentWorkingDirectory());
+
+    for (auto folder : starts)
+    {
+        for (; ! folder.isRoot(); folder = folder.getParentDirectory())
+            if (const auto file = folder.getChildFile (relativePath); file.existsAsFile())
+                return file;
+    }
+
+    return {};
+}
+
+// The preset photograph enlarged to the size asked for. Without it every figure would be
+// of a blank picture, so the run stops.
 inline std::unique_ptr<SxImageRgbaBytes> makePhoto (int width, int height)
 {
-    const auto repository = juce::File (__FILE__).getParentDirectory().getParentDirectory();
-    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (repository.getChildFile ("resources/photos/coffee.png")));
-    auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
+    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (findRepositoryFile ("resources/photos/coffee.png")));
 
-    if (photo != nullptr)
-        picture->drawScaled (photo.get(),
-                             { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
-                             { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
-                             2);
+    if (photo == nullptr)
+    {
+        std::fprintf (stderr, "resources/photos/coffee.png not found above the program or the working folder\n");
+        std::exit (1);
+    }
+
+    auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
+    picture->drawScaled (photo.get(),
+                         { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
+                         { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
+                         2);
     return picture;
 }
 

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -37,20 +38,23 @@ std::vector<SxStroke> brushField (const SxImageRgbaBytes& photo, SxBrush& brush)
     return strokes;
 }
 
-// Pixels whose grey differs from the right or lower neighbour by more than 24.
+// Pixels whose grey differs from the one to the right or below by more than 24, the
+// neighbour as far away as one pixel of the 1301-wide picture, so both sizes trace the
+// same edges.
 SxImageAlphaByte edgeMask (const SxImageRgbaBytes& photo)
 {
     const SxImageAlphaByte grey (&photo);
     const int w = grey.getWidth(), h = grey.getHeight();
+    const int step = std::max (1, (w + 650) / 1301);
     SxImageAlphaByte edges (w, h);
 
-    for (int y = 0; y + 1 < h; ++y)
+    for (int y = 0; y + step < h; ++y)
     {
         const auto* row = grey.getLinePointer (y);
-        const auto* below = grey.getLinePointer (y + 1);
+        const auto* below = grey.getLinePointer (y + step);
         auto* out = edges.getLinePointer (y);
-        for (int x = 0; x + 1 < w; ++x)
-            out[x] = std::abs (row[x] - row[x + 1]) + std::abs (row[x] - below[x]) > 24 ? 255 : 0;
+        for (int x = 0; x + step < w; ++x)
+            out[x] = std::abs (row[x] - row[x + step]) + std::abs (row[x] - below[x]) > 24 ? 255 : 0;
     }
     return edges;
 }
