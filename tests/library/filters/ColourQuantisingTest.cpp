@@ -81,7 +81,9 @@ TEST (ColourQuantising, LargePicturesAreSearchedOnASample)
         int width, height, sampleWidth, sampleHeight;
     };
 
-    const Case cases[] = { { 499, 499, 499, 499 }, { 500, 10, 250, 250 }, { 10, 500, 250, 250 }, { 3, 2, 3, 2 } };
+    // Above 4 megapixels the library remaps by rows and loses a row buffer, which the
+    // leak check sees unless it is taken back.
+    const Case cases[] = { { 499, 499, 499, 499 }, { 500, 10, 250, 250 }, { 10, 500, 250, 250 }, { 3, 2, 3, 2 }, { 2100, 2000, 250, 250 } };
 
     for (const auto& c : cases)
     {
