@@ -18,42 +18,39 @@
 
 namespace benchpictures
 {
-// A file of the repository. The compiler may see this header by a path relative to the
-// build folder (ccache's base folder), so the folders above the program and above the
-// working folder are searched as well.
-inline juce::File findRepositoryFile (const juce::String& relativePath)
+// The preset photograph, found in the first folder above the benchmark program that holds
+// it (source paths in the build are relative, so the compiled-in file name cannot lead
+// there). A benchmark without it would measure a black picture: it stops instead.
+inline const SxImageRgbaBytes& presetPhoto()
 {
-    juce::Array<juce::File> starts;
-    if (juce::File::isAbsolutePath (__FILE__))
-        starts.add (juce::File (__FILE__).getParentDirectory());
-    starts.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory());
-    starts.add (juce::File::getCurrentWorkingDirectory());
-
-    for (auto folder : starts)
+    static const corvane::Retained<SxImageRgbaBytes> photo = []
     {
-        for (; ! folder.isRoot(); folder = folder.getParentDirectory())
-            if (const auto file = folder.getChildFile (relativePath); file.existsAsFile())
-                return file;
-    }
+        const juce::String name ("resources/photos/coffee.png");
+        for (auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+             folder.getParentDirectory() != folder;
+             folder = folder.getParentDirectory())
+            if (folder.getChildFile (name).existsAsFile())
+                return corvane::Retained<SxImageRgbaBytes> (corvane::loadImageFile (folder.getChildFile (name)));
 
-    return {};
-}
-
-// The preset photograph enlarged to the size asked for. Without it every figure would be
-// of a blank picture, so the run stops.
-inline std::unique_ptr<SxImageRgbaBytes> makePhoto (int width, int height)
-{
-    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (findRepositoryFile ("resources/photos/coffee.png")));
+        return corvane::Retained<SxImageRgbaBytes>();
+    }();
 
     if (photo == nullptr)
     {
-        std::fprintf (stderr, "resources/photos/coffee.png not found above the program or the working folder\n");
+        std::fprintf (stderr, "benchmark: resources/photos/coffee.png not found above the program\n");
         std::exit (1);
     }
 
+    return *photo;
+}
+
+// The preset photograph enlarged to the size asked for.
+inline std::unique_ptr<SxImageRgbaBytes> makePhoto (int width, int height)
+{
+    const auto& photo = presetPhoto();
     auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
-    picture->drawScaled (photo.get(),
-                         { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
+    picture->drawScaled (&photo,
+                         { 0.0f, 0.0f, (float) photo.getWidth() - 1.0f, (float) photo.getHeight() - 1.0f },
                          { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
                          2);
     return picture;

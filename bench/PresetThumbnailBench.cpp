@@ -12,6 +12,7 @@
 #include "effects/GrainTextures.h"
 #include "effects/PresetThumbnails.h"
 #include "image/ContentPackBuilder.h"
+#include "image/PictureLoading.h"
 #include "image/SxContentPack.h"
 
 #include <benchmark/benchmark.h>
@@ -24,9 +25,11 @@ namespace
 constexpr int thumbnailSide = 300;
 constexpr float thumbnailScale = (float) thumbnailSide / 1024.0f;
 
+std::unique_ptr<SxImageRgbaBytes> makeWorkingPicture() { return benchpictures::makePhoto (1301, 975); }
+
 const SxImageRgbaBytes& getWorkingPicture()
 {
-    static const auto picture = benchpictures::makePhoto (1301, 975);
+    static const auto picture = makeWorkingPicture();
     return *picture;
 }
 
