@@ -147,14 +147,30 @@ SxPopupWizardController::SxPopupWizardController (const juce::String& chainName,
     : SxComponent ("SxPopupWizardController"),
       lookAndFeel (std::make_unique<SxPopupWizardControllerLookAndFeel>()),
       name (chainName),
-      tips (std::move (chainTips))
+      tips (std::move (chainTips)),
+      mainComponent (corvane::getMainComponent())
 {
+    if (auto* main = mainComponent.getComponent())
+        main->addComponentListener (this);
 }
 
 SxPopupWizardController::~SxPopupWizardController()
 {
+    if (auto* main = mainComponent.getComponent())
+        main->removeComponentListener (this);
+
     // The call-out and its label go before the look they are drawn with.
     closeCurrentCallOut();
+}
+
+void SxPopupWizardController::componentBeingDeleted (juce::Component& component)
+{
+    component.removeComponentListener (this);
+    mainComponent = nullptr;
+    // The open call-out is a child of the main component, which deletes it; its content
+    // and the look go with this.
+    currentCallOut = nullptr;
+    delete this;
 }
 
 juce::Point<int> SxPopupWizardController::measureTip (const juce::String& text)
@@ -174,7 +190,7 @@ void SxPopupWizardController::showNextTip()
 {
     closeCurrentCallOut();
 
-    auto* main = corvane::getMainComponent();
+    auto* main = mainComponent.getComponent();
 
     while (main != nullptr && ++currentIndex < (int) tips.size())
     {

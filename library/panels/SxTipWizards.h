@@ -99,7 +99,8 @@ struct SxPopupWizardTip
 // when the previous call-out has been dismissed. The key is written when the chain
 // ends (at once for a chain that is not due).
 class SxPopupWizardController : public SxComponent,
-                                private SxControlChangedCallback
+                                private SxControlChangedCallback,
+                                private juce::ComponentListener
 {
 public:
     // The running chain, or null when it was not due or had no tip to show.
@@ -123,6 +124,8 @@ private:
     SxPopupWizardController (const juce::String& name, std::vector<SxPopupWizardTip> tips);
 
     void controlChanged (juce::Component* source) override;
+    // The chain sits in no parent: it goes with the main component it shows over.
+    void componentBeingDeleted (juce::Component& component) override;
     void closeCurrentCallOut();
     void endChain();
 
@@ -131,5 +134,6 @@ private:
     std::vector<SxPopupWizardTip> tips;
     juce::Component::SafePointer<SxWizardCallOutBox> currentCallOut;
     std::unique_ptr<SxComponent> currentContent;
+    juce::Component::SafePointer<juce::Component> mainComponent;
     bool ended = false;
 };

@@ -268,11 +268,10 @@ TEST_F (WizardFixture, ReturnInTheEditorSignsUpAndAWizardClosedMeanwhileIsLeftAl
 
     ASSERT_NE (open (1, "signup", {}, true), nullptr);
     SignUp signUp (*wizard);
-    signUp.editor->grabKeyboardFocus();
-    EXPECT_TRUE (host.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    // Typed into the editor, whichever window has the system's focus.
+    EXPECT_TRUE (signUp.editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (host.runUntil ([&]
                                 { return server.getRequests().size() == 1; }));
-    EXPECT_FALSE (signUp.editor->hasKeyboardFocus (false));
     ASSERT_TRUE (host.runUntil ([this]
                                 { return child (SxInfoWizardController::fadeMessageName) != nullptr; }));
 

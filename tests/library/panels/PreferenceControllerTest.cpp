@@ -63,7 +63,7 @@ TEST_F (PreferenceFixture, WithNothingStoredHighIsChosen)
     EXPECT_EQ (controller.closeButton->getBottom(), 230 - 20);
     EXPECT_NEAR (controller.closeButton->getBounds().getCentreX(), 150, 1);
     EXPECT_EQ (LibraryHost::find<juce::Label> (*controller.closeButton, "doneLabel")->getText(), "Done");
-    EXPECT_TRUE (controller.hasKeyboardFocus (false));
+    EXPECT_TRUE (controller.getWantsKeyboardFocus());
 }
 
 TEST_F (PreferenceFixture, AChoiceIsOnDiskAtOnce)
@@ -90,7 +90,7 @@ TEST_F (PreferenceFixture, DoneEscapeAndRebuildStoreTheChoiceAndTellTheOwner)
     EXPECT_EQ (storedQuality(), "1");
 
     controller.quality = 0;
-    EXPECT_TRUE (host.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (controller.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (storedQuality(), "0");
 
     host.triggerClick (rebuildButton());

@@ -2,6 +2,7 @@
 
 #include "library/host/LibraryTestHost.h"
 #include "library/panels/SxTipWizards.h"
+#include "widgets/ToolkitTestHost.h"
 #include "widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,26 @@ TEST_F (HintFixture, TipsOfGoneTargetsAreSkippedAndAnEmptyChainOnlyWritesItsKey)
     ASSERT_NE (forced, nullptr);
     static_cast<SxPopupWizardController*> (forced.getComponent())->getCurrentCallOut()->dismiss();
     EXPECT_TRUE (closed (forced));
+}
+
+TEST (TipWizards, AChainGoesWithTheMainComponentItShowsOver)
+{
+    // Like the program's main component, it deletes its children (the open call-out).
+    auto main = std::make_unique<SxComponent> ("main");
+    main->setSize (600, 400);
+    corvane::test::ToolkitTestHost host (*main);
+    juce::Component target;
+    main->addAndMakeVisible (target);
+    target.setBounds (100, 100, 50, 20);
+
+    juce::Component::SafePointer<juce::Component> chain (SxPopupWizardController::show ("quit", { { "Tip", &target, false } }, true));
+    ASSERT_NE (chain, nullptr);
+    juce::Component::SafePointer<juce::Component> box (static_cast<SxPopupWizardController*> (chain.getComponent())->getCurrentCallOut());
+    ASSERT_NE (box, nullptr);
+    main->removeChildComponent (&target);
+    main.reset();
+    EXPECT_EQ (box, nullptr);
+    EXPECT_EQ (chain, nullptr);
 }
 
 TEST (TipWizards, TheTipLookDrawsTheTextAsWrappedLines)
