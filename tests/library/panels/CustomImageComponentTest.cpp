@@ -47,20 +47,16 @@ struct CustomImageFixture : ::testing::Test
 {
     CustomImageFixture()
     {
-        folder.createDirectory();
         parent.setSize (300, 100);
         parent.addAndMakeVisible (row);
     }
 
-    ~CustomImageFixture() override
-    {
-        parent.removeChildComponent (&row);
-        folder.deleteRecursively();
-    }
+    ~CustomImageFixture() override { parent.removeChildComponent (&row); }
 
     juce::Image thumbnail() { return row.imageButton->getNormalImage(); }
 
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("customImageRow") };
+    corvane::test::TempFolder temporary;
+    juce::File folder { temporary.get() };
     juce::Component parent;
     SxCustomImageComponent row { "ignored", "Background" };
 };
@@ -228,8 +224,8 @@ TEST_F (CustomImageFixture, AMaskShowsAsAGreyThumbnail)
 TEST_F (LibraryHostFixture, TheThumbnailButtonAsksForAPictureAndHearsACancel)
 {
     auto& main = host.main();
-    const juce::File folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("customImageChooser"));
-    folder.createDirectory();
+    const corvane::test::TempFolder temporary;
+    const auto folder = temporary.get();
     const auto file = writeBandedPicture (folder, "chosen.png", 60, 30);
 
     auto* row = new SxCustomImageComponent ({}, "Background");
@@ -259,5 +255,4 @@ TEST_F (LibraryHostFixture, TheThumbnailButtonAsksForAPictureAndHearsACancel)
     delete row;
     EXPECT_TRUE (host.settle());
     EXPECT_EQ (listener.events.size(), 2);
-    folder.deleteRecursively();
 }

@@ -43,10 +43,7 @@ struct NewProjectFixture : LibraryHostFixture
     {
         LibraryHostFixture::SetUp();
         ASSERT_TRUE (host.openPicture());
-        folder.createDirectory();
     }
-
-    void TearDown() override { folder.deleteRecursively(); }
 
     SxNewProjectWizard& build (int tipCount = 3)
     {
@@ -94,7 +91,8 @@ struct NewProjectFixture : LibraryHostFixture
     WizardOwner owner;
     corvane::test::ManualClock clock;
     juce::Component::SafePointer<SxNewProjectWizard> wizard;
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("newProjectWizard") };
+    corvane::test::TempFolder temporary;
+    juce::File folder { temporary.get() };
 };
 } // namespace
 
