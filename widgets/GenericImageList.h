@@ -44,6 +44,12 @@ public:
     virtual void buildImageList (bool withoutThumbnails = false);
     virtual void removeImageList();
 
+    // The items of a content pack, any compiled-in table dropped first.
+    void setPackSource (const juce::String& pack);
+    // A table of encoded pictures in memory; the names are copied, the two
+    // tables are kept and must outlive the list.
+    void setMemorySource (int count, const void* const* data, const char* const* itemNames, const int* sizes);
+
     void mouseDown (const juce::MouseEvent&) override {}
     void mouseDrag (const juce::MouseEvent&) override {}
     void mouseUp (const juce::MouseEvent&) override {}
