@@ -516,6 +516,13 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
 
 void GenericImageList::removeImageList()
 {
+    // Built again from scratch next time. They go first: in the pop-up they are
+    // the container's children, which go with it.
+    delete cancelButton;
+    delete autoCloseCheckbox;
+    cancelButton = nullptr;
+    autoCloseCheckbox = nullptr;
+
     if (popUp)
     {
         if (slideComponent != nullptr)
@@ -536,11 +543,6 @@ void GenericImageList::removeImageList()
         delete scroller;
     }
 
-    // Built again from scratch next time.
-    delete cancelButton;
-    delete autoCloseCheckbox;
-    cancelButton = nullptr;
-    autoCloseCheckbox = nullptr;
     selectionBorder = nullptr;
     scroller = nullptr;
     tiles.clear();
