@@ -209,14 +209,44 @@ void GenericImageList::setMainButtonImage (const juce::Image& image)
         mainButton->setImages (false, true, false, image, 1.0f, {}, image, 0.9f, {}, image, 0.8f, {});
 }
 
-juce::Component* GenericImageList::getSlideParent() const
+void GenericImageList::addNumberBadge (juce::Component& tile, int index)
 {
-    if (auto* host = corvane::getToolkitHost())
-        if (auto* parent = host->getPanelParent())
-            return parent;
+    const int circleSize = (int) ((float) tileSize * 0.3f);
+    auto* circle = new juce::ImageComponent();
+    circle->setImage (listImage ("Thumbnail_Number-Circle"), juce::RectanglePlacement::stretchToFit);
+    circle->setSize (circleSize, circleSize);
+    circle->setInterceptsMouseClicks (false, false);
+    tile.addAndMakeVisible (circle);
+    circle->setCentreRelative (0.5f, 0.5f);
 
-    // Without a panel parent the panel measures itself against the main component.
-    return corvane::getMainComponent();
+    auto* number = new juce::Label ("numberLabel", juce::String (index + 1));
+    number->setFont (juce::Font (9.0f));
+    number->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    number->setSize ((int) ((float) tileSize * 0.3f + 4.0f), circleSize);
+    number->setMinimumHorizontalScale (0.65f);
+    number->setJustificationType (juce::Justification::centred);
+    number->setInterceptsMouseClicks (false, false);
+    tile.addAndMakeVisible (number);
+    number->setCentreRelative (0.5f, 0.5f);
+}
+
+void GenericImageList::addSelectionBorder (juce::Component& area, int x, int y)
+{
+    selectionBorder = new juce::ImageComponent();
+    selectionBorder->setImage (listImage ("ImageListBorder"), juce::RectanglePlacement::stretchToFit);
+    selectionBorder->setBounds (x - 3, y - 3, tileSize + 6, tileSize + 6);
+    selectionBorder->setInterceptsMouseClicks (false, false);
+
+    if (showSelectionBorder)
+        area.addAndMakeVisible (selectionBorder);
+    else
+        area.addChildComponent (selectionBorder);
+}
+
+void GenericImageList::showOnMainButton (int index)
+{
+    if (mainButton != nullptr && index >= 0 && index < itemCount)
+        setMainButtonImage (loadMainButtonImage (index));
 }
 
 //==============================================================================
@@ -286,7 +316,7 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
                 slideComponent = std::move (container);
             }
 
-            if (auto* parent = fullWindow ? corvane::getMainComponent() : getSlideParent())
+            if (auto* parent = fullWindow ? corvane::getMainComponent() : corvane::getPanelParentOrMainComponent())
                 parent->addAndMakeVisible (*slideComponent);
 
             slideComponent->toFront (false);
@@ -375,7 +405,6 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
     area->setVisible (true);
 
     const auto shadowImage = listImage ("shadow-preset");
-    const auto circleImage = listImage ("Thumbnail_Number-Circle");
     int lastTileY = -1;
 
     for (int i = 0; i < itemCount && ! withoutThumbnails; ++i)
@@ -399,42 +428,14 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
         tile->addListener (this);
 
         if (showNumbers)
-        {
-            const int circleSize = (int) ((float) tileSize * 0.3f);
-            auto* circle = new juce::ImageComponent();
-            circle->setImage (circleImage, juce::RectanglePlacement::stretchToFit);
-            circle->setSize (circleSize, circleSize);
-            circle->setInterceptsMouseClicks (false, false);
-            tile->addAndMakeVisible (circle);
-            circle->setCentreRelative (0.5f, 0.5f);
-
-            auto* number = new juce::Label ("numberLabel", juce::String (i + 1));
-            number->setFont (juce::Font (9.0f));
-            number->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-            number->setSize ((int) ((float) tileSize * 0.3f + 4.0f), circleSize);
-            number->setMinimumHorizontalScale (0.65f);
-            number->setJustificationType (juce::Justification::centred);
-            number->setInterceptsMouseClicks (false, false);
-            tile->addAndMakeVisible (number);
-            number->setCentreRelative (0.5f, 0.5f);
-        }
+            addNumberBadge (*tile, i);
 
         tiles.push_back (tile);
         area->addAndMakeVisible (tile);
         lastTileY = tile->getY();
 
         if (i == 0)
-        {
-            selectionBorder = new juce::ImageComponent();
-            selectionBorder->setImage (listImage ("ImageListBorder"), juce::RectanglePlacement::stretchToFit);
-            selectionBorder->setBounds (x - 3, y - 3, tileSize + 6, tileSize + 6);
-            selectionBorder->setInterceptsMouseClicks (false, false);
-
-            if (showSelectionBorder)
-                area->addAndMakeVisible (selectionBorder);
-            else
-                area->addChildComponent (selectionBorder);
-        }
+            addSelectionBorder (*area, x, y);
 
         x += tileSize + gap;
 
@@ -587,9 +588,7 @@ void GenericImageList::selectIndex (int index)
     if (index >= 0 && index < (int) tiles.size())
         placeSelectionAt (index);
 
-    if (mainButton != nullptr && index >= 0 && index < itemCount)
-        setMainButtonImage (loadMainButtonImage (index));
-
+    showOnMainButton (index);
     rememberViewFor (index);
 }
 
@@ -609,9 +608,7 @@ void GenericImageList::selectByName (const juce::String& name)
     selectedIndex = candidate;
     placeSelectionAt (candidate);
 
-    if (mainButton != nullptr && candidate >= 0 && candidate < itemCount)
-        setMainButtonImage (loadMainButtonImage (candidate));
-
+    showOnMainButton (candidate);
     rememberViewFor (candidate);
 }
 
@@ -734,7 +731,7 @@ void GenericImageList::buttonClicked (juce::Button* button)
         return;
     }
 
-    setMainButtonImage (loadMainButtonImage (selectedIndex));
+    showOnMainButton (selectedIndex);
 
     if (inCallOut)
     {

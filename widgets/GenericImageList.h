@@ -105,6 +105,15 @@ public:
     juce::int32 savedViewX = 0, savedViewY = 0;
     EaseComponentAnimator animator;
 
+protected:
+    // Shows an item on the closed-state button, when there is one and the index
+    // names an item.
+    virtual void showOnMainButton (int index);
+    // The number badge on a tile: a circle with the item's number, centred.
+    void addNumberBadge (juce::Component& tile, int index);
+    // The selection frame around the tile at (x, y), shown with the frame flag.
+    void addSelectionBorder (juce::Component& area, int x, int y);
+
 private:
     juce::Image loadPanelImage (int index);
     juce::Image loadMainButtonImage (int index);
@@ -112,7 +121,6 @@ private:
     void placeSelectionAt (int index);
     void rememberViewFor (int index);
     bool shouldCloseOnChoice() const;
-    juce::Component* getSlideParent() const;
     juce::String closedPanelExpression() const;
 
     // The values of the last opening, for placing the panel back outside.

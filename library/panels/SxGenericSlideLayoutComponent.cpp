@@ -16,15 +16,6 @@ namespace
 const char* const parkedBounds = "parent.width + 1, 0, left + parent.width + 50, top+parent.height";
 const char* const openBounds = "parent.width - 256, 34, left + 256 + 50, top + presetControlComponent.top - top + 1";
 const char* const arrivingBounds = "parent.width + 1, 34, left + 256 + 50, top + presetControlComponent.top - top + 1";
-
-juce::Component* panelParent()
-{
-    if (auto* host = corvane::getToolkitHost())
-        if (auto* parent = host->getPanelParent())
-            return parent;
-
-    return corvane::getMainComponent();
-}
 } // namespace
 
 SxGenericSlideLayoutComponentModalContainer::SxGenericSlideLayoutComponentModalContainer (const juce::String& name, SxGenericSlideLayoutComponent* ownerToClose)
@@ -126,7 +117,7 @@ void SxGenericSlideLayoutComponent::buildSlidePanel()
 
         slideContainer = std::make_unique<SxGenericSlideLayoutComponentModalContainer> ("slideComponent", this);
 
-        if (auto* parent = panelParent())
+        if (auto* parent = corvane::getPanelParentOrMainComponent())
             parent->addAndMakeVisible (*slideContainer);
 
         slideContainer->toFront (false);

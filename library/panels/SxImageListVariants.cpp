@@ -21,16 +21,6 @@ juce::Image catalogueImage (const char* name, int width, int height)
 {
     return corvane::getInterfaceImageOrStandIn (name, width, height, juce::Colour (0x40000000));
 }
-
-juce::Component* slideParent (bool fullWindow)
-{
-    if (! fullWindow)
-        if (auto* host = corvane::getToolkitHost())
-            if (auto* parent = host->getPanelParent())
-                return parent;
-
-    return corvane::getMainComponent();
-}
 } // namespace
 
 SxHorizontalMobileImageList::SxHorizontalMobileImageList (const juce::String&, juce::uint32 inFullWindow, juce::uint32 inPanel)
@@ -47,7 +37,7 @@ juce::Image SxHorizontalMobileImageList::itemImage (int index) const
     return corvane::NamedImageCache::getInstance().getFromMemory (memoryImages[index], memoryImageSizes[index]);
 }
 
-void SxHorizontalMobileImageList::showOnClosedButton (int index)
+void SxHorizontalMobileImageList::showOnMainButton (int index)
 {
     if (mainButton == nullptr)
         return;
@@ -77,7 +67,7 @@ void SxHorizontalMobileImageList::buildImageList (bool)
             if (mainButton == nullptr)
             {
                 mainButton = new juce::ImageButton ("ImageButtonClosed");
-                showOnClosedButton (0);
+                showOnMainButton (0);
                 mainButton->addListener (this);
                 addAndMakeVisible (mainButton);
                 setBoundsFromExpression (*mainButton, "2, 2, left + parent.width - 4, top + parent.height - 4");
@@ -106,7 +96,7 @@ void SxHorizontalMobileImageList::buildImageList (bool)
                 container->imageList = this;
                 slideComponent = std::move (container);
 
-                if (auto* parent = slideParent (fullWindow))
+                if (auto* parent = fullWindow ? corvane::getMainComponent() : corvane::getPanelParentOrMainComponent())
                     parent->addAndMakeVisible (*slideComponent);
 
                 slideComponent->toFront (false);
@@ -154,7 +144,6 @@ void SxHorizontalMobileImageList::buildImageList (bool)
         inner->setVisible (true);
 
         const auto shadowImage = catalogueImage ("shadow-preset", 88, 88);
-        const auto circleImage = catalogueImage ("Thumbnail_Number-Circle", 52, 52);
         const int frameSide = tileSize + 8;
         int x = spacing, y = 5;
 
@@ -173,32 +162,13 @@ void SxHorizontalMobileImageList::buildImageList (bool)
             shadow.setInterceptsMouseClicks (false, false);
             thumb.addAndMakeVisible (shadow);
 
-            juce::ImageButton picture { juce::String (i) };
+            SxCaptionedImageButton picture { juce::String (i) };
             picture.setImages (true, true, true, image, 1.0f, {}, image, 0.7f, {}, image, 0.7f, {});
             picture.setBounds (insetTiles ? 4 : 0, insetTiles ? 4 : 0, tileSize, tileSize);
             thumb.addAndMakeVisible (picture);
 
-            juce::ImageComponent circle;
-            juce::Label number ("numberLabel", juce::String (i + 1));
-
             if (showNumbers)
-            {
-                const int circleSize = (int) ((float) tileSize * 0.3f);
-                circle.setImage (circleImage, juce::RectanglePlacement::stretchToFit);
-                circle.setSize (circleSize, circleSize);
-                circle.setInterceptsMouseClicks (false, false);
-                picture.addAndMakeVisible (circle);
-                circle.setCentreRelative (0.5f, 0.5f);
-
-                number.setFont (juce::Font (9.0f));
-                number.setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-                number.setSize ((int) ((float) tileSize * 0.3f + 4.0f), circleSize);
-                number.setMinimumHorizontalScale (0.65f);
-                number.setJustificationType (juce::Justification::centred);
-                number.setInterceptsMouseClicks (false, false);
-                picture.addAndMakeVisible (number);
-                number.setCentreRelative (0.5f, 0.5f);
-            }
+                addNumberBadge (picture, i);
 
             const auto flattened = thumb.createComponentSnapshot (thumb.getLocalBounds(), true, 2.0f);
 
@@ -210,17 +180,7 @@ void SxHorizontalMobileImageList::buildImageList (bool)
             inner->addAndMakeVisible (tile);
 
             if (i == 0)
-            {
-                selectionBorder = new juce::ImageComponent();
-                selectionBorder->setImage (catalogueImage ("ImageListBorder", 108, 108), juce::RectanglePlacement::stretchToFit);
-                selectionBorder->setBounds (x - 3, y - 3, tileSize + 6, tileSize + 6);
-                selectionBorder->setInterceptsMouseClicks (false, false);
-
-                if (showSelectionBorder)
-                    inner->addAndMakeVisible (selectionBorder);
-                else
-                    inner->addChildComponent (selectionBorder);
-            }
+                addSelectionBorder (*inner, x, y);
 
             x += spacing + tileSize;
 
@@ -277,17 +237,9 @@ void SxHorizontalMobileImageList::slideOut()
 
 void SxHorizontalMobileImageList::buttonClicked (juce::Button* button)
 {
-    const auto name = button->getName();
-
-    if (name == "ImageButtonClosed")
+    // In a panel of its own the strip opens in the chooser's call-out.
+    if (button->getName() == "ImageButtonClosed" && ! inCallOut)
     {
-        // In a panel of its own the strip opens in the chooser's call-out.
-        if (inCallOut)
-        {
-            GenericImageList::buttonClicked (button);
-            return;
-        }
-
         auto* main = corvane::getMainComponent();
 
         if (slideComponent == nullptr || main == nullptr || animator.isAnimating (slideComponent.get()))
@@ -304,54 +256,8 @@ void SxHorizontalMobileImageList::buttonClicked (juce::Button* button)
         return;
     }
 
-    if (name == "ImageListCancel")
-    {
-        slideOut();
-        return;
-    }
-
-    // A tile.
-    if (scroller != nullptr)
-    {
-        savedViewX = scroller->getViewPositionX();
-        savedViewY = scroller->getViewPositionY();
-    }
-
-    selectedIndex = name.getIntValue();
-
-    if (selectionBorder != nullptr && selectedIndex >= 0 && selectedIndex < (int) tiles.size())
-    {
-        const auto* tile = tiles[(size_t) selectedIndex];
-        selectionBorder->setTopLeftPosition (tile->getX() - 3, tile->getY() - 3);
-        selectionBorder->toFront (false);
-    }
-
-    if (mainButton == nullptr)
-    {
-        triggerAsyncUpdate();
-        return;
-    }
-
-    showOnClosedButton (selectedIndex);
-
-    if (inCallOut)
-    {
-        triggerAsyncUpdate();
-        isOpen = false;
-
-        if (callOutBox != nullptr)
-            callOutBox->mouseUpAttemptWhenModal();
-    }
-    else if (corvane::readShouldCloseImageList())
-    {
-        slideOut();
-        startTimer (102, 350);
-        isOpen = false;
-    }
-    else
-    {
-        triggerAsyncUpdate();
-    }
+    // Cancel and the tiles as in every chooser; its slideOut closes the band.
+    GenericImageList::buttonClicked (button);
 }
 
 //==============================================================================

@@ -45,9 +45,11 @@ public:
     // Space around the tiles.
     static constexpr int spacing = 15;
 
+protected:
+    void showOnMainButton (int index) override;
+
 private:
     juce::Image itemImage (int index) const;
-    void showOnClosedButton (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxHorizontalMobileImageList)
 };

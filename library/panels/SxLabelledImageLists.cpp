@@ -46,7 +46,22 @@ SxLabel* addDualCaption (juce::Component& row, const juce::String& text, bool fi
     return label;
 }
 
-juce::String afterCaption (SxLabel& caption) { return juce::String::formatted ("%d + 20, 10, left + 50, top + 50", caption.getTextWidth()); }
+// The dual rows' first caption and chooser and their second caption.
+struct DualRowStart
+{
+    SxLabel* label;
+    GenericImageList* imageList;
+    SxLabel* secondLabel;
+};
+
+DualRowStart startDualRow (juce::Component& row, const juce::String& name, const juce::String& caption, const SxImageListSource& source, const juce::String& title, const juce::String& secondCaption, bool fullWindow, bool inPanel, const juce::String& listBounds)
+{
+    setBoundsFromExpression (row, rowBounds);
+    auto* label = addDualCaption (row, caption, true);
+    auto* list = new GenericImageList (fullWindow, inPanel, listBounds, false);
+    corvane::addRowImageList (row, *list, name, source, title, juce::String::formatted ("%d + 20, 10, left + 50, top + 50", label->getTextWidth()));
+    return { label, list, addDualCaption (row, secondCaption, false) };
+}
 } // namespace
 
 //==============================================================================
@@ -113,12 +128,11 @@ void SxLabelImageListWithColorPickerInImageList::selectImage (const juce::String
 SxLabelDualImageList::SxLabelDualImageList (const juce::String& name, const juce::String& caption, const SxImageListSource& source, const juce::String& title, const juce::String& secondCaption, const SxImageListSource& secondSource, const juce::String& secondTitle, bool fullWindow, bool inPanel, const juce::String& listBounds)
     : SxComponent ({})
 {
-    setBoundsFromExpression (*this, rowBounds);
-    label = addDualCaption (*this, caption, true);
-    imageList = new GenericImageList (fullWindow, inPanel, listBounds, false);
-    corvane::addRowImageList (*this, *imageList, name, source, title, afterCaption (*label));
+    const auto start = startDualRow (*this, name, caption, source, title, secondCaption, fullWindow, inPanel, listBounds);
+    label = start.label;
+    imageList = start.imageList;
+    secondLabel = start.secondLabel;
 
-    secondLabel = addDualCaption (*this, secondCaption, false);
     secondImageList = new GenericImageList (fullWindow, inPanel, listBounds, false);
     // Named after the first title: owners telling the two apart give them different titles.
     corvane::addRowImageList (*this, *secondImageList, title, secondSource, secondTitle, "parent.width - 50 - 1, 10, left + 50, top + 50");
@@ -143,12 +157,11 @@ void SxLabelDualImageList::selectSecondImage (const juce::String& name) { second
 SxMobileLabelDualImageListColorPicker::SxMobileLabelDualImageListColorPicker (const juce::String& name, const juce::String& caption, const SxImageListSource& source, const juce::String& title, const juce::String& secondCaption, const SxImageListSource& secondSource, const juce::String& secondTitle, const juce::String& colorCaption, juce::uint32* colourBinding, bool fullWindow, bool inPanel, const juce::String& listBounds)
     : SxComponent ({})
 {
-    setBoundsFromExpression (*this, rowBounds);
-    label = addDualCaption (*this, caption, true);
-    imageList = new GenericImageList (fullWindow, inPanel, listBounds, false);
-    corvane::addRowImageList (*this, *imageList, name, source, title, afterCaption (*label));
+    const auto start = startDualRow (*this, name, caption, source, title, secondCaption, fullWindow, inPanel, listBounds);
+    label = start.label;
+    imageList = start.imageList;
+    secondLabel = start.secondLabel;
 
-    secondLabel = addDualCaption (*this, secondCaption, false);
     secondImageList = new SxColorPickerImageList (secondTitle, colorCaption, colourBinding, fullWindow, inPanel, listBounds);
     corvane::addRowImageList (*this, *secondImageList, secondTitle, secondSource, secondTitle, "parent.width - 50 - 5, 10, left + 50, top + 50");
 }

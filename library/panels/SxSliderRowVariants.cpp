@@ -160,15 +160,17 @@ SxBlackAndWhiteButtonSlider::SxBlackAndWhiteButtonSlider (const juce::String& na
     label = corvane::addRowCaption (*this, "SxLabelSliderLabel", caption);
     setBoundsFromExpression (*slider, "5, 10, left + parent.width - 104, top + 34");
 
-    whiteButton = new SxColorButton (name + "white", juce::Colours::white, juce::Colours::black, true);
-    addAndMakeVisible (whiteButton);
-    setBoundsFromExpression (*whiteButton, "parent.width - 94, 12, left + 44, top + 23");
-    whiteButton->addListener (this);
+    const auto addButton = [this] (const juce::String& buttonName, juce::Colour fill, juce::Colour frame, const char* bounds)
+    {
+        auto* button = new SxColorButton (buttonName, fill, frame, true);
+        addAndMakeVisible (button);
+        setBoundsFromExpression (*button, bounds);
+        button->addListener (this);
+        return button;
+    };
 
-    blackButton = new SxColorButton (name + "black", juce::Colours::black, juce::Colours::white, true);
-    addAndMakeVisible (blackButton);
-    setBoundsFromExpression (*blackButton, "parent.width - 45, 12, left + 44, top + 23");
-    blackButton->addListener (this);
+    whiteButton = addButton (name + "white", juce::Colours::white, juce::Colours::black, "parent.width - 94, 12, left + 44, top + 23");
+    blackButton = addButton (name + "black", juce::Colours::black, juce::Colours::white, "parent.width - 45, 12, left + 44, top + 23");
 }
 
 SxBlackAndWhiteButtonSlider::~SxBlackAndWhiteButtonSlider() { deleteAllChildren(); }
