@@ -318,6 +318,24 @@ public:
         return taken;
     }
 
+    // Asks for the system's keyboard focus for the window when it lacks it (tests
+    // running beside this one on the same display may have taken it); true while
+    // the window has it. For use inside a wait.
+    bool holdWindowFocus()
+    {
+        auto* peer = window->getPeer();
+        if (! peer->isFocused())
+            peer->grabFocus();
+        return peer->isFocused();
+    }
+
+    // Waits until the window has the keyboard focus.
+    bool focusWindow()
+    {
+        return runUntil ([this]
+                         { return holdWindowFocus(); });
+    }
+
     // Runs the message loop (timers, animations, posted messages) until done holds.
     static bool runUntil (const std::function<bool()>& done) { return runMessageLoopUntil (done, hangGuardMs); }
 
