@@ -26,19 +26,18 @@ void BrushAddon::createUI (Layer* layer)
     if (layer == nullptr)
         return;
 
-    const auto on = panels::brushOnImages();
-    brushOnTool = new SxBrushTool ("brushOnTool", on.normal, on.over, on.down, false);
-    panels::placeTool (*layer, *brushOnTool, "0, 0, left + 50, top + 27", panels::brushOnTooltip);
-    brushOnTool->setBrushSoftness (0.2f);
-    brushOnTool->callback = this;
-    brushOnTool->hideMaskOverlay = true;
+    const auto makeTool = [this, layer] (const juce::String& name, const panels::ToolImages& images, bool erase, const juce::String& bounds, const juce::String& tooltip)
+    {
+        auto* tool = new SxBrushTool (name, images.normal, images.over, images.down, erase);
+        panels::placeTool (*layer, *tool, bounds, tooltip);
+        tool->setBrushSoftness (0.2f);
+        tool->callback = this;
+        tool->hideMaskOverlay = true;
+        return tool;
+    };
 
-    const auto off = panels::brushOffImages();
-    brushOffTool = new SxBrushTool ("brushOffTool", off.normal, off.over, off.down, true);
-    panels::placeTool (*layer, *brushOffTool, "48, 0, left + 50, top + 27", panels::brushOffTooltip);
-    brushOffTool->setBrushSoftness (0.2f);
-    brushOffTool->callback = this;
-    brushOffTool->hideMaskOverlay = true;
+    brushOnTool = makeTool ("brushOnTool", panels::brushOnImages(), false, "0, 0, left + 50, top + 27", panels::brushOnTooltip);
+    brushOffTool = makeTool ("brushOffTool", panels::brushOffImages(), true, "48, 0, left + 50, top + 27", panels::brushOffTooltip);
 
     const auto sliders = panels::addPanelRows (*layer, *brushOnTool, *brushOffTool, sharedBrushSize, panels::sizeTooltip);
     brushOnSizeSlider = sliders.brushOn;

@@ -30,6 +30,24 @@ inline bool isUsableSpacing (float spacing) noexcept
     return spacing > 0.0f && std::isfinite (spacing);
 }
 
+// Calls fn with the points one spacing apart on the way from `from` towards `to`,
+// `from` itself left out, as many as whole spacings fit; returns their count. The
+// spacing must be usable. Points have weight 1 and zero words.
+template <typename Fn>
+int forEachSpacing (SxPathPoint from, SxPathPoint to, float spacing, Fn&& fn)
+{
+    const float distance = std::sqrt (from.squaredDistanceTo (to));
+    const int n = (int) (distance / spacing);
+    if (n < 1)
+        return 0;
+
+    const float stepX = (to.x - from.x) / distance * spacing;
+    const float stepY = (to.y - from.y) / distance * spacing;
+    for (int i = 1; i <= n; ++i)
+        fn (SxPathPoint (from.x + stepX * (float) i, from.y + stepY * (float) i));
+    return n;
+}
+
 // The event's integer position in view pixels, as a point of weight 1.
 inline SxPathPoint viewPointOf (const juce::MouseEvent& e) noexcept
 {

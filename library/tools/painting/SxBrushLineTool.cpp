@@ -52,34 +52,21 @@ bool SxBrushLineTool::layPointsTowards (SxPathPoint target, SxPathPoint attribut
         return q;
     };
 
-    const float spacing = spacingFor();
-    if (! isUsableSpacing (spacing))
+    auto from = lastPoint;
+    const auto addPoint = [&] (SxPathPoint step)
     {
-        const auto q = withAttributes (target);
-        drawSegment (q, lastPoint);
-        strokePoints.push_back (q);
-        join (region, boxOf (q));
-        lastPoint = q;
-        return true;
-    }
-
-    const float distance = std::sqrt (lastPoint.squaredDistanceTo (target));
-    const int n = (int) (distance / spacing);
-    if (n < 1)
-        return false;
-
-    const auto start = lastPoint;
-    const float stepX = (target.x - start.x) / distance * spacing;
-    const float stepY = (target.y - start.y) / distance * spacing;
-    auto from = start;
-    for (int i = 1; i <= n; ++i)
-    {
-        const auto q = withAttributes ({ start.x + stepX * (float) i, start.y + stepY * (float) i });
+        const auto q = withAttributes (step);
         drawSegment (q, from);
         strokePoints.push_back (q);
         join (region, boxOf (q));
         from = q;
-    }
+    };
+
+    const float spacing = spacingFor();
+    if (! isUsableSpacing (spacing))
+        addPoint (target);
+    else if (forEachSpacing (lastPoint, target, spacing, addPoint) < 1)
+        return false;
 
     // What lies beyond the last point carries over to the next event.
     lastPoint = from;

@@ -178,11 +178,8 @@ void SxBrushTool::handleMouseDrag (const juce::MouseEvent& e)
         }
         else
         {
-            const int n = (int) (distance / spacing);
-            const float stepX = (target.x - lastPoint.x) / distance * spacing;
-            const float stepY = (target.y - lastPoint.y) / distance * spacing;
-            for (int i = 1; i <= n; ++i)
-                join (region, layDab (mask, { lastPoint.x + stepX * (float) i, lastPoint.y + stepY * (float) i }, pressure));
+            forEachSpacing (lastPoint, target, spacing, [&] (SxPathPoint q)
+                            { join (region, layDab (mask, q, pressure)); });
         }
     }
 

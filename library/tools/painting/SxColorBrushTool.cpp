@@ -135,11 +135,8 @@ void SxColorBrushTool::handleMouseDrag (const juce::MouseEvent& e)
         }
         else
         {
-            const int n = (int) (distance / spacing);
-            const float stepX = (target.x - lastPoint.x) / distance * spacing;
-            const float stepY = (target.y - lastPoint.y) / distance * spacing;
-            for (int i = 1; i <= n; ++i)
-                join (region, layDab ({ lastPoint.x + stepX * (float) i, lastPoint.y + stepY * (float) i }));
+            forEachSpacing (lastPoint, target, spacing, [&] (SxPathPoint q)
+                            { join (region, layDab (q)); });
         }
     }
 

@@ -15,17 +15,11 @@
 #include <thread>
 
 using corvane::test::PaintingFixture;
+using corvane::test::solidPicture;
 using corvane::test::TestEffectLayer;
 
 namespace
 {
-corvane::Retained<SxImageRgbaBytes> solidPicture (int width, int height, SxRgbaPixel colour)
-{
-    corvane::Retained<SxImageRgbaBytes> picture (SxImageRgbaBytes::create (width, height));
-    picture->fill (colour);
-    return picture;
-}
-
 // Keeps the render thread inside the add-on's part of the render, doing it again and
 // again, until the message thread has done its painting.
 struct OverlappingRender
@@ -73,6 +67,16 @@ struct AddonRenderFixture : PaintingFixture
         ASSERT_TRUE (host.main().isRendering());
     }
 
+    // One of eight strokes across the picture.
+    void paintStroke (int i)
+    {
+        const auto y = 60.0f + (float) (i % 8) * 35.0f;
+        host.press (40.0f, y);
+        host.drag (300.0f, y + 10.0f);
+        host.drag (560.0f, y);
+        host.release (560.0f, y);
+    }
+
     void finishRender()
     {
         overlap.paintingDone = true;
@@ -115,11 +119,7 @@ TEST_F (AddonRenderFixture, TheBrushMaskIsAppliedOnTheRenderThreadWhileTheUserPa
         // A new picture replaces the mask under the render now and then.
         if (i % 15 == 14)
             addon->imageChanged (host.main().getWorkingPicture(), false);
-        const auto y = 60.0f + (float) (i % 8) * 35.0f;
-        host.press (40.0f, y);
-        host.drag (300.0f, y + 10.0f);
-        host.drag (560.0f, y);
-        host.release (560.0f, y);
+        paintStroke (i);
     }
     finishRender();
 
@@ -161,11 +161,7 @@ TEST_F (AddonRenderFixture, TheStrokesAreDrawnOnTheRenderThreadWhileTheUserPaint
             addon->mapGeometry (from.get(), to.get());
             addon->unmapGeometry (from.get(), to.get());
         }
-        const auto y = 60.0f + (float) (i % 8) * 35.0f;
-        host.press (40.0f, y);
-        host.drag (300.0f, y + 10.0f);
-        host.drag (560.0f, y);
-        host.release (560.0f, y);
+        paintStroke (i);
     }
     finishRender();
 

@@ -11,17 +11,11 @@
 
 using corvane::test::LibraryHost;
 using corvane::test::PaintingFixture;
+using corvane::test::solidPicture;
 using corvane::test::TestEffectLayer;
 
 namespace
 {
-corvane::Retained<SxImageRgbaBytes> solidPicture (int width, int height, SxRgbaPixel colour)
-{
-    corvane::Retained<SxImageRgbaBytes> picture (SxImageRgbaBytes::create (width, height));
-    picture->fill (colour);
-    return picture;
-}
-
 // Every byte of the mask equal to value.
 bool allBytesAre (const SxImageAlphaByte& mask, int value)
 {

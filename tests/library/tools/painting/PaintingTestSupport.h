@@ -46,6 +46,13 @@ struct PaintingFixture : LibraryHostFixture
     }
 };
 
+inline corvane::Retained<SxImageRgbaBytes> solidPicture (int width, int height, SxRgbaPixel colour)
+{
+    corvane::Retained<SxImageRgbaBytes> picture (SxImageRgbaBytes::create (width, height));
+    picture->fill (colour);
+    return picture;
+}
+
 inline bool isNear (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
