@@ -58,16 +58,24 @@ namespace
             std::memcpy (boundary + (std::size_t) (h - 1) * (std::size_t) w, boundary + (std::size_t) (h - 2) * (std::size_t) w, (std::size_t) w);
     }
 
-    // Writes the ramp of the source (already inverted for inward maps), with the inward
-    // inversion applied by the caller.
-    void runDistanceMap (const std::uint8_t* src, std::uint8_t* dst, const int w, const int h, const int r)
+    // Writes the ramp of the source (already inverted for inward maps) through the
+    // profile, with the inward inversion applied by the caller.
+    void runDistanceMap (const std::uint8_t* src, std::uint8_t* dst, const int w, const int h, const int r, const SxBevelCallback* profile)
     {
         std::vector<std::uint8_t> boundary ((std::size_t) w * (std::size_t) h);
         markBoundaryRows (src, boundary.data(), w, h);
         const auto cone = makeConeTable (r);
 
         forEachRowBand (h, std::max (16, r), [&] (int begin, int end)
-                        { detail::distanceRampRows (src, boundary.data(), dst, w, h, r, cone.data(), begin, end); });
+                        {
+            detail::distanceRampRows (src, boundary.data(), dst, w, h, r, cone.data(), begin, end);
+
+            if (profile != nullptr)
+                for (int y = begin; y < end; ++y)
+                {
+                    std::uint8_t* row = dst + (std::size_t) y * (std::size_t) w;
+                    profile->profileRow (row, row, w, y, 1.0f);
+                } });
     }
 } // namespace
 
@@ -200,7 +208,7 @@ void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* b
     }
 }
 
-void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const bool outward)
+void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const bool outward, const SxBevelCallback* profile)
 {
     if (source == nullptr || target == nullptr || source->isEmpty())
         return;
@@ -221,13 +229,13 @@ void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, cons
     if (! outward)
         work.invert();
 
-    runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius);
+    runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius, profile);
 
     if (! outward)
         target->invert();
 }
 
-void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const bool outward)
+void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const bool outward, const SxBevelCallback* profile)
 {
     if (source == nullptr || target == nullptr || source->isEmpty())
         return;
@@ -247,7 +255,7 @@ void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target
     if (! outward)
         work.invert();
 
-    runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius);
+    runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius, profile);
 
     // The other side of the boundary: the inverted source keeps the outside, the source
     // itself the inside.
@@ -255,7 +263,7 @@ void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target
     target->multiplyByMask (&work, nullptr);
 }
 
-void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius)
+void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const SxBevelCallback* profile)
 {
     if (source == nullptr || target == nullptr || source->isEmpty())
         return;
@@ -268,11 +276,31 @@ void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, con
     }
 
     blurFractional (source, target, (float) radius);
-    std::uint8_t* p = target->getData();
+    const int w = target->getWidth();
 
-    for (std::size_t i = 0, n = target->getNumPixels(); i < n; ++i)
-        if (p[i] != 0)
-            p[i] = 255;
+    parallelRows (target->getHeight(), w, [&] (int begin, int end)
+                  {
+        std::vector<std::uint8_t> shaped (profile != nullptr ? (std::size_t) w : 0);
+
+        for (int y = begin; y < end; ++y)
+        {
+            std::uint8_t* p = target->getLinePointer (y);
+
+            if (profile == nullptr)
+            {
+                for (int x = 0; x < w; ++x)
+                    if (p[x] != 0)
+                        p[x] = 255;
+                continue;
+            }
+
+            // Only the bytes between the two ends are reshaped.
+            profile->profileRow (p, shaped.data(), w, y, 1.0f);
+
+            for (int x = 0; x < w; ++x)
+                if (p[x] != 0 && p[x] != 255)
+                    p[x] = shaped[(std::size_t) x];
+        } });
 }
 
 int* makeGaussianKernel255 (const double sigma, int& half)
