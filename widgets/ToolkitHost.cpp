@@ -82,6 +82,15 @@ void chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::S
         showFrameworkChooser (holder, title, patterns, std::move (done));
 }
 
+juce::Component* getPanelParentOrMainComponent()
+{
+    if (auto* host = getToolkitHost())
+        if (auto* parent = host->getPanelParent())
+            return parent;
+
+    return getMainComponent();
+}
+
 void addToMainComponent (juce::Component& component)
 {
     if (auto* main = getMainComponent())

@@ -113,7 +113,7 @@ void SxPopupWizardControllerLookAndFeel::drawLabel (juce::Graphics& g, juce::Lab
 
 //==============================================================================
 SxWizardCallOutBox::SxWizardCallOutBox (SxComponent* tipContent, const juce::Rectangle<int>& target, juce::Component* parent, bool vertical)
-    : SxCallOutBox (*tipContent, target, parent, vertical)
+    : SxCallOutBox (*tipContent, target, parent, vertical ? belowOrAbove : rightOrLeft, defaultArrowSize)
 {
 }
 
