@@ -33,6 +33,19 @@ SxBrush::~SxBrush() = default;
 
 void SxBrush::rebuildMask()
 {
+    buildMask (false);
+}
+
+void SxBrush::reshape (float newDiameter, float newSoftness, float newOpacity)
+{
+    diameter = newDiameter;
+    softness = newSoftness;
+    opacity = newOpacity;
+    rebuildMask();
+}
+
+void SxBrush::buildMask (bool hardEdge)
+{
     mask.reset();
     lastScaled = nullptr;
 
@@ -46,6 +59,7 @@ void SxBrush::rebuildMask()
     const float outer = diameter * 0.5f;
     const float inner = outer - softness * outer;
     const float peak = opacity;
+    const bool fourthPower = hardEdge && tip == nullptr;
 
     float tipScaleX = 0.0f, tipScaleY = 0.0f;
     if (tip != nullptr)
@@ -77,7 +91,7 @@ void SxBrush::rebuildMask()
                 else if (d < outer)
                 {
                     const float t = (outer - d) / (outer - inner);
-                    v = (3.0f - 2.0f * t) * t * t * peak;
+                    v = fourthPower ? t * t * t * t * peak : (3.0f - 2.0f * t) * t * t * peak;
                 }
 
                 if (tipRow != nullptr)

@@ -7,7 +7,7 @@
 
 // The round soft brush of the painting tools and dab routines: diameter, softness and
 // opacity make a dab mask whose values fall off from the centre with a smoothstep
-// edge. Owners that change a setting replace the whole brush. One thread at a time.
+// edge. One thread at a time.
 class SxBrush
 {
 public:
@@ -26,6 +26,9 @@ public:
     // 0 outside it or before the first call.
     virtual std::uint8_t getScaledValueAt (float x, float y) const;
 
+    // New settings, then the dab is rebuilt (by the brush's own rebuild).
+    void reshape (float newDiameter, float newSoftness, float newOpacity);
+
     float getDiameter() const noexcept { return diameter; }
     float getSoftness() const noexcept { return softness; }
     float getOpacity() const noexcept { return opacity; }
@@ -34,6 +37,10 @@ public:
     static constexpr int maxSide = 8192;
 
 protected:
+    // The dab of rebuildMask; a hard edge falls off as e^4 instead of smoothstep where
+    // no tip image shapes the dab.
+    void buildMask (bool hardEdge);
+
     std::unique_ptr<SxImageAlphaByte> mask, scaledMask;
     // Multiplied into the dab; set only by derived brushes.
     std::unique_ptr<SxImageAlphaByte> tipImage;

@@ -13,16 +13,6 @@ namespace
 {
     constexpr float pi = 3.14159265358979f;
 
-    class StrokeFieldBrush : public SxBrush
-    {
-    public:
-        StrokeFieldBrush (float brushDiameter, float brushSoftness, float brushStrength)
-            : SxBrush (1, brushSoftness, brushStrength)
-        {
-            diameter = brushDiameter;
-        }
-    };
-
     bool isInside (float x, float y, int w, int h) noexcept
     {
         return x >= 0.0f && y >= 0.0f && x < (float) w && y < (float) h;
@@ -105,7 +95,10 @@ namespace
 
             if (! brushMade)
             {
-                brush = makeStrokeBrush (size, 1.0f, opacity);
+                if (brush != nullptr)
+                    brush->reshape (size, 1.0f, opacity);
+                else
+                    brush = makeStrokeBrush (size, 1.0f, opacity);
                 brushMade = true;
             }
         }
@@ -120,8 +113,8 @@ namespace
 
 std::unique_ptr<SxBrush> makeStrokeBrush (float diameter, float softness, float strength)
 {
-    auto made = std::make_unique<StrokeFieldBrush> (diameter, softness, strength);
-    made->rebuildMask();
+    auto made = std::make_unique<SxBrush> (1, softness, strength);
+    made->reshape (diameter, softness, strength);
     return made;
 }
 

@@ -17,9 +17,9 @@ namespace corvane
 // A round brush of a fractional diameter (the brush's own constructor takes whole ones).
 std::unique_ptr<SxBrush> makeStrokeBrush (float diameter, float softness, float strength);
 
-// Empties the list and fills it. After the first grid cell or random stroke the brush is
-// replaced by one of diameter size, softness 1 and the stroke's opacity as strength,
-// with its dab built. Coverage positions outside the mask read its nearest pixel;
+// Empties the list and fills it. After the first grid cell or random stroke the brush
+// takes diameter size, softness 1 and the stroke's opacity as strength, and its dab is
+// rebuilt (a round brush is made when there is none). Coverage positions outside the mask read its nearest pixel;
 // picture positions outside the picture read a transparent black pixel. An empty
 // picture, an unknown mode, a length that is not finite and a grid of more than
 // maxStrokeFieldCells cells give an empty list and leave the brush as it is.
