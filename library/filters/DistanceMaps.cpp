@@ -69,6 +69,18 @@ namespace
         forEachRowBand (h, std::max (16, r), [&] (int begin, int end)
                         { detail::distanceRampRows (src, boundary.data(), dst, w, h, r, cone.data(), begin, end); });
     }
+
+    void applyProfile (SxImageAlphaByte& target, const SxBevelCallback* profile)
+    {
+        if (profile == nullptr)
+            return;
+
+        const int w = target.getWidth();
+        forEachRowBand (target.getHeight(), 16, [&] (int begin, int end)
+                        {
+            for (int y = begin; y < end; ++y)
+                profile->profileRow (target.getLinePointer (y), w, y); });
+    }
 } // namespace
 
 void markBoundaryRow (std::uint8_t* out, const std::uint8_t* previous, const std::uint8_t* current, const std::uint8_t* next, const int length) noexcept
@@ -200,7 +212,7 @@ void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* b
     }
 }
 
-void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const bool outward)
+void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const bool outward, const SxBevelCallback* profile)
 {
     if (source == nullptr || target == nullptr || source->isEmpty())
         return;
@@ -222,12 +234,13 @@ void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, cons
         work.invert();
 
     runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius);
+    applyProfile (*target, profile);
 
     if (! outward)
         target->invert();
 }
 
-void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const bool outward)
+void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const bool outward, const SxBevelCallback* profile)
 {
     if (source == nullptr || target == nullptr || source->isEmpty())
         return;
@@ -248,6 +261,7 @@ void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target
         work.invert();
 
     runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius);
+    applyProfile (*target, profile);
 
     // The other side of the boundary: the inverted source keeps the outside, the source
     // itself the inside.
@@ -255,7 +269,7 @@ void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target
     target->multiplyByMask (&work, nullptr);
 }
 
-void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius)
+void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, const int radius, const SxBevelCallback* profile)
 {
     if (source == nullptr || target == nullptr || source->isEmpty())
         return;
@@ -268,6 +282,26 @@ void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, con
     }
 
     blurFractional (source, target, (float) radius);
+
+    if (profile != nullptr)
+    {
+        // Only the soft values are reshaped; 0 and 255 stay.
+        const int w = target->getWidth();
+        std::vector<std::uint8_t> shaped ((std::size_t) w);
+
+        for (int y = 0; y < target->getHeight(); ++y)
+        {
+            std::uint8_t* row = target->getLinePointer (y);
+            std::copy_n (row, w, shaped.data());
+            profile->profileRow (shaped.data(), w, y);
+
+            for (int x = 0; x < w; ++x)
+                if (row[x] != 0 && row[x] != 255)
+                    row[x] = shaped[(std::size_t) x];
+        }
+        return;
+    }
+
     std::uint8_t* p = target->getData();
 
     for (std::size_t i = 0, n = target->getNumPixels(); i < n; ++i)

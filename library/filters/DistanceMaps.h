@@ -2,6 +2,7 @@
 
 #include "effects/MoreBlurs.h"
 #include "image/SxImageAlphaByte.h"
+#include "library/filters/BevelProfiles.h"
 
 #include <cstdint>
 
@@ -16,18 +17,20 @@ void markBoundaryRow (std::uint8_t* out, const std::uint8_t* previous, const std
 
 // The larger of the source and a ramp falling from 255 at the boundary to 0 at radius
 // pixels (cone entries with half-pixel offsets). Outward grows the mask; inward (false)
-// gives 0 outside and a ramp rising to 255 at depth radius inside. Source and target
-// may be the same mask and must have one size; the source is never written. A radius of
-// 0 or less copies.
-void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, bool outward);
+// gives 0 outside and a ramp rising to 255 at depth radius inside. A profile reshapes
+// every value (profileRow) before the inward map is inverted. Source and target may be
+// the same mask and must have one size; the source is never written. A radius of 0 or
+// less copies.
+void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, bool outward, const SxBevelCallback* profile = nullptr);
 
 // The same ramp restricted to one side of the boundary: outward keeps only the ramp
 // outside the mask (inside 0); inward gives the inward ramp, highest at the boundary
 // and 0 from depth radius on, with 0 outside the mask.
-void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, bool outward);
+void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, bool outward, const SxBevelCallback* profile = nullptr);
 
-// The source blurred by radius, then every non-zero byte set to 255.
-void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius);
+// The source blurred by radius, then every non-zero byte set to 255; with a profile,
+// every byte other than 0 and 255 reshaped by it instead.
+void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, const SxBevelCallback* profile = nullptr);
 
 // A new array of 2 half + 1 entries (255 at the centre, exp(-i^2 / 2 sigma^2) x 255
 // truncated) returned by its centre; the caller deletes [] (result - half).
