@@ -11,23 +11,48 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
 namespace benchpictures
 {
+// The preset photograph, found in the first folder above the benchmark program that holds
+// it (source paths in the build are relative, so the compiled-in file name cannot lead
+// there). A benchmark without it would measure a black picture: it stops instead.
+inline const SxImageRgbaBytes& presetPhoto()
+{
+    static const corvane::Retained<SxImageRgbaBytes> photo = []
+    {
+        const juce::String name ("resources/photos/coffee.png");
+        for (auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+             folder.getParentDirectory() != folder;
+             folder = folder.getParentDirectory())
+            if (folder.getChildFile (name).existsAsFile())
+                return corvane::Retained<SxImageRgbaBytes> (corvane::loadImageFile (folder.getChildFile (name)));
+
+        return corvane::Retained<SxImageRgbaBytes>();
+    }();
+
+    if (photo == nullptr)
+    {
+        std::fprintf (stderr, "benchmark: resources/photos/coffee.png not found above the program\n");
+        std::exit (1);
+    }
+
+    return *photo;
+}
+
 // The preset photograph enlarged to the size asked for.
 inline std::unique_ptr<SxImageRgbaBytes> makePhoto (int width, int height)
 {
-    const auto repository = juce::File (__FILE__).getParentDirectory().getParentDirectory();
-    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (repository.getChildFile ("resources/photos/coffee.png")));
+    const auto& photo = presetPhoto();
     auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
-
-    if (photo != nullptr)
-        picture->drawScaled (photo.get(),
-                             { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
-                             { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
-                             2);
+    picture->drawScaled (&photo,
+                         { 0.0f, 0.0f, (float) photo.getWidth() - 1.0f, (float) photo.getHeight() - 1.0f },
+                         { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
+                         2);
     return picture;
 }
 

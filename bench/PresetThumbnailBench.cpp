@@ -4,6 +4,7 @@
 // preset per pool thread. "cold" starts every iteration without a decoded grain texture,
 // as the first thumbnails after start-up do; "warm" keeps what earlier iterations decoded.
 
+#include "BenchPictures.h"
 #include "effects/BlackWhite.h"
 #include "effects/CorvaneBlackWhite.h"
 #include "effects/CorvaneInfrared.h"
@@ -24,19 +25,7 @@ namespace
 constexpr int thumbnailSide = 300;
 constexpr float thumbnailScale = (float) thumbnailSide / 1024.0f;
 
-std::unique_ptr<SxImageRgbaBytes> makeWorkingPicture()
-{
-    const auto repository = juce::File (__FILE__).getParentDirectory().getParentDirectory();
-    const corvane::Retained<SxImageRgbaBytes> photo (corvane::loadImageFile (repository.getChildFile ("resources/photos/coffee.png")));
-    auto picture = std::make_unique<SxImageRgbaBytes> (1301, 975);
-
-    if (photo != nullptr)
-        picture->drawScaled (photo.get(),
-                             { 0.0f, 0.0f, (float) photo->getWidth() - 1.0f, (float) photo->getHeight() - 1.0f },
-                             { 0.0f, 0.0f, 1300.0f, 974.0f },
-                             2);
-    return picture;
-}
+std::unique_ptr<SxImageRgbaBytes> makeWorkingPicture() { return benchpictures::makePhoto (1301, 975); }
 
 const SxImageRgbaBytes& getWorkingPicture()
 {

@@ -1,6 +1,7 @@
 #include "BenchPictures.h"
 #include "library/filters/segmentation/GraphSegmentation.h"
 #include "library/filters/segmentation/LabelMaps.h"
+#include "library/filters/segmentation/RegionGraph.h"
 #include "library/filters/segmentation/SeedsMeanPixels.h"
 #include "library/filters/segmentation/Slic.h"
 
@@ -45,6 +46,8 @@ void BM_GraphSegmentation (benchmark::State& state)
     }
 
     state.counters["peakRssMB"] = peakRssMegabytes();
+    // Once more outside the timing, for the count beside the peer's.
+    state.counters["components"] = segmentGraphComponents (*source, 0.8f, 300.0f, 20.0f)->getSetCount();
 }
 
 // range (2): the desired superpixel count.
@@ -87,6 +90,58 @@ void BM_SlicRandomColours (benchmark::State& state)
     state.counters["peakRssMB"] = peakRssMegabytes();
 }
 
+// range (2): 1 mean colours, 0 random colours.
+void BM_SeedsDriver (benchmark::State& state)
+{
+    const int width = (int) state.range (0), height = (int) state.range (1);
+    const bool means = state.range (2) != 0;
+    const auto source = benchpictures::makePhoto (width, height);
+    SxImageRgbaBytes picture (width, height);
+
+    for (auto _ : state)
+    {
+        picture.copyFrom (source.get());
+        if (means)
+            seedsSuperpixelsMeanColours (picture, 1000, 2, 5, 1, 0.1f, 0.5f);
+        else
+            seedsSuperpixelsRandomColours (picture, 1000, 2, 5, 1, 0.1f, 0.5f);
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["peakRssMB"] = peakRssMegabytes();
+}
+
+// Regions of a graph segmentation measured in the photograph, snapped to a palette of
+// sixteen greys and merged by colour.
+void BM_PaletteMosaic (benchmark::State& state)
+{
+    const int width = (int) state.range (0), height = (int) state.range (1);
+    const auto colours = benchpictures::makePhoto (width, height);
+    SxImageRgbaBytes labels (width, height), output (width, height);
+    labels.copyFrom (colours.get());
+    segmentPictureByGraph (labels, 0.8f, 300.0f, 20.0f);
+
+    RegionPalette palette;
+    for (int i = 0; i < 16; ++i)
+        palette.push_back (SxRgbaPixel (255, (std::uint8_t) (i * 17), (std::uint8_t) (i * 17), (std::uint8_t) (i * 17)));
+
+    for (auto _ : state)
+    {
+        RegionGraph graph;
+        paletteMosaic (graph, labels, *colours, output, palette, true, true, 1);
+        benchmark::DoNotOptimize (graph.getRegionCount());
+    }
+
+    state.counters["peakRssMB"] = peakRssMegabytes();
+}
+
+void seedsDriverArguments (benchmark::internal::Benchmark* b)
+{
+    for (const auto& size : sizes)
+        for (int means : { 0, 1 })
+            b->Args ({ size[0], size[1], means });
+}
+
 void BM_LabelMeans (benchmark::State& state)
 {
     const int width = (int) state.range (0), height = (int) state.range (1);
@@ -114,4 +169,6 @@ void BM_LabelMeans (benchmark::State& state)
 BENCHMARK (BM_GraphSegmentation)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_SeedsMeanColours)->Apply (seedsArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_SlicRandomColours)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_SeedsDriver)->Apply (seedsDriverArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_PaletteMosaic)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_LabelMeans)->Apply (sizeArguments)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,9 @@
 #include "effects/FractionalBlurs.h"
 
 #include "effects/BoxBlurs.h"
+#include "image/PictureLoops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -126,4 +128,27 @@ FractionalBlurPlan planFractionalBlur (float x) noexcept
     return { -1, (int) x };
 }
 
+void blurFractionalInBox (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius, SxPixelRect box)
+{
+    if (src == nullptr || dst == nullptr || src->isEmpty() || dst->isEmpty())
+        return;
+
+    const int w = std::min (src->getWidth(), dst->getWidth()), h = std::min (src->getHeight(), dst->getHeight());
+    clampRectToBounds (&box, 0.0f, 0.0f, (float) (w - 1), (float) (h - 1));
+    const int x1 = loops::truncSaturated (box.left), y1 = loops::truncSaturated (box.top), x2 = loops::truncSaturated (box.right), y2 = loops::truncSaturated (box.bottom);
+
+    if (x1 > x2 || y1 > y2)
+        return;
+
+    // Two box passes reach at most twice the rounded radius: a crop with that margin
+    // blurs the box's pixels exactly as the whole mask does.
+    const int margin = 2 * (int) std::ceil (std::fmin (std::fmax (radius, 0.0f), 1.0e6f)) + 4;
+    const int cx1 = std::max (0, x1 - margin), cy1 = std::max (0, y1 - margin);
+    const int cx2 = std::min (w - 1, x2 + margin), cy2 = std::min (h - 1, y2 + margin);
+
+    SxImageAlphaByte crop (cx2 - cx1 + 1, cy2 - cy1 + 1);
+    crop.copyRect (src, { (float) cx1, (float) cy1, (float) cx2, (float) cy2 }, SxPathPoint (0.0f, 0.0f));
+    blurFractional (&crop, &crop, radius);
+    dst->copyRect (&crop, { (float) (x1 - cx1), (float) (y1 - cy1), (float) (x2 - cx1), (float) (y2 - cy1) }, SxPathPoint ((float) x1, (float) y1));
+}
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
+#include "image/SxPixelRect.h"
 
 // Blurs with a fractional radius, built from the clipped box blurs: below 3 the box blurs
 // at the two whole radii around the radius are mixed by its fraction; from 3 on two box
@@ -16,6 +17,10 @@ void blurFractional (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float r
 // allocated (spare must differ from src and dst; null allocates one when needed).
 void blurRgbaFractional (const SxImageRgbaBytes* src, SxImageRgbaBytes* dst, float radius, SxImageRgbaBytes* spare);
 void blurFractional (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius, SxImageAlphaByte* spare);
+
+// blurFractional written only inside the box (clamped to the masks): the blur reads the
+// source around it, so the pixels inside equal those of a whole-mask blur.
+void blurFractionalInBox (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius, SxPixelRect box);
 
 // How many box passes of which whole radius the fractional blurs run from radius 3 on
 // (2 passes), and for whole radii below (1 pass); 0 passes copy. Fractional radii below 3

@@ -19,7 +19,7 @@ SxImageAlphaByte::SxImageAlphaByte (const SxImageRgbaBytes* picture)
     setGreyMeanOf (picture);
 }
 
-void SxImageAlphaByte::setFromRgba (const SxImageRgbaBytes* picture)
+void SxImageAlphaByte::takeSizeOf (const SxImageRgbaBytes* picture)
 {
     const int w = picture != nullptr ? picture->getWidth() : 0;
     const int h = picture != nullptr ? picture->getHeight() : 0;
@@ -30,8 +30,20 @@ void SxImageAlphaByte::setFromRgba (const SxImageRgbaBytes* picture)
         SxImageAlphaByte resized (w, h);
         takeOver (resized);
     }
+}
 
+void SxImageAlphaByte::setFromRgba (const SxImageRgbaBytes* picture)
+{
+    takeSizeOf (picture);
     setGreyMeanOf (picture);
+}
+
+void SxImageAlphaByte::copyAlphaOf (const SxImageRgbaBytes* picture)
+{
+    takeSizeOf (picture);
+
+    if (picture != nullptr)
+        picture->extractChannel (this, 0);
 }
 
 void SxImageAlphaByte::setGreyMeanOf (const SxImageRgbaBytes* picture) noexcept

@@ -51,6 +51,8 @@ public:
     // Takes the picture's size and the integer mean of its three colour bytes; throws
     // std::bad_alloc like the sized constructor when a new buffer cannot be had.
     void setFromRgba (const SxImageRgbaBytes* picture);
+    // Takes the picture's size and its alpha bytes; throws like setFromRgba.
+    void copyAlphaOf (const SxImageRgbaBytes* picture);
 
     // A new mask with the same size and bytes; null when there is no memory for it.
     SxImageAlphaByte* clone() const noexcept;
@@ -98,5 +100,7 @@ private:
     int width = 0, height = 0;
 
     void takeOver (SxImageAlphaByte& replacement) noexcept;
+    // Reallocates (zero-filled) to the picture's size unless it has it already.
+    void takeSizeOf (const SxImageRgbaBytes* picture);
     void setGreyMeanOf (const SxImageRgbaBytes* picture) noexcept;
 };

@@ -1,17 +1,41 @@
 #include "library/filters/BevelProfiles.h"
 
-#include "image/PixelRules.h"
-
+namespace corvane
+{
 namespace
 {
-// The row loop with the profile of the exact class: no virtual call per pixel.
-template <typename Profile>
-void applyProfile (const Profile& p, std::uint8_t* row, int width, int y)
-{
-    const auto fy = (float) y;
-    for (int x = 0; x < width; ++x)
-        row[x] = corvane::truncToByte (p.Profile::profile ((float) row[x] / 255.0f, (float) x, fy, 1.0f) * 255.0f);
-}
+    std::uint8_t profileByte (float p) noexcept
+    {
+        if (! (p > 0.0f))
+            return 0;
+        return p >= 1.0f ? (std::uint8_t) 255 : (std::uint8_t) (p * 255.0f);
+    }
+
+    // The row through the profile of the concrete class, called without dispatch.
+    template <typename Profile>
+    void rowThrough (const Profile& p, const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) noexcept
+    {
+        for (int x = 0; x < count; ++x)
+            out[x] = profileByte (p.Profile::profile ((float) in[x] / 255.0f, (float) x, (float) y, scale));
+    }
+
+    // 1 at and above 1, 0 at and below 0; between, whether v passes the noise.
+    float ripped (float v, bool passes) noexcept
+    {
+        if (v >= 1.0f)
+            return 1.0f;
+        if (v <= 0.0f)
+            return 0.0f;
+        return passes ? 1.0f : 0.0f;
+    }
+
+    ValueNoise seededNoise (int seed) noexcept
+    {
+        ValueNoise noise;
+        noise.init (200);
+        noise.setSeed (seed);
+        return noise;
+    }
 } // namespace
 
 float SxBevelCallback::profile (float v, float, float, float) const
@@ -19,11 +43,10 @@ float SxBevelCallback::profile (float v, float, float, float) const
     return v;
 }
 
-void SxBevelCallback::profileRow (std::uint8_t* row, int width, int y) const
+void SxBevelCallback::profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const
 {
-    // Subclasses that override only profile come here: one virtual call a pixel.
-    for (int x = 0; x < width; ++x)
-        row[x] = corvane::truncToByte (profile ((float) row[x] / 255.0f, (float) x, (float) y, 1.0f) * 255.0f);
+    for (int x = 0; x < count; ++x)
+        out[x] = profileByte (profile ((float) in[x] / 255.0f, (float) x, (float) y, scale));
 }
 
 float SxBevelStraight::profile (float v, float, float, float) const
@@ -31,47 +54,37 @@ float SxBevelStraight::profile (float v, float, float, float) const
     return v > 0.0f ? 1.0f : 0.0f;
 }
 
-void SxBevelStraight::profileRow (std::uint8_t* row, int width, int y) const
+void SxBevelStraight::profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const
 {
-    applyProfile (*this, row, width, y);
+    rowThrough (*this, in, out, count, y, scale);
 }
 
-SxBevelRip::SxBevelRip (int seed, float size) : noiseSize (size)
+//==============================================================================
+SxBevelRipNoise::SxBevelRipNoise (int seed, float noiseSize) noexcept : noise (seededNoise (seed)), size (noiseSize) {}
+
+float SxBevelRipNoise::noiseAt (float x, float y, float scale) const noexcept
 {
-    noise.init (200);
-    noise.setSeed (seed);
+    return noise.sample (x / scale / (12.0f * size) + 100.0f, y / scale / (12.0f * size) + 100.0f);
 }
 
-float SxBevelRip::noiseAt (float x, float y, float s) const noexcept
+float SxBevelRipInside::profile (float v, float x, float y, float scale) const
 {
-    const float cell = 12.0f * noiseSize;
-    return noise.sample (x / s / cell + 100.0f, y / s / cell + 100.0f);
+    return ripped (v, v > noiseAt (x, y, scale));
 }
 
-float SxBevelRipInside::profile (float v, float x, float y, float s) const
+void SxBevelRipInside::profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const
 {
-    if (v >= 1.0f)
-        return 1.0f;
-    if (v <= 0.0f)
-        return 0.0f;
-    return v > noiseAt (x, y, s) ? 1.0f : 0.0f;
+    rowThrough (*this, in, out, count, y, scale);
 }
 
-void SxBevelRipInside::profileRow (std::uint8_t* row, int width, int y) const
+float SxBevelRipOutside::profile (float v, float x, float y, float scale) const
 {
-    applyProfile (*this, row, width, y);
+    return ripped (v, ! (noiseAt (x, y, scale) > v));
 }
 
-float SxBevelRipOutside::profile (float v, float x, float y, float s) const
+void SxBevelRipOutside::profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const
 {
-    if (v >= 1.0f)
-        return 1.0f;
-    if (v <= 0.0f)
-        return 0.0f;
-    return noiseAt (x, y, s) > v ? 0.0f : 1.0f;
+    rowThrough (*this, in, out, count, y, scale);
 }
 
-void SxBevelRipOutside::profileRow (std::uint8_t* row, int width, int y) const
-{
-    applyProfile (*this, row, width, y);
-}
+} // namespace corvane

@@ -4,60 +4,65 @@
 
 #include <cstdint>
 
-// Edge profiles: they map a normalised distance value v (0 .. 1) at pixel (x, y) with a
-// scale s to a value in 0 .. 1, shaping the ramps of the distance maps into bevels and
-// ripped edges. They live on the stack of one call; profileRow may run on several rows
-// at once.
+// Edge profiles: a distance map's ramp value v (0..1) at pixel (x, y), with a scale, mapped
+// to the value of the edge there (0..1). The base keeps v; the straight profile gives a
+// hard edge and the two ripped ones a torn edge against value noise.
+namespace corvane
+{
 class SxBevelCallback
 {
 public:
     virtual ~SxBevelCallback() = default;
 
-    // v itself.
-    virtual float profile (float v, float x, float y, float s) const;
+    virtual float profile (float v, float x, float y, float scale) const;
 
-    // Every byte b of row y becomes trunc(profile(b / 255, x, y, 1) held to 0 .. 1 x 255).
-    virtual void profileRow (std::uint8_t* row, int width, int y) const;
+    // count bytes of row y (pixels from column 0) through the profile as bytes: the
+    // result is clamped to 0..1 (NaN giving 0), times 255, truncated. out may be in.
+    // The profiles here override it so that the row loop makes no virtual call a pixel.
+    virtual void profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const;
 };
 
 // 1 where v > 0, else 0.
 class SxBevelStraight final : public SxBevelCallback
 {
 public:
-    float profile (float v, float x, float y, float s) const override;
-    void profileRow (std::uint8_t* row, int width, int y) const override;
+    float profile (float v, float x, float y, float scale) const override;
+    void profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const override;
 };
 
-// The ripped profiles: 1 at v >= 1, 0 at v <= 0, between them a threshold against value
-// noise (initialised with seed 200, then given the seed) of feature size noiseSize,
-// sampled at (x / s / (12 noiseSize) + 100, y / s / (12 noiseSize) + 100).
-class SxBevelRip : public SxBevelCallback
+// The noise of the two ripped profiles: initialised with 200, then given the seed, and
+// read at (x / scale / (12 noiseSize) + 100, y / scale / (12 noiseSize) + 100).
+class SxBevelRipNoise : public SxBevelCallback
 {
 public:
-    SxBevelRip (int seed, float noiseSize);
+    SxBevelRipNoise (int seed, float noiseSize) noexcept;
 
-protected:
-    float noiseAt (float x, float y, float s) const noexcept;
+    float noiseAt (float x, float y, float scale) const noexcept;
 
-    corvane::ValueNoise noise;
-    float noiseSize;
+private:
+    ValueNoise noise;
+    float size;
 };
 
-// Inside the ramp: 1 where v is above the noise.
-class SxBevelRipInside final : public SxBevelRip
+// 1 from v = 1 on, 0 up to v = 0; between, 1 where v exceeds the noise, else 0.
+class SxBevelRipInside final : public SxBevelRipNoise
 {
 public:
-    using SxBevelRip::SxBevelRip;
-    float profile (float v, float x, float y, float s) const override;
-    void profileRow (std::uint8_t* row, int width, int y) const override;
+    using SxBevelRipNoise::SxBevelRipNoise;
+
+    float profile (float v, float x, float y, float scale) const override;
+    void profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const override;
 };
 
-// Inside the ramp: 0 where the noise is above v. Differs from SxBevelRipInside only
-// where the noise equals v.
-class SxBevelRipOutside final : public SxBevelRip
+// As the inside profile, except that v equal to the noise gives 1: 0 only where the noise
+// exceeds v.
+class SxBevelRipOutside final : public SxBevelRipNoise
 {
 public:
-    using SxBevelRip::SxBevelRip;
-    float profile (float v, float x, float y, float s) const override;
-    void profileRow (std::uint8_t* row, int width, int y) const override;
+    using SxBevelRipNoise::SxBevelRipNoise;
+
+    float profile (float v, float x, float y, float scale) const override;
+    void profileRow (const std::uint8_t* in, std::uint8_t* out, int count, int y, float scale) const override;
 };
+
+} // namespace corvane

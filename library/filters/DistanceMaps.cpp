@@ -58,28 +58,24 @@ namespace
             std::memcpy (boundary + (std::size_t) (h - 1) * (std::size_t) w, boundary + (std::size_t) (h - 2) * (std::size_t) w, (std::size_t) w);
     }
 
-    // Writes the ramp of the source (already inverted for inward maps), with the inward
-    // inversion applied by the caller.
-    void runDistanceMap (const std::uint8_t* src, std::uint8_t* dst, const int w, const int h, const int r)
+    // Writes the ramp of the source (already inverted for inward maps) through the
+    // profile, with the inward inversion applied by the caller.
+    void runDistanceMap (const std::uint8_t* src, std::uint8_t* dst, const int w, const int h, const int r, const SxBevelCallback* profile)
     {
         std::vector<std::uint8_t> boundary ((std::size_t) w * (std::size_t) h);
         markBoundaryRows (src, boundary.data(), w, h);
         const auto cone = makeConeTable (r);
 
         forEachRowBand (h, std::max (16, r), [&] (int begin, int end)
-                        { detail::distanceRampRows (src, boundary.data(), dst, w, h, r, cone.data(), begin, end); });
-    }
-
-    void applyProfile (SxImageAlphaByte& target, const SxBevelCallback* profile)
-    {
-        if (profile == nullptr)
-            return;
-
-        const int w = target.getWidth();
-        forEachRowBand (target.getHeight(), 16, [&] (int begin, int end)
                         {
-            for (int y = begin; y < end; ++y)
-                profile->profileRow (target.getLinePointer (y), w, y); });
+            detail::distanceRampRows (src, boundary.data(), dst, w, h, r, cone.data(), begin, end);
+
+            if (profile != nullptr)
+                for (int y = begin; y < end; ++y)
+                {
+                    std::uint8_t* row = dst + (std::size_t) y * (std::size_t) w;
+                    profile->profileRow (row, row, w, y, 1.0f);
+                } });
     }
 } // namespace
 
@@ -233,8 +229,7 @@ void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, cons
     if (! outward)
         work.invert();
 
-    runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius);
-    applyProfile (*target, profile);
+    runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius, profile);
 
     if (! outward)
         target->invert();
@@ -260,8 +255,7 @@ void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target
     if (! outward)
         work.invert();
 
-    runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius);
-    applyProfile (*target, profile);
+    runDistanceMap (work.getData(), target->getData(), source->getWidth(), source->getHeight(), radius, profile);
 
     // The other side of the boundary: the inverted source keeps the outside, the source
     // itself the inside.
@@ -282,31 +276,31 @@ void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, con
     }
 
     blurFractional (source, target, (float) radius);
+    const int w = target->getWidth();
 
-    if (profile != nullptr)
-    {
-        // Only the soft values are reshaped; 0 and 255 stay.
-        const int w = target->getWidth();
-        std::vector<std::uint8_t> shaped ((std::size_t) w);
+    parallelRows (target->getHeight(), w, [&] (int begin, int end)
+                  {
+        std::vector<std::uint8_t> shaped (profile != nullptr ? (std::size_t) w : 0);
 
-        for (int y = 0; y < target->getHeight(); ++y)
+        for (int y = begin; y < end; ++y)
         {
-            std::uint8_t* row = target->getLinePointer (y);
-            std::copy_n (row, w, shaped.data());
-            profile->profileRow (shaped.data(), w, y);
+            std::uint8_t* p = target->getLinePointer (y);
+
+            if (profile == nullptr)
+            {
+                for (int x = 0; x < w; ++x)
+                    if (p[x] != 0)
+                        p[x] = 255;
+                continue;
+            }
+
+            // Only the bytes between the two ends are reshaped.
+            profile->profileRow (p, shaped.data(), w, y, 1.0f);
 
             for (int x = 0; x < w; ++x)
-                if (row[x] != 0 && row[x] != 255)
-                    row[x] = shaped[(std::size_t) x];
-        }
-        return;
-    }
-
-    std::uint8_t* p = target->getData();
-
-    for (std::size_t i = 0, n = target->getNumPixels(); i < n; ++i)
-        if (p[i] != 0)
-            p[i] = 255;
+                if (p[x] != 0 && p[x] != 255)
+                    p[x] = shaped[(std::size_t) x];
+        } });
 }
 
 int* makeGaussianKernel255 (const double sigma, int& half)

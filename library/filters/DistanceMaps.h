@@ -17,19 +17,19 @@ void markBoundaryRow (std::uint8_t* out, const std::uint8_t* previous, const std
 
 // The larger of the source and a ramp falling from 255 at the boundary to 0 at radius
 // pixels (cone entries with half-pixel offsets). Outward grows the mask; inward (false)
-// gives 0 outside and a ramp rising to 255 at depth radius inside. A profile reshapes
-// every value (profileRow) before the inward map is inverted. Source and target may be
-// the same mask and must have one size; the source is never written. A radius of 0 or
-// less copies.
+// gives 0 outside and a ramp rising to 255 at depth radius inside. With a profile each
+// byte v of that result becomes the profile of v / 255 at its pixel (scale 1) as a byte,
+// before the inward map's inversion. Source and target may be the same mask and must
+// have one size; the source is never written. A radius of 0 or less copies.
 void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, bool outward, const SxBevelCallback* profile = nullptr);
 
-// The same ramp restricted to one side of the boundary: outward keeps only the ramp
-// outside the mask (inside 0); inward gives the inward ramp, highest at the boundary
-// and 0 from depth radius on, with 0 outside the mask.
+// The same ramp (profile included) restricted to one side of the boundary: outward keeps
+// only the ramp outside the mask (inside 0); inward gives the inward ramp, highest at the
+// boundary and 0 from depth radius on, with 0 outside the mask.
 void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, bool outward, const SxBevelCallback* profile = nullptr);
 
-// The source blurred by radius, then every non-zero byte set to 255; with a profile,
-// every byte other than 0 and 255 reshaped by it instead.
+// The source blurred by radius; then every byte strictly between 0 and 255 goes through
+// the profile, or without one every non-zero byte becomes 255.
 void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, const SxBevelCallback* profile = nullptr);
 
 // A new array of 2 half + 1 entries (255 at the centre, exp(-i^2 / 2 sigma^2) x 255

@@ -4,6 +4,7 @@
 #include "image/ParallelRows.h"
 #include "library/filters/FilterRows.h"
 #include "library/filters/PolygonMosaicInternal.h"
+#include "library/filters/geometry/PointLists.h"
 
 #include <juce_core/juce_core.h>
 
@@ -159,13 +160,67 @@ namespace
         return points;
     }
 
-    // Covered pixels of the polygon, each with its coverage K (255 without antialiasing).
+    // Even-odd rule.
+    bool insidePolygon (const TilePolygon& polygon, float x, float y) noexcept
+    {
+        bool inside = false;
+
+        for (int i = 0, j = polygon.count - 1; i < polygon.count; j = i++)
+        {
+            const auto& a = polygon.points[(std::size_t) i];
+            const auto& b = polygon.points[(std::size_t) j];
+
+            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y))
+                inside = ! inside;
+        }
+
+        return inside;
+    }
+
+    // Covered pixels of the polygon inside the rectangle, each with its coverage K: 255
+    // for the pixels of the row spans, or with antialiasing 255 times the share of a 3 x 3
+    // grid of samples in the pixel that fall inside.
     template <typename Fn>
     void forEachCoveredPixel (const TilePolygon& polygon, MosaicRect rect, MosaicState& state, Fn&& fn)
     {
-        computeSpans (polygon, state);
-        forEachSpanPixel (state, rect, [&] (int x, int y)
-                          { fn (x, y, 255); });
+        if (! state.settings.antialiasing)
+        {
+            computeSpans (polygon, state);
+            forEachSpanPixel (state, rect, [&] (int x, int y)
+                              { fn (x, y, 255); });
+            return;
+        }
+
+        if (polygon.count < 3)
+            return;
+
+        float minX = polygon.points[0].x, maxX = minX, minY = polygon.points[0].y, maxY = minY;
+
+        for (int i = 1; i < polygon.count; ++i)
+        {
+            const auto& p = polygon.points[(std::size_t) i];
+            minX = std::min (minX, p.x);
+            maxX = std::max (maxX, p.x);
+            minY = std::min (minY, p.y);
+            maxY = std::max (maxY, p.y);
+        }
+
+        const int left = std::max (truncToInt (std::floor (minX)), rect.left), right = std::min (truncToInt (maxX), rect.right - 1);
+        const int top = std::max (truncToInt (std::floor (minY)), rect.top), bottom = std::min (truncToInt (maxY), rect.bottom - 1);
+        constexpr float sample[3] = { 1.0f / 6.0f, 0.5f, 5.0f / 6.0f };
+
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+            {
+                int covered = 0;
+
+                for (const float sy : sample)
+                    for (const float sx : sample)
+                        covered += insidePolygon (polygon, (float) x + sx, (float) y + sy) ? 1 : 0;
+
+                if (covered > 0)
+                    fn (x, y, 255 * covered / 9);
+            }
     }
 
     void renderTilePolygon (const TilePolygon& polygon, SxImageRgbaBytes* picture, SxImageAlphaByte* mask, float offset, MosaicRect rect, MosaicState& state)
@@ -752,102 +807,9 @@ void fillPolygonMaskScaled (SxImageAlphaByte* mask, const std::vector<SxPathPoin
     if (mask == nullptr || mask->isEmpty() || points.empty())
         return;
 
-    const auto fill = (std::uint8_t) std::clamp (value <= 1.0f ? (int) (value * 255.0f) : (value < 256.0f ? (int) value : 255), 0, 255);
-
-    struct Edge
-    {
-        std::int64_t x, firstRow, lastRow, dx, dy, e;
-    };
-
-    std::vector<SxPathPoint> closed (points);
-    if (closed.front().x != closed.back().x || closed.front().y != closed.back().y)
-        closed.push_back (closed.front());
-
-    std::vector<Edge> pending;
-    std::int64_t minRow = 100000, maxRow = 0;
-
-    for (std::size_t i = 0; i < closed.size(); ++i)
-    {
-        const std::int64_t x = truncToInt (closed[i].x), y = truncToInt (closed[i].y);
-        minRow = std::min (minRow, y);
-        maxRow = std::max (maxRow, y);
-
-        if (i == 0)
-            continue;
-
-        std::int64_t ax = truncToInt (closed[i - 1].x), ay = truncToInt (closed[i - 1].y), bx = x, by = y;
-
-        if (ay == by)
-            continue;
-        if (ay > by)
-        {
-            std::swap (ax, bx);
-            std::swap (ay, by);
-        }
-
-        pending.push_back ({ ax, ay, by, bx - ax, by - ay, 0 });
-    }
-
-    std::stable_sort (pending.begin(), pending.end(), [] (const Edge& a, const Edge& b)
-                      { return a.firstRow < b.firstRow; });
-
-    const int width = mask->getWidth();
-    const std::int64_t lastRow = std::min (maxRow, (std::int64_t) mask->getHeight() - 1);
-    std::vector<Edge> active;
-    std::size_t next = 0;
-
-    for (auto y = minRow; y <= lastRow; ++y)
-    {
-        std::erase_if (active, [y] (const Edge& e)
-                       { return e.lastRow == y; });
-
-        for (auto& e : active)
-        {
-            if (e.dx == 0)
-                continue;
-
-            const auto q = e.dx / e.dy;
-            e.x += q;
-            e.e += 2 * e.dx - 2 * e.dy * q;
-
-            if (e.e > e.dy)
-            {
-                ++e.x;
-                e.e -= 2 * e.dy;
-            }
-            else if (e.e < -e.dy)
-            {
-                --e.x;
-                e.e += 2 * e.dy;
-            }
-        }
-
-        for (; next < pending.size() && pending[next].firstRow <= y; ++next)
-        {
-            const auto& e = pending[next];
-
-            if (e.firstRow < y)
-                continue; // starts above the first row walked: never active
-
-            const auto at = std::find_if (active.begin(), active.end(), [&e] (const Edge& o)
-                                          { return o.x > e.x || (o.x == e.x && o.dx * e.dy > e.dx * o.dy); });
-            active.insert (at, e);
-        }
-
-        if (y < 0)
-            continue;
-
-        auto* row = mask->getLinePointer ((int) y);
-
-        for (std::size_t i = 0; i + 1 < active.size(); i += 2)
-        {
-            const auto x0 = std::max<std::int64_t> (active[i].x + 1, 0);
-            const auto x1 = std::min<std::int64_t> (active[i + 1].x - 1, width - 1);
-
-            for (auto x = x0; x <= x1; ++x)
-                row[x] = fill;
-        }
-    }
+    const int fill = ! (value > 0.0f) ? 0 : (value <= 1.0f ? (int) (value * 255.0f) : (value < 255.0f ? (int) value : 255));
+    PointList closed (points);
+    fillPolygonMask (closed, mask, (std::uint8_t) fill);
 }
 
 //==============================================================================

@@ -29,7 +29,7 @@ struct MosaicSettings
     bool allowSplit = true;
     float lightDirection = 135.0f; // degrees
     float colourVariation = 0.2f;
-    bool antialiasing = true; // mosaicTiles turns it off; the fills cover whole pixels
+    bool antialiasing = true; // a coverage per pixel in the fills; mosaicTiles turns it off
     bool colourAveraging = true;
     int tileType = 1; // mosaicTiles sets 0, squares, the only layout built
     bool roughSurface = false;

@@ -61,6 +61,29 @@ namespace
         }
     }
 
+    // fn (row) for the rows of the span, over the cores.
+    template <typename Fn>
+    void eachRow (const ClippedSpan rows, const ClippedSpan columns, Fn&& fn)
+    {
+        if (rows.end <= rows.first || columns.end <= columns.first)
+            return;
+
+        parallelRows (rows.end - rows.first, columns.end - columns.first, [&] (int begin, int end)
+                      {
+            for (int row = rows.first + begin; row < rows.first + end; ++row)
+                fn (row); });
+    }
+
+    // fn (first, end) over ranges of a mask's bytes, whole rows each, over the cores.
+    template <typename Fn>
+    void eachByteRange (const SxImageAlphaByte* mask, Fn&& fn)
+    {
+        const auto w = (std::size_t) mask->getWidth();
+
+        parallelRows (mask->getHeight(), mask->getWidth(), [&] (int begin, int end)
+                      { fn ((std::size_t) begin * w, (std::size_t) end * w); });
+    }
+
     int clampedMedianRadius (const int r, const int w, const int h)
     {
         return std::clamp (r, 0, std::min ({ (w - 1) / 2, (h - 1) / 2, 240 }));
@@ -91,8 +114,8 @@ void compositeImageAt (SxImageRgbaBytes* target, const SxImageRgbaBytes* source,
     const auto rows = clippedSpan (y, height, target->getHeight());
     const auto columns = clippedSpan (x, width, target->getWidth());
 
-    for (int row = rows.first; row < rows.end; ++row)
-    {
+    eachRow (rows, columns, [&] (int row)
+             {
         SxRgbaPixel* d = target->getLinePointer (row);
 
         for (int column = columns.first; column < columns.end; ++column)
@@ -117,8 +140,7 @@ void compositeImageAt (SxImageRgbaBytes* target, const SxImageRgbaBytes* source,
             t.g = (std::uint8_t) ((s.g * s.a + g * t.g) / total);
             t.b = (std::uint8_t) ((s.b * s.a + g * t.b) / total);
             t.a = (std::uint8_t) total;
-        }
-    }
+        } });
 }
 
 void tintThroughMaskAt (SxImageRgbaBytes* target, const SxImageAlphaByte* mask, const SxRgbaPixel colour, const int width, const int height, const float x, const float y)
@@ -140,8 +162,8 @@ void tintThroughMaskAt (SxImageRgbaBytes* target, const SxImageAlphaByte* mask, 
     const auto columns = clippedSpan ((float) left, width, target->getWidth());
     const float scale = (float) colour.a / 255.0f;
 
-    for (int row = rows.first; row < rows.end; ++row)
-    {
+    eachRow (rows, columns, [&] (int row)
+             {
         SxRgbaPixel* d = target->getLinePointer (row);
         const std::uint8_t* m = mask->getLinePointer (row - top);
 
@@ -150,8 +172,7 @@ void tintThroughMaskAt (SxImageRgbaBytes* target, const SxImageAlphaByte* mask, 
             auto c = colour;
             c.a = truncToByte (scale * (float) m[column - left]);
             blendPixelOver (d + column, c);
-        }
-    }
+        } });
 }
 
 void scatterPixelsRgba (const SxImageRgbaBytes* source, SxImageRgbaBytes* target, const float distance, const int seed)
@@ -249,8 +270,10 @@ void applyFibersToneCurve (SxImageAlphaByte* mask) noexcept
 
     std::uint8_t* p = mask->getData();
 
-    for (std::size_t i = 0, n = mask->getNumPixels(); i < n; ++i)
-        p[i] = table[p[i]];
+    eachByteRange (mask, [&] (std::size_t first, std::size_t end)
+                   {
+        for (std::size_t i = first; i < end; ++i)
+            p[i] = table[p[i]]; });
 }
 
 void fibersTexture (SxImageAlphaByte* mask, const juce::String& packName, const float gain)
@@ -260,37 +283,49 @@ void fibersTexture (SxImageAlphaByte* mask, const juce::String& packName, const 
 
     applyFibersToneCurve (mask);
     const Retained<SxImageAlphaByte> fibres (SxContentPack::loadGrayImage (packName, "Fibers"));
+    detail::applyFibersTexture (mask, fibres.get(), gain);
+}
 
-    if (fibres != nullptr && ! fibres->isEmpty())
+void detail::applyFibersTexture (SxImageAlphaByte* mask, const SxImageAlphaByte* texture, const float gain)
+{
+    if (mask == nullptr || mask->isEmpty())
+        return;
+
+    if (texture != nullptr && ! texture->isEmpty())
     {
-        fibres->resize (mask->getWidth(), mask->getHeight(), SxResampleMode::bilinear);
+        SxImageAlphaByte fibres (*texture);
+        fibres.resize (mask->getWidth(), mask->getHeight(), SxResampleMode::bilinear);
         std::uint8_t* p = mask->getData();
-        const std::uint8_t* t = fibres->getData();
+        const std::uint8_t* t = fibres.getData();
 
-        for (std::size_t i = 0, n = mask->getNumPixels(); i < n; ++i)
-        {
-            int v = p[i];
+        eachByteRange (mask, [&] (std::size_t first, std::size_t end)
+                       {
+            for (std::size_t i = first; i < end; ++i)
+            {
+                int v = p[i];
 
-            // Above the middle the texture pulls toward 128, below it multiplies.
-            if (v > 128)
-                v = std::min (255, 128 + (int) ((float) (v - 128) * 0.0078125f * (float) t[i]));
+                // Above the middle the texture pulls toward 128, below it multiplies.
+                if (v > 128)
+                    v = std::min (255, 128 + (int) ((float) (v - 128) * 0.0078125f * (float) t[i]));
 
-            if (v < 128)
-                v = (t[i] * v) >> 8;
+                if (v < 128)
+                    v = (t[i] * v) >> 8;
 
-            p[i] = (std::uint8_t) v;
-        }
+                p[i] = (std::uint8_t) v;
+            } });
     }
 
     if (gain != 1.0f)
     {
         std::uint8_t* p = mask->getData();
 
-        for (std::size_t i = 0, n = mask->getNumPixels(); i < n; ++i)
-        {
-            const float v = (float) p[i] * gain;
-            p[i] = ! (v > 0.0f) ? 0 : (v >= 255.0f ? 255 : (std::uint8_t) v);
-        }
+        eachByteRange (mask, [&] (std::size_t first, std::size_t end)
+                       {
+            for (std::size_t i = first; i < end; ++i)
+            {
+                const float v = (float) p[i] * gain;
+                p[i] = ! (v > 0.0f) ? 0 : (v >= 255.0f ? 255 : (std::uint8_t) v);
+            } });
     }
 }
 
@@ -308,22 +343,29 @@ void differenceOfBlursMask (const SxImageAlphaByte* mask, SxImageAlphaByte* targ
     const std::uint8_t* a = narrow->getData();
     const std::uint8_t* b = wide->getData();
     std::uint8_t* d = target->getData();
-    const std::size_t n = target->getNumPixels();
-    int largest = 0;
+    const auto w = (std::size_t) target->getWidth();
+    std::vector<int> rowLargest ((std::size_t) target->getHeight(), 0);
 
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        const int v = std::max (0, (int) a[i] - (int) b[i]);
-        d[i] = (std::uint8_t) v;
-        largest = std::max (largest, v);
-    }
+    eachByteRange (target, [&] (std::size_t first, std::size_t end)
+                   {
+        for (std::size_t i = first; i < end; ++i)
+        {
+            const int v = std::max (0, (int) a[i] - (int) b[i]);
+            d[i] = (std::uint8_t) v;
+            int& largest = rowLargest[i / w];
+            largest = std::max (largest, v);
+        } });
+
+    const int largest = *std::max_element (rowLargest.begin(), rowLargest.end());
 
     if (largest > 0)
     {
         const float stretch = 255.0f / (float) largest;
 
-        for (std::size_t i = 0; i < n; ++i)
-            d[i] = (std::uint8_t) ((float) d[i] * stretch);
+        eachByteRange (target, [&] (std::size_t first, std::size_t end)
+                       {
+            for (std::size_t i = first; i < end; ++i)
+                d[i] = (std::uint8_t) ((float) d[i] * stretch); });
     }
 }
 

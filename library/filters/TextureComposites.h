@@ -35,6 +35,12 @@ void applyFibersToneCurve (SxImageAlphaByte* mask) noexcept;
 // then the gain.
 void fibersTexture (SxImageAlphaByte* mask, const juce::String& packName, float gain);
 
+namespace detail
+{
+    // Step two of fibersTexture with the texture given (none skips it), then the gain.
+    void applyFibersTexture (SxImageAlphaByte* mask, const SxImageAlphaByte* texture, float gain);
+} // namespace detail
+
 // The less-blurred minus the more-blurred mask (0 when negative), stretched so that the
 // largest value is 255.
 void differenceOfBlursMask (const SxImageAlphaByte* mask, SxImageAlphaByte* target, float radius);

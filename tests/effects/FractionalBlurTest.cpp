@@ -89,3 +89,33 @@ TEST (FractionalBlur, AlphaTwinAndBlend)
     kept->blendWith (three.get(), 1.0f);
     EXPECT_EQ (std::memcmp (kept->getData(), three->getData(), src->getNumPixels()), 0);
 }
+
+TEST (BlurFractionalInBox, MatchesTheWholeBlurInsideTheBox)
+{
+    const SxPixelRect boxes[] = { { 5.0f, 3.0f, 20.0f, 9.0f }, { 0.0f, 0.0f, 3.0f, 3.0f }, { 30.0f, 10.0f, 60.0f, 40.0f } };
+
+    for (const float radius : { 0.5f, 1.7f, 3.0f, 6.4f, 12.0f })
+    {
+        SxImageAlphaByte mask (37, 23);
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x)
+                mask.setValue ((std::uint8_t) ((x * 97 + y * 31 + x * y) % 256), x, y);
+
+        SxImageAlphaByte whole (37, 23);
+        blurFractional (&mask, &whole, radius);
+
+        for (const auto& box : boxes)
+        {
+            SxImageAlphaByte part (37, 23);
+            part.fill (7);
+            blurFractionalInBox (&mask, &part, radius, box);
+
+            for (int y = 0; y < 23; ++y)
+                for (int x = 0; x < 37; ++x)
+                {
+                    const bool inside = (float) x >= box.left && (float) x <= box.right && (float) y >= box.top && (float) y <= box.bottom;
+                    ASSERT_EQ (part.getValue (x, y), inside ? whole.getValue (x, y) : 7) << radius << ": " << x << ", " << y;
+                }
+        }
+    }
+}

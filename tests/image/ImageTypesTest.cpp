@@ -265,6 +265,12 @@ TEST (SxImageAlphaByte, SetFromRgbaTakesThePictureSizeAndMean)
     mask->setFromRgba (nullptr);
     EXPECT_TRUE (mask->isEmpty());
     EXPECT_EQ (mask->getWidth(), 0);
+
+    // The alpha bytes, at the picture's size.
+    mask->copyAlphaOf (picture.get());
+    ASSERT_EQ (mask->getWidth(), 2);
+    EXPECT_EQ (mask->getValue (0, 0), 0);
+    EXPECT_EQ (mask->getValue (1, 0), picture->getPixel (1, 0).a);
 }
 
 TEST (SxImageRgbaFloat, AccessAndCopies)

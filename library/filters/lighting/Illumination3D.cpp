@@ -366,15 +366,16 @@ void SxShading::illuminate3D (const SxImageRgbaBytes* source,
     if (target == nullptr || target->isEmpty() || ! fieldCovers (field, target) || ! maskCovers (mask, target))
         return;
 
-    // Pictures the lookups read must not change under them while other bands light the
-    // target: read those from a copy.
+    // Pictures the lookups read must not change under them while other bands (or earlier
+    // rows of a clip) light the target: read those from a copy, so that the bytes do not
+    // depend on the band split and a clipped render matches the whole one.
     std::unique_ptr<SxImageRgbaBytes> sourceCopy;
     SxMaterial readMaterial = material;
     const bool reflectionRead = material.reflection != 0.0f && material.reflectionMap == target;
     const bool environmentRead = material.environment != 0.0f && material.environmentMap == target;
     const bool sourceRead = source == target && (material.refraction > 0.0f || reflectionRead || environmentRead);
 
-    if (clip == nullptr && (sourceRead || reflectionRead || environmentRead))
+    if (sourceRead || reflectionRead || environmentRead)
     {
         sourceCopy.reset (target->clone());
         if (source == target)

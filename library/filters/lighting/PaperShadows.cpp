@@ -23,8 +23,9 @@ namespace
 {
     using loops::truncSaturated;
 
-    // A ray never needs more steps than this on sound heights; the cap keeps heights so
-    // large that a step no longer raises the ray from marching forever.
+    // The blurred form's ray rises by a fiftieth of the range per step, so it needs about
+    // fifty; the cap keeps heights so large that a step no longer raises the ray from
+    // marching forever.
     constexpr int maxRaySteps = 4096;
 
     struct IntBand
@@ -133,7 +134,19 @@ namespace
         float minHeight, maxHeight;
         int tolerance, startTolerance;
         bool useSecond;
+        int maxSteps;
     };
+
+    // A ray stops once it is above the highest point or off the field. Both take a known
+    // number of steps, so a bound of the smaller (with room for rounding in the climb)
+    // never cuts a ray short, yet keeps one whose steps no longer raise it from running on.
+    int stepsToLeaveOrClimb (const ShadowStep& step, int fieldWidth, int fieldHeight, float range) noexcept
+    {
+        const double length = std::hypot ((double) step.dx, (double) step.dy);
+        const double leave = std::hypot ((double) fieldWidth, (double) fieldHeight) / length + 2.0;
+        const double climb = 2.0 * (double) range / (double) step.rise + 8.0;
+        return (int) std::fmin (std::fmin (leave, climb), 1.0e9);
+    }
 
     bool marchShadowed (const SxHeightField& f, const SxHeightField& g, int x, int y, const ShadowStep& step, const MarchSettings& ms) noexcept
     {
@@ -148,7 +161,7 @@ namespace
         const auto nearStart = [&] (int level)
         { return within (level, h0Level, ms.startTolerance) || (ms.useSecond && within (level, g0Level, ms.startTolerance)); };
 
-        for (int i = 0; i < maxRaySteps; ++i)
+        for (int i = 0; i < ms.maxSteps; ++i)
         {
             hh = byteLevel (h);
 
@@ -202,7 +215,8 @@ namespace
                                      range.y,
                                      truncSaturated (tol * 255.0f),
                                      truncSaturated (tol * (simple ? 5.0f : 3.0f) * 255.0f),
-                                     ! simple };
+                                     ! simple,
+                                     stepsToLeaveOrClimb (step, f.getWidth(), f.getHeight(), r) };
 
             SxImageAlphaByte s (fieldBand.width(), fieldBand.height());
 

@@ -1,15 +1,14 @@
 #include "effects/FractionalBlurs.h"
+#include "image/ParallelRows.h"
 #include "image/PictureLoops.h"
 #include "image/PixelRules.h"
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxResampleMode.h"
-#include "library/filters/lighting/BlurInBox.h"
 #include "library/filters/lighting/LightingMath.h"
 #include "library/filters/lighting/PaperShadows.h"
 #include "library/filters/lighting/SxHeightField.h"
 #include "library/filters/lighting/SxShading.h"
-#include "library/filters/lighting/TextureRelief.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,35 +102,32 @@ namespace
         return (std::uint8_t) ((((t + 128) >> 8) + t + 128) >> 8);
     }
 
+    // The picture pixel (its alpha scaled by a given object mask) composited over the
+    // shadow: the shadow lies beneath it. Where there is no shadow the pixel stays as it
+    // is, transparent colour bytes included.
+    void layPictureOver (SxRgbaPixel& pixel, SxRgbaPixel shadow, std::uint8_t objectValue, bool givenMask) noexcept
+    {
+        auto p = pixel;
+        if (givenMask)
+            p.a = scaleByte (p.a, objectValue);
+
+        if (shadow.a != 0)
+        {
+            blendPixelOver (&shadow, p);
+            pixel = shadow;
+        }
+        else
+        {
+            pixel = p;
+        }
+    }
+
     bool covers (int w, int h, const SxImageAlphaByte* mask) noexcept
     {
         return mask != nullptr && ! mask->isEmpty() && mask->getWidth() >= w && mask->getHeight() >= h;
     }
 } // namespace
 
-void blurFractionalInBox (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius, SxPixelRect box)
-{
-    if (src == nullptr || dst == nullptr || src->isEmpty() || dst->isEmpty())
-        return;
-
-    const int w = std::min (src->getWidth(), dst->getWidth()), h = std::min (src->getHeight(), dst->getHeight());
-    clampRectToBounds (&box, 0.0f, 0.0f, (float) (w - 1), (float) (h - 1));
-    const int x1 = truncSaturated (box.left), y1 = truncSaturated (box.top), x2 = truncSaturated (box.right), y2 = truncSaturated (box.bottom);
-
-    if (x1 > x2 || y1 > y2)
-        return;
-
-    // Two box passes reach at most twice the rounded radius: a crop with that margin
-    // blurs the box's pixels exactly as the whole mask does.
-    const int margin = 2 * (int) std::ceil (std::fmin (std::fmax (radius, 0.0f), 1.0e6f)) + 4;
-    const int cx1 = std::max (0, x1 - margin), cy1 = std::max (0, y1 - margin);
-    const int cx2 = std::min (w - 1, x2 + margin), cy2 = std::min (h - 1, y2 + margin);
-
-    SxImageAlphaByte crop (cx2 - cx1 + 1, cy2 - cy1 + 1);
-    crop.copyRect (src, { (float) cx1, (float) cy1, (float) cx2, (float) cy2 }, SxPathPoint (0.0f, 0.0f));
-    blurFractional (&crop, &crop, radius);
-    dst->copyRect (&crop, { (float) (x1 - cx1), (float) (y1 - cy1), (float) (x2 - cx1), (float) (y2 - cy1) }, SxPathPoint ((float) x1, (float) y1));
-}
 } // namespace corvane
 
 SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
@@ -154,7 +150,7 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
 
     if (! givenMask)
     {
-        copyAlphaOf (alphaMask, *picture);
+        alphaMask.copyAlphaOf (picture);
         objectMask = &alphaMask;
     }
 
@@ -162,7 +158,8 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
     if (! covers (w, h, objectMask) || field->isEmpty() || field->getWidth() < w || field->getHeight() < h)
         return overall;
 
-    const bool wholeRegion = rect == nullptr || rect->isEmptyMarker() || rect->isAllZero();
+    // An empty marker stays inverted (it is never grown): nothing to render.
+    const bool wholeRegion = rect == nullptr;
     SxPixelRect region = wholeRegion ? SxPixelRect (0.0f, 0.0f, (float) (w - 1), (float) (h - 1)) : *rect;
     Box regionBox;
     regionBox.add (truncSaturated (region.left), truncSaturated (region.top), truncSaturated (region.right), truncSaturated (region.bottom));
@@ -270,38 +267,33 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
         blurFractionalInBox (s.get(), &blurred, softness, { (float) dirty.x1, (float) dirty.y1, (float) dirty.x2, (float) dirty.y2 });
         s.reset();
 
-        for (int y = dirty.y1; y <= dirty.y2; ++y)
-        {
-            auto* line = picture->getLinePointer (y);
-            const auto* m = objectMask->getLinePointer (y);
-            const auto* shadow = blurred.getLinePointer (y);
-            auto* acc = several ? accumulation->getLinePointer (y - pictureRegion.y1) - pictureRegion.x1 : nullptr;
+        // Rows are independent here: every pixel reads and writes only its own place.
+        forEachRowBand (dirty.y2 - dirty.y1 + 1,
+                        8,
+                        [&] (int begin, int end)
+                        {
+                            for (int y = dirty.y1 + begin; y < dirty.y1 + end; ++y)
+                            {
+                                auto* line = picture->getLinePointer (y);
+                                const auto* m = objectMask->getLinePointer (y);
+                                const auto* shadow = blurred.getLinePointer (y);
+                                auto* acc = several ? accumulation->getLinePointer (y - pictureRegion.y1) - pictureRegion.x1 : nullptr;
 
-            for (int x = dirty.x1; x <= dirty.x2; ++x)
-            {
-                if (m[x] == 255)
-                    continue;
+                                for (int x = dirty.x1; x <= dirty.x2; ++x)
+                                {
+                                    if (m[x] == 255)
+                                        continue;
 
-                auto c = colour;
-                c.a = scaleByte (shadow[x], colour.a);
+                                    auto c = colour;
+                                    c.a = scaleByte (shadow[x], colour.a);
 
-                if (several)
-                {
-                    blendPixelOver (acc + x, c);
-                    continue;
-                }
-
-                auto p = line[x];
-                if (givenMask)
-                    p.a = scaleByte (p.a, m[x]);
-
-                // The shadow lies beneath the picture; where there is none the
-                // pixel stays as it is, transparent colour bytes included.
-                if (c.a != 0)
-                    blendPixelOver (&c, p);
-                line[x] = c.a != 0 ? c : p;
-            }
-        }
+                                    if (several)
+                                        blendPixelOver (acc + x, c);
+                                    else
+                                        layPictureOver (line[x], c, m[x], givenMask);
+                                }
+                            }
+                        });
 
         overallBox.add (dirty.x1, dirty.y1, dirty.x2, dirty.y2);
     }
@@ -311,27 +303,21 @@ SxPixelRect SxShading::renderProjectedShadows (SxImageRgbaBytes* picture,
 
     if (several)
     {
-        for (int y = overallBox.y1; y <= overallBox.y2; ++y)
-        {
-            auto* line = picture->getLinePointer (y);
-            const auto* m = objectMask->getLinePointer (y);
-            const auto* acc = accumulation->getLinePointer (y - pictureRegion.y1) - pictureRegion.x1;
+        forEachRowBand (overallBox.y2 - overallBox.y1 + 1,
+                        8,
+                        [&] (int begin, int end)
+                        {
+                            for (int y = overallBox.y1 + begin; y < overallBox.y1 + end; ++y)
+                            {
+                                auto* line = picture->getLinePointer (y);
+                                const auto* m = objectMask->getLinePointer (y);
+                                const auto* acc = accumulation->getLinePointer (y - pictureRegion.y1) - pictureRegion.x1;
 
-            for (int x = overallBox.x1; x <= overallBox.x2; ++x)
-            {
-                if (m[x] == 255)
-                    continue;
-
-                auto p = line[x];
-                if (givenMask)
-                    p.a = scaleByte (p.a, m[x]);
-
-                auto c = acc[x];
-                if (c.a != 0)
-                    blendPixelOver (&c, p);
-                line[x] = c.a != 0 ? c : p;
-            }
-        }
+                                for (int x = overallBox.x1; x <= overallBox.x2; ++x)
+                                    if (m[x] != 255)
+                                        layPictureOver (line[x], acc[x], m[x], givenMask);
+                            }
+                        });
     }
 
     return { (float) overallBox.x1, (float) overallBox.y1, (float) overallBox.x2, (float) overallBox.y2 };

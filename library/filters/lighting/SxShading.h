@@ -104,7 +104,8 @@ public:
 
     //==============================================================================
     // Projected shadows (ProjectedShadows.cpp). The object mask and field must have the
-    // picture's size; returns the overall dirty box (the empty marker when nothing moved).
+    // picture's size; only pixels inside the rectangle (null: the whole picture) change.
+    // Returns the overall dirty box (the empty marker when nothing moved).
 
     SxPixelRect renderProjectedShadows (SxImageRgbaBytes* picture,
                                         const SxImageAlphaByte* objectMask,

@@ -134,17 +134,6 @@ void fillTiledTexture (SxImageAlphaByte* target, const SxImageAlphaByte* texture
                     });
 }
 
-void copyAlphaOf (SxImageAlphaByte& mask, const SxImageRgbaBytes& picture)
-{
-    if (mask.getWidth() != picture.getWidth() || mask.getHeight() != picture.getHeight())
-    {
-        SxImageAlphaByte sized (picture.getWidth(), picture.getHeight());
-        mask.swapContentsWith (sized);
-    }
-
-    picture.extractChannel (&mask, 0);
-}
-
 void lightPixel (SxRgbaPixel& pixel, SxVector3 n, float weight, const SxLight& light, float brightness, float highlight) noexcept
 {
     const auto& l = light.direction;
@@ -314,7 +303,7 @@ void dropShadowFromAlpha (SxImageRgbaBytes* picture, SxRgbaPixel colour, float r
         return;
 
     SxImageAlphaByte mask;
-    copyAlphaOf (mask, *picture);
+    mask.copyAlphaOf (picture);
     blurTwice (mask, radius);
     compositeShifted (picture, mask, colour, offsetX, offsetY);
 }
@@ -346,15 +335,17 @@ void dropShadowFromMask (SxImageRgbaBytes* picture,
         return;
 
     const int dx = truncSaturated (offsetX), dy = truncSaturated (offsetY);
-    SxPixelRect r (0.0f, 0.0f, (float) (picture->getWidth() - 1), (float) (picture->getHeight() - 1));
+    SxPixelRect r = rect != nullptr ? *rect : SxPixelRect (0.0f, 0.0f, (float) (picture->getWidth() - 1), (float) (picture->getHeight() - 1));
 
-    if (rect != nullptr && ! rect->isEmptyMarker() && ! rect->isAllZero())
+    // The empty marker is inverted too: nothing to draw.
+    if (r.left > r.right || r.top > r.bottom)
+        return;
+
+    // The margin brings in the mask that blurs into the rectangle from outside it.
+    if (! r.isAllZero())
     {
-        if (rect->left > rect->right || rect->top > rect->bottom)
-            return;
-
         const float grow = 1.25f * radius;
-        r = { rect->left - grow, rect->top - grow, rect->right + grow, rect->bottom + grow };
+        r = { r.left - grow, r.top - grow, r.right + grow, r.bottom + grow };
     }
 
     // The mask part that lands on the rectangle once moved by the offset.

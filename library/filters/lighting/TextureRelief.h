@@ -16,9 +16,6 @@ namespace corvane
 // bilinear from 0.5 on). A scale of 0 or less leaves the target unchanged.
 void fillTiledTexture (SxImageAlphaByte* target, const SxImageAlphaByte* texture, float scale, float offsetX, float offsetY);
 
-// The mask takes the picture's size and its alpha bytes.
-void copyAlphaOf (SxImageAlphaByte& mask, const SxImageRgbaBytes& picture);
-
 // Lights one pixel by a light's colour bytes: brighter where the normal faces the light
 // more than a flat surface, darker where less; alpha is kept.
 void lightPixel (SxRgbaPixel& pixel, SxVector3 normal, float weight, const SxLight& light, float brightness, float highlight) noexcept;
@@ -49,8 +46,9 @@ void embossByTiledTexture (SxImageRgbaBytes* picture,
 void dropShadowFromAlpha (SxImageRgbaBytes* picture, SxRgbaPixel colour, float radius, int offsetX, int offsetY);
 // Every pixel (x, y) takes the blurred mask at (x + x2 - x1, y + y2 - y1).
 void dropShadowFromMaskCopy (SxImageRgbaBytes* picture, const SxImageAlphaByte* mask, SxRgbaPixel colour, float radius, int x1, int y1, int x2, int y2);
-// The part of the mask that, moved by the offset, covers the rectangle grown by
-// 1.25 x radius (or the whole picture) is blurred and composited there.
+// The part of the mask that, moved by the offset, covers the rectangle (or the whole
+// picture) grown by 1.25 x radius is blurred and composited there. An all-zero rectangle
+// is not grown; an inverted one (the empty marker too) draws nothing.
 void dropShadowFromMask (SxImageRgbaBytes* picture,
                          const SxImageAlphaByte* mask,
                          SxRgbaPixel colour,

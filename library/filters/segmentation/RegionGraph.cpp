@@ -277,10 +277,11 @@ void RegionGraph::computeMeans (const SxImageRgbaBytes& picture)
             b += c.b;
         }
 
-        const auto n = (float) region->points.size();
-        region->meanRed = (float) r / n;
-        region->meanGreen = (float) g / n;
-        region->meanBlue = (float) b / n;
+        // Divided in double, where sum and count are exact: a whole mean stays whole.
+        const auto n = (double) region->points.size();
+        region->meanRed = (float) ((double) r / n);
+        region->meanGreen = (float) ((double) g / n);
+        region->meanBlue = (float) ((double) b / n);
     }
 }
 

@@ -102,20 +102,8 @@ float SEEDSRevisedMeanPixels::pixelMoveGain (int i, int j, int ni, int nj, float
     if (neighbourhoodSize <= 0)
         return own - neighbour;
 
-    const int n = neighbourhoodSize;
-    const int r0 = std::max (std::min (i, ni) - n, 0), r1 = std::min (std::max (i, ni) + 1 + n, labelsHeight);
-    const int c0 = std::max (std::min (j, nj) - n, 0), c1 = std::min (std::max (j, nj) + 1 + n, labelsWidth);
-    const int ownLabel = label (i, j), neighbourLabel = label (ni, nj);
-    int countOwn = 0, countNeighbour = 0;
-
-    for (int r = r0; r < r1; ++r)
-        for (int c = c0; c < c1; ++c)
-        {
-            const int v = label (r, c);
-            countOwn += v == ownLabel ? 1 : 0;
-            countNeighbour += v == neighbourLabel ? 1 : 0;
-        }
-
+    int countOwn, countNeighbour;
+    countWindowLabels (i, j, ni, nj, countOwn, countNeighbour);
     return own / (float) countOwn - neighbour / (float) countNeighbour;
 }
 

@@ -518,33 +518,56 @@ bool SEEDSRevised::splitsMovingLeft (int i, int j, int down, int up, int right, 
     return (a.r != a.c && a.u == a.c && a.d == a.c) || (a.ur != a.c && a.u == a.c && a.r == a.c) || (a.dr != a.c && a.r == a.c && a.d == a.c);
 }
 
-template <typename Score>
-int SEEDSRevised::bestNeighbourMove (int i, int j, int down, int up, int right, int left, float floor, Score&& score)
+bool SEEDSRevised::beginUpdate (int i, int j, int rowCount, int columnCount, Neighbours& n)
 {
-    const int c = label (i, j);
-    const int neighbourRows[4] = { down, up, i, i };
-    const int neighbourColumns[4] = { j, j, right, left };
+    if (flag (i, j) != 1)
+        return false;
+    flag (i, j) = 0;
+
+    n.down = std::min (i + 1, rowCount - 1);
+    n.up = std::max (i - 1, 0);
+    n.right = std::min (j + 1, columnCount - 1);
+    n.left = std::max (j - 1, 0);
+    n.c = label (i, j);
+
+    const int rows[4] = { n.down, n.up, i, i };
+    const int columns[4] = { j, j, n.right, n.left };
+    bool allSame = true;
+
+    for (int k = 0; k < 4; ++k)
+    {
+        n.rows[k] = rows[k];
+        n.columns[k] = columns[k];
+        allSame = allSame && label (rows[k], columns[k]) == n.c;
+    }
+
+    return ! allSame;
+}
+
+template <typename Score>
+int SEEDSRevised::bestNeighbourMove (int i, int j, const Neighbours& n, float floor, Score&& score)
+{
     float best = 0.0f;
     int target = -1;
 
-    for (int n = 0; n < 4; ++n)
+    for (int k = 0; k < 4; ++k)
     {
-        const int nl = label (neighbourRows[n], neighbourColumns[n]);
-        if (nl == c)
+        const int nl = label (n.rows[k], n.columns[k]);
+        if (nl == n.c)
             continue;
 
-        const bool splits = n == 0   ? splitsMovingDown (i, j, down, up, right, left)
-                            : n == 1 ? splitsMovingUp (i, j, down, up, right, left)
-                            : n == 2 ? splitsMovingRight (i, j, down, up, right, left)
-                                     : splitsMovingLeft (i, j, down, up, right, left);
+        const bool splits = k == 0   ? splitsMovingDown (i, j, n.down, n.up, n.right, n.left)
+                            : k == 1 ? splitsMovingUp (i, j, n.down, n.up, n.right, n.left)
+                            : k == 2 ? splitsMovingRight (i, j, n.down, n.up, n.right, n.left)
+                                     : splitsMovingLeft (i, j, n.down, n.up, n.right, n.left);
         if (splits)
             continue;
 
-        const float v = score (n, nl);
+        const float v = score (k, nl);
         if (v > floor && v > best)
         {
             best = v;
-            target = n;
+            target = k;
         }
     }
 
@@ -553,35 +576,23 @@ int SEEDSRevised::bestNeighbourMove (int i, int j, int down, int up, int right, 
 
 void SEEDSRevised::updateBlock (int i, int j)
 {
-    if (flag (i, j) != 1)
-        return;
-    flag (i, j) = 0;
-
-    const int down = std::min (i + 1, labelsHeight - 1), up = std::max (i - 1, 0);
-    const int right = std::min (j + 1, labelsWidth - 1), left = std::max (j - 1, 0);
-    const int c = label (i, j);
-    const int neighbourRows[4] = { down, up, i, i };
-    const int neighbourColumns[4] = { j, j, right, left };
-
-    bool allSame = true;
-    for (int n = 0; n < 4; ++n)
-        allSame = allSame && label (neighbourRows[n], neighbourColumns[n]) == c;
-    if (allSame)
+    Neighbours n;
+    if (! beginUpdate (i, j, labelsHeight, labelsWidth, n))
         return;
 
-    const int sr = c / superpixelsAcross, sc = c % superpixelsAcross;
+    const int sr = n.c / superpixelsAcross, sc = n.c % superpixelsAcross;
     const int level = currentLevel - 1;
     if (superpixelPixels (sr, sc) / blockPixels (level, i, j) <= minimumSizeRatio)
         return;
 
     const float own = ownBlockIntersection (i, j, sr, sc);
-    const int target = bestNeighbourMove (i, j, down, up, right, left, minimumConfidence + own, [&] (int, int nl)
+    const int target = bestNeighbourMove (i, j, n, minimumConfidence + own, [&] (int, int nl)
                                           { return neighbourBlockIntersection (i, j, nl / superpixelsAcross, nl % superpixelsAcross); });
 
     if (target >= 0)
     {
-        const int tl = label (neighbourRows[target], neighbourColumns[target]);
-        moveBlock (i, j, neighbourRows[target], neighbourColumns[target], sr, sc, tl / superpixelsAcross, tl % superpixelsAcross, down, up, right, left);
+        const int tl = label (n.rows[target], n.columns[target]);
+        moveBlock (i, j, n.rows[target], n.columns[target], sr, sc, tl / superpixelsAcross, tl % superpixelsAcross, n.down, n.up, n.right, n.left);
     }
 }
 
@@ -654,36 +665,24 @@ void SEEDSRevised::moveBlock (int i, int j, int ti, int tj, int fr, int fc, int 
 
 void SEEDSRevised::updatePixel (int i, int j)
 {
-    if (flag (i, j) != 1)
-        return;
-    flag (i, j) = 0;
-
-    const int down = std::min (i + 1, height - 1), up = std::max (i - 1, 0);
-    const int right = std::min (j + 1, width - 1), left = std::max (j - 1, 0);
-    const int c = label (i, j);
-    const int neighbourRows[4] = { down, up, i, i };
-    const int neighbourColumns[4] = { j, j, right, left };
-
-    bool allSame = true;
-    for (int n = 0; n < 4; ++n)
-        allSame = allSame && label (neighbourRows[n], neighbourColumns[n]) == c;
-    if (allSame)
+    Neighbours n;
+    if (! beginUpdate (i, j, height, width, n))
         return;
 
-    const int sr = c / superpixelsAcross, sc = c % superpixelsAcross;
+    const int sr = n.c / superpixelsAcross, sc = n.c % superpixelsAcross;
     if (superpixelPixels (sr, sc) <= minimumSizeRatio)
         return;
 
     const float own = pixelProbability (i, j, sr, sc);
-    const int target = bestNeighbourMove (i, j, down, up, right, left, 0.0f, [&] (int n, int nl)
+    const int target = bestNeighbourMove (i, j, n, 0.0f, [&] (int k, int nl)
                                           {
         const float p = neighbourPixelProbability (i, j, nl / superpixelsAcross, nl % superpixelsAcross);
-        return pixelMoveGain (i, j, neighbourRows[n], neighbourColumns[n], own, p); });
+        return pixelMoveGain (i, j, n.rows[k], n.columns[k], own, p); });
 
     if (target >= 0)
     {
-        const int tl = label (neighbourRows[target], neighbourColumns[target]);
-        movePixel (i, j, neighbourRows[target], neighbourColumns[target], sr, sc, tl / superpixelsAcross, tl % superpixelsAcross, down, up, right, left);
+        const int tl = label (n.rows[target], n.columns[target]);
+        movePixel (i, j, n.rows[target], n.columns[target], sr, sc, tl / superpixelsAcross, tl % superpixelsAcross, n.down, n.up, n.right, n.left);
     }
 }
 
@@ -697,24 +696,29 @@ float SEEDSRevised::neighbourPixelProbability (int i, int j, int sr, int sc)
     return SEEDSRevised::pixelProbability (i, j, sr, sc);
 }
 
+void SEEDSRevised::countWindowLabels (int i, int j, int ni, int nj, int& countOwn, int& countNeighbour)
+{
+    const int n = neighbourhoodSize;
+    const int r0 = std::max (std::min (i, ni) - n, 0), r1 = std::min (std::max (i, ni) + 1 + n, labelsHeight);
+    const int c0 = std::max (std::min (j, nj) - n, 0), c1 = std::min (std::max (j, nj) + 1 + n, labelsWidth);
+    const int ownLabel = label (i, j), neighbourLabel = label (ni, nj);
+    countOwn = countNeighbour = 0;
+
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
+        {
+            const int v = label (r, c);
+            countOwn += v == ownLabel ? 1 : 0;
+            countNeighbour += v == neighbourLabel ? 1 : 0;
+        }
+}
+
 float SEEDSRevised::pixelMoveGain (int i, int j, int ni, int nj, float own, float neighbour)
 {
     if (neighbourhoodSize > 0)
     {
-        const int n = neighbourhoodSize;
-        const int r0 = std::max (std::min (i, ni) - n, 0), r1 = std::min (std::max (i, ni) + 1 + n, labelsHeight);
-        const int c0 = std::max (std::min (j, nj) - n, 0), c1 = std::min (std::max (j, nj) + 1 + n, labelsWidth);
-        const int ownLabel = label (i, j), neighbourLabel = label (ni, nj);
-        int countOwn = 0, countNeighbour = 0;
-
-        for (int r = r0; r < r1; ++r)
-            for (int c = c0; c < c1; ++c)
-            {
-                const int v = label (r, c);
-                countOwn += v == ownLabel ? 1 : 0;
-                countNeighbour += v == neighbourLabel ? 1 : 0;
-            }
-
+        int countOwn, countNeighbour;
+        countWindowLabels (i, j, ni, nj, countOwn, countNeighbour);
         own *= (float) countOwn;
         neighbour *= (float) countNeighbour;
     }

@@ -90,6 +90,8 @@ protected:
 
     void updateBlocksAndGoDown (int iterations);
     void runPixelPasses (int iterations);
+    // The cells of the move-gain window labelled like (i, j) and like (ni, nj).
+    void countWindowLabels (int i, int j, int ni, int nj, int& countOwn, int& countNeighbour);
 
     std::unique_ptr<SxImageRgbaBytes> converted;
     int height = 0, width = 0;
@@ -144,10 +146,20 @@ private:
     std::int32_t blockPixels (int level, int row, int column) const noexcept;
     std::int32_t* superpixelHistogram (int superRow, int superColumn) noexcept;
     void moveCommon (int i, int j, int newLabel, int down, int up, int right, int left);
+
+    // An element's label and its four neighbours, down, up, right and left, clamped to the grid.
+    struct Neighbours
+    {
+        int c = 0, down = 0, up = 0, right = 0, left = 0;
+        int rows[4] {}, columns[4] {};
+    };
+    // Clears the element's flag; false when it was not flagged or its four neighbours
+    // all share its label.
+    bool beginUpdate (int i, int j, int rowCount, int columnCount, Neighbours& n);
     // The neighbour (0 down, 1 up, 2 right, 3 left) of another superpixel whose score beats
     // floor and every other without splitting this one, or -1.
     template <typename Score>
-    int bestNeighbourMove (int i, int j, int down, int up, int right, int left, float floor, Score&& score);
+    int bestNeighbourMove (int i, int j, const Neighbours& n, float floor, Score&& score);
 
     friend class SEEDSRevisedMeanPixels;
 };

@@ -381,7 +381,8 @@ void SLIC::enforceLabelConnectivity (const int* labels, int w, int h, int* newLa
         }
     }
 
-    count = label;
+    // When every segment was small enough to be absorbed, all of them carry label 0.
+    count = std::max (label, 1);
 }
 
 void SLIC::segment (const std::uint32_t* pixels, int w, int h, int* labels, int& count, bool hexGrid, int gridValue)

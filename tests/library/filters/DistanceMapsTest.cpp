@@ -1,6 +1,7 @@
 #include "library/filters/DistanceMaps.h"
 
 #include "FilterTestSupport.h"
+#include "effects/FractionalBlurs.h"
 
 #include <cmath>
 #include <memory>
@@ -77,6 +78,29 @@ std::vector<std::uint8_t> bytesOf (const SxImageAlphaByte& m)
 {
     return { m.getData(), m.getData() + m.getNumPixels() };
 }
+
+// A profile that depends on the pixel and leaves 0..1 on both sides, run through the
+// base class's row loop.
+class TiltedProfile : public SxBevelCallback
+{
+public:
+    float profile (float v, float x, float y, float scale) const override
+    {
+        EXPECT_EQ (scale, 1.0f);
+        return ((int) x + 2 * (int) y) % 3 == 0 ? 1.5f * v - 0.2f : v * v;
+    }
+};
+
+// Each byte of a map through the profile, as the map applies it at its pixel.
+std::vector<std::uint8_t> throughProfile (std::vector<std::uint8_t> bytes, int w, const SxBevelCallback& profile)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+    {
+        const float p = profile.profile ((float) bytes[i] / 255.0f, (float) ((int) i % w), (float) ((int) i / w), 1.0f);
+        bytes[i] = (std::uint8_t) (int) (std::clamp (p, 0.0f, 1.0f) * 255.0f);
+    }
+    return bytes;
+}
 } // namespace
 
 TEST (DistanceMap, AgreesWithConeMaximaOverAllBoundaryPixels)
@@ -106,6 +130,107 @@ TEST (DistanceMap, AgreesWithConeMaximaOverAllBoundaryPixels)
                 SCOPED_TRACE (testing::Message() << "seed " << seed << " r " << r << " outward " << outward);
                 ASSERT_EQ (bytesOf (*target), expected);
             }
+}
+
+TEST (DistanceMap, ProfilesShapeTheRampBeforeTheInversion)
+{
+    const TiltedProfile tilted;
+    const SxBevelStraight straight;
+    const SxBevelRipInside ripIn (7, 0.4f);
+    const SxBevelRipOutside ripOut (9, 0.4f);
+    const SxBevelCallback* profiles[] = { &tilted, &straight, &ripIn, &ripOut };
+    const auto source = blobMask (48, 48, 2);
+
+    for (const auto* profile : profiles)
+        for (const int r : { 1, 4, 6 })
+            for (const bool outward : { true, false })
+            {
+                SxImageAlphaByte target (48, 48);
+                distanceMap (source.get(), &target, r, outward, profile);
+
+                std::vector<std::uint8_t> expected;
+                if (outward)
+                {
+                    expected = throughProfile (referenceRamp (*source, r), 48, *profile);
+                }
+                else
+                {
+                    SxImageAlphaByte inverted (*source);
+                    inverted.invert();
+                    expected = throughProfile (referenceRamp (inverted, r), 48, *profile);
+                    for (auto& v : expected)
+                        v = (std::uint8_t) (255 - v);
+                }
+
+                SCOPED_TRACE (testing::Message() << "r " << r << " outward " << outward);
+                ASSERT_EQ (bytesOf (target), expected);
+
+                // The masked map multiplies the shaped ramp by the other side.
+                SxImageAlphaByte masked (48, 48);
+                distanceMapMasked (source.get(), &masked, r, outward, profile);
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                {
+                    const int s = source->getData()[i];
+                    const int want = outward ? (int) ((float) (255 - s) / 255.0f * (float) expected[i])
+                                             : (int) ((float) s / 255.0f * (float) (255 - expected[i]));
+                    ASSERT_EQ (masked.getData()[i], want) << i;
+                }
+            }
+
+    // The straight profile gives a hard edge: every pixel the ramp reaches is 255.
+    SxImageAlphaByte hard (48, 48);
+    distanceMap (source.get(), &hard, 5, true, &straight);
+    const auto ramp = referenceRamp (*source, 5);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ASSERT_EQ (hard.getData()[i], ramp[i] > 0 ? 255 : 0);
+}
+
+TEST (BevelProfiles, RippedEdgesCompareWithTheirNoise)
+{
+    const SxBevelCallback plain;
+    const SxBevelRipInside inside (11, 0.5f);
+    const SxBevelRipOutside outside (11, 0.5f);
+
+    const float values[] = { -0.5f, 0.0f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f, 2.0f };
+    int ones = 0, zeros = 0;
+
+    for (const float v : values)
+        for (int y = 0; y < 40; y += 3)
+            for (int x = 0; x < 40; x += 3)
+            {
+                EXPECT_EQ (plain.profile (v, (float) x, (float) y, 1.0f), v);
+
+                const float noise = inside.noiseAt ((float) x, (float) y, 1.0f);
+                ASSERT_EQ (noise, outside.noiseAt ((float) x, (float) y, 1.0f));
+                ASSERT_GE (noise, 0.0f);
+                ASSERT_LE (noise, 1.0f);
+
+                const float in = inside.profile (v, (float) x, (float) y, 1.0f);
+                const float out = outside.profile (v, (float) x, (float) y, 1.0f);
+                const float expected = v >= 1.0f ? 1.0f : v <= 0.0f ? 0.0f
+                                                                    : (v > noise ? 1.0f : 0.0f);
+                ASSERT_EQ (in, expected) << v << " at " << x << "," << y;
+                // The two differ only where the noise equals v.
+                if (noise != v)
+                {
+                    ASSERT_EQ (out, in);
+                }
+                ones += in == 1.0f && v > 0.0f && v < 1.0f;
+                zeros += in == 0.0f && v > 0.0f && v < 1.0f;
+            }
+
+    EXPECT_GT (ones, 0);
+    EXPECT_GT (zeros, 0);
+
+    // The noise coordinates are divided by the scale: (2x, 2y) at scale 2 is (x, y) at 1.
+    EXPECT_EQ (inside.noiseAt (14.0f, 6.0f, 2.0f), inside.noiseAt (7.0f, 3.0f, 1.0f));
+
+    // The seed chooses the noise.
+    const SxBevelRipInside other (12, 0.5f);
+    bool differs = false;
+    for (int x = 0; x < 60; ++x)
+        differs = differs || other.noiseAt ((float) x, 5.0f, 1.0f) != inside.noiseAt ((float) x, 5.0f, 1.0f);
+    EXPECT_TRUE (differs);
 }
 
 TEST (DistanceMap, OneSetPixelGivesTheCone)
@@ -234,6 +359,21 @@ TEST (DistanceMap, SoftEdgeGrowsByTheBlurRadius)
         }
     EXPECT_EQ (out.getValue (10, 7), 255); // reached by the blur
     EXPECT_EQ (out.getValue (0, 0), 0);
+
+    // With a profile the blurred bytes between 0 and 255 are reshaped, the ends kept.
+    SxImageAlphaByte blurred (21, 21), shaped (21, 21);
+    blurFractional (&mask, &blurred, 3.0f);
+    const TiltedProfile tilted;
+    softEdgeMask (&mask, &shaped, 3, &tilted);
+    const auto reshaped = throughProfile (bytesOf (blurred), 21, tilted);
+    int between = 0;
+    for (std::size_t i = 0; i < reshaped.size(); ++i)
+    {
+        const int b = blurred.getData()[i];
+        ASSERT_EQ (shaped.getData()[i], b == 0 || b == 255 ? b : reshaped[i]) << i;
+        between += b != 0 && b != 255;
+    }
+    EXPECT_GT (between, 20);
 }
 
 TEST (DistanceMapParts, KernelRunLengthsAndPlanes)

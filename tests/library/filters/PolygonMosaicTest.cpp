@@ -424,6 +424,67 @@ TEST (MosaicTiles, ColourFillWithoutSilhouetteAndShadedBuffer)
     EXPECT_NE (buffer[4 * 20 + 8], SxRgbaPixel (255, 100, 100, 100));
 }
 
+TEST (MosaicTiles, AntialiasingCoversPixelsByTheirShareOfSamples)
+{
+    auto settings = mosaicSettingsFor (8, 0, 1, false);
+    settings.antialiasing = true;
+    auto state = mosaicStateFor (settings);
+    const auto tile = square (4.4f, 4.4f, 8.0f);
+    const MosaicRect whole { 0, 0, 20, 20 };
+
+    // Of the samples at 1/6, 1/2 and 5/6 of a pixel, column (row) 4 has two inside the
+    // tile's 4.4 .. 12.4, column 12 one, those between all three.
+    const auto share = [] (int p)
+    { return p == 4 ? 2 : p == 12       ? 1
+                      : p > 4 && p < 12 ? 3
+                                        : 0; };
+    const auto coverage = [&] (int x, int y)
+    { return 255 * share (x) * share (y) / 9; };
+
+    const SxRgbaPixel colour { 200, 100, 60, 30 };
+    const SxRgbaPixel ground { 255, 1, 2, 3 };
+    auto picture = solidPicture (20, 20, ground);
+    std::vector<SxRgbaPixel> buffer (400, SxRgbaPixel {});
+    fillTileColour (tile, picture.get(), nullptr, colour, whole, buffer.data(), state);
+
+    auto image = solidPicture (20, 20, { 250, 90, 140, 200 });
+    const auto original = copyOf (*image);
+    fillTileImage (tile, image.get(), nullptr, 0.0f, whole, nullptr, state);
+
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+        {
+            const int k = coverage (x, y);
+            const auto got = buffer[(std::size_t) (y * 20 + x)];
+            if (k == 0)
+            {
+                ASSERT_EQ (got, SxRgbaPixel {}) << x << "," << y;
+                ASSERT_EQ (image->getPixel (x, y), original->getPixel (x, y)) << x << "," << y;
+                continue;
+            }
+
+            const float l = tileEdgeHighlight (state.edges.data(), state.edgeCount, (float) x, (float) y, state.settings);
+            const auto channel = [] (SxRgbaPixel p, int i)
+            { return i == 0 ? p.a : i == 1 ? p.r
+                                : i == 2   ? p.g
+                                           : p.b; };
+            const auto source = original->getPixel (x, y);
+            for (int i = 0; i < 4; ++i)
+            {
+                const int c = channel (colour, i);
+                const float w = l < 0.0f ? (float) c : (float) (255 - c);
+                ASSERT_EQ (channel (got, i), std::clamp ((c + (int) (w * l)) * k / 255, 0, 255)) << x << "," << y << " byte " << i;
+
+                const int s = channel (source, i);
+                const int lifted = std::clamp (l < 0.0f ? s + (int) ((float) s * l) : s + (int) ((float) (255 - s) * l), 0, 255);
+                ASSERT_EQ (channel (image->getPixel (x, y), i), (k * lifted) >> 8) << x << "," << y << " byte " << i;
+            }
+        }
+
+    // The picture is not written when the shading goes to the buffer.
+    EXPECT_EQ (picture->getPixel (8, 8), ground);
+}
+
 TEST (MosaicTiles, MaskFillScaledValues)
 {
     const std::vector<SxPathPoint> triangle { { 1, 1 }, { 9, 1 }, { 1, 9 } };

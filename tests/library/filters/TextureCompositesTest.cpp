@@ -153,6 +153,58 @@ TEST (TextureComposites, FibreCurveAndTexture)
     EXPECT_EQ (mask.getValue (0, 0), 255); // 193 x 1.5 clamped
     EXPECT_EQ (mask.getValue (1, 0), 192);
     EXPECT_EQ (mask.getValue (2, 0), 0);
+
+    // The texture pulls the upper half toward 128 and multiplies the lower half; 193
+    // under a texture of 253 or more would be 256 or 257, and stores 255.
+    const struct
+    {
+        int v, t, out;
+    } overTexture[] = {
+        { 193, 255, 255 },
+        { 193, 253, 255 },
+        { 193, 252, 255 },
+        { 193, 128, 193 },
+        { 160, 64, 144 },
+        { 129, 0, 128 },
+        { 128, 77, 128 },
+        { 100, 128, 50 },
+        { 127, 255, 126 },
+        { 0, 255, 0 },
+        { 200, 255, 255 },
+    };
+    const int n = (int) std::size (overTexture);
+    SxImageAlphaByte values (n, 1), texture (n, 1);
+    for (int i = 0; i < n; ++i)
+    {
+        values.setValue ((std::uint8_t) overTexture[i].v, i, 0);
+        texture.setValue ((std::uint8_t) overTexture[i].t, i, 0);
+    }
+    SxImageAlphaByte gained (values);
+    detail::applyFibersTexture (&values, &texture, 1.0f);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ (values.getValue (i, 0), overTexture[i].out) << overTexture[i].v << " under " << overTexture[i].t;
+
+    // The gain follows the texture: 0.5 halves every result.
+    detail::applyFibersTexture (&gained, &texture, 0.5f);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ (gained.getValue (i, 0), (int) ((float) overTexture[i].out * 0.5f)) << i;
+
+    // A texture of another size is stretched over the mask; rows do not depend on bands.
+    const auto big = randomMask (300, 257, 8);
+    SxImageAlphaByte small (17, 9);
+    small.fill (200);
+    SxImageAlphaByte expected (*big);
+    {
+        const ScopedSingleThreadRows oneThread;
+        detail::applyFibersTexture (&expected, &small, 1.3f);
+    }
+    for (const int threads : { 2, 4, 8 })
+    {
+        const ScopedRowBandThreadCount bands (threads);
+        SxImageAlphaByte out (*big);
+        detail::applyFibersTexture (&out, &small, 1.3f);
+        EXPECT_EQ (bytesOf (out), bytesOf (expected)) << threads;
+    }
 }
 
 TEST (TextureComposites, DifferenceOfBlursFindsEdges)

@@ -156,6 +156,10 @@ class LibraryHost
 public:
     LibraryHost()
     {
+        // Where the window opens the screen pointer would rest over a preset tile, whose
+        // hover card opens on its own after a while: the pointer waits off the window.
+        parkPointer ({});
+
         {
             const KeptSignalHandlers keep;
             app = std::make_unique<LibraryHostApp>();
@@ -175,6 +179,9 @@ public:
                                          { return started && ! component->isTimerRunning (GenericAppComponent::initialisationTimerId); },
                                          hangGuardMs)
                     && window->getPeer() != nullptr;
+
+        if (ready)
+            parkPointer (window->getScreenBounds());
     }
 
     ~LibraryHost()
@@ -349,6 +356,22 @@ public:
     }
 
 private:
+    // Moves the screen pointer to a corner of the main display outside the given area.
+    static void parkPointer (juce::Rectangle<int> avoid)
+    {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const auto screen = display != nullptr ? display->totalArea : juce::Rectangle<int> (0, 0, 1, 1);
+
+        for (const auto corner : { screen.getTopLeft(), screen.getBottomRight() - juce::Point<int> (1, 1), screen.getTopRight() - juce::Point<int> (1, 0), screen.getBottomLeft() - juce::Point<int> (0, 1) })
+        {
+            if (! avoid.contains (corner))
+            {
+                juce::Desktop::setMousePosition (corner);
+                return;
+            }
+        }
+    }
+
     void inject (juce::Point<float> peerPoint, juce::ModifierKeys mods, int gapMs)
     {
         // Event times of our own: presses far apart never make double clicks.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace corvane::test
@@ -59,8 +60,13 @@ struct PanelHostFixture : ::testing::Test
         while (auto* modal = juce::Component::getCurrentlyModalComponent())
             modal->exitModalState (0);
 
-        // Posted deletions run before the window goes.
-        runMessageLoopFor (20);
+        // Posted deletions run before the window goes: once a message posted after them
+        // has been handled, so have they.
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered]
+                                         { *delivered = true; });
+        runMessageLoopUntil ([delivered]
+                             { return *delivered; });
     }
 
     // The colour of one pixel of the component as drawn now.

@@ -133,3 +133,26 @@ TEST_F (NumberFixture, NonEditableNumberNeverEdits)
     EXPECT_EQ (box->label->getText(), "42");
     delete box;
 }
+
+TEST_F (NumberFixture, WithoutACallbackEditsStillEnd)
+{
+    auto* box = new EditableNumber ("+0", nullptr);
+    panelArea.addAndMakeVisible (box);
+    box->setBounds (10, 10, 40, 20);
+
+    for (const bool byReturn : { true, false })
+    {
+        clickOn (*box, { 5, 5 });
+        ASSERT_TRUE (box->editor->isVisible());
+        box->editor->selectAll();
+        type (*box, byReturn ? "7" : "8");
+        if (byReturn)
+            box->editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        else
+            box->textEditorFocusLost (*box->editor);
+        ASSERT_TRUE (corvane::test::runMessageLoopUntil ([box]
+                                                         { return ! box->editor->isVisible(); }));
+        EXPECT_EQ (box->label->getText(), byReturn ? "7" : "8");
+    }
+    delete box;
+}

@@ -142,3 +142,19 @@ TEST_F (SlideInFixture, DeletingWhileOpenLeavesTheModalState)
     delete panel;
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
+
+TEST_F (SlideInFixture, WithoutACallbackClosingStillSlidesOutAndGoes)
+{
+    auto* panel = new SxSlideInComponent ("optionsPanel", nullptr);
+    watched = panel;
+    panel->animator.setClock (clock.function());
+    panel->showPanel ("Options", nullptr, "Close");
+    settle (*panel);
+
+    panel->closePanel();
+    EXPECT_TRUE (panel->isClosing());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    panel->timerCallback (200);
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return watched == nullptr; }));
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using corvane::test::LibraryHostFixture;
 
 namespace
@@ -68,7 +70,11 @@ TEST_F (LibraryHostFixture, TextDialogTakesTypedKeysAndClosesOnReturnOrEscape)
         EXPECT_EQ (receiver.names, c.reported != nullptr ? juce::StringArray (c.reported) : juce::StringArray());
         ASSERT_TRUE (host.runUntil ([&watched]
                                     { return watched == nullptr; }));
-        EXPECT_EQ (main.exited.size(), 1u);
+        // The real main window's own components may leave a modal state meanwhile;
+        // the dialog leaves its own once.
+        EXPECT_EQ (std::count_if (main.exited.begin(), main.exited.end(), [dialog] (const auto& e)
+                                  { return e.component == dialog; }),
+                   1);
         EXPECT_TRUE (main.areMainControlsEnabled());
     }
 }

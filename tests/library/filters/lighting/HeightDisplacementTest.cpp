@@ -56,6 +56,12 @@ TEST (HeightDisplacement, ZeroFieldOrStrengthLeavesThePicture)
     corvane::displaceByHeight (a.get(), &raised, still, 8.5f, 4.5f);
     corvane::displaceByMaterial (a.get(), &raised, still);
     EXPECT_TRUE (samePictures (*original, *a));
+
+    const SxHeightField empty;
+    corvane::displaceByHeight (a.get(), &empty, moving, 8.5f, 4.5f);
+    corvane::displaceByMaterial (a.get(), &empty, moving);
+    corvane::displaceByHeight (a.get(), nullptr, moving, 8.5f, 4.5f);
+    EXPECT_TRUE (samePictures (*original, *a));
 }
 
 TEST (HeightDisplacement, RaisedContentMovesOutward)

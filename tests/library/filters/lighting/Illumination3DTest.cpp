@@ -128,9 +128,33 @@ TEST (Illuminate3D, StrongSpotsNeverGiveNaN)
     }
 
     shading.prepareLights (picture.get(), material, false);
-    // With A > 1 the spot intensity can make A' zero: the overlay is skipped there.
+    // With A > 1 the spot intensity makes A' = A + (1 - A) x SI negative: the overlay is
+    // skipped there, so the spots leave the directional light's result as it is.
     shading.illuminate3D (nullptr, picture.get(), nullptr, &field, material, 1.0f, nullptr);
-    SUCCEED();
+
+    auto directionalOnly = filledPicture (8, 8, SxRgbaPixel (255, 100, 150, 200));
+    SxShading one;
+    one.clearLights();
+    one.addLight (std::make_unique<SxLight> (*shading.getLight (0)));
+    one.prepareLights (directionalOnly.get(), material, false);
+    one.illuminate3D (nullptr, directionalOnly.get(), nullptr, &field, material, 1.0f, nullptr);
+    EXPECT_TRUE (samePictures (*picture, *directionalOnly));
+
+    // A weak spot (A' > 0) is laid over as usual: its dark blue pulls the blue down.
+    auto plain = filledPicture (8, 8, SxRgbaPixel (255, 100, 150, 200));
+    SxShading noSpot;
+    noSpot.prepareLights (plain.get(), material, false);
+    noSpot.illuminate3D (nullptr, plain.get(), nullptr, &field, material, 1.0f, nullptr);
+
+    auto weak = filledPicture (8, 8, SxRgbaPixel (255, 100, 150, 200));
+    SxShading weakSpots;
+    auto spot = std::make_unique<SxLight> (0.0f, 1.0f, SxRgbaPixel (255, 10, 20, 30));
+    spot->lightType = 1;
+    spot->featherDistance = 4.0f;
+    weakSpots.addLight (std::move (spot));
+    weakSpots.prepareLights (weak.get(), material, false);
+    weakSpots.illuminate3D (nullptr, weak.get(), nullptr, &field, material, 1.0f, nullptr);
+    EXPECT_LT (weak->getPixel (4, 4).b + 40, plain->getPixel (4, 4).b);
 }
 
 TEST (Illuminate3D, ClipIsClampedAndMatchesTheWholeRender)
@@ -155,6 +179,37 @@ TEST (Illuminate3D, ClipIsClampedAndMatchesTheWholeRender)
             const bool inside = x >= 5 && y <= 9;
             ASSERT_EQ (clipped.getPixel (x, y), inside ? whole.getPixel (x, y) : original->getPixel (x, y)) << x << ", " << y;
         }
+}
+
+TEST (Illuminate3D, ClipReadsTheUnlitPictureWhenItIsItsOwnSource)
+{
+    // Refraction and a reflection of the picture itself: a clip's later rows must not see
+    // the rows it lit before them.
+    const auto original = noisePicture (20, 14, 21);
+    const auto field = rampField (20, 14, 0.6f);
+    SxShading shading;
+    shading.prepareLights (original.get(), SxMaterial(), false);
+
+    const auto render = [&] (SxImageRgbaBytes& picture, SxPixelRect* clip)
+    {
+        SxMaterial material;
+        material.setHeightField (&field, false);
+        material.refraction = 4.0f;
+        material.reflection = 0.5f;
+        material.reflectionMap = &picture;
+        shading.illuminate3D (&picture, &picture, nullptr, &field, material, 1.0f, clip);
+    };
+
+    SxImageRgbaBytes whole (original.get());
+    render (whole, nullptr);
+
+    SxImageRgbaBytes clipped (original.get());
+    SxPixelRect clip (0.0f, 2.0f, 19.0f, 11.0f);
+    render (clipped, &clip);
+
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ (clipped.getPixel (x, y), y >= 2 && y <= 11 ? whole.getPixel (x, y) : original->getPixel (x, y)) << x << ", " << y;
 }
 
 TEST (Illuminate3D, SameBytesOnAnyCpuCount)

@@ -89,4 +89,44 @@ TEST (LightMaps, ShadingMask)
     SxImageAlphaByte withField (10, 6);
     p.shading.renderShadingMask (&withField, &field, p.material, SxPixelRect());
     EXPECT_NE (withField.getValue (5, 3), expected);
+
+    // A face turned slightly away from the light (L just below 0) keeps the diffuse grey
+    // L x 0.5 + 0.125 with no highlight term, where pow would give NaN.
+    const auto away = rampField (10, 6, -3.0f);
+    SxImageAlphaByte turned (10, 6);
+    p.shading.renderShadingMask (&turned, &away, p.material, SxPixelRect());
+    EXPECT_GT (turned.getValue (5, 3), 0);
+    EXPECT_LT (turned.getValue (5, 3), 31);
+}
+
+TEST (LightMaps, SameBytesOnAnyCpuCount)
+{
+    for (const int rows : { 7, 3, 1, 90 })
+    {
+        const auto input = noisePicture (300, rows, (unsigned) rows + 7);
+        const auto field = rampField (300, rows, 0.02f);
+        SxImageAlphaByte texture (7, 5);
+        for (int i = 0; i < 35; ++i)
+            texture.getData()[i] = (std::uint8_t) (i * 29);
+
+        expectSameOnAnyCpuCount (*input,
+                                 [&] (SxImageRgbaBytes& picture)
+                                 {
+                                     SxMaterial material;
+                                     material.texture = &texture;
+                                     material.tileTexture = true;
+                                     material.setHeightField (&field, false);
+                                     SxShading shading;
+                                     shading.prepareLights (&picture, material, true);
+                                     SxHeightField diffuse (300, rows), specular (300, rows);
+                                     shading.computeLightMaps (&diffuse, &specular, &field, material, 0, SxPixelRect (0.0f, 0.0f, 299.0f, 1000.0f));
+                                     shading.applyLightMaps (&picture, &diffuse, &specular, 0, 0.7f, SxPixelRect (0.0f, 0.0f, 299.0f, 1000.0f));
+
+                                     // The shading mask goes into the picture's alpha.
+                                     SxImageAlphaByte mask (300, rows);
+                                     shading.renderShadingMask (&mask, &field, material, SxPixelRect (0.0f, 0.0f, 299.0f, 1000.0f));
+                                     for (int i = 0; i < 300 * rows; ++i)
+                                         picture.getData()[i].a = mask.getData()[i];
+                                 });
+    }
 }

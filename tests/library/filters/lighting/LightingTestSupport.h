@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/ParallelRows.h"
 #include "image/SxImageAlphaByte.h"
 #include "image/SxImageRgbaBytes.h"
 #include "library/filters/lighting/SxHeightField.h"
@@ -62,13 +63,15 @@ inline bool samePictures (const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
            && std::memcmp (a.getData(), b.getData(), a.getNumPixels() * sizeof (SxRgbaPixel)) == 0;
 }
 
-// Runs a filter on copies of the picture with getCpuCount answering 1, 2, 4 and 8, and
-// expects the same bytes from each.
+// Runs a filter on copies of the picture with getCpuCount answering 1, 2, 4 and 8 (and
+// this thread's row bands split as for as many threads), and expects the same bytes from
+// each.
 inline void expectSameOnAnyCpuCount (const SxImageRgbaBytes& input, const std::function<void (SxImageRgbaBytes&)>& filter)
 {
     SxImageRgbaBytes reference (&input);
     {
         ScopedCpuCountOverride one (1);
+        ScopedRowBandThreadCount oneBand (1);
         filter (reference);
     }
 
@@ -76,6 +79,7 @@ inline void expectSameOnAnyCpuCount (const SxImageRgbaBytes& input, const std::f
     {
         SxImageRgbaBytes copy (&input);
         ScopedCpuCountOverride cpus (count);
+        ScopedRowBandThreadCount bands (count);
         filter (copy);
         EXPECT_TRUE (samePictures (reference, copy)) << count << " processors, " << input.getWidth() << " x " << input.getHeight();
     }

@@ -98,6 +98,22 @@ TEST (PaperShadows, ABlockDarkensAStripAwayFromTheLight)
     }
 }
 
+TEST (PaperShadows, ALongRayIsMarchedToItsEnd)
+{
+    // Half-pixel steps rising 1/5100 of the range each: from the low points the ray climbs
+    // over 2550 pixels (5100 steps) and tops out above the block, which shadows them.
+    const int width = 2800;
+    auto field = flatField (width, 1);
+    for (int x = 100; x < width; ++x)
+        field.setValue (1.0f, x, 0);
+
+    auto picture = filledPicture (width, 1, SxRgbaPixel (255, 255, 255, 255));
+    corvane::castShadowsSimple (sideLight(), picture.get(), nullptr, &field, 88.0f);
+
+    for (int x = 0; x < width; ++x)
+        ASSERT_EQ (picture->getPixel (x, 0).r < 255, x < 100) << x;
+}
+
 TEST (PaperShadows, NothingToCast)
 {
     const auto block = blockField (32, 32, 20, 10, 4, 1.0f);

@@ -1,6 +1,4 @@
 #include "LightingTestSupport.h"
-#include "effects/FractionalBlurs.h"
-#include "library/filters/lighting/BlurInBox.h"
 #include "library/filters/lighting/SxShading.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +125,39 @@ TEST (ProjectedShadows, ObjectMaskAndSeveralLights)
     }
 }
 
+TEST (ProjectedShadows, ARectangleLimitsTheRenderToItself)
+{
+    const auto original = stickerPicture();
+    const auto field = rampField (32, 32, 0.05f);
+
+    for (const int lightCount : { 1, 2 })
+    {
+        auto shading = shadowShading (6.0f, 1.0f);
+        if (lightCount == 2)
+            shading.addLight (std::make_unique<SxLight> (0.3f, 0.2f, SxRgbaPixel (127, 255, 255, 255)));
+
+        SxImageRgbaBytes whole (original.get());
+        shading.renderProjectedShadows (&whole, &field, nullptr, 1.0f, 1.0f);
+
+        SxImageRgbaBytes part (original.get());
+        const SxPixelRect rect (2.0f, 10.0f, 12.0f, 25.0f);
+        shading.renderProjectedShadows (&part, &field, &rect, 1.0f, 1.0f);
+
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                const bool inside = x >= 2 && x <= 12 && y >= 10 && y <= 25;
+                ASSERT_EQ (part.getPixel (x, y), inside ? whole.getPixel (x, y) : original->getPixel (x, y)) << lightCount << ": " << x << ", " << y;
+            }
+
+        // The empty marker (what the bounds give for no change) renders nothing.
+        SxImageRgbaBytes none (original.get());
+        const auto marker = SxPixelRect::emptyMarker();
+        EXPECT_TRUE (shading.renderProjectedShadows (&none, &field, &marker, 1.0f, 1.0f).isEmptyMarker());
+        EXPECT_TRUE (samePictures (none, *original));
+    }
+}
+
 TEST (ProjectedShadows, BoundsCoverWhatARenderChanges)
 {
     const auto original = stickerPicture();
@@ -149,32 +180,24 @@ TEST (ProjectedShadows, BoundsCoverWhatARenderChanges)
             }
 }
 
-TEST (BlurFractionalInBox, MatchesTheWholeBlurInsideTheBox)
+TEST (ProjectedShadows, SameBytesOnAnyCpuCount)
 {
-    const SxPixelRect boxes[] = { { 5.0f, 3.0f, 20.0f, 9.0f }, { 0.0f, 0.0f, 3.0f, 3.0f }, { 30.0f, 10.0f, 60.0f, 40.0f } };
-
-    for (const float radius : { 0.5f, 1.7f, 3.0f, 6.4f, 12.0f })
+    for (const int rows : { 7, 3, 1, 90 })
     {
-        SxImageAlphaByte mask (37, 23);
-        for (int y = 0; y < 23; ++y)
-            for (int x = 0; x < 37; ++x)
-                mask.setValue ((std::uint8_t) ((x * 97 + y * 31 + x * y) % 256), x, y);
+        const auto input = noisePicture (120, rows, (unsigned) rows + 40);
+        const auto field = rampField (120, rows, 0.01f);
+        SxImageAlphaByte objects (120, rows);
+        for (int i = 0; i < 120 * rows; ++i)
+            objects.getData()[i] = (std::uint8_t) ((i % 120) / 30 == 1 ? 255 : (i * 13) % 256);
 
-        SxImageAlphaByte whole (37, 23);
-        corvane::blurFractional (&mask, &whole, radius);
-
-        for (const auto& box : boxes)
+        for (const int lightCount : { 1, 2 })
         {
-            SxImageAlphaByte part (37, 23);
-            part.fill (7);
-            corvane::blurFractionalInBox (&mask, &part, radius, box);
+            auto shading = shadowShading (3.0f, 1.0f);
+            if (lightCount == 2)
+                shading.addLight (std::make_unique<SxLight> (0.3f, 0.2f, SxRgbaPixel (127, 255, 255, 255)));
 
-            for (int y = 0; y < 23; ++y)
-                for (int x = 0; x < 37; ++x)
-                {
-                    const bool inside = (float) x >= box.left && (float) x <= box.right && (float) y >= box.top && (float) y <= box.bottom;
-                    ASSERT_EQ (part.getValue (x, y), inside ? whole.getValue (x, y) : 7) << radius << ": " << x << ", " << y;
-                }
+            expectSameOnAnyCpuCount (*input, [&] (SxImageRgbaBytes& picture)
+                                     { shading.renderProjectedShadows (&picture, &objects, &field, nullptr, 1.0f, 1.0f, true); });
         }
     }
 }

@@ -168,13 +168,46 @@ TEST (TextureRelief, DropShadows)
         for (int x = 12; x <= 15; ++x)
             ASSERT_EQ (part->getPixel (x, y), whole->getPixel (x, y)) << x << ", " << y;
 
-    const SxPixelRect inverted (15.0f, 12.0f, 12.0f, 15.0f);
-    auto none = std::make_unique<SxImageRgbaBytes> (picture.get());
-    corvane::dropShadowFromMask (none.get(), &mask, black, 3.0f, 5.0f, 5.0f, &inverted);
-    EXPECT_TRUE (samePictures (*picture, *none));
+    for (const auto& inverted : { SxPixelRect (15.0f, 12.0f, 12.0f, 15.0f), SxPixelRect::emptyMarker() })
+    {
+        auto none = std::make_unique<SxImageRgbaBytes> (picture.get());
+        corvane::dropShadowFromMask (none.get(), &mask, black, 3.0f, 5.0f, 5.0f, &inverted);
+        EXPECT_TRUE (samePictures (*picture, *none));
+    }
+
+    // Mask just beyond the picture once moved still blurs into its border, as it does
+    // when the whole mask is blurred.
+    SxImageAlphaByte edge (24, 24);
+    edge.fillRect (20.0f, 6.0f, 23.0f, 17.0f, 255);
+    auto edgeShadow = std::make_unique<SxImageRgbaBytes> (picture.get());
+    corvane::dropShadowFromMask (edgeShadow.get(), &edge, black, 4.0f, 4.0f, 0.0f, nullptr);
+    auto edgeCopy = std::make_unique<SxImageRgbaBytes> (picture.get());
+    corvane::dropShadowFromMaskCopy (edgeCopy.get(), &edge, black, 4.0f, 4, 0, 0, 0);
+    EXPECT_GT (edgeShadow->getPixel (23, 12).a, 0);
+    EXPECT_TRUE (samePictures (*edgeShadow, *edgeCopy));
 
     // The copy form reads the mask at (x + x2 - x1, y + y2 - y1).
     auto copied = std::make_unique<SxImageRgbaBytes> (picture.get());
     corvane::dropShadowFromMaskCopy (copied.get(), &mask, black, 3.0f, 5, 5, 0, 0);
     EXPECT_TRUE (samePictures (*whole, *copied));
+}
+
+TEST (TextureRelief, SameBytesOnAnyCpuCount)
+{
+    for (const int rows : { 7, 3, 1, 90 })
+    {
+        const auto input = noisePicture (300, rows, (unsigned) rows + 3);
+        const auto texture = gradientTexture (13, 11);
+        SxImageAlphaByte mask (300, rows);
+        for (int i = 0; i < 300 * rows; ++i)
+            mask.getData()[i] = (std::uint8_t) (i * 7);
+
+        expectSameOnAnyCpuCount (*input,
+                                 [&] (SxImageRgbaBytes& picture)
+                                 {
+                                     corvane::embossByTexture (&picture, &texture, &mask, 0.8f, -45.0f, 55.0f, 2.0f, 0.01f, 0.5f, nullptr);
+                                     corvane::embossByTiledTexture (&picture, &texture, 0.3f, 30.0f, 40.0f, 1.0f, 40.0f);
+                                     corvane::dropShadowFromMask (&picture, &mask, SxRgbaPixel (120, 0, 0, 0), 3.0f, 2.0f, 1.0f, nullptr);
+                                 });
+    }
 }

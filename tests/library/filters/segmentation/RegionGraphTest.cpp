@@ -141,15 +141,27 @@ TEST (RegionGraph, MosaicSnapsAndPaints)
 
 TEST (RegionGraph, MeansOfALargeRegionAreExact)
 {
-    const auto labels = solidPicture (2000, 2000, SxRgbaPixel (255, 1, 1, 1));
-    const auto colours = solidPicture (2000, 2000, SxRgbaPixel (255, 200, 200, 200));
-    RegionGraph graph;
-    graph.buildFromLabelPicture (*labels);
-    graph.computeMeans (*colours);
-    const auto* region = graph.getRegion (keyOf (1, 1, 1));
-    EXPECT_EQ (region->meanRed, 200.0f);
-    EXPECT_EQ (region->meanGreen, 200.0f);
-    EXPECT_EQ (region->meanBlue, 200.0f);
+    struct Case
+    {
+        int width, height;
+        std::uint8_t value;
+    };
+    // A float sum drifts at 2000 x 2000; at 107 x 615 x 255 the sum passes 2^24, so even
+    // an exact sum divided in single precision misses 255.
+    const Case cases[] = { { 2000, 2000, 200 }, { 107, 615, 255 }, { 3, 2, 7 } };
+
+    for (const auto& c : cases)
+    {
+        const auto labels = solidPicture (c.width, c.height, SxRgbaPixel (255, 1, 1, 1));
+        const auto colours = solidPicture (c.width, c.height, SxRgbaPixel (255, c.value, c.value, c.value));
+        RegionGraph graph;
+        graph.buildFromLabelPicture (*labels);
+        graph.computeMeans (*colours);
+        const auto* region = graph.getRegion (keyOf (1, 1, 1));
+        EXPECT_EQ (region->meanRed, (float) c.value) << c.width << "x" << c.height;
+        EXPECT_EQ (region->meanGreen, (float) c.value);
+        EXPECT_EQ (region->meanBlue, (float) c.value);
+    }
 }
 
 TEST (RegionGraph, SortLabelsBySize)

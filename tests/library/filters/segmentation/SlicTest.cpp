@@ -131,6 +131,33 @@ TEST (Slic, ConnectivityAbsorbsSmallPieces)
     SLIC::enforceLabelConnectivity (labels.data(), 4, 4, out.data(), count, 4); // minimum 1
     EXPECT_EQ (count, 2);
     EXPECT_EQ (out, (std::vector<int> { 0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1 }));
+
+    // A checker board of one-pixel pieces, all at or below the minimum of 4: every piece
+    // is absorbed into label 0, which is still one label.
+    std::vector<int> checks (16);
+    for (int i = 0; i < 16; ++i)
+        checks[(std::size_t) i] = (i % 4 + i / 4) % 2;
+    SLIC::enforceLabelConnectivity (checks.data(), 4, 4, out.data(), count, 1);
+    EXPECT_EQ (count, 1);
+    EXPECT_EQ (out, std::vector<int> (16, 0));
+}
+
+TEST (Slic, PictureOfOnlyTinyPiecesIsOneSuperpixel)
+{
+    // Two clusters on a black and white checker board of 8 x 8: every piece is one pixel,
+    // at or below the minimum of 8, so all are absorbed into label 0.
+    auto picture = pictureFrom (8, 8, [] (int x, int y)
+                                { return (x + y) % 2 != 0 ? SxRgbaPixel (255, 255, 255, 255) : SxRgbaPixel (255, 0, 0, 0); });
+    const auto packed = packedOf (*picture);
+    std::vector<int> labels (64);
+    int count = 0;
+    SLIC().segmentForSuperpixelCount (packed.data(), 8, 8, labels.data(), count, 2);
+    EXPECT_EQ (count, 1);
+    EXPECT_EQ (labels, std::vector<int> (64, 0));
+
+    SLIC().paintRandomSuperpixels (*picture, 2);
+    for (std::size_t i = 0; i < 64; ++i)
+        EXPECT_EQ (picture->getData()[i], picture->getData()[0]);
 }
 
 TEST (Slic, RandomPaintingIsOpaqueAndSameOnOneThread)

@@ -262,7 +262,7 @@ TEST (SpotlightEllipseDrawing, SoftColourSameBytesOnAnyThreadCount)
     }
 
     // 0 stands for every core this machine has.
-    for (const int threads : { 2, 4, 0 })
+    for (const int threads : { 1, 2, 4, 0 })
     {
         auto picture = std::make_unique<SxImageRgbaBytes> (start.get());
         {

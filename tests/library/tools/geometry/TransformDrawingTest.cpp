@@ -367,10 +367,13 @@ TEST (SxTransformDrawing, SameBytesOnAnyThreadCount)
     const auto source = randomPicture (57, 43, 10);
     const auto sourceMask = randomMask (57, 43, 11);
     auto t = makeTransform (150.0f, 148.0f, 330.0f, 250.0f, 0.35);
+    auto placing = makeTransform (140.0f, 160.0f, 200.0f, 170.0f, -0.6);
+    placing.updateCorners();
 
     const auto run = [&] (SxImageRgbaBytes& picture, SxImageAlphaByte& mask)
     {
         t.drawImage (&picture, source.get(), nullptr, true, true, 0.8f);
+        t.drawPlacedImageInside (&picture, source.get(), placing, nullptr, false);
         t.fillColourThroughMask (&picture, sourceMask.get(), { 180, 1, 2, 3 }, nullptr, false, true, 1.0f);
         t.drawMask (&mask, sourceMask.get(), nullptr, false, true, 0.5f);
         t.fillMask (&mask, nullptr, true);
@@ -385,7 +388,7 @@ TEST (SxTransformDrawing, SameBytesOnAnyThreadCount)
     }
 
     // 0 stands for every core this machine has.
-    for (const int threads : { 2, 4, 0 })
+    for (const int threads : { 1, 2, 4, 0 })
     {
         auto picture = copyOf (*destination);
         auto mask = copyOf (*destinationMask);
