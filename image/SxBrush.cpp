@@ -36,17 +36,10 @@ void SxBrush::rebuildMask()
     buildMask (false);
 }
 
-void SxBrush::reshape (float newDiameter, float newSoftness, float newOpacity)
-{
-    diameter = newDiameter;
-    softness = newSoftness;
-    opacity = newOpacity;
-    rebuildMask();
-}
-
 void SxBrush::buildMask (bool hardEdge)
 {
     mask.reset();
+    scaledMask.reset();
     lastScaled = nullptr;
 
     const int w = std::isfinite (diameter) ? brushSide (diameter + 0.99f) : 1;

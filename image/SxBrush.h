@@ -26,12 +26,17 @@ public:
     // 0 outside it or before the first call.
     virtual std::uint8_t getScaledValueAt (float x, float y) const;
 
-    // New settings, then the dab is rebuilt (by the brush's own rebuild).
-    void reshape (float newDiameter, float newSoftness, float newOpacity);
-
     float getDiameter() const noexcept { return diameter; }
     float getSoftness() const noexcept { return softness; }
     float getOpacity() const noexcept { return opacity; }
+
+    // New settings for the next rebuildMask; a derived brush keeps its own kind of dab.
+    void setShape (float newDiameter, float newSoftness, float newOpacity) noexcept
+    {
+        diameter = newDiameter;
+        softness = newSoftness;
+        opacity = newOpacity;
+    }
 
     // Sides of a dab mask are at most this: diameters come from files.
     static constexpr int maxSide = 8192;

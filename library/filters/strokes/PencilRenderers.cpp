@@ -58,7 +58,7 @@ void renderPencilStrokeField (const SxImageRgbaBytes* source,
     auto brush = rebuiltPencil (strokeSize);
 
     std::vector<SxStroke> strokes;
-    generateStrokeField (working.picture, nullptr, 0, loops::truncSaturated (density), 0, strokeLength, variation, strokeSize, baseAngle, brush, strokes, 360.0f, false, true, { 255, 255, 255, 255 });
+    generateStrokeField (working.picture, nullptr, 0, loops::truncSaturated (density), 0, strokeLength, variation, strokeSize, baseAngle, brush.get(), strokes, 360.0f, false, true, { 255, 255, 255, 255 });
     extractHatching (working.picture, strokes, density, seed, 10.0f, *brush);
     paintStrokes (target, strokes, brush.get(), textureStrength, texture, textureScale, true);
 }

@@ -72,7 +72,7 @@ namespace
         const SxImageAlphaByte* coverage;
         int seed;
         float length, v, size;
-        std::unique_ptr<SxBrush>& brush;
+        SxBrush* brush;
         std::vector<SxStroke>& strokes;
         bool opacityFromCoverage;
         int k = 0;
@@ -93,14 +93,13 @@ namespace
                 strokes.push_back (std::move (stroke));
             }
 
-            if (! brushMade)
+            if (! brushMade && brush != nullptr)
             {
-                if (brush != nullptr)
-                    brush->reshape (size, 1.0f, opacity);
-                else
-                    brush = makeStrokeBrush (size, 1.0f, opacity);
-                brushMade = true;
+                brush->setShape (size, 1.0f, opacity);
+                brush->rebuildMask();
             }
+
+            brushMade = true;
         }
 
         float opacityOf (int coverageValue) const
@@ -111,13 +110,6 @@ namespace
 
 } // namespace
 
-std::unique_ptr<SxBrush> makeStrokeBrush (float diameter, float softness, float strength)
-{
-    auto made = std::make_unique<SxBrush> (1, softness, strength);
-    made->reshape (diameter, softness, strength);
-    return made;
-}
-
 void generateStrokeField (const SxImageRgbaBytes* picture,
                           const SxImageAlphaByte* coverage,
                           int mode,
@@ -127,7 +119,7 @@ void generateStrokeField (const SxImageRgbaBytes* picture,
                           float variation,
                           float size,
                           float baseAngle,
-                          std::unique_ptr<SxBrush>& brush,
+                          SxBrush* brush,
                           std::vector<SxStroke>& strokes,
                           float angleRange,
                           bool opacityFromCoverage,

@@ -88,7 +88,8 @@ TEST (PencilBrush, DabSizesAndEdges)
     EXPECT_GT (harder, 20);
 
     // Softness 0 and strength 1: a hard disc of 255 inside the radius, 0 outside.
-    nine.reshape (9.0f, 0.0f, 1.0f);
+    nine.setShape (9.0f, 0.0f, 1.0f);
+    nine.rebuildMask();
     dab = nine.getScaledMask (1.0f, 0.0f);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x)
@@ -110,15 +111,13 @@ TEST (PencilBrush, ShapedDabKeepsTheSmoothEdge)
 
 TEST (PencilBrush, StrokeFieldSizesThePencilItIsGiven)
 {
-    std::unique_ptr<SxBrush> brush = std::make_unique<SxPencilBrush> (3.0f);
-    const auto* given = brush.get();
+    SxPencilBrush brush (3.0f);
     std::vector<SxStroke> strokes;
-    corvane::generateStrokeField (shapesPicture (100, 80).get(), nullptr, 0, 50, 0, 20.0f, 0.5f, 9.0f, 0.0f, brush, strokes, 360.0f, false, true, { 255, 255, 255, 255 });
+    corvane::generateStrokeField (shapesPicture (100, 80).get(), nullptr, 0, 50, 0, 20.0f, 0.5f, 9.0f, 0.0f, &brush, strokes, 360.0f, false, true, { 255, 255, 255, 255 });
 
     ASSERT_FALSE (strokes.empty());
-    EXPECT_EQ (brush.get(), given);
-    EXPECT_EQ (brush->getDiameter(), 9.0f);
-    EXPECT_EQ (brush->getScaledMask (1.0f, 0.0f)->getValue (4, 4), 128);
+    EXPECT_EQ (brush.getDiameter(), 9.0f);
+    EXPECT_EQ (brush.getScaledMask (1.0f, 0.0f)->getValue (4, 4), 128);
 }
 
 TEST (PencilRenderers, ReducedHatchingIsStretchedBack)
