@@ -41,6 +41,15 @@ juce::Array<SxColorButton*> addHistoryChips (juce::Component& parent, const Colo
     return chips;
 }
 
+void refreshHistoryChips (const juce::Array<SxColorButton*>& chips, const ColorHistoryAddon* history)
+{
+    for (int i = 0; i < chips.size(); ++i)
+    {
+        chips[i]->fillColour = colourFromArgbBytes (historyColourAt (history, i));
+        chips[i]->repaint();
+    }
+}
+
 int historyChipIndex (const juce::Component& component)
 {
     const auto name = component.getName();

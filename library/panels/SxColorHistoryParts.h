@@ -23,6 +23,9 @@ juce::uint32 historyColourAt (const ColorHistoryAddon* history, int index);
 // layout expressions in parent and listened to.
 juce::Array<SxColorButton*> addHistoryChips (juce::Component& parent, const ColorHistoryAddon* history, int count, int perRow, juce::Point<int> origin, juce::Point<int> step, int size, juce::Button::Listener* listener);
 
+// Gives each chip the history colour of its index, and repaints it.
+void refreshHistoryChips (const juce::Array<SxColorButton*>& chips, const ColorHistoryAddon* history);
+
 // The history index a chip's name stands for, or -1 for any other component.
 int historyChipIndex (const juce::Component& component);
 
