@@ -147,7 +147,8 @@ SxColourSelectorBase::HueSelectorComp::HueSelectorComp (SxColourSelectorBase& o,
 
 void SxColourSelectorBase::HueSelectorComp::paint (juce::Graphics& g)
 {
-    const auto area = innerArea (*this, edge).toFloat().reduced (7.0f, 0.0f);
+    // The wedges of the marker take the sides.
+    const auto area = getLocalBounds().toFloat().reduced (7.0f, (float) edge);
     juce::ColourGradient gradient (juce::Colour (0.0f, 1.0f, 1.0f, 1.0f), 0.0f, area.getY(), juce::Colour (0.0f, 1.0f, 1.0f, 1.0f), 0.0f, area.getBottom(), false);
 
     for (int i = 1; i < 6; ++i)

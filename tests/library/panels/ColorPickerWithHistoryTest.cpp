@@ -241,6 +241,16 @@ TEST_F (HistoryRowFixture, TheSaveButtonAsksForANameThatReachesTheRowOnlyWhileIt
     delete dialog;
 }
 
+TEST_F (HistoryRowFixture, TheSelectorsDoneReportClosesThePickersPopUp)
+{
+    clickOn (*row->picker, { 10, 10 });
+    ASSERT_TRUE (row->picker->isOpen());
+    row->colourSelectorFinished();
+    EXPECT_FALSE (row->picker->isOpen());
+    // Closed, it has nothing to close.
+    row->colourSelectorFinished();
+}
+
 TEST_F (HistoryRowFixture, ARowLeavesAHistoryThatListensToAnotherAlone)
 {
     struct OtherReceiver : ColorHistoryChangedCallback
