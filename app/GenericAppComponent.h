@@ -151,7 +151,7 @@ public:
     virtual bool usesBoxAverageForWorkingPicture() const { return false; }
     virtual bool sharpensWorkingPicture() const { return false; }
     virtual bool showsOriginalButton() const { return true; }
-    virtual bool usesToolTabs() const { return false; }
+    bool usesToolTabs() const override { return false; }
     virtual bool handlesInfoButtonItself() const { return false; }
     virtual void openInfoPage() {}
     virtual bool offersSecondProductTips() const { return false; }

@@ -880,9 +880,10 @@ void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
+    // Sources, not indices, tell pointers apart: the mouse and a pen both have index 0.
     for (auto& pointer : pointers)
     {
-        if (pointer->source.getIndex() == e.source.getIndex())
+        if (pointer->source == e.source)
         {
             pointer = std::make_unique<juce::MouseEvent> (e);
             break;
@@ -913,7 +914,7 @@ void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
     else
     {
         std::erase_if (pointers, [&e] (const auto& pointer)
-                       { return pointer->source.getIndex() == e.source.getIndex(); });
+                       { return pointer->source == e.source; });
     }
 
     if (auto* tool = routedTool())

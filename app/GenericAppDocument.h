@@ -43,7 +43,7 @@ public:
     //==============================================================================
     // Geometry (message thread); zero values without a picture.
     virtual SxPixelRect getImageBounds() const;
-    virtual SxPixelRect getViewRect() const;
+    SxPixelRect getViewRect() const override;
     virtual float getImageScale() const;
     virtual SxPathPoint getImagePlacement() const;
 
@@ -92,6 +92,7 @@ public:
     int getViewWidth() const override { return getWidth(); }
     int getViewHeight() const override { return getHeight(); }
     void repaintDocument() override { repaint(); }
+    void repaintDocumentArea (juce::Rectangle<int> area) override { repaint (area); }
     void setDocumentMouseCursor (const juce::MouseCursor& newCursor) override { setMouseCursor (newCursor); }
     SxTool* getActiveTool() const override { return activeTool.getComponent(); }
     void setActiveTool (SxTool* tool) override { activeTool = tool; }

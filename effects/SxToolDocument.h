@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/SxPathPoint.h"
+#include "image/SxPixelRect.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +37,11 @@ public:
     virtual SxPathPoint getImagePlacement() const = 0;
 
     virtual void repaintDocument() = 0;
+    // Repaints that rectangle of the view only.
+    virtual void repaintDocumentArea (juce::Rectangle<int> /*area*/) { repaintDocument(); }
+    // The shown picture's rectangle in view pixels (left, top, right, bottom); all zero
+    // without a picture.
+    virtual SxPixelRect getViewRect() const { return {}; }
     virtual void setDocumentMouseCursor (const juce::MouseCursor& cursor) = 0;
 
     // The tool the view routes its mouse and painting to, or null.

@@ -682,4 +682,18 @@ inline constexpr const char* secondModule[] = {
     "tool_text_wrap",
 };
 
+// The library's light tool: its two pairs of markers, the buttons beside the selected
+// marker and the reset button's two states.
+inline constexpr const char* lightToolModule[] = {
+    "light_marker",
+    "light_marker_selected",
+    "light_marker_alt",
+    "light_marker_alt_selected",
+    "light_butn_delete",
+    "light_butn_duplicate",
+    "light_butn_edit",
+    "light_butn_reset",
+    "light_butn_reset_down",
+};
+
 } // namespace corvane::resource_names

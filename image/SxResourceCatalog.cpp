@@ -81,6 +81,9 @@ SxResourceCatalog::SxResourceCatalog()
 {
     getResourceNames();
     buildFunStuffImageNames();
+
+    for (const char* name : corvane::resource_names::lightToolModule)
+        append (name);
 }
 
 void SxResourceCatalog::append (const char* name)

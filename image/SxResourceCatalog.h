@@ -7,9 +7,9 @@
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
 
-// The compiled-in interface pictures by name. Built once, on first use, from the two
-// picture modules (the main one, then the text-tool one) and never changed after, so
-// any thread may read it.
+// The compiled-in interface pictures by name. Built once, on first use, from the
+// picture modules (the main one, the text-tool one, then the light tool's) and never
+// changed after, so any thread may read it.
 class SxResourceCatalog
 {
 public:

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class SxImageRgbaBytes;
 class SxTool;
 
 // While set on the document view, the view hands every mouse event to this
@@ -90,6 +91,17 @@ public:
     // The shown pixel under a view point as bytes alpha, red, green, blue; 0
     // outside the picture.
     virtual juce::uint32 getImageColourAtViewPoint (float /*x*/, float /*y*/) { return 0; }
+
+    // What the canvas tools of the library ask while they paint.
+    // Renders the rectangle (picture pixels, both corners inclusive) of the layer stack
+    // on the calling thread and shows it; nothing while the render thread runs.
+    virtual void renderRegionNow (float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, bool /*flag*/) {}
+    // Set while a render of the layer stack runs.
+    virtual bool isBusy() const { return false; }
+    // Tools show their options in the main component's tool tabs.
+    virtual bool usesToolTabs() const { return false; }
+    // The working picture, or null while none is open.
+    virtual SxImageRgbaBytes* getSourceImage() { return nullptr; }
 };
 
 void setToolkitHost (ToolkitHost* host);

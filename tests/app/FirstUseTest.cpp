@@ -207,14 +207,17 @@ TEST (FirstUse, AFailureNamesTheFileInAnAlertCentredOnTheMainWindow)
         EXPECT_TRUE (text->message.startsWith ("\"" + juce::String (name) + "\" could not be opened.")) << text->message;
         EXPECT_TRUE (text->message.contains (why)) << text->message;
 
-        EXPECT_EQ (alert->getScreenBounds().getCentreX(), test.window.getScreenBounds().getCentreX()) << name;
-        EXPECT_EQ (alert->getScreenY(), component.getScreenY() - 25) << name;
+        // In the main component's own coordinates: the window's screen position is
+        // the X server's to report, and it may not have caught up yet.
+        EXPECT_EQ (alert->getBounds().getCentreX(), component.getLocalBounds().getCentreX()) << name;
+        EXPECT_EQ (alert->getY(), -25) << name;
     }
 
     // Still centred on the window after it changes size.
     test.window.setSize (1300, 800);
+    ASSERT_NE (component.getWidth(), 1000);
     for (auto* alert : alerts)
-        EXPECT_EQ (alert->getScreenBounds().getCentreX(), test.window.getScreenBounds().getCentreX());
+        EXPECT_EQ (alert->getBounds().getCentreX(), component.getLocalBounds().getCentreX());
 
     // Each OK closes its alert, and the main component takes input again.
     for (auto* alert : alerts)

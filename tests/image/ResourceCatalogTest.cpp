@@ -78,14 +78,18 @@ TEST (ResourceCatalog, EveryListedNameHasADecodablePicture)
     const auto& catalogue = SxResourceCatalog::getInstance();
     const int mainCount = (int) std::size (corvane::resource_names::mainModule);
     const int secondCount = (int) std::size (corvane::resource_names::secondModule);
-    ASSERT_EQ (catalogue.getNumEntries(), mainCount + secondCount);
+    const int lightCount = (int) std::size (corvane::resource_names::lightToolModule);
+    ASSERT_EQ (catalogue.getNumEntries(), mainCount + secondCount + lightCount);
 
     juce::StringArray seen;
     for (int i = 0; i < catalogue.getNumEntries(); ++i)
     {
         const auto& name = catalogue.getName (i);
         SCOPED_TRACE (name.toStdString());
-        EXPECT_EQ (name, i < mainCount ? corvane::resource_names::mainModule[i] : corvane::resource_names::secondModule[i - mainCount]);
+        const char* listed = i < mainCount                 ? corvane::resource_names::mainModule[i]
+                             : i < mainCount + secondCount ? corvane::resource_names::secondModule[i - mainCount]
+                                                           : corvane::resource_names::lightToolModule[i - mainCount - secondCount];
+        EXPECT_EQ (name, listed);
         EXPECT_FALSE (seen.contains (name, true)) << "names must be unique without regard to case";
         seen.add (name);
 

@@ -1134,6 +1134,8 @@ EXACT_SIZES = {
 
 
 def size_of(name):
+    if name in LIGHT_TOOL_SIZES:
+        return LIGHT_TOOL_SIZES[name]
     if name in EXACT_SIZES:
         return EXACT_SIZES[name]
     low = name.lower()
@@ -1535,11 +1537,86 @@ def draw_icon(cv, name):
     draw_glyph(cv, name, glyph_colour(name))
 
 
+# ---------------------------------------------------------------------------
+# The light tool of the library: its markers (light point at (55, 58) of 110 x 116),
+# the three buttons beside the selected marker and the reset button.
+
+LIGHT_TOOL_SIZES = {
+    "light_marker": (110, 116), "light_marker_selected": (110, 116),
+    "light_marker_alt": (110, 116), "light_marker_alt_selected": (110, 116),
+    "light_butn_delete": (22, 22), "light_butn_duplicate": (22, 22), "light_butn_edit": (22, 22),
+    "light_butn_reset": (76, 42), "light_butn_reset_down": (76, 42),
+}
+
+
+def draw_light_marker(cv, name):
+    cx, cy = 55, 58
+    selected = name.endswith("_selected")
+    ring = ACCENT if selected else HOVER
+    if "_alt" in name:
+        # A sun: rays around a disc.
+        for k in range(12):
+            a = k * math.pi / 6
+            cv.line(cx + math.cos(a) * 17, cy + math.sin(a) * 17, cx + math.cos(a) * 27, cy + math.sin(a) * 27,
+                    4.0, (0, 0, 0), 0.35)
+            cv.line(cx + math.cos(a) * 17, cy + math.sin(a) * 17, cx + math.cos(a) * 26, cy + math.sin(a) * 26,
+                    2.2, ring)
+        cv.circle(cx, cy, 13, (0, 0, 0), 0.4)
+        cv.circle(cx, cy, 11.5, (1.0, 0.86, 0.45))
+        cv.ring(cx, cy, 11.5, 2.0, ring)
+    else:
+        # A glowing lamp: a soft halo, a ring and a bright core.
+        for r, o in ((34, 0.08), (28, 0.12), (22, 0.18)):
+            cv.circle(cx, cy, r, (1.0, 0.95, 0.75), o)
+        cv.ring(cx, cy, 18, 4.5, (0, 0, 0), 0.4)
+        cv.ring(cx, cy, 18, 3.0, ring)
+        cv.circle(cx, cy, 9, (1.0, 0.93, 0.6))
+    cv.circle(cx, cy, 3, (1, 1, 1))
+
+
+def draw_light_button(cv, name):
+    w, h = cv.w, cv.h
+    cv.circle(w / 2, h / 2, w / 2 - 0.5, (0.13, 0.13, 0.13))
+    cv.ring(w / 2, h / 2, w / 2 - 1, 1.2, HOVER, 0.8)
+    g = Glyph(cv, 5, 5, w - 10, HOVER)
+    g.sw = 1.8
+    if name.endswith("delete"):
+        g_cross(g, 0.3)
+    elif name.endswith("duplicate"):
+        g_plus(g, 0.34)
+    else:
+        # Three slider lines with their knobs: the light's settings.
+        for y, x in ((0.2, 0.3), (0.5, 0.7), (0.8, 0.45)):
+            g.L([(0.0, y), (1.0, y)], 1.3)
+            g.circ(x, y, 0.13)
+
+
+def draw_light_reset(cv, name):
+    w, h = cv.w, cv.h
+    down = name.endswith("_down")
+    plate = ACCENT if down else (0.2, 0.2, 0.2)
+    cv.rrect(1, 1, w - 1, h - 1, 10, plate)
+    cv.rrect(1, 1, w - 1, h - 1, 10, HOVER, 0.6, width=2)
+    g = Glyph(cv, (w - h + 8) / 2, 4, h - 8, HOVER)
+    g_circle_arrow(g, False)
+
+
+def draw_light_tool_picture(cv, name):
+    if name.startswith("light_marker"):
+        draw_light_marker(cv, name)
+    elif name.startswith("light_butn_reset"):
+        draw_light_reset(cv, name)
+    else:
+        draw_light_button(cv, name)
+
+
 def draw_item(name):
     w, h = size_of(name)
     cv = Canvas(w, h)
     low = name.lower()
-    if low.startswith("doc_shadow"):
+    if name in LIGHT_TOOL_SIZES:
+        draw_light_tool_picture(cv, name)
+    elif low.startswith("doc_shadow"):
         draw_shadow_piece(cv, name)
     elif low.startswith("crop-circle"):
         cv.circle(w / 2, h / 2 + 1, w / 2 - 4, (0, 0, 0), 0.45)

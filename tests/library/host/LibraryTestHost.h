@@ -10,6 +10,8 @@
 #include "app/GenericAppDocument.h"
 #include "app/MakerSite.h"
 #include "app/ZendriMainWindow.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
 #include "image/ContentPackBuilder.h"
 #include "image/ContentPackOverride.h"
 #include "presets/Confirm.h"
@@ -17,11 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace corvane::test
@@ -91,6 +99,27 @@ struct LibraryHostComponent : CorvaneBWAppComponent
 
     juce::Component* getPanelParent() override { return panelParent; }
 
+    // The tools' immediate renders: recorded, then rendered as the product does.
+    struct RegionRender
+    {
+        SxPixelRect region;
+        bool flag;
+    };
+
+    void renderRegionNow (float x1, float y1, float x2, float y2, bool flag) override
+    {
+        regionRenders.push_back ({ { x1, y1, x2, y2 }, flag });
+        CorvaneBWAppComponent::renderRegionNow (x1, y1, x2, y2, flag);
+    }
+
+    bool usesToolTabs() const override { return showsToolTabs; }
+
+    // Pictures are fitted into this box for the document view; the product's unless set.
+    juce::Rectangle<float> getWorkingPictureBounds() const override
+    {
+        return workingPictureBox.isEmpty() ? CorvaneBWAppComponent::getWorkingPictureBounds() : workingPictureBox;
+    }
+
     // The file choosers: what chooseFile answers (an invalid File cancels).
     juce::File chooseImageSaveFile (const juce::File& suggested) override { return choose (suggested); }
     juce::File chooseProjectSaveFile (const juce::File& suggested) override { return choose (suggested); }
@@ -121,6 +150,148 @@ struct LibraryHostComponent : CorvaneBWAppComponent
     juce::Component* panelParent = nullptr;
     std::function<juce::File (const juce::File& suggested)> chooseFile;
     std::vector<juce::File> chooserRequests;
+    std::vector<RegionRender> regionRenders;
+    // The product answers false; tools that lay out tool tabs are tried with true.
+    bool showsToolTabs = false;
+    juce::Rectangle<float> workingPictureBox;
+};
+
+// The effect layer of the tests: it hosts the add-on under test, the test's owner of a
+// tool derives from it and records every call it gets (record). Its render copies the
+// input to its output and then runs renderHook, on whichever thread renders; it renders
+// on every pass, since the owners' data changes behind its back. holdRenders makes the
+// next render wait inside it until releaseRenders, so a test can keep the render thread
+// busy for as long as it needs.
+struct TestEffectLayer : Layer
+{
+    struct Call
+    {
+        juce::String name;
+        juce::StringArray args;
+    };
+
+    ~TestEffectLayer() override { releaseRenders(); }
+
+    juce::String getTypeName() const override { return "TestEffectLayer"; }
+
+    // Any number of arguments that juce::String can be made from (numbers, text, bool).
+    template <typename... Args>
+    void record (const juce::String& name, const Args&... args)
+    {
+        Call call { name, {} };
+        (call.args.add (toText (args)), ...);
+        const std::scoped_lock lock (callsLock);
+        calls.push_back (std::move (call));
+    }
+
+    std::vector<Call> getCalls (const juce::String& name = {}) const
+    {
+        const std::scoped_lock lock (callsLock);
+        std::vector<Call> result;
+        for (const auto& call : calls)
+            if (name.isEmpty() || call.name == name)
+                result.push_back (call);
+        return result;
+    }
+
+    int countCalls (const juce::String& name) const { return (int) getCalls (name).size(); }
+
+    void clearCalls()
+    {
+        const std::scoped_lock lock (callsLock);
+        calls.clear();
+    }
+
+    //==============================================================================
+    SxImageRgbaBytes* getRenderedImage (LayerRenderRequest& request) override
+    {
+        invalidate();
+        return Layer::getRenderedImage (request);
+    }
+
+    void render (const LayerRenderRequest& request) override
+    {
+        Layer::render (request);
+        auto* output = getOutputImage();
+        if (output != nullptr && request.inputImage != nullptr)
+            output->copyFrom (request.inputImage);
+
+        {
+            std::unique_lock lock (latchLock);
+            ++waitingRenders;
+            latchChanged.notify_all();
+            latchChanged.wait (lock, [this]
+                               { return ! rendersHeld; });
+            --waitingRenders;
+        }
+
+        if (renderHook != nullptr && output != nullptr)
+            renderHook (request, *output);
+
+        {
+            const std::scoped_lock lock (callsLock);
+            renderThreads.push_back (std::this_thread::get_id());
+        }
+        ++rendersDone;
+    }
+
+    // The next renders wait until releaseRenders.
+    void holdRenders()
+    {
+        const std::scoped_lock lock (latchLock);
+        rendersHeld = true;
+    }
+
+    void releaseRenders()
+    {
+        const std::scoped_lock lock (latchLock);
+        rendersHeld = false;
+        latchChanged.notify_all();
+    }
+
+    // True once a render is waiting at the latch (false after the hang guard).
+    bool waitForHeldRender()
+    {
+        std::unique_lock lock (latchLock);
+        return latchChanged.wait_for (lock, std::chrono::milliseconds (hangGuardMs), [this]
+                                      { return waitingRenders > 0; });
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        record ("keyPressed", key.getTextDescription());
+        return keyHandler != nullptr && keyHandler (key);
+    }
+
+    std::vector<std::thread::id> getRenderThreads() const
+    {
+        const std::scoped_lock lock (callsLock);
+        return renderThreads;
+    }
+
+    std::atomic<int> rendersDone { 0 };
+    // Set before the renders it should see start.
+    std::function<void (const LayerRenderRequest&, SxImageRgbaBytes& output)> renderHook;
+    std::function<bool (const juce::KeyPress&)> keyHandler;
+
+private:
+    template <typename Value>
+    static juce::String toText (const Value& value)
+    {
+        if constexpr (std::is_same_v<Value, bool>)
+            return value ? "true" : "false";
+        else
+            return juce::String (value);
+    }
+
+    std::vector<Call> calls;
+    // The thread of each finished render, in order.
+    std::vector<std::thread::id> renderThreads;
+    mutable std::mutex callsLock;
+    std::mutex latchLock;
+    std::condition_variable latchChanged;
+    bool rendersHeld = false;
+    int waitingRenders = 0;
 };
 
 struct LibraryHostApp : CorvaneBWApp
@@ -191,6 +362,7 @@ public:
             modal->exitModalState (0);
 
         settle();
+        removeEffectLayer();
 
         if (app != nullptr)
             app->shutdown();
@@ -207,7 +379,12 @@ public:
         juce::Image image (juce::Image::RGB, width, height, false);
         image.clear ({ 0, 0, width / 2, height }, juce::Colours::red);
         image.clear ({ width / 2, 0, width - width / 2, height }, juce::Colours::blue);
-        const auto file = home.getHome().getChildFile ("picture.png");
+        return openImage (image, "picture.png");
+    }
+
+    bool openImage (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = home.getHome().getChildFile (name);
         file.deleteFile();
         {
             juce::FileOutputStream out (file);
@@ -218,6 +395,28 @@ public:
         return component->openFile (file, false) && runUntil ([this]
                                                               { return ! component->isRendering(); });
     }
+
+    // The picture the tools work on: 640 x 480, red rising from left to right, green from
+    // top to bottom, blue 128, opened through the shell like a user's photo. The view
+    // shows it at that size (the product would fit it into its 1300-pixel box).
+    static constexpr int pictureWidth = 640, pictureHeight = 480;
+
+    static juce::Colour gradientColourAt (int x, int y)
+    {
+        return juce::Colour ((juce::uint8) (x * 255 / (pictureWidth - 1)), (juce::uint8) (y * 255 / (pictureHeight - 1)), (juce::uint8) 128);
+    }
+
+    bool openGradientPicture()
+    {
+        juce::Image image (juce::Image::RGB, pictureWidth, pictureHeight, false);
+        for (int y = 0; y < pictureHeight; ++y)
+            for (int x = 0; x < pictureWidth; ++x)
+                image.setPixelAt (x, y, gradientColourAt (x, y));
+
+        component->workingPictureBox = { 0.0f, 0.0f, (float) pictureWidth - 1.0f, (float) pictureHeight - 1.0f };
+        return openImage (image, "gradient.png");
+    }
+
     LibraryHostComponent& main() const { return *component; }
     GenericAppDocument& document() const { return *component->getDocument(); }
 
@@ -244,6 +443,64 @@ public:
         document().zoom = zoom;
         document().repaint();
     }
+
+    // Zoom and pan as a tool sees them: picture point p shows at p x zoom + offset.
+    void setZoom (float zoom, juce::Point<float> offset = {})
+    {
+        document().zoom = zoom;
+        document().offsetX = offset.x;
+        document().offsetY = offset.y;
+        document().repaint();
+    }
+
+    //==============================================================================
+    // The effect layer under test: it takes the place of the current effect in the
+    // stack (which goes back at the host's end) and renders once before this returns.
+    template <typename LayerType>
+    LayerType& installEffectLayer (std::unique_ptr<LayerType> layer)
+    {
+        removeEffectLayer();
+        auto& installed = *layer;
+        previousEffect = component->getEffectLayer();
+        effectLayer = std::move (layer);
+        component->addLayerForEffect (effectLayer.get(), false);
+        if (auto* picture = component->getWorkingPicture())
+            effectLayer->imageChanged (picture, false);
+        renderNow();
+        return installed;
+    }
+
+    // A full render on the render thread, waited for.
+    bool renderNow()
+    {
+        component->requestRender();
+        return runUntil ([this]
+                         { return ! component->isRendering(); });
+    }
+
+    // Puts the product's effect back and deletes the test's layer, with its tools and
+    // add-ons. A held render is let go and finished first.
+    void removeEffectLayer()
+    {
+        if (effectLayer == nullptr)
+            return;
+
+        if (auto* test = dynamic_cast<TestEffectLayer*> (effectLayer.get()))
+            test->releaseRenders();
+        runUntil ([this]
+                  { return ! component->isRendering(); });
+
+        component->activateTool (nullptr);
+        if (previousEffect != nullptr)
+            component->addLayerForEffect (previousEffect, false);
+        if (auto* manager = component->getLayerManager())
+            manager->detachLayer (effectLayer.get());
+        effectLayer.reset();
+        previousEffect = nullptr;
+    }
+
+    // Makes the tool the active one on the document view, as its button would.
+    void activate (SxTool& tool) { component->activateTool (&tool); }
 
     //==============================================================================
     // Driving. Points are in the target component's own coordinates.
@@ -318,6 +575,61 @@ public:
         return taken;
     }
 
+    //==============================================================================
+    // Pointers on the document view, in its own coordinates. Each builds the event the
+    // framework would and hands it to the view's own handler, so the view's list of
+    // pointers stays right; the screen pointer moves along for tools that ask for it.
+    // A press that moved 4 pixels or more counts as dragged from then on, as in the
+    // framework (a click is a press and release without that). Pressure 0 is what
+    // every X11 mouse event carries.
+    void move (float x, float y, juce::ModifierKeys mods = {}, float pressure = juce::MouseInputSource::defaultPressure)
+    {
+        document().mouseMove (pointerEvent (mainPointer, x, y, mods, pressure));
+    }
+
+    void press (float x, float y, juce::ModifierKeys mods = {}, float pressure = juce::MouseInputSource::defaultPressure)
+    {
+        beginPress (mainPointer, x, y);
+        document().mouseDown (pointerEvent (mainPointer, x, y, withButton (mods), pressure));
+    }
+
+    void drag (float x, float y, juce::ModifierKeys mods = {}, float pressure = juce::MouseInputSource::defaultPressure)
+    {
+        document().mouseDrag (pointerEvent (mainPointer, x, y, withButton (mods), pressure));
+    }
+
+    void release (float x, float y, juce::ModifierKeys mods = {}, float pressure = juce::MouseInputSource::defaultPressure)
+    {
+        document().mouseUp (pointerEvent (mainPointer, x, y, mods, pressure));
+        mainPointer.down = false;
+    }
+
+    void enter (float x, float y) { document().mouseEnter (pointerEvent (mainPointer, x, y, {}, 0.0f)); }
+    void exit (float x, float y) { document().mouseExit (pointerEvent (mainPointer, x, y, {}, 0.0f)); }
+
+    // A second finger. This system's framework makes no touch sources, so it is the
+    // pen's source, which the view tells apart from the mouse's.
+    void pressSecond (float x, float y)
+    {
+        beginPress (secondPointer, x, y);
+        document().mouseDown (pointerEvent (secondPointer, x, y, withButton ({}), 1.0f));
+    }
+
+    void dragSecond (float x, float y) { document().mouseDrag (pointerEvent (secondPointer, x, y, withButton ({}), 1.0f)); }
+
+    void releaseSecond (float x, float y)
+    {
+        document().mouseUp (pointerEvent (secondPointer, x, y, {}, 1.0f));
+        secondPointer.down = false;
+    }
+
+    // The main component's key handling, which hands keys to the effect layer and then
+    // to the active tool.
+    bool pressKey (const juce::KeyPress& key) { return component->keyPressed (key); }
+
+    // The colour of the document view at a view point, painted now (tool overlays too).
+    juce::Colour viewPixel (int x, int y) const { return pixelOf (document(), x, y); }
+
     // Runs the message loop (timers, animations, posted messages) until done holds.
     static bool runUntil (const std::function<bool()>& done) { return runMessageLoopUntil (done, hangGuardMs); }
 
@@ -356,6 +668,68 @@ public:
     }
 
 private:
+    struct Pointer
+    {
+        bool pen = false;
+        bool down = false, moved = false;
+        juce::Point<float> downAt;
+        juce::int64 downTime = 0;
+    };
+
+    static Pointer penPointer()
+    {
+        Pointer pointer;
+        pointer.pen = true;
+        return pointer;
+    }
+
+    static juce::ModifierKeys withButton (juce::ModifierKeys mods) { return mods.withFlags (juce::ModifierKeys::leftButtonModifier); }
+
+    void beginPress (Pointer& pointer, float x, float y)
+    {
+        eventTime += 20;
+        pointer.down = true;
+        pointer.moved = false;
+        pointer.downAt = { x, y };
+        pointer.downTime = eventTime;
+    }
+
+    juce::MouseInputSource sourceFor (const Pointer& pointer)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        if (! pointer.pen)
+            return desktop.getMainMouseSource();
+
+        // The framework makes the pen's source for the first pen event a peer gets; it
+        // goes to a point of the window away from the document view.
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            for (auto& source : desktop.getMouseSources())
+                if (source.isPen())
+                    return source;
+
+            window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::pen, { 1.0f, 1.0f }, {}, 0.0f, 0.0f, ++eventTime);
+        }
+
+        jassertfalse;
+        return desktop.getMainMouseSource();
+    }
+
+    juce::MouseEvent pointerEvent (Pointer& pointer, float x, float y, juce::ModifierKeys mods, float pressure)
+    {
+        eventTime += 20;
+        auto& view = document();
+        const juce::Point<float> at (x, y);
+        if (pointer.down && at.getDistanceFrom (pointer.downAt) >= 4.0f)
+            pointer.moved = true;
+
+        if (! pointer.pen)
+            juce::Desktop::setMousePosition (view.localPointToGlobal (at).roundToInt());
+
+        const juce::Time now (eventTime), downTime (pointer.down ? pointer.downTime : eventTime);
+        return { sourceFor (pointer), at, mods, pressure, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, pointer.down ? pointer.downAt : at, downTime, 1, pointer.moved };
+    }
+
     // Moves the screen pointer to a corner of the main display outside the given area.
     static void parkPointer (juce::Rectangle<int> avoid)
     {
@@ -395,6 +769,9 @@ private:
     LibraryHostComponent* component = nullptr;
     std::optional<ScopedConfirmAnswerer> confirmAnswerer;
     std::unique_ptr<SxContentPack::ScopedPackFile> pack;
+    std::unique_ptr<Layer> effectLayer;
+    Layer* previousEffect = nullptr;
+    Pointer mainPointer, secondPointer = penPointer();
     juce::int64 eventTime = 1000000;
     bool ready = false;
 };
