@@ -114,6 +114,9 @@ struct LibraryHostComponent : CorvaneBWAppComponent
 
     bool usesToolTabs() const override { return showsToolTabs; }
 
+    // Host mode 7 (the touch host) switches the tools' two-finger pinch on.
+    void setHostMode (int mode) { hostMode = mode; }
+
     // Pictures are fitted into this box for the document view; the product's unless set.
     juce::Rectangle<float> getWorkingPictureBounds() const override
     {
@@ -573,6 +576,24 @@ public:
         // The framework hands the files over in a posted message.
         settle();
         return taken;
+    }
+
+    // Asks for the system's keyboard focus for the window when it lacks it (tests
+    // running beside this one on the same display may have taken it); true while
+    // the window has it. For use inside a wait.
+    bool holdWindowFocus()
+    {
+        auto* peer = window->getPeer();
+        if (! peer->isFocused())
+            peer->grabFocus();
+        return peer->isFocused();
+    }
+
+    // Waits until the window has the keyboard focus.
+    bool focusWindow()
+    {
+        return runUntil ([this]
+                         { return holdWindowFocus(); });
     }
 
     //==============================================================================
