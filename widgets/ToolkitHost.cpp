@@ -13,6 +13,16 @@ juce::Component* ToolkitHost::getMainWindow()
     return main != nullptr ? main->getTopLevelComponent() : nullptr;
 }
 
+juce::String getRunningApplicationName()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        return app->getApplicationName();
+
+    return "Corvane Black & White";
+}
+
+juce::String ToolkitHost::getProductName() const { return getRunningApplicationName(); }
+
 namespace
 {
     void showFrameworkChooser (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done)
@@ -71,6 +81,11 @@ juce::Component* exitModal (juce::Component* component)
 int getModalBeepFlag() { return currentHost != nullptr ? currentHost->getModalBeepFlag() : 0; }
 
 bool isQuitRequested() { return currentHost != nullptr && currentHost->isQuitRequested(); }
+
+juce::String getProductName()
+{
+    return currentHost != nullptr ? currentHost->getProductName() : getRunningApplicationName();
+}
 
 SettingsFile* getUserSettings() { return currentHost != nullptr ? currentHost->getUserSettings() : nullptr; }
 

@@ -49,6 +49,10 @@ public:
     // component that is still modal, or null once none is.
     virtual juce::Component* exitModal (juce::Component* component) = 0;
 
+    // The product's display name, which names its folder of user files; by default
+    // the running application's name.
+    virtual juce::String getProductName() const;
+
     // The beep value of the last enterModal.
     virtual int getModalBeepFlag() { return 0; }
 
@@ -64,8 +68,6 @@ public:
     // The component the effect panels sit in, when there is one.
     virtual juce::Component* getPanelParent() { return nullptr; }
 
-    // The product's display name ("Corvane Black & White").
-    virtual juce::String getProductName() const { return {}; }
     // Opens a web page in the default browser; false when it was refused.
     virtual bool openUrl (const juce::String& /*url*/) { return false; }
     // The product's information page.
@@ -128,6 +130,10 @@ juce::Component* exitModal (juce::Component* component);
 int getModalBeepFlag();
 bool isQuitRequested();
 SettingsFile* getUserSettings();
+// The host's product name; without a host, the running application's name.
+juce::String getProductName();
+// The running application's name, or this product's when none runs (tests).
+juce::String getRunningApplicationName();
 
 // The host's chooser, or the framework's while there is no host.
 void chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done);

@@ -215,8 +215,7 @@ void SxInfoWizardController::submitEmail()
     if (emailEditor == nullptr)
         return;
 
-    auto* host = corvane::getToolkitHost();
-    const auto message = host != nullptr ? host->getProductName() : juce::String();
+    const auto message = corvane::getProductName();
     const auto address = emailEditor->getText();
 
     corvane::maker::sendInBackground (corvane::maker::getSignupRequestUrl (address, message), signUpTimeoutMs, [self = SafePointer<SxInfoWizardController> (this)] (bool succeeded)

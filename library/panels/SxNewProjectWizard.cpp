@@ -171,8 +171,7 @@ void SxNewProjectWizard::buildWizard()
     else
         textureName = "sketch01";
 
-    auto* productName = corvane::getToolkitHost();
-    auto* title = addLabel (*this, "projectWizardMainLabel", "Welcome to " + (productName != nullptr ? productName->getProductName() : juce::String()), 30.0f, juce::Justification::centred, "(parent.width / 2) - (300 / 2), 35, left + 300, top + 40");
+    auto* title = addLabel (*this, "projectWizardMainLabel", "Welcome to " + corvane::getProductName(), 30.0f, juce::Justification::centred, "(parent.width / 2) - (300 / 2), 35, left + 300, top + 40");
     // The product's name is longer than the title's 300 px: narrowed, not cut.
     title->setMinimumHorizontalScale (0.5f);
 
