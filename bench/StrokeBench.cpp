@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -30,27 +31,30 @@ std::size_t countDabs (const std::vector<SxStroke>& strokes)
 }
 
 // A mode-0 field of 20000 strokes of size 8 over the photograph.
-std::vector<SxStroke> brushField (const SxImageRgbaBytes& photo, std::unique_ptr<SxBrush>& brush)
+std::vector<SxStroke> brushField (const SxImageRgbaBytes& photo, SxBrush& brush)
 {
     std::vector<SxStroke> strokes;
-    generateStrokeField (&photo, nullptr, 0, 20000, 1, 24.0f, 0.5f, 8.0f, 0.0f, brush, strokes, 180.0f, false, true, {});
+    generateStrokeField (&photo, nullptr, 0, 20000, 1, 24.0f, 0.5f, 8.0f, 0.0f, &brush, strokes, 180.0f, false, true, {});
     return strokes;
 }
 
-// Pixels whose grey differs from the right or lower neighbour by more than 24.
+// Pixels whose grey differs from the one to the right or below by more than 24, the
+// neighbour as far away as one pixel of the 1301-wide picture, so both sizes trace the
+// same edges.
 SxImageAlphaByte edgeMask (const SxImageRgbaBytes& photo)
 {
     const SxImageAlphaByte grey (&photo);
     const int w = grey.getWidth(), h = grey.getHeight();
+    const int step = std::max (1, (w + 650) / 1301);
     SxImageAlphaByte edges (w, h);
 
-    for (int y = 0; y + 1 < h; ++y)
+    for (int y = 0; y + step < h; ++y)
     {
         const auto* row = grey.getLinePointer (y);
-        const auto* below = grey.getLinePointer (y + 1);
+        const auto* below = grey.getLinePointer (y + step);
         auto* out = edges.getLinePointer (y);
-        for (int x = 0; x + 1 < w; ++x)
-            out[x] = std::abs (row[x] - row[x + 1]) + std::abs (row[x] - below[x]) > 24 ? 255 : 0;
+        for (int x = 0; x + step < w; ++x)
+            out[x] = std::abs (row[x] - row[x + step]) + std::abs (row[x] - below[x]) > 24 ? 255 : 0;
     }
     return edges;
 }
@@ -60,7 +64,7 @@ void BM_PaintStrokes (benchmark::State& state)
 {
     const int width = (int) state.range (0), height = (int) state.range (1);
     const auto photo = benchpictures::makePhoto (width, height);
-    std::unique_ptr<SxBrush> brush;
+    SxBrush brush (8, 1.0f, 1.0f);
     const auto strokes = brushField (*photo, brush);
 
     SxImageAlphaByte texture (256, 256);
@@ -72,7 +76,7 @@ void BM_PaintStrokes (benchmark::State& state)
     for (auto _ : state)
     {
         target.copyFrom (photo.get());
-        paintStrokes (&target, strokes, brush.get(), 0.5f, state.range (2) != 0 ? &texture : nullptr, 1.0f, false);
+        paintStrokes (&target, strokes, &brush, 0.5f, state.range (2) != 0 ? &texture : nullptr, 1.0f, false);
         benchmark::ClobberMemory();
     }
 

@@ -655,6 +655,9 @@ inline constexpr const char* mainModule[] = {
     "wizard-page-1",
     "wizard-page-2",
     "wizard-page-3",
+    // Panel library: the offset pad's marker (38 x 38) and a round slider thumb (46 x 46).
+    "ui_slider_thumb_marker",
+    "ui_slider_thumb_round",
 };
 
 inline constexpr const char* secondModule[] = {

@@ -34,6 +34,7 @@ SxBrush::~SxBrush() = default;
 void SxBrush::rebuildMask()
 {
     mask.reset();
+    scaledMask.reset();
     lastScaled = nullptr;
 
     const int w = std::isfinite (diameter) ? brushSide (diameter + 0.99f) : 1;

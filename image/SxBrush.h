@@ -7,7 +7,7 @@
 
 // The round soft brush of the painting tools and dab routines: diameter, softness and
 // opacity make a dab mask whose values fall off from the centre with a smoothstep
-// edge. Owners that change a setting replace the whole brush. One thread at a time.
+// edge. One thread at a time.
 class SxBrush
 {
 public:
@@ -29,6 +29,14 @@ public:
     float getDiameter() const noexcept { return diameter; }
     float getSoftness() const noexcept { return softness; }
     float getOpacity() const noexcept { return opacity; }
+
+    // New settings for the next rebuildMask; a derived brush keeps its own kind of dab.
+    void setShape (float newDiameter, float newSoftness, float newOpacity) noexcept
+    {
+        diameter = newDiameter;
+        softness = newSoftness;
+        opacity = newOpacity;
+    }
 
     // Sides of a dab mask are at most this: diameters come from files.
     static constexpr int maxSide = 8192;

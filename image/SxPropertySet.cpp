@@ -6,6 +6,7 @@
 #include "image/SafeXml.h"
 #include "image/ZlibStreams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -199,6 +200,25 @@ void SxPropertySet::setFloat (const juce::String& key, float value)
     setValue (key, juce::var (corvane::numberText (value)));
 }
 
+void SxPropertySet::setStrings (const juce::StringArray& keys, const juce::StringArray& values)
+{
+    const juce::ScopedLock guard (getLock());
+    PairTableFiller filler (getAllProperties());
+    bool changed = false;
+
+    for (int i = 0; i < std::min (keys.size(), values.size()); ++i)
+    {
+        if (keys[i].isNotEmpty())
+        {
+            filler.set (keys[i], values[i]);
+            changed = true;
+        }
+    }
+
+    if (changed)
+        propertyChanged();
+}
+
 void SxPropertySet::setBool (const juce::String& key, bool value)
 {
     setValue (key, juce::var (value ? "1" : "0"));
@@ -361,11 +381,18 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::toXml (const juce::String&) con
     const juce::ScopedLock guard (getLock());
     const auto& pairs = copy.properties();
 
-    for (int i = 0; i < pairs.size(); ++i)
+    // Built from the end with prepends: the framework appends a child by walking the
+    // whole list, which would make a set of many pairs quadratic.
+    for (int i = pairs.size(); --i >= 0;)
     {
         // Always a text child, so an empty value is written <string></string>.
-        dict->createNewChildElement ("key")->addTextElement (pairs.getAllKeys()[i]);
-        dict->createNewChildElement ("string")->addTextElement (pairs.getAllValues()[i]);
+        auto value = std::make_unique<juce::XmlElement> ("string");
+        value->addTextElement (pairs.getAllValues()[i]);
+        dict->prependChildElement (value.release());
+
+        auto name = std::make_unique<juce::XmlElement> ("key");
+        name->addTextElement (pairs.getAllKeys()[i]);
+        dict->prependChildElement (name.release());
     }
 
     return plist;

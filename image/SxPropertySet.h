@@ -41,6 +41,10 @@ public:
     void setFloat (const juce::String& key, float value);
     void setBool (const juce::String& key, bool value);
 
+    // Each key's text, as setString stores it, in time linear in the number of pairs
+    // (the framework's setter searches the table for every key). Pairs go by position.
+    void setStrings (const juce::StringArray& keys, const juce::StringArray& values);
+
     // A colour as four ints 0..255 under key + ".r", ".g", ".b", ".a".
     void setColor (const juce::String& key, SxRgbaPixel colour);
     SxRgbaPixel getColor (const juce::String& key, SxRgbaPixel defaultColour) const;

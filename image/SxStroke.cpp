@@ -198,7 +198,12 @@ float readStoredFloat (const SxPropertySet& set, const juce::String& key, float 
     if (! set.containsKey (key))
         return defaultValue;
 
-    const auto v = set.getDoubleValue (key, (double) defaultValue);
+    return storedFloatFromText (set.getValue (key), defaultValue);
+}
+
+float storedFloatFromText (const juce::String& text, float defaultValue)
+{
+    const auto v = text.getDoubleValue();
     return std::isfinite (v) && std::abs (v) <= (double) std::numeric_limits<float>::max() ? (float) v : defaultValue;
 }
 

@@ -70,5 +70,7 @@ int fitPointsToSize (std::vector<SxPathPoint>& points, SxPathPoint newSize, SxPa
 // A stored float; a missing key or a value that is not finite as a float gives the
 // default.
 float readStoredFloat (const SxPropertySet& set, const juce::String& key, float defaultValue);
+// The same for a stored text already in hand.
+float storedFloatFromText (const juce::String& text, float defaultValue);
 
 } // namespace corvane

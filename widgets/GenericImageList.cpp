@@ -48,13 +48,6 @@ juce::Image listImage (const char* name)
     return corvane::getInterfaceImage (n);
 }
 
-bool readCloseSetting()
-{
-    if (auto* settings = corvane::getUserSettings())
-        return corvane::settings::shouldCloseImageList.read (*settings);
-
-    return corvane::settings::shouldCloseImageList.defaultValue;
-}
 } // namespace
 
 GenericImageList::GenericImageList (bool inFullWindow, bool showInCallOut, const juce::String& layout, bool cancelNotifies)
@@ -121,6 +114,25 @@ void GenericImageList::setSource (const juce::String& pack, const juce::String& 
 
         itemCount = (juce::int32) names.size();
     }
+}
+
+void GenericImageList::setPackSource (const juce::String& pack)
+{
+    memoryImageSizes = nullptr;
+    itemCount = 0;
+    setSource (pack, {});
+}
+
+void GenericImageList::setMemorySource (int count, const void* const* data, const char* const* itemNames, const int* sizes)
+{
+    names.clear();
+
+    for (int i = 0; i < count && itemNames != nullptr; ++i)
+        names.push_back (juce::String (juce::CharPointer_UTF8 (itemNames[i])));
+
+    itemCount = count;
+    memoryImages = data;
+    memoryImageSizes = sizes;
 }
 
 void GenericImageList::reloadSource()
@@ -197,14 +209,44 @@ void GenericImageList::setMainButtonImage (const juce::Image& image)
         mainButton->setImages (false, true, false, image, 1.0f, {}, image, 0.9f, {}, image, 0.8f, {});
 }
 
-juce::Component* GenericImageList::getSlideParent() const
+void GenericImageList::addNumberBadge (juce::Component& tile, int index)
 {
-    if (auto* host = corvane::getToolkitHost())
-        if (auto* parent = host->getPanelParent())
-            return parent;
+    const int circleSize = (int) ((float) tileSize * 0.3f);
+    auto* circle = new juce::ImageComponent();
+    circle->setImage (listImage ("Thumbnail_Number-Circle"), juce::RectanglePlacement::stretchToFit);
+    circle->setSize (circleSize, circleSize);
+    circle->setInterceptsMouseClicks (false, false);
+    tile.addAndMakeVisible (circle);
+    circle->setCentreRelative (0.5f, 0.5f);
 
-    // Without a panel parent the panel measures itself against the main component.
-    return corvane::getMainComponent();
+    auto* number = new juce::Label ("numberLabel", juce::String (index + 1));
+    number->setFont (juce::Font (9.0f));
+    number->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    number->setSize ((int) ((float) tileSize * 0.3f + 4.0f), circleSize);
+    number->setMinimumHorizontalScale (0.65f);
+    number->setJustificationType (juce::Justification::centred);
+    number->setInterceptsMouseClicks (false, false);
+    tile.addAndMakeVisible (number);
+    number->setCentreRelative (0.5f, 0.5f);
+}
+
+void GenericImageList::addSelectionBorder (juce::Component& area, int x, int y)
+{
+    selectionBorder = new juce::ImageComponent();
+    selectionBorder->setImage (listImage ("ImageListBorder"), juce::RectanglePlacement::stretchToFit);
+    selectionBorder->setBounds (x - 3, y - 3, tileSize + 6, tileSize + 6);
+    selectionBorder->setInterceptsMouseClicks (false, false);
+
+    if (showSelectionBorder)
+        area.addAndMakeVisible (selectionBorder);
+    else
+        area.addChildComponent (selectionBorder);
+}
+
+void GenericImageList::showOnMainButton (int index)
+{
+    if (mainButton != nullptr && index >= 0 && index < itemCount)
+        setMainButtonImage (loadMainButtonImage (index));
 }
 
 //==============================================================================
@@ -274,7 +316,7 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
                 slideComponent = std::move (container);
             }
 
-            if (auto* parent = fullWindow ? corvane::getMainComponent() : getSlideParent())
+            if (auto* parent = fullWindow ? corvane::getMainComponent() : corvane::getPanelParentOrMainComponent())
                 parent->addAndMakeVisible (*slideComponent);
 
             slideComponent->toFront (false);
@@ -324,46 +366,11 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
     {
         if (notifyCancel)
         {
-            const auto addStrip = [&] (const char* l, const char* c, const char* r, const char* bounds)
-            {
-                auto* strip = corvane::makeTileStrip (l, c, r);
-                addAndMakeVisible (strip);
-                setBoundsFromExpression (*strip, juce::String::formatted (bounds, offset));
-            };
-
-            addStrip ("ui_rpanel-top-left", "ui_rpanel-top-center", "ui_rpanel-top-right", "0, 0, left+parent.width + %d, top+27");
-            addStrip ("ui_bpanel-left", "ui_bpanel-center", "ui_bpanel-right", "0, 27, left + parent.width + %d, top + parent.height - 27 - 27");
-            addStrip ("ui_rpanel-bottom-left", "ui_rpanel-bottom-center", "ui_rpanel-bottom-right", "0, parent.height - 27, left + parent.width + %d, top+27");
-
-            const auto addInset = [&] (const char* name, const char* image, const char* bounds)
-            {
-                auto* inset = new juce::ImageComponent (name);
-                inset->setImage (corvane::getInterfaceImage (image), juce::RectanglePlacement::stretchToFit);
-                inset->setOpaque (true);
-                addAndMakeVisible (inset);
-                setBoundsFromExpression (*inset, bounds);
-            };
-
-            addInset ("topInsetImgComp", "ui_inset-rpanel-top", "3, 30, left+parent.width - 6, top+27");
-            addInset ("centerInsetImgComp", "ui_inset-rpanel-center", "3, 27, left+parent.width - 6, parent.height - 27 - 71");
-
-            auto* fill = new ColorComponent();
-            fill->colour = juce::Colour (32, 32, 32);
-            fill->setOpaque (true);
-            addAndMakeVisible (fill);
-            setBoundsFromExpression (*fill, "4, 27, left+parent.width - 7, parent.height - 27 - 71");
-
-            auto* bottomInset = new juce::ImageComponent ("bottomInsetImgComp");
-            bottomInset->setImage (corvane::getInterfaceImage ("ui_inset-rpanel-bottom"), juce::RectanglePlacement::stretchToFit);
-            addAndMakeVisible (bottomInset);
-            setBoundsFromExpression (*bottomInset, "3, parent.height - 27 - 71, left+parent.width - 6, top+27");
-
-            auto* titleLabel = new juce::Label ("presetEffectTitleLabel", title);
-            titleLabel->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-            titleLabel->setFont (juce::Font (14.0f));
-            titleLabel->setJustificationType (juce::Justification::centred);
-            addAndMakeVisible (titleLabel);
-            setBoundsFromExpression (*titleLabel, "0, 3, left + parent.width, top + 23");
+            corvane::PopupFrameStyle frame;
+            frame.overhang = offset;
+            frame.centreFill = "4, 27, left+parent.width - 7, parent.height - 27 - 71";
+            frame.opaqueInsets = true;
+            corvane::buildPopupFrame (*this, frame, title);
 
             addAndMakeVisible (scroller);
             setBoundsFromExpression (*scroller, "0, 30, left + parent.width-2, parent.height - 73");
@@ -398,7 +405,6 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
     area->setVisible (true);
 
     const auto shadowImage = listImage ("shadow-preset");
-    const auto circleImage = listImage ("Thumbnail_Number-Circle");
     int lastTileY = -1;
 
     for (int i = 0; i < itemCount && ! withoutThumbnails; ++i)
@@ -422,42 +428,14 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
         tile->addListener (this);
 
         if (showNumbers)
-        {
-            const int circleSize = (int) ((float) tileSize * 0.3f);
-            auto* circle = new juce::ImageComponent();
-            circle->setImage (circleImage, juce::RectanglePlacement::stretchToFit);
-            circle->setSize (circleSize, circleSize);
-            circle->setInterceptsMouseClicks (false, false);
-            tile->addAndMakeVisible (circle);
-            circle->setCentreRelative (0.5f, 0.5f);
-
-            auto* number = new juce::Label ("numberLabel", juce::String (i + 1));
-            number->setFont (juce::Font (9.0f));
-            number->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-            number->setSize ((int) ((float) tileSize * 0.3f + 4.0f), circleSize);
-            number->setMinimumHorizontalScale (0.65f);
-            number->setJustificationType (juce::Justification::centred);
-            number->setInterceptsMouseClicks (false, false);
-            tile->addAndMakeVisible (number);
-            number->setCentreRelative (0.5f, 0.5f);
-        }
+            addNumberBadge (*tile, i);
 
         tiles.push_back (tile);
         area->addAndMakeVisible (tile);
         lastTileY = tile->getY();
 
         if (i == 0)
-        {
-            selectionBorder = new juce::ImageComponent();
-            selectionBorder->setImage (listImage ("ImageListBorder"), juce::RectanglePlacement::stretchToFit);
-            selectionBorder->setBounds (x - 3, y - 3, tileSize + 6, tileSize + 6);
-            selectionBorder->setInterceptsMouseClicks (false, false);
-
-            if (showSelectionBorder)
-                area->addAndMakeVisible (selectionBorder);
-            else
-                area->addChildComponent (selectionBorder);
-        }
+            addSelectionBorder (*area, x, y);
 
         x += tileSize + gap;
 
@@ -472,11 +450,8 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
     // the framed inline list; elsewhere they exist but stay hidden.
     const auto cancelNormal = listImage ("butn_iphone-dialog");
     const auto cancelDown = listImage ("butn_iphone-dialog-down");
-    cancelButton = new SxCaptionedImageButton ("ImageListCancel");
-    cancelButton->setImages (false, true, true, cancelNormal, 1.0f, {}, cancelNormal, 1.0f, {}, cancelDown, 1.0f, {});
-    cancelButton->addListener (this);
+    cancelButton = corvane::makePopupCloseButton (this, cancelNormal, cancelDown, false, 0.0f);
     cancelButton->setSize (fullWindow ? cancelNormal.getWidth() / 2 : 92, fullWindow ? cancelNormal.getHeight() / 2 : 31);
-    corvane::addCentredButtonCaption (*cancelButton, "cancelImageListLabel", "Close", 0.5f);
 
     if (cancelHolder != nullptr)
         cancelHolder->addAndMakeVisible (cancelButton);
@@ -494,10 +469,7 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
         setBoundsFromExpression (*cancelButton, "(parent.width / 2) - (width / 2) - 25, parent.height - 31 - 30 + 1, left + 92, top + 31");
     }
 
-    autoCloseCheckbox = new SxCheckbox ("shouldCloseImageListCheckbox", "Check to Auto-Close", this);
-    autoCloseCheckbox->label->setColour (juce::Label::textColourId, juce::Colour (154, 155, 157));
-    autoCloseCheckbox->setChecked (readCloseSetting());
-    autoCloseCheckbox->setSize (160, 14);
+    autoCloseCheckbox = corvane::makeAutoCloseCheckbox (this);
 
     if (cancelHolder != nullptr && ! fullWindow)
         cancelHolder->addAndMakeVisible (autoCloseCheckbox);
@@ -545,6 +517,13 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
 
 void GenericImageList::removeImageList()
 {
+    // Built again from scratch next time. They go first: in the pop-up they are
+    // the container's children, which go with it.
+    delete cancelButton;
+    delete autoCloseCheckbox;
+    cancelButton = nullptr;
+    autoCloseCheckbox = nullptr;
+
     if (popUp)
     {
         if (slideComponent != nullptr)
@@ -565,11 +544,6 @@ void GenericImageList::removeImageList()
         delete scroller;
     }
 
-    // Built again from scratch next time.
-    delete cancelButton;
-    delete autoCloseCheckbox;
-    cancelButton = nullptr;
-    autoCloseCheckbox = nullptr;
     selectionBorder = nullptr;
     scroller = nullptr;
     tiles.clear();
@@ -614,9 +588,7 @@ void GenericImageList::selectIndex (int index)
     if (index >= 0 && index < (int) tiles.size())
         placeSelectionAt (index);
 
-    if (mainButton != nullptr && index >= 0 && index < itemCount)
-        setMainButtonImage (loadMainButtonImage (index));
-
+    showOnMainButton (index);
     rememberViewFor (index);
 }
 
@@ -636,13 +608,11 @@ void GenericImageList::selectByName (const juce::String& name)
     selectedIndex = candidate;
     placeSelectionAt (candidate);
 
-    if (mainButton != nullptr && candidate >= 0 && candidate < itemCount)
-        setMainButtonImage (loadMainButtonImage (candidate));
-
+    showOnMainButton (candidate);
     rememberViewFor (candidate);
 }
 
-bool GenericImageList::shouldCloseOnChoice() const { return readCloseSetting(); }
+bool GenericImageList::shouldCloseOnChoice() const { return corvane::readShouldCloseImageList(); }
 
 juce::String GenericImageList::closedPanelExpression() const
 {
@@ -718,7 +688,7 @@ void GenericImageList::buttonClicked (juce::Button* button)
             corvane::enterModal (slideComponent.get(), 0);
 
         if (autoCloseCheckbox != nullptr)
-            autoCloseCheckbox->setChecked (readCloseSetting());
+            autoCloseCheckbox->setChecked (corvane::readShouldCloseImageList());
 
         isOpen = true;
         return;
@@ -761,7 +731,7 @@ void GenericImageList::buttonClicked (juce::Button* button)
         return;
     }
 
-    setMainButtonImage (loadMainButtonImage (selectedIndex));
+    showOnMainButton (selectedIndex);
 
     if (inCallOut)
     {
@@ -863,11 +833,7 @@ void GenericImageList::controlChanged (juce::Component* source)
     if (source == nullptr || source != autoCloseCheckbox)
         return;
 
-    if (auto* settings = corvane::getUserSettings())
-    {
-        corvane::settings::shouldCloseImageList.write (*settings, autoCloseCheckbox->isChecked());
-        settings->saveIfNeeded();
-    }
+    corvane::writeShouldCloseImageList (autoCloseCheckbox->isChecked());
 }
 
 bool GenericImageList::keyPressed (const juce::KeyPress& key, juce::Component*)

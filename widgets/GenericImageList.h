@@ -44,6 +44,12 @@ public:
     virtual void buildImageList (bool withoutThumbnails = false);
     virtual void removeImageList();
 
+    // The items of a content pack, any compiled-in table dropped first.
+    void setPackSource (const juce::String& pack);
+    // A table of encoded pictures in memory; the names are copied, the two
+    // tables are kept and must outlive the list.
+    void setMemorySource (int count, const void* const* data, const char* const* itemNames, const int* sizes);
+
     void mouseDown (const juce::MouseEvent&) override {}
     void mouseDrag (const juce::MouseEvent&) override {}
     void mouseUp (const juce::MouseEvent&) override {}
@@ -99,6 +105,15 @@ public:
     juce::int32 savedViewX = 0, savedViewY = 0;
     EaseComponentAnimator animator;
 
+protected:
+    // Shows an item on the closed-state button, when there is one and the index
+    // names an item.
+    virtual void showOnMainButton (int index);
+    // The number badge on a tile: a circle with the item's number, centred.
+    void addNumberBadge (juce::Component& tile, int index);
+    // The selection frame around the tile at (x, y), shown with the frame flag.
+    void addSelectionBorder (juce::Component& area, int x, int y);
+
 private:
     juce::Image loadPanelImage (int index);
     juce::Image loadMainButtonImage (int index);
@@ -106,7 +121,6 @@ private:
     void placeSelectionAt (int index);
     void rememberViewFor (int index);
     bool shouldCloseOnChoice() const;
-    juce::Component* getSlideParent() const;
     juce::String closedPanelExpression() const;
 
     // The values of the last opening, for placing the panel back outside.

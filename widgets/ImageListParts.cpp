@@ -1,11 +1,15 @@
 #include "ImageListParts.h"
 
 #include "widgets/GenericImageList.h"
+#include "widgets/InterfaceImages.h"
 #include "widgets/SxCallOutBox.h"
+#include "widgets/SxCheckbox.h"
 #include "widgets/SxImageComponents.h"
+#include "widgets/SxPanelComponent.h"
 #include "widgets/ToolkitHost.h"
 
 #include "framework_changes/RelativeLayout.h"
+#include "framework_changes/SettingsFile.h"
 
 HorizontalTileComponent::HorizontalTileComponent (const juce::Image& left, const juce::Image& middle, const juce::Image& right)
     : leftCap (left), centre (middle), rightCap (right)
@@ -145,3 +149,90 @@ ImageListButtonHoverOverComponent::ImageListButtonHoverOverComponent (const juce
 }
 
 ImageListButtonHoverOverComponent::~ImageListButtonHoverOverComponent() { deleteAllChildren(); }
+
+//==============================================================================
+namespace corvane
+{
+juce::Label* buildPopupFrame (juce::Component& container, const PopupFrameStyle& style, const juce::String& title)
+{
+    const auto addStrip = [&] (const char* l, const char* c, const char* r, const char* bounds)
+    {
+        auto* strip = makeTileStrip (l, c, r);
+        container.addAndMakeVisible (strip);
+        setBoundsFromExpression (*strip, juce::String::formatted (bounds, style.overhang));
+    };
+
+    addStrip ("ui_rpanel-top-left", "ui_rpanel-top-center", "ui_rpanel-top-right", "0, 0, left+parent.width + %d, top+27");
+    addStrip ("ui_bpanel-left", "ui_bpanel-center", "ui_bpanel-right", "0, 27, left + parent.width + %d, top + parent.height - 27 - 27");
+    addStrip ("ui_rpanel-bottom-left", "ui_rpanel-bottom-center", "ui_rpanel-bottom-right", "0, parent.height - 27, left + parent.width + %d, top+27");
+
+    const auto addInset = [&] (const char* name, const char* image, const char* bounds, bool opaque)
+    {
+        auto* inset = new juce::ImageComponent (name);
+        inset->setImage (getInterfaceImage (image), juce::RectanglePlacement::stretchToFit);
+        inset->setOpaque (opaque);
+        container.addAndMakeVisible (inset);
+        setBoundsFromExpression (*inset, bounds);
+    };
+
+    addInset ("topInsetImgComp", "ui_inset-rpanel-top", "3, 30, left+parent.width - 6, top+27", style.opaqueInsets);
+
+    if (style.centreInset)
+        addInset ("centerInsetImgComp", "ui_inset-rpanel-center", "3, 27, left+parent.width - 6, parent.height - 27 - 71", style.opaqueInsets);
+
+    if (style.centreFill.isNotEmpty())
+    {
+        auto* fill = new ColorComponent();
+        fill->colour = juce::Colour (32, 32, 32);
+        fill->setOpaque (true);
+        container.addAndMakeVisible (fill);
+        setBoundsFromExpression (*fill, style.centreFill);
+    }
+
+    addInset ("bottomInsetImgComp", "ui_inset-rpanel-bottom", "3, parent.height - 27 - 71, left+parent.width - 6, top+27", style.opaqueBottomInset);
+
+    auto* titleLabel = new juce::Label ("presetEffectTitleLabel", title);
+    titleLabel->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    titleLabel->setFont (juce::Font (14.0f));
+    titleLabel->setJustificationType (juce::Justification::centred);
+    container.addAndMakeVisible (titleLabel);
+    setBoundsFromExpression (*titleLabel, style.titleBounds);
+    return titleLabel;
+}
+
+juce::ImageButton* makePopupCloseButton (juce::Button::Listener* listener, const juce::Image& normal, const juce::Image& down, bool resizeToImage, float hitTestAlpha)
+{
+    auto* button = new SxCaptionedImageButton ("ImageListCancel");
+    button->setImages (resizeToImage, true, true, normal, 1.0f, {}, normal, 1.0f, {}, down, 1.0f, {}, hitTestAlpha);
+    button->addListener (listener);
+    addCentredButtonCaption (*button, "cancelImageListLabel", "Close", 0.5f);
+    return button;
+}
+
+SxCheckbox* makeAutoCloseCheckbox (SxControlChangedCallback* receiver)
+{
+    auto* box = new SxCheckbox ("shouldCloseImageListCheckbox", "Check to Auto-Close", receiver);
+    box->label->setColour (juce::Label::textColourId, juce::Colour (154, 155, 157));
+    box->setChecked (readShouldCloseImageList());
+    box->setSize (160, 14);
+    return box;
+}
+
+bool readShouldCloseImageList()
+{
+    if (auto* settings = getUserSettings())
+        return settings::shouldCloseImageList.read (*settings);
+
+    return settings::shouldCloseImageList.defaultValue;
+}
+
+void writeShouldCloseImageList (bool shouldClose)
+{
+    if (auto* settings = getUserSettings())
+    {
+        settings::shouldCloseImageList.write (*settings, shouldClose);
+        settings->saveIfNeeded();
+    }
+}
+
+} // namespace corvane

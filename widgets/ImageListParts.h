@@ -7,6 +7,7 @@
 
 class GenericImageList;
 class SxCallOutBox;
+class SxCheckbox;
 class ImageListButtonHoverOverComponent;
 
 // A three-slice image strip: the caps at half their pixel width at both ends,
@@ -80,3 +81,38 @@ public:
 
     ImageListButton* button;
 };
+
+namespace corvane
+{
+// The framed pop-up of the thumbnail choosers and of the slide layout: title bar,
+// body and bottom bar of panel strips reaching overhang px beyond the container's
+// right edge, the insets over the body, and the title.
+struct PopupFrameStyle
+{
+    int overhang = 0;
+    // "centerInsetImgComp" over the body.
+    bool centreInset = true;
+    // A flat (32, 32, 32) fill at this expression, when there is one.
+    juce::String centreFill;
+    // Top and centre inset, and bottom inset, drawn as opaque.
+    bool opaqueInsets = false;
+    bool opaqueBottomInset = false;
+    juce::String titleBounds { "0, 3, left + parent.width, top + 23" };
+};
+
+// Adds the frame's children to the container; returns the title label.
+juce::Label* buildPopupFrame (juce::Component& container, const PopupFrameStyle& style, const juce::String& title);
+
+// The pop-up's "ImageListCancel" button captioned "Close", told to the listener.
+juce::ImageButton* makePopupCloseButton (juce::Button::Listener* listener, const juce::Image& normal, const juce::Image& down, bool resizeToImage, float hitTestAlpha);
+
+// The pop-up's "shouldCloseImageListCheckbox" box, "Check to Auto-Close",
+// 160 x 14, showing the setting; it reports to the receiver.
+SxCheckbox* makeAutoCloseCheckbox (SxControlChangedCallback* receiver);
+
+// The "shouldCloseImageList" setting (true when absent or without settings),
+// and storing it, saved at once.
+bool readShouldCloseImageList();
+void writeShouldCloseImageList (bool shouldClose);
+
+} // namespace corvane

@@ -5,7 +5,12 @@
 #include <utility>
 
 SxCallOutBox::SxCallOutBox (juce::Component& contentToShow, const juce::Rectangle<int>& area, juce::Component* parent, bool onlyAboveOrBelow)
-    : juce::ComponentMovementWatcher (this), verticalOnly (onlyAboveOrBelow), content (&contentToShow)
+    : SxCallOutBox (contentToShow, area, parent, onlyAboveOrBelow ? belowOrAbove : anySide, defaultArrowSize)
+{
+}
+
+SxCallOutBox::SxCallOutBox (juce::Component& contentToShow, const juce::Rectangle<int>& area, juce::Component* parent, int allowedSides, float arrowLength)
+    : juce::ComponentMovementWatcher (this), sides (allowedSides), arrowSize (arrowLength), content (&contentToShow)
 {
     setWantsKeyboardFocus (true);
     addAndMakeVisible (contentToShow);
@@ -54,36 +59,38 @@ void SxCallOutBox::updatePosition (const juce::Rectangle<int>& newTargetArea, co
     const auto target = targetArea.toFloat();
     const auto targetCentre = target.getCentre();
 
-    struct Side
+    struct SideLine
     {
         juce::Point<float> tip;
         juce::Line<float> centres;
     };
 
     // Below, right of, left of and above the target, in that order of preference.
-    const juce::Point<float> below (target.getCentreX(), target.getBottom());
-    const juce::Point<float> right (target.getRight(), target.getCentreY());
-    const juce::Point<float> left (target.getX(), target.getCentreY());
-    const juce::Point<float> above (target.getCentreX(), target.getY());
+    const juce::Point<float> belowTip (target.getCentreX(), target.getBottom());
+    const juce::Point<float> rightTip (target.getRight(), target.getCentreY());
+    const juce::Point<float> leftTip (target.getX(), target.getCentreY());
+    const juce::Point<float> aboveTip (target.getCentreX(), target.getY());
 
-    const Side sides[] = {
-        { below, { below.translated (-slideX, hh - tipInset), below.translated (slideX, hh - tipInset) } },
-        { right, { right.translated (hw - tipInset, -slideY), right.translated (hw - tipInset, slideY) } },
-        { left, { left.translated (-hw + tipInset, -slideY), left.translated (-hw + tipInset, slideY) } },
-        { above, { above.translated (-slideX, -hh + tipInset), above.translated (slideX, -hh + tipInset) } },
+    const SideLine sideLines[] = {
+        { belowTip, { belowTip.translated (-slideX, hh - tipInset), belowTip.translated (slideX, hh - tipInset) } },
+        { rightTip, { rightTip.translated (hw - tipInset, -slideY), rightTip.translated (hw - tipInset, slideY) } },
+        { leftTip, { leftTip.translated (-hw + tipInset, -slideY), leftTip.translated (-hw + tipInset, slideY) } },
+        { aboveTip, { aboveTip.translated (-slideX, -hh + tipInset), aboveTip.translated (slideX, -hh + tipInset) } },
     };
 
     const auto centreArea = availableArea.toFloat().reduced (hw, hh);
     float nearest = std::numeric_limits<float>::max();
     juce::Point<float> bestCentre = targetCentre;
-    arrowTip = below;
+    arrowTip = belowTip;
+
+    const int sideFlags[] = { below, right, left, above };
 
     for (int i = 0; i < 4; ++i)
     {
-        if (verticalOnly && (i == 1 || i == 2))
+        if ((sides & sideFlags[i]) == 0)
             continue;
 
-        const auto& side = sides[i];
+        const auto& side = sideLines[i];
         const juce::Line<float> constrained (centreArea.getConstrainedPoint (side.centres.getStart()),
                                              centreArea.getConstrainedPoint (side.centres.getEnd()));
         const auto centre = constrained.findNearestPointTo (targetCentre);

@@ -17,13 +17,29 @@ class SxCallOutBox : public juce::Component,
                      private juce::ComponentMovementWatcher
 {
 public:
+    // The sides of the target the box may open on, combined as flags.
+    enum Side
+    {
+        below = 1,
+        right = 2,
+        left = 4,
+        above = 8,
+        belowOrAbove = below | above,
+        rightOrLeft = right | left,
+        anySide = below | right | left | above
+    };
+
     // targetArea is in the parent's coordinates. With a parent the box adds itself
     // to it and stays inside its bounds; without one it goes on the desktop.
     // verticalOnly limits the placement to below or above the target.
     SxCallOutBox (juce::Component& content, const juce::Rectangle<int>& targetArea, juce::Component* parent, bool verticalOnly);
+    // The same with the allowed sides and the arrow's length given (0: no arrow,
+    // the border stays).
+    SxCallOutBox (juce::Component& content, const juce::Rectangle<int>& targetArea, juce::Component* parent, int sides, float arrowSize);
     ~SxCallOutBox() override;
 
-    // Places the box at the best of four sides of the target within the area.
+    // Places the box at the best allowed side of the target within the area;
+    // on a tie the earlier of below, right, left and above wins.
     virtual void updatePosition (const juce::Rectangle<int>& newTargetArea, const juce::Rectangle<int>& newAvailableArea);
     // The same with the stored target and available areas.
     virtual void refreshPosition();
@@ -48,9 +64,10 @@ public:
     float fillOpacity = 1.0f;
     bool dismissed = false;
     bool passDocumentClicks = false;
-    const bool verticalOnly;
+    const int sides;
+    const float arrowSize;
 
-    static constexpr float arrowSize = 16.0f;
+    static constexpr float defaultArrowSize = 16.0f;
     static constexpr int borderSpace = 20;
 
 private:

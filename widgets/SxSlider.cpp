@@ -19,13 +19,16 @@ SxSliderBase::~SxSliderBase()
     setLookAndFeel (nullptr);
 }
 
-void SxSliderBase::applyStandardSettings (juce::Component* popupParent)
+void SxSliderBase::applyStandardSettings (juce::Component* popupParent, bool mainComponentFallback)
 {
+    if (popupParent == nullptr && mainComponentFallback)
+        popupParent = corvane::getMainComponent();
+
     setRange (0.0, 1.0, 0.01);
     setScrollWheelEnabled (false);
     setValue (0.5, juce::dontSendNotification);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    setPopupDisplayEnabled (true, false, popupParent != nullptr ? popupParent : corvane::getMainComponent());
+    setPopupDisplayEnabled (true, false, popupParent);
     setChangeNotificationOnlyOnRelease (true);
 }
 

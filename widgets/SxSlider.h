@@ -29,9 +29,9 @@ public:
     void refreshFromModel();
 
     // The system's standard settings: 0..1 in steps of 0.01, no text box, no
-    // wheel, value bubble inside popupParent (the main component when null),
-    // listeners told at release only.
-    void applyStandardSettings (juce::Component* popupParent);
+    // wheel, value bubble inside popupParent (the main component when null, or a
+    // window of its own without that fallback), listeners told at release only.
+    void applyStandardSettings (juce::Component* popupParent, bool mainComponentFallback = true);
 
     SxSliderLookAndFeel* sharedLookAndFeel;
     float* floatValue = nullptr;

@@ -20,6 +20,43 @@ void styleRowCaption (juce::Label& label)
     label.setJustificationType (juce::Justification::centredLeft);
 }
 
+juce::Label* addRowCaption (juce::Component& row, const juce::String& labelName, const juce::String& text, int x, int y)
+{
+    auto* label = new juce::Label (labelName, text);
+    styleRowCaption (*label);
+    row.addAndMakeVisible (label);
+    label->setTopLeftPosition (x, y);
+    return label;
+}
+
+SxSliderBase* addExtraSlider (juce::Component& row, const juce::String& name, juce::Component* popupParent)
+{
+    auto* extra = new SxSliderBase (name);
+    row.addAndMakeVisible (extra);
+    extra->setSize (row.getWidth(), row.getHeight());
+    extra->applyStandardSettings (popupParent, false);
+    return extra;
+}
+
+SxColorPicker* addRowColorChip (juce::Component& row, const juce::String& name, bool dialogMode, SxColorPickerCallback* callback)
+{
+    auto* chip = new SxColorPicker (name, juce::Colours::white, juce::Colours::white, false, dialogMode);
+    row.addAndMakeVisible (chip);
+    chip->callback = callback;
+    chip->setColor (argbBytes (255, 135, 206, 250));
+    return chip;
+}
+
+void setUpRowImageList (GenericImageList& list, const juce::String& title)
+{
+    list.columns = 3;
+    list.tileSize = 65;
+    list.popUp = true;
+    list.title = title;
+    list.setSize (50, 50);
+    list.rebuild();
+}
+
 } // namespace corvane
 
 //==============================================================================
@@ -99,15 +136,8 @@ SxNegativeToOneLabelSlider::~SxNegativeToOneLabelSlider() { deleteAllChildren();
 SxRGBSlider::SxRGBSlider (const juce::String& name, juce::Component* popupParent, const juce::String&, bool compact)
     : SxSlider (name, popupParent)
 {
-    greenSlider = new SxSliderBase (name + "Green");
-    blueSlider = new SxSliderBase (name + "Blue");
-
-    for (auto* extra : { greenSlider, blueSlider })
-    {
-        addAndMakeVisible (extra);
-        extra->setSize (getWidth(), getHeight());
-        extra->applyStandardSettings (nullptr);
-    }
+    greenSlider = corvane::addExtraSlider (*this, name + "Green", nullptr);
+    blueSlider = corvane::addExtraSlider (*this, name + "Blue", nullptr);
 
     // All three bubbles show in the main component, whatever the caller passed.
     for (auto* s : { slider, greenSlider, blueSlider })
@@ -183,18 +213,12 @@ SxColorChipSelectionSlider::SxColorChipSelectionSlider (const juce::String& name
 {
     setBoundsFromExpression (*this, "0, 0, left + parent.width, top + 44");
 
-    label = new juce::Label ("SxLabelSliderLabel", caption);
-    corvane::styleRowCaption (*label);
-    addAndMakeVisible (label);
-    label->setTopLeftPosition (0, compact ? 5 : 0);
+    label = corvane::addRowCaption (*this, "SxLabelSliderLabel", caption, 0, compact ? 5 : 0);
 
     setBoundsFromExpression (*slider, compact ? "60, 0, parent.width - 5 - 55, top + 34" : "5, 10, left + parent.width - 5 - 50, top + 34");
 
-    picker = new SxColorPicker (name + "Color", juce::Colours::white, juce::Colours::white, false, pickerDialogMode);
-    addAndMakeVisible (picker);
+    picker = corvane::addRowColorChip (*this, name + "Color", pickerDialogMode, this);
     setBoundsFromExpression (*picker, compact ? "parent.width - 1 - 44, 6, left + 44, top + 23" : "parent.width - 1 - 44, 16, left + 44, top + 23");
-    picker->callback = this;
-    picker->setColor (corvane::argbBytes (255, 135, 206, 250));
 }
 
 SxColorChipSelectionSlider::~SxColorChipSelectionSlider() { deleteAllChildren(); }
@@ -244,17 +268,10 @@ SxLabelImageListSlider::SxLabelImageListSlider (const juce::String& name, juce::
     imageList = new GenericImageList (fullWindow, inCallOut, panelLayout, false);
     corvane::setComponentName (*imageList, name);
     addAndMakeVisible (imageList);
-    imageList->memoryImageSizes = nullptr;
-    imageList->itemCount = 0;
-    imageList->setSource (packName, {});
-    imageList->columns = 3;
-    imageList->tileSize = 65;
-    imageList->popUp = true;
+    imageList->setPackSource (packName);
     imageList->showNumbers = showNumbers;
     imageList->showSelectionBorder = showSelectionBorder;
-    imageList->title = listTitle;
-    imageList->setSize (50, 50);
-    imageList->rebuild();
+    corvane::setUpRowImageList (*imageList, listTitle);
     setBoundsFromExpression (*imageList, compact ? "parent.width - 50 - 1, 0, left + 50, top + 50" : "parent.width - 50 - 1, 10, left + 50, top + 50");
 
     setBoundsFromExpression (*slider, compact ? "100, 8, parent.width - 50 - 10, top + 34" : "5, 18, left + parent.width - 50 - 10, top + 34");

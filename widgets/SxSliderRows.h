@@ -93,4 +93,20 @@ namespace corvane
 // The caption style shared by the rows: 12 px, near-white, 190 x 23, no clicks.
 void styleRowCaption (juce::Label& label);
 
+// A caption in that style, added to the row with its top-left corner at (x, y).
+juce::Label* addRowCaption (juce::Component& row, const juce::String& labelName, const juce::String& text, int x = 0, int y = 0);
+
+// A slider beside a row's own one: named as given, in the standard settings,
+// its value bubble in popupParent or, when that is null, in a window of its own.
+// The row does not listen to it.
+SxSliderBase* addExtraSlider (juce::Component& row, const juce::String& name, juce::Component* popupParent);
+
+// A colour chip of a row: white with a white outline, no alpha, reporting to the
+// callback, and light sky blue until the row's first update.
+SxColorPicker* addRowColorChip (juce::Component& row, const juce::String& name, bool dialogMode, SxColorPickerCallback* callback);
+
+// The small chooser beside a row's slider: three columns of 65 px thumbnails in
+// a panel sliding out, a 50 x 50 button showing the choice, the title given.
+void setUpRowImageList (GenericImageList& list, const juce::String& title);
+
 } // namespace corvane

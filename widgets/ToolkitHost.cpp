@@ -56,6 +56,15 @@ bool isQuitRequested() { return currentHost != nullptr && currentHost->isQuitReq
 
 SettingsFile* getUserSettings() { return currentHost != nullptr ? currentHost->getUserSettings() : nullptr; }
 
+juce::Component* getPanelParentOrMainComponent()
+{
+    if (auto* host = getToolkitHost())
+        if (auto* parent = host->getPanelParent())
+            return parent;
+
+    return getMainComponent();
+}
+
 void addToMainComponent (juce::Component& component)
 {
     if (auto* main = getMainComponent())

@@ -104,6 +104,9 @@ void setToolkitHost (ToolkitHost* host);
 ToolkitHost* getToolkitHost();
 
 juce::Component* getMainComponent();
+// Where side panels and sliding pop-ups go: the host's panel parent, or the main
+// component when there is none.
+juce::Component* getPanelParentOrMainComponent();
 juce::Component* getMainWindow();
 void enterModal (juce::Component* component, int beep);
 juce::Component* exitModal (juce::Component* component);

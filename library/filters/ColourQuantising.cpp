@@ -8,8 +8,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 namespace corvane
 {
@@ -50,9 +52,86 @@ namespace
 
     int abortingProgress (float, void*) { return 0; }
 
+    // The library (2.17) loses a row buffer of every image above 4 megapixels that it
+    // remaps. Its blocks come from here, calls run one at a time, and what is left once a
+    // call has destroyed its objects is that call's loss and is freed.
+    class QuantiserMemory
+    {
+    public:
+        QuantiserMemory() : callLock (callMutex()) {}
+
+        ~QuantiserMemory()
+        {
+            const std::lock_guard<std::mutex> lock (blockMutex());
+
+            for (auto* block : blocks())
+                std::free (block);
+
+            blocks().clear();
+        }
+
+        QuantiserMemory (const QuantiserMemory&) = delete;
+        QuantiserMemory& operator= (const QuantiserMemory&) = delete;
+
+        static void* allocate (std::size_t size) noexcept
+        {
+            void* block = std::malloc (size);
+
+            if (block == nullptr)
+                return nullptr;
+
+            try
+            {
+                const std::lock_guard<std::mutex> lock (blockMutex());
+                blocks().insert (block);
+            }
+            catch (...)
+            {
+                std::free (block);
+                return nullptr;
+            }
+
+            return block;
+        }
+
+        static void release (void* block) noexcept
+        {
+            if (block == nullptr)
+                return;
+
+            {
+                const std::lock_guard<std::mutex> lock (blockMutex());
+                blocks().erase (block);
+            }
+
+            std::free (block);
+        }
+
+    private:
+        std::lock_guard<std::mutex> callLock;
+
+        static std::mutex& callMutex()
+        {
+            static std::mutex m;
+            return m;
+        }
+
+        static std::mutex& blockMutex()
+        {
+            static std::mutex m;
+            return m;
+        }
+
+        static std::unordered_set<void*>& blocks()
+        {
+            static std::unordered_set<void*> live;
+            return live;
+        }
+    };
+
     Attr makeOptions (int colourCount, int speed)
     {
-        Attr attr (liq_attr_create());
+        Attr attr (liq_attr_create_with_allocator (QuantiserMemory::allocate, QuantiserMemory::release));
 
         if (attr == nullptr)
             return attr;
@@ -139,7 +218,7 @@ namespace
 
     // The palette is searched on paletteSource (or a 250 x 250 sample of it drawn with
     // sampleMode); target, when given, is remapped to it.
-    SxColourPalette quantise (SxImageRgbaBytes* target, const SxImageRgbaBytes* paletteSource, int colourCount, bool dither, int speed, int sampleMode, SxImageAlphaByte* indexPicture)
+    SxColourPalette quantiseWithLibrary (SxImageRgbaBytes* target, const SxImageRgbaBytes* paletteSource, int colourCount, bool dither, int speed, int sampleMode, SxImageAlphaByte* indexPicture)
     {
         if (paletteSource == nullptr || paletteSource->isEmpty() || (target != nullptr && target->isEmpty()))
             return {};
@@ -187,6 +266,45 @@ namespace
             return {};
 
         return paletteOf (liq_get_palette (result.get()));
+    }
+
+    SxColourPalette quantise (SxImageRgbaBytes* target, const SxImageRgbaBytes* paletteSource, int colourCount, bool dither, int speed, int sampleMode, SxImageAlphaByte* indexPicture)
+    {
+        const QuantiserMemory memory;
+        return quantiseWithLibrary (target, paletteSource, colourCount, dither, speed, sampleMode, indexPicture);
+    }
+
+    // Every pixel to the nearest of the palette's first 256 entries, which the library
+    // gives back as they are when they are its only colours.
+    void remapWithLibrary (SxImageRgbaBytes* picture, const SxColourPalette& palette, bool dither)
+    {
+        const int count = (int) std::min<std::size_t> (palette.size(), 256);
+        const Attr attr = makeOptions (count, defaultSpeed);
+
+        if (attr == nullptr)
+            return;
+
+        const Image image = makeImage (attr.get(), picture);
+        const Histogram histogram (liq_histogram_create (attr.get()));
+
+        if (image == nullptr || histogram == nullptr || liq_histogram_add_image (histogram.get(), attr.get(), image.get()) != LIQ_OK)
+            return;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto c = palette[(std::size_t) i];
+
+            if (liq_histogram_add_fixed_color (histogram.get(), { c.r, c.g, c.b, 255 }, quantiserGamma) != LIQ_OK)
+                return;
+        }
+
+        liq_result* rawResult = nullptr;
+
+        if (liq_histogram_quantize (histogram.get(), attr.get(), &rawResult) != LIQ_OK || rawResult == nullptr)
+            return;
+
+        const Result result (rawResult);
+        remapAndWriteBack (result.get(), attr.get(), picture, dither, nullptr);
     }
 
     //==============================================================================
@@ -258,6 +376,13 @@ namespace
         return table;
     }
 
+    // The dithering table that prefers the other neighbour: the upper level unless the
+    // lower is less than half as far.
+    LevelTable buildAlternateLevels (const std::array<bool, 256>& isLevel)
+    {
+        return buildTable (isLevel, Lean::up);
+    }
+
     void mapPixel (SxRgbaPixel& p, const LevelTable& table) noexcept
     {
         if (table[p.a] == 0)
@@ -318,35 +443,8 @@ void remapToPalette (SxImageRgbaBytes* picture, const SxColourPalette& palette, 
         return;
     }
 
-    const int count = (int) std::min<std::size_t> (palette.size(), 256);
-    const Attr attr = makeOptions (count, defaultSpeed);
-
-    if (attr == nullptr)
-        return;
-
-    // With the given colours fixed and no room for others, the library's palette is the
-    // given one, in order.
-    const Image image = makeImage (attr.get(), picture);
-    const Histogram histogram (liq_histogram_create (attr.get()));
-
-    if (image == nullptr || histogram == nullptr || liq_histogram_add_image (histogram.get(), attr.get(), image.get()) != LIQ_OK)
-        return;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto c = palette[(std::size_t) i];
-
-        if (liq_histogram_add_fixed_color (histogram.get(), { c.r, c.g, c.b, 255 }, quantiserGamma) != LIQ_OK)
-            return;
-    }
-
-    liq_result* rawResult = nullptr;
-
-    if (liq_histogram_quantize (histogram.get(), attr.get(), &rawResult) != LIQ_OK || rawResult == nullptr)
-        return;
-
-    const Result result (rawResult);
-    remapAndWriteBack (result.get(), attr.get(), picture, dither, nullptr);
+    const QuantiserMemory memory;
+    remapWithLibrary (picture, palette, dither);
 }
 
 void quantizeMask (SxImageAlphaByte* mask, int colourCount, bool dither)
@@ -488,7 +586,7 @@ void posterizeOptimal (SxImageRgbaBytes* picture, int levelCount, bool dither)
 
     const auto plain = buildTable (isLevel, Lean::nearest);
     const auto evenTable = buildTable (isLevel, Lean::down);
-    const auto oddTable = buildTable (isLevel, Lean::up);
+    const auto oddTable = buildAlternateLevels (isLevel);
 
     forEachRowBand (height, 16, [&] (int begin, int end)
                     {

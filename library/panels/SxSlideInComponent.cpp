@@ -13,14 +13,6 @@ constexpr int slideInTimer = 50;
 constexpr int restTimer = 51;
 constexpr int deleteTimer = 200;
 
-juce::Component* panelParent()
-{
-    if (auto* host = corvane::getToolkitHost())
-        if (auto* parent = host->getPanelParent())
-            return parent;
-
-    return corvane::getMainComponent();
-}
 } // namespace
 
 SxSlideInComponent::SxSlideInComponent (const juce::String& name, SxSlideInComponentCallback* receiver)
@@ -47,7 +39,7 @@ SxSlideInComponent::~SxSlideInComponent()
 
 void SxSlideInComponent::showPanel (const juce::String& titleText, juce::Component* content, const juce::String& closeCaption)
 {
-    if (auto* parent = panelParent())
+    if (auto* parent = corvane::getPanelParentOrMainComponent())
         parent->addAndMakeVisible (this);
     else
         setVisible (true);

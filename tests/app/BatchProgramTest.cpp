@@ -240,12 +240,15 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
     const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
     const auto output = home.getHome().getChildFile ("out.png");
 
+    // A display nobody serves: with none named, the toolkit tries ":0", which may be real.
     const char* display = std::getenv ("DISPLAY");
     const std::string savedDisplay = display != nullptr ? display : "";
-    ::unsetenv ("DISPLAY");
+    ::setenv ("DISPLAY", ":59999", 1);
     const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
     if (display != nullptr)
         ::setenv ("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        ::unsetenv ("DISPLAY");
 
     EXPECT_EQ (run.exitCode, 3) << run.stderrText;
     EXPECT_TRUE (run.stderrText.contains ("no display is available")) << run.stderrText;

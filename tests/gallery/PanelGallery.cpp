@@ -1,14 +1,21 @@
 // Shows the panel library's building blocks, one page each, to look at them. Not a test.
-//   panel_gallery --page simple|buttons|chips|segments|number|combo|dialogs|picker|slidein
+//   panel_gallery --page simple|buttons|chips|segments|number|combo|dialogs|picker|slidein|rows|strip
 //                 [--seconds N] [--shot file.png]
 
 #include "library/panels/EditableNumber.h"
 #include "library/panels/SegmentController.h"
+#include "library/panels/SxBrushSizeSlider.h"
 #include "library/panels/SxButtonVariants.h"
 #include "library/panels/SxColorChipRows.h"
+#include "library/panels/SxColorChipSliderRows.h"
 #include "library/panels/SxComboBox.h"
+#include "library/panels/SxImageListSliderRows.h"
+#include "library/panels/SxImageListVariants.h"
+#include "library/panels/SxLabelledImageLists.h"
+#include "library/panels/SxOffsetControl.h"
 #include "library/panels/SxSimpleComponents.h"
 #include "library/panels/SxSlideInComponent.h"
+#include "library/panels/SxSliderRowVariants.h"
 #include "library/panels/SxSmallDialogs.h"
 #include "library/panels/SxTransparentColorPicker.h"
 #include "widgets/ColourBytes.h"
@@ -26,6 +33,43 @@ struct Model
     juce::uint32 swatches[7] = {};
     int quality = 1;
     int style = 0;
+    float values[8] = { 0.2f, 0.5f, 0.8f, 0.35f, 0.6f, 0.45f, 0.7f, 0.25f };
+    juce::uint32 tints[2] = {};
+    float angle = -0.6f, distance = 0.7f;
+};
+
+// Plain thumbnails made at start-up: the gallery reads no content pack.
+struct GalleryPictures
+{
+    GalleryPictures()
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            juce::Image image (juce::Image::ARGB, 64, 64, true);
+            juce::Graphics g (image);
+            g.setGradientFill (juce::ColourGradient (juce::Colour::fromHSV ((float) i / 6.0f, 0.6f, 0.9f, 1.0f), 0, 0, juce::Colour::fromHSV ((float) i / 6.0f, 0.8f, 0.4f, 1.0f), 64, 64, false));
+            g.fillAll();
+            juce::MemoryOutputStream out;
+            juce::PNGImageFormat().writeImageToStream (image, out);
+            blocks.push_back (out.getMemoryBlock());
+            texts.push_back ("Texture-" + std::to_string (i + 1));
+        }
+
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            data.push_back (blocks[i].getData());
+            names.push_back (texts[i].c_str());
+            sizes.push_back ((int) blocks[i].getSize());
+        }
+    }
+
+    int count() const { return (int) blocks.size(); }
+
+    std::vector<juce::MemoryBlock> blocks;
+    std::vector<std::string> texts;
+    std::vector<const void*> data;
+    std::vector<const char*> names;
+    std::vector<int> sizes;
 };
 
 class PanelPage : public juce::Component,
@@ -77,6 +121,10 @@ public:
             buildPicker();
         else if (page == "slidein")
             buildSlideIn();
+        else if (page == "rows")
+            buildRows();
+        else if (page == "strip")
+            buildStrip();
     }
 
     void paint (juce::Graphics& g) override
@@ -207,7 +255,74 @@ private:
         panel->showPanel ("Options", content, "Close");
     }
 
+    // Each row in a holder of its own, since a row fills its parent's width.
+    template <typename Row>
+    Row* addRow (juce::Component& column, Row* row, int& y, int height)
+    {
+        auto* holder = new SxComponent ({});
+        column.addAndMakeVisible (holder);
+        holder->setBounds (0, y, column.getWidth(), height);
+        holder->addAndMakeVisible (row);
+        row->update();
+        y += height + 4;
+        return row;
+    }
+
+    void buildRows()
+    {
+        auto& m = model;
+        m.tints[0] = corvane::argbBytes (255, 200, 120, 60);
+        m.tints[1] = corvane::argbBytes (255, 60, 120, 200);
+        auto* left = add (new SxComponent ({}), { 10, 26, 300, 450 });
+        int y = 0;
+
+        auto* three = addRow (*left, new SxLabelThreeSliders ("creaseRow", this, "Depth", "Crinkle", "Width"), y, 44);
+        three->setValuePointer (&m.values[0]);
+        three->bindSecondSlider (&m.values[1]);
+        three->bindThirdSlider (&m.values[2]);
+        three->update();
+        auto* two = addRow (*left, new SxLabelTwoSliders ("sizeRow", this, "Size", "Softness"), y, 44);
+        two->setValuePointer (&m.values[3]);
+        two->bindSecondSlider (&m.values[4]);
+        two->update();
+        addRow (*left, new SxBlackAndWhiteButtonSlider ("tone", this, "Tone"), y, 44);
+        addRow (*left, new SxLabelSliderButton ("amount", this, "Amount", "Reset"), y, 23);
+        addRow (*left, new SxHueSelectionSlider ("hue", this, "Hue"), y, 67);
+        addRow (*left, new SxColorChipDualSelectionSlider ("glow", this, "Glow", "Spread", &m.tints[0], false), y, 44);
+        addRow (*left, new SxTwoColorChipSelectionSlider ("toning", this, "Split Toning", &m.tints[0], &m.tints[1], false), y, 44);
+        addRow (*left, new SxColorChipImageListSlider ("paper", this, "Paper Tint", &m.tints[1], pictures.count(), pictures.data.data(), pictures.names.data(), pictures.sizes.data(), "Papers", false), y, 60);
+        // The brush slider takes the bounds its owner gives it.
+        auto* brush = addRow (*left, new SxBrushSizeSlider ("brushSize", this), y, 24);
+        brush->setBounds (brush->getParentComponent()->getLocalBounds());
+
+        y = 0;
+        addRow (panelArea, new SxLabelRoundSlider ("angle", this, "Angle"), y, 40);
+        auto* shadow = addRow (panelArea, new SxLabelSliderColorPickerRoundSlider ("shadow", this, "Shadow", &m.tints[0], false), y, 54);
+        shadow->offsetControl->setAngleBinding (&m.angle);
+        shadow->offsetControl->setDistanceBinding (&m.distance);
+        shadow->update();
+        auto* light = addRow (panelArea, new SxLabelSliderDualColorPickerRoundSlider ("light", this, "Light", &m.tints[0], &m.tints[1], false), y, 54);
+        light->offsetControl->rimMode = true;
+        light->offsetControl->setAngleBinding (&m.angle);
+        light->update();
+        addRow (panelArea, new SxLabelImageList ("textureList", "Texture", pictures.count(), pictures.data.data(), pictures.names.data(), pictures.sizes.data(), "Textures", false, false, {}, true, true), y, 60);
+        addRow (panelArea, new SxLabelDualImageList ("paperList", "Paper", pictures.count(), pictures.data.data(), pictures.names.data(), pictures.sizes.data(), "Papers", "Edge", pictures.count(), pictures.data.data(), pictures.names.data(), pictures.sizes.data(), "Edges", false, false, {}), y, 60);
+        addRow (panelArea, new SxLabelImageListTwoSliders ("brushRow", this, "Size", "Flow", pictures.count(), pictures.data.data(), pictures.names.data(), pictures.sizes.data(), "Brushes", false), y, 60);
+        addRow (panelArea, new SxLabelDualImageListSlider ("pattern", this, "Pattern", pictures.count(), pictures.data.data(), pictures.names.data(), pictures.sizes.data(), "Patterns", pictures.count(), pictures.data.data(), pictures.names.data(), pictures.sizes.data(), "Masks", false), y, 60);
+    }
+
+    void buildStrip()
+    {
+        auto* strip = add (new SxHorizontalMobileImageList ("strip"), { 20, 40, 50, 50 });
+        strip->setMemorySource (pictures.count(), pictures.data.data(), pictures.names.data(), pictures.sizes.data());
+        strip->popUp = true;
+        strip->title = "Textures";
+        strip->rebuild();
+        strip->clickMainButton();
+    }
+
     juce::String page;
+    GalleryPictures pictures;
     Model model;
     juce::Component panelArea;
     SxHueSelectSliderLookAndFeel hueLook;

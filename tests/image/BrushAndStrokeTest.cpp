@@ -145,6 +145,12 @@ TEST (Brush, ScaledCopies)
     EXPECT_EQ (brush.getScaledValueAt (25.0f, 1.0f), 0);
     EXPECT_EQ (brush.getScaledValueAt (-1.0f, 1.0f), 0);
 
+    // New settings of the same size: the rebuilt brush scales its new dab, not the old copy.
+    const auto centre = half->getValue (10, 10);
+    brush.setShape (40.0f, 0.5f, 0.5f);
+    brush.rebuildMask();
+    EXPECT_EQ (brush.getScaledMask (0.5f, 0.0f)->getValue (10, 10), centre / 2);
+
     for (float bad : { NAN, -2.0f, 0.0f })
     {
         EXPECT_EQ (brush.getScaledMask (bad, 0.0f)->getWidth(), 1) << bad;

@@ -179,8 +179,8 @@ TEST (BinaryDataResources, IconByItsHashedNameOnly)
 
 TEST (ResourceCatalog, MainModuleHoldsFourJpegsAmongItsPictures)
 {
-    // 646 in the main module (the three wizard pages included), 19 in the second.
-    ASSERT_EQ (std::size (corvane::resource_names::mainModule), 646u);
+    // 648 in the main module (the three wizard pages included), 19 in the second.
+    ASSERT_EQ (std::size (corvane::resource_names::mainModule), 648u);
     ASSERT_EQ (std::size (corvane::resource_names::secondModule), 19u);
 
     juce::StringArray jpegs;

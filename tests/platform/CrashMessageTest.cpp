@@ -92,7 +92,8 @@ TEST (CrashMessage, WithoutADisplayReturnsAtOnce)
 {
     test::ForkedChild child ([]
                              {
-                                 unsetenv ("DISPLAY");
+                                 // A display nobody serves: with none named, the toolkit tries ":0".
+                                 setenv ("DISPLAY", ":59999", 1);
                                  _exit (platform::runCrashMessage()); });
 
     ASSERT_TRUE (child.waitForEnd());

@@ -208,6 +208,20 @@ TEST_F (GrainFixture, SelectByNameTakesFileNamesAndFallsBackToTheFirst)
     EXPECT_EQ (list->selectedIndex, 4);
 }
 
+TEST_F (GrainFixture, ANewColumnCountRebuildsTheSlidingPanelFromScratch)
+{
+    // The Close button and the auto-close box live in the panel and go with it.
+    list->setColumnsAndRebuild (4);
+    ASSERT_NE (list->cancelButton, nullptr);
+    ASSERT_NE (list->autoCloseCheckbox, nullptr);
+    EXPECT_EQ (list->cancelButton->getParentComponent(), list->slideComponent.get());
+    EXPECT_EQ (list->autoCloseCheckbox->getParentComponent(), list->slideComponent.get());
+    EXPECT_EQ ((int) list->tiles.size(), list->itemCount);
+    // Four to a row now.
+    EXPECT_EQ (list->tiles[3]->getY(), list->tiles[0]->getY());
+    EXPECT_EQ (list->tiles[4]->getX(), list->tiles[0]->getX());
+}
+
 TEST (GenericImageList, ColumnsZeroIsOneAndPartRowsKeepTheirRoom)
 {
     TestWindow window (300, 400);

@@ -81,23 +81,28 @@ TEST_F (CallOutFixture, PlacementPointsTheArrowAtTheNearestFreeSide)
     struct Case
     {
         juce::Rectangle<int> target;
-        bool verticalOnly;
+        int sides;
         std::vector<Side> expected;
     };
 
+    constexpr int any = SxCallOutBox::anySide, vertical = SxCallOutBox::belowOrAbove, beside = SxCallOutBox::rightOrLeft;
     const Case cases[] = {
-        { { 150, 20, 40, 20 }, false, { below } },
-        { { 150, 260, 40, 20 }, false, { above } },
-        { { 360, 140, 30, 20 }, false, { left } },
-        { { 5, 140, 30, 20 }, false, { right } },
+        { { 150, 20, 40, 20 }, any, { below } },
+        { { 150, 260, 40, 20 }, any, { above } },
+        { { 360, 140, 30, 20 }, any, { left } },
+        { { 5, 140, 30, 20 }, any, { right } },
         // Beside the target is never chosen when only below or above may be.
-        { { 360, 140, 30, 20 }, true, { below, above } },
-        { { 5, 140, 30, 20 }, true, { below, above } },
+        { { 360, 140, 30, 20 }, vertical, { below, above } },
+        { { 5, 140, 30, 20 }, vertical, { below, above } },
+        // Nor below or above when only the sides may be: the right one while it has room.
+        { { 150, 20, 40, 20 }, beside, { right } },
+        { { 150, 260, 40, 20 }, beside, { right } },
+        { { 360, 140, 30, 20 }, beside, { left } },
     };
 
     for (const auto& c : cases)
     {
-        SxCallOutBox callOut (content, c.target, &window, c.verticalOnly);
+        SxCallOutBox callOut (content, c.target, &window, c.sides, SxCallOutBox::defaultArrowSize);
         const auto t = c.target.toFloat();
         const juce::Point<float> tips[] = { { t.getCentreX(), t.getBottom() }, { t.getRight(), t.getCentreY() }, { t.getX(), t.getCentreY() }, { t.getCentreX(), t.getY() } };
 
@@ -105,7 +110,7 @@ TEST_F (CallOutFixture, PlacementPointsTheArrowAtTheNearestFreeSide)
         for (auto side : c.expected)
             matched = matched || callOut.getArrowTip() == tips[side];
 
-        EXPECT_TRUE (matched) << c.target.toString() << " vertical " << c.verticalOnly << " tip " << callOut.getArrowTip().toString();
+        EXPECT_TRUE (matched) << c.target.toString() << " sides " << c.sides << " tip " << callOut.getArrowTip().toString();
         EXPECT_TRUE (window.getLocalBounds().contains (callOut.getBounds())) << callOut.getBounds().toString();
         EXPECT_EQ (callOut.getBounds().getWidth(), 100 + 2 * SxCallOutBox::borderSpace);
         EXPECT_EQ (content.getPosition(), juce::Point<int> (SxCallOutBox::borderSpace, SxCallOutBox::borderSpace));

@@ -167,12 +167,7 @@ namespace
 struct AlertReceiver : SxControlChangedCallback
 {
     juce::StringArray sources;
-    juce::Array<juce::int64> times;
-    void controlChanged (juce::Component* source) override
-    {
-        sources.add (source->getName());
-        times.add (juce::Time::currentTimeMillis());
-    }
+    void controlChanged (juce::Component* source) override { sources.add (source->getName()); }
 };
 } // namespace
 
@@ -206,14 +201,23 @@ TEST_F (DialogFixture, AlertSlidesInWithItsTextsAndGoesAfterOk)
     window.setSize (1000, 500);
     EXPECT_EQ (alert->getX(), 200);
 
-    const auto clicked = juce::Time::currentTimeMillis();
+    // OK slides it out: the receiver is told after 300 ms, the alert goes after 600 ms.
+    // The schedule is read off the timers, and the timers are fired here in its order.
     corvane::test::click (window, *done, { 40, 15 }, 5000);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return alive == nullptr; }));
+    ASSERT_TRUE (alert->isTimerRunning (2));
+    ASSERT_TRUE (alert->isTimerRunning (3));
+    EXPECT_EQ (alert->getTimerInterval (2), 300);
+    EXPECT_EQ (alert->getTimerInterval (3), 600);
+    EXPECT_TRUE (receiver.sources.isEmpty());
+
+    alert->timerCallback (2);
     ASSERT_EQ (receiver.sources, juce::StringArray ("ExceededLayers"));
-    EXPECT_GE (receiver.times[0] - clicked, 250);
-    EXPECT_GE (juce::Time::currentTimeMillis() - clicked, 550);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    ASSERT_NE (alive, nullptr);
+
+    alert->timerCallback (3);
+    EXPECT_EQ (alive, nullptr);
+    EXPECT_EQ (receiver.sources.size(), 1);
 }
 
 TEST_F (DialogFixture, PluginAlertReportsTheChosenButton)

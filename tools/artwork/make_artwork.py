@@ -1084,6 +1084,7 @@ EXACT_SIZES = {
     "wizard-page-1": (640, 400), "wizard-page-2": (640, 400), "wizard-page-3": (640, 400),
     "activity-window2": (472, 338), "activity-window": (472, 338), "activity-window_small": (300, 40),
     "ui_slider_thumb_phone": (38, 38), "ui_slider-thumb": (38, 38), "ui_slider_thumb_pointer": (38, 38),
+    "ui_slider_thumb_marker": (38, 38), "ui_slider_thumb_round": (46, 46),
     "check_box_square_inactive": (32, 32), "check_box_square_active": (32, 32),
     "check_box_circle_inactive": (32, 32), "check_box_circle_active": (32, 32),
     "eyedropper_cursor": (32, 32),
@@ -1394,6 +1395,8 @@ def draw_slider_piece(cv, name):
         cv.circle(w / 2, h / 2, w / 2 - 3, vgrad(0, h, HOVER, mix(HOVER, (0, 0, 0), 0.2)))
         if "pointer" in low:
             cv.circle(w / 2, h / 2, w * 0.12, ACCENT)
+        if "marker" in low:
+            cv.ring(w / 2, h / 2, w * 0.22, 2.0, ACCENT)
         return
     colour = ACCENT if "blue" in low else (0.12, 0.12, 0.12)
     r = h * 0.25

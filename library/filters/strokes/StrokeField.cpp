@@ -12,16 +12,6 @@ namespace
 {
     constexpr float pi = 3.14159265358979f;
 
-    class StrokeFieldBrush : public SxBrush
-    {
-    public:
-        StrokeFieldBrush (float brushDiameter, float brushSoftness, float brushStrength)
-            : SxBrush (1, brushSoftness, brushStrength)
-        {
-            diameter = brushDiameter;
-        }
-    };
-
     bool isInside (float x, float y, int w, int h) noexcept
     {
         return x >= 0.0f && y >= 0.0f && x < (float) w && y < (float) h;
@@ -89,7 +79,7 @@ namespace
         const SxImageAlphaByte* coverage;
         int seed;
         float length, v, size;
-        std::unique_ptr<SxBrush>& brush;
+        SxBrush* brush;
         std::vector<SxStroke>& strokes;
         bool opacityFromCoverage;
         int k = 0;
@@ -110,11 +100,13 @@ namespace
                 strokes.push_back (std::move (stroke));
             }
 
-            if (! brushMade)
+            if (! brushMade && brush != nullptr)
             {
-                brush = makeStrokeBrush (size, 1.0f, opacity);
-                brushMade = true;
+                brush->setShape (size, 1.0f, opacity);
+                brush->rebuildMask();
             }
+
+            brushMade = true;
         }
 
         float opacityOf (int coverageValue) const
@@ -125,13 +117,6 @@ namespace
 
 } // namespace
 
-std::unique_ptr<SxBrush> makeStrokeBrush (float diameter, float softness, float strength)
-{
-    auto made = std::make_unique<StrokeFieldBrush> (diameter, softness, strength);
-    made->rebuildMask();
-    return made;
-}
-
 void generateStrokeField (const SxImageRgbaBytes* picture,
                           const SxImageAlphaByte* coverage,
                           int mode,
@@ -141,7 +126,7 @@ void generateStrokeField (const SxImageRgbaBytes* picture,
                           float variation,
                           float size,
                           float baseAngle,
-                          std::unique_ptr<SxBrush>& brush,
+                          SxBrush* brush,
                           std::vector<SxStroke>& strokes,
                           float angleRange,
                           bool opacityFromCoverage,

@@ -5,7 +5,6 @@
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxStroke.h"
 
-#include <memory>
 #include <vector>
 
 // Short brush strokes covering a picture: straight strokes on a jittered grid turned by
@@ -14,12 +13,9 @@
 // positionRandom with the seed, so a seed always gives the same field.
 namespace corvane
 {
-// A round brush of a fractional diameter (the brush's own constructor takes whole ones).
-std::unique_ptr<SxBrush> makeStrokeBrush (float diameter, float softness, float strength);
-
-// Empties the list and fills it. After the first grid cell or random stroke the brush is
-// replaced by one of diameter size, softness 1 and the stroke's opacity as strength,
-// with its dab built. Coverage positions outside the mask read its nearest pixel;
+// Empties the list and fills it. After the first grid cell or random stroke the brush
+// (when given) takes diameter size, softness 1 and the stroke's opacity as strength, and
+// rebuilds its dab in its own way. Coverage positions outside the mask read its nearest pixel;
 // picture positions outside the picture read a transparent black pixel. An empty
 // picture, an unknown mode, a length that is not finite and a grid of more than
 // maxStrokeFieldCells cells give an empty list and leave the brush as it is.
@@ -32,7 +28,7 @@ void generateStrokeField (const SxImageRgbaBytes* picture,
                           float variation,
                           float size,
                           float baseAngle,
-                          std::unique_ptr<SxBrush>& brush,
+                          SxBrush* brush,
                           std::vector<SxStroke>& strokes,
                           float angleRange,
                           bool opacityFromCoverage,

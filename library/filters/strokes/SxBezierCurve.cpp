@@ -1,11 +1,15 @@
 #include "library/filters/strokes/SxBezierCurve.h"
 
 #include "effects/SpotlightEllipse.h"
+#include "image/NumberText.h"
 #include "image/SxPropertySet.h"
 #include "image/SxStroke.h"
+#include "library/filters/geometry/StoredNumbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -326,16 +330,25 @@ void SxBezierCurve::saveToPropertySet (SxPropertySet& parent, const juce::String
     nested.setInt ("PositivePath", positivePath ? 1 : 0);
     nested.setInt ("PointCount", (int) points.size());
 
+    // Written in one pass: a long traced curve has tens of thousands of keys.
+    juce::StringArray keys, values;
+    keys.ensureStorageAllocated ((int) points.size() * 6);
+    values.ensureStorageAllocated ((int) points.size() * 6);
+
     for (std::size_t i = 0; i < points.size(); ++i)
     {
         const auto& p = points[i];
-        const float values[] = { p.mAnchor.x, p.mAnchor.y, p.mHandle1.x, p.mHandle1.y, p.mHandle2.x, p.mHandle2.y };
+        const float coordinates[] = { p.mAnchor.x, p.mAnchor.y, p.mHandle1.x, p.mHandle1.y, p.mHandle2.x, p.mHandle2.y };
         const juce::String index ((int) i);
 
         for (int k = 0; k < 6; ++k)
-            nested.setFloat (index + stems[k], values[k]);
+        {
+            keys.add (index + stems[k]);
+            values.add (corvane::numberText (coordinates[k]));
+        }
     }
 
+    nested.setStrings (keys, values);
     parent.setValue (key, nested.toXml().get());
 }
 
@@ -348,23 +361,42 @@ void SxBezierCurve::loadFromPropertySet (const SxPropertySet& parent, const juce
     SxPropertySet nested;
     nested.fromXml (xml.get());
 
-    closed = nested.getIntValue ("Closed", 0) != 0;
-    positivePath = nested.getIntValue ("PositivePath", 0) != 0;
+    closed = corvane::readStoredWhole (nested, "Closed", 0) != 0;
+    positivePath = corvane::readStoredWhole (nested, "PositivePath", 0) != 0;
 
     // The count comes from a file: no more points than the set has entries.
-    const int stored = nested.getIntValue ("PointCount", 0);
-    const int count = std::clamp (stored, 0, nested.getAllProperties().size());
+    const auto& pairs = nested.getAllProperties();
+    const int stored = corvane::readStoredWhole (nested, "PointCount", 0);
+    const int count = std::clamp (stored, 0, pairs.size());
+
+    // One pass over the entries rather than a search per key, so a damaged file of many
+    // entries still loads promptly. Keys are "<i>" + stem with i in plain decimal.
+    std::vector<std::array<float, 6>> coordinates ((std::size_t) count, std::array<float, 6> {});
+    const auto& keys = pairs.getAllKeys();
+    const auto& texts = pairs.getAllValues();
+
+    for (int e = 0; e < keys.size(); ++e)
+    {
+        const auto& entry = keys[e];
+        int digits = 0;
+        std::int64_t index = 0;
+
+        while (digits < entry.length() && juce::CharacterFunctions::isDigit (entry[digits]) && index < count)
+            index = index * 10 + (entry[digits++] - '0');
+
+        if (digits == 0 || index >= count || (digits > 1 && entry[0] == '0'))
+            continue;
+
+        const auto stem = entry.substring (digits);
+
+        for (int k = 0; k < 6; ++k)
+            if (stem == stems[k])
+                coordinates[(std::size_t) index][(std::size_t) k] = corvane::storedFloatFromText (texts[e], 0.0f);
+    }
 
     points.clear();
     points.reserve ((std::size_t) count);
 
-    for (int i = 0; i < count; ++i)
-    {
-        const juce::String index (i);
-        float values[6];
-        for (int k = 0; k < 6; ++k)
-            values[k] = corvane::readStoredFloat (nested, index + stems[k], 0.0f);
-
-        points.emplace_back (madePoint (values[0], values[1]), madePoint (values[2], values[3]), madePoint (values[4], values[5]));
-    }
+    for (const auto& c : coordinates)
+        points.emplace_back (madePoint (c[0], c[1]), madePoint (c[2], c[3]), madePoint (c[4], c[5]));
 }

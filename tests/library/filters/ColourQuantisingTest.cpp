@@ -81,7 +81,9 @@ TEST (ColourQuantising, LargePicturesAreSearchedOnASample)
         int width, height, sampleWidth, sampleHeight;
     };
 
-    const Case cases[] = { { 499, 499, 499, 499 }, { 500, 10, 250, 250 }, { 10, 500, 250, 250 }, { 3, 2, 3, 2 } };
+    // Above 4 megapixels the library remaps by rows and loses a row buffer, which the
+    // leak check sees unless it is taken back.
+    const Case cases[] = { { 499, 499, 499, 499 }, { 500, 10, 250, 250 }, { 10, 500, 250, 250 }, { 3, 2, 3, 2 }, { 2100, 2000, 250, 250 } };
 
     for (const auto& c : cases)
     {
@@ -258,6 +260,32 @@ TEST (ColourQuantising, PosterizeKeepsEndsAndClearsTransparentPixels)
             EXPECT_TRUE (samePixels (*single, *out));
         }
     }
+}
+
+TEST (ColourQuantising, PosterizeKeepsLevelsThatNoValueReaches)
+{
+    // Four levels start at 0, 85, 170 and 255; no grey maps to 85 at first. It keeps its
+    // place and later takes 137, so 137 and 197 each become a level of their own.
+    struct Grey
+    {
+        std::uint8_t value, expected;
+        int pixels;
+    };
+    const Grey greys[] = { { 197, 197, 5 }, { 253, 255, 47 }, { 137, 137, 3 }, { 61, 0, 6 } };
+
+    SxImageRgbaBytes picture (61, 1);
+    int x = 0;
+
+    for (const auto& g : greys)
+        for (int i = 0; i < g.pixels; ++i)
+            picture.setPixel ({ 255, g.value, g.value, g.value }, x++, 0);
+
+    posterizeOptimal (&picture, 4, false);
+    x = 0;
+
+    for (const auto& g : greys)
+        for (int i = 0; i < g.pixels; ++i, ++x)
+            ASSERT_EQ (picture.getPixel (x, 0), (SxRgbaPixel { 255, g.expected, g.expected, g.expected })) << (int) g.value;
 }
 
 } // namespace corvane::test

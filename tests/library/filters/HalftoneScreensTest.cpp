@@ -2,6 +2,8 @@
 
 #include "FilterTestSupport.h"
 
+#include <cmath>
+
 namespace corvane::test
 {
 namespace
@@ -146,6 +148,56 @@ TEST (HalftoneScreens, OversamplingGivesIntermediateCoverage)
     mean /= (double) soft->getNumPixels();
     EXPECT_TRUE (between);
     EXPECT_NEAR (mean, 128.0, 20.0);
+}
+
+TEST (HalftoneScreens, MatchesThePlainScreen)
+{
+    // Each channel written out as the screen rule reads: its angle by screen type, the
+    // rotated position in the cell, and tent-weighted samples around it.
+    const auto input = randomPicture (37, 29, 21);
+
+    for (const int type : { 0, 1, 3 })
+    {
+        for (const int oversample : { 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << "type " << type << " oversample " << oversample);
+            const float cell = 6.3f;
+            const int w = (int) std::lround (cell * (float) oversample), h = oversample / 2;
+            const auto matrix = buildThresholdMatrix (3, w);
+            const float angles[3] = { type == 3 ? 45.0f : 15.0f, type == 3 ? 45.0f : (type == 0 ? 15.0f : 75.0f), type == 3 ? 45.0f : (type == 0 ? 15.0f : 0.0f) };
+            const auto out = screened (*input, cell, oversample, type, 3);
+
+            for (int y = 0; y < input->getHeight(); ++y)
+            {
+                for (int x = 0; x < input->getWidth(); ++x)
+                {
+                    const auto p = input->getPixel (x, y);
+                    const std::uint8_t values[3] = { p.r, p.g, p.b };
+                    std::uint8_t expected[3];
+
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        const auto radians = (float) (angles[c] * 3.14159265358979323846 / 180.0);
+                        const float s = std::sin (radians), k = std::cos (radians);
+                        const auto X = (float) (x * oversample), Y = (float) (y * oversample);
+                        const int u = (int) std::floor (s * Y + k * X + 0.5f), v = (int) std::floor (k * Y - s * X + 0.5f);
+                        const auto wrap = [w] (int i)
+                        { return ((i % w) + w) % w; };
+                        unsigned sum = 0;
+
+                        for (int dy = -h; dy <= h; ++dy)
+                            for (int dx = -h; dx <= h; ++dx)
+                                if (values[c] > matrix[(std::size_t) (wrap (v + dy) * w + wrap (u + dx))])
+                                    sum += 255u * (unsigned) (h + 1 - std::abs (dx)) * (unsigned) (h + 1 - std::abs (dy));
+
+                        expected[c] = (std::uint8_t) (sum / (unsigned) ((h + 1) * (h + 1) * (h + 1) * (h + 1)));
+                    }
+
+                    ASSERT_EQ (out->getPixel (x, y), (SxRgbaPixel { p.a, expected[0], expected[1], expected[2] })) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST (HalftoneScreens, RowsOnAllCoresMatchOneThread)

@@ -598,6 +598,24 @@ public:
         return taken;
     }
 
+    // Asks for the system's keyboard focus for the window when it lacks it (tests
+    // running beside this one on the same display may have taken it); true while
+    // the window has it. For use inside a wait.
+    bool holdWindowFocus()
+    {
+        auto* peer = window->getPeer();
+        if (! peer->isFocused())
+            peer->grabFocus();
+        return peer->isFocused();
+    }
+
+    // Waits until the window has the keyboard focus.
+    bool focusWindow()
+    {
+        return runUntil ([this]
+                         { return holdWindowFocus(); });
+    }
+
     //==============================================================================
     // Pointers on the document view, in its own coordinates. Each builds the event the
     // framework would and hands it to the view's own handler, so the view's list of

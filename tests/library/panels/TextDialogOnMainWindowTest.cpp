@@ -45,13 +45,15 @@ TEST_F (LibraryHostFixture, TextDialogTakesTypedKeysAndClosesOnReturnOrEscape)
         main.entered.clear();
         main.exited.clear();
 
+        // The dialog gives its editor the focus as it opens, which takes the window's.
+        ASSERT_TRUE (host.focusWindow());
         auto* dialog = new SxTextEditSimpleDialog ("bubbleText", &receiver, "Hi", juce::Font (14.0f), c.multiLine);
         juce::Component::SafePointer<SxTextEditSimpleDialog> watched (dialog);
         ASSERT_EQ (dialog->getParentComponent(), &main);
         ASSERT_EQ (main.entered.size(), 1u);
         EXPECT_EQ (main.entered[0].beep, 1);
-        ASSERT_TRUE (host.runUntil ([dialog]
-                                    { return ! dialog->animator.isAnimating (dialog) && dialog->editor->hasKeyboardFocus (false); }));
+        ASSERT_TRUE (host.runUntil ([this, dialog]
+                                    { return ! dialog->animator.isAnimating (dialog) && host.holdWindowFocus() && dialog->editor->hasKeyboardFocus (false); }));
 
         EXPECT_TRUE (host.keyPressed (juce::KeyPress ('x', {}, 'x')));
 

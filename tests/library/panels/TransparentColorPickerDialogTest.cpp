@@ -121,9 +121,10 @@ TEST_F (SelectColorDialogFixture, EscapeThroughTheWindowReportsOnce)
     choose (juce::Colour (0x00ffffff));
     receiver.reports.clear();
 
+    ASSERT_TRUE (host.focusWindow());
     picker->grabKeyboardFocus();
     ASSERT_TRUE (host.runUntil ([this]
-                                { return picker->hasKeyboardFocus (false); }));
+                                { return host.holdWindowFocus() && picker->hasKeyboardFocus (false); }));
     EXPECT_TRUE (host.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_EQ (receiver.reports.size(), 1u);
     EXPECT_EQ (receiver.reports[0].second, argbBytes (0, 255, 255, 255));

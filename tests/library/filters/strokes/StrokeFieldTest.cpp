@@ -21,18 +21,26 @@ struct Field
     SxRgbaPixel fixedColour = opaqueBlue;
     const SxImageAlphaByte* coverage = nullptr;
 
-    std::vector<SxStroke> run (const SxImageRgbaBytes& picture, std::unique_ptr<SxBrush>& brush) const
+    std::vector<SxStroke> run (const SxImageRgbaBytes& picture, SxBrush* brush = nullptr) const
     {
         std::vector<SxStroke> strokes { SxStroke() };
         corvane::generateStrokeField (&picture, coverage, mode, count, seed, length, variation, size, baseAngle, brush, strokes, angleRange, opacityFromCoverage, colourFromPicture, fixedColour);
         return strokes;
     }
+};
 
-    std::vector<SxStroke> run (const SxImageRgbaBytes& picture) const
+// Counts its rebuilds, so a test sees the caller's own brush being rebuilt.
+struct CountingBrush : SxBrush
+{
+    CountingBrush() : SxBrush (3, 0.2f, 0.4f) {}
+
+    void rebuildMask() override
     {
-        std::unique_ptr<SxBrush> brush;
-        return run (picture, brush);
+        ++rebuilds;
+        SxBrush::rebuildMask();
     }
+
+    int rebuilds = 0;
 };
 
 float lengthOf (const SxStroke& s)
@@ -114,31 +122,32 @@ TEST (StrokeField, LengthsAndAngles)
 
 TEST (StrokeField, VisibilityAndTheBrush)
 {
-    // A transparent picture gives no strokes, yet the brush is sized and built.
+    // A transparent picture gives no strokes, yet the caller's brush is sized and rebuilt
+    // once, after the first cell.
     Field transparent;
     transparent.colourFromPicture = true;
     transparent.size = 7.5f;
-    std::unique_ptr<SxBrush> brush;
-    EXPECT_TRUE (transparent.run (*solidPicture (50, 40, {}), brush).empty());
-    ASSERT_NE (brush, nullptr);
-    EXPECT_EQ (brush->getDiameter(), 7.5f);
-    EXPECT_EQ (brush->getSoftness(), 1.0f);
-    EXPECT_EQ (brush->getScaledMask (1.0f, 0.0f)->getWidth(), 8);
+    CountingBrush brush;
+    EXPECT_TRUE (transparent.run (*solidPicture (50, 40, {}), &brush).empty());
+    EXPECT_EQ (brush.rebuilds, 1);
+    EXPECT_EQ (brush.getDiameter(), 7.5f);
+    EXPECT_EQ (brush.getSoftness(), 1.0f);
+    EXPECT_EQ (brush.getOpacity(), 1.0f);
+    EXPECT_EQ (brush.getScaledMask (1.0f, 0.0f)->getWidth(), 8);
 
-    // Unknown modes and empty pictures empty the list; the empty picture leaves the
-    // brush as it was.
-    const auto* kept = brush.get();
+    // Unknown modes and empty pictures empty the list and leave the brush as it was.
     Field other;
     other.mode = 5;
-    EXPECT_TRUE (other.run (*solidPicture (50, 40, opaqueBlue), brush).empty());
+    EXPECT_TRUE (other.run (*solidPicture (50, 40, opaqueBlue), &brush).empty());
     for (int mode : { 0, 1, 7, 9 })
     {
         Field empty;
         empty.mode = mode;
-        EXPECT_TRUE (empty.run (SxImageRgbaBytes(), brush).empty());
-        EXPECT_TRUE (empty.run (SxImageRgbaBytes (0, 10), brush).empty());
+        EXPECT_TRUE (empty.run (SxImageRgbaBytes(), &brush).empty());
+        EXPECT_TRUE (empty.run (SxImageRgbaBytes (0, 10), &brush).empty());
     }
-    EXPECT_EQ (brush.get(), kept);
+    EXPECT_EQ (brush.rebuilds, 1);
+    EXPECT_EQ (brush.getDiameter(), 7.5f);
 
     // Lengths and counts that would never end, or build an endless grid.
     for (float length : { INFINITY, -INFINITY, NAN, 1.0e30f })
@@ -162,10 +171,13 @@ TEST (StrokeField, VisibilityAndTheBrush)
         covered.coverage = &half;
         covered.opacityFromCoverage = true;
         covered.size = 5.0f;
-        const auto strokes = covered.run (*solidPicture (60, 60, opaqueBlue));
+        CountingBrush sized;
+        const auto strokes = covered.run (*solidPicture (60, 60, opaqueBlue), &sized);
         ASSERT_FALSE (strokes.empty());
         for (const auto& s : strokes)
             EXPECT_FLOAT_EQ (s.getOpacity(), 128.0f / 255.0f);
+        // The brush's strength is the first stroke's opacity.
+        EXPECT_FLOAT_EQ (sized.getOpacity(), 128.0f / 255.0f);
     }
     SxImageAlphaByte none (60, 60);
     Field uncovered;

@@ -343,7 +343,7 @@ TEST (BezierCurve, DamagedPointCountLoadsPromptly)
     };
     // Two stored points among nine entries; the count is believed only as far as the
     // set's entries go, and missing points read as zero.
-    const Case cases[] = { { "2000000000", 15 }, { "-5", 0 }, { "2", 2 }, { "nonsense", 0 } };
+    const Case cases[] = { { "2000000000", 15 }, { "99999999999", 15 }, { "-5", 0 }, { "2", 2 }, { "nonsense", 0 } };
 
     for (const auto& c : cases)
     {
@@ -366,6 +366,47 @@ TEST (BezierCurve, DamagedPointCountLoadsPromptly)
                 EXPECT_EQ (loaded.points.back().mAnchor.x, 0.0f);
             }
         }
+    }
+
+    // Keys are read by their plain decimal index only; a padded one is another key.
+    {
+        SxBezierCurve one;
+        one.points = { onAnchor (1, 2) };
+        SxPropertySet parent;
+        one.saveToPropertySet (parent, "curve");
+        auto nested = parent.getPropertySet ("curve");
+        nested.setValue ("PointCount", juce::var ("2"));
+        nested.setValue ("01mAnchor.x", juce::var ("9"));
+        nested.setValue ("1mAnchor.y", juce::var ("inf"));
+        nested.setValue ("1mHandle2.x", juce::var ("7"));
+        parent.setPropertySet ("curve", nested);
+
+        SxBezierCurve loaded;
+        loaded.loadFromPropertySet (parent, "curve");
+        ASSERT_EQ (loaded.points.size(), 2u);
+        EXPECT_EQ (loaded.points[0].mAnchor.y, 2.0f);
+        EXPECT_EQ (loaded.points[1].mAnchor.x, 0.0f);
+        EXPECT_EQ (loaded.points[1].mAnchor.y, 0.0f);
+        EXPECT_EQ (loaded.points[1].mHandle2.x, 7.0f);
+    }
+
+    // A huge count over a long curve: both ways take one pass over the keys.
+    {
+        SxBezierCurve traced;
+        for (int i = 0; i < 5000; ++i)
+            traced.points.push_back (onAnchor ((float) i, (float) (i % 7)));
+        SxPropertySet parent;
+        traced.saveToPropertySet (parent, "curve");
+        auto nested = parent.getPropertySet ("curve");
+        nested.setValue ("PointCount", juce::var ("2000000000"));
+        parent.setPropertySet ("curve", nested);
+
+        SxBezierCurve loaded;
+        loaded.loadFromPropertySet (parent, "curve");
+        ASSERT_EQ (loaded.points.size(), 5000u * 6u + 3u);
+        EXPECT_EQ (loaded.points[4999].mAnchor.x, 4999.0f);
+        EXPECT_EQ (loaded.points[4999].mHandle1.y, 4999.0f - 7.0f * 714.0f);
+        EXPECT_EQ (loaded.points[5000].mAnchor.x, 0.0f);
     }
 
     // Text that is not XML is refused and leaves the curve alone.
