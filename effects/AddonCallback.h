@@ -33,8 +33,8 @@ public:
 
     Layer* getHost() const noexcept { return host; }
 
-protected:
-    bool flag = false;
+    // Set by owners that build the add-on's panel themselves: createUI builds nothing.
+    bool uiSuppressed = false;
 
 private:
     friend class Layer;

@@ -365,6 +365,12 @@ void Layer::prepareScratchImage (const LayerRenderRequest& renderRequest)
     prepareBuffer (scratchImage, renderRequest);
 }
 
+juce::Point<int> Layer::getOutputImageSize() const
+{
+    const std::scoped_lock lock (fieldLock);
+    return outputImage != nullptr ? juce::Point<int> (outputImage->getWidth(), outputImage->getHeight()) : juce::Point<int>();
+}
+
 void Layer::releaseOutputImage()
 {
     dropBuffer (outputImage, outputStale);

@@ -235,12 +235,17 @@ public:
     std::vector<AddonCallback*> getAddons() const;
     void addUpdateComponent (SxUpdateComponent* component) { updateComponents.push_back (component); }
 
+    // Guards the pointer and container fields a render reads (see the class notes); the
+    // add-ons guard what their part of the render reads with it too. Never held while
+    // calling into the layer.
+    std::mutex& getFieldLock() const noexcept { return fieldLock; }
+
+    // The size of the cached output (zero before the first render).
+    juce::Point<int> getOutputImageSize() const;
+
 protected:
     // Deletes the pages of the control panel with their controls.
     void deleteTabPages();
-
-    // Guards the pointer and container fields a render reads (see the class notes).
-    std::mutex& getFieldLock() const noexcept { return fieldLock; }
 
     // The buffers, for the render of this layer.
     SxImageRgbaBytes* getOutputImage() const noexcept { return outputImage.get(); }

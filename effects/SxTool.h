@@ -72,6 +72,9 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback (int) override {}
 
+    // The middle of the two touches of the pinch under way; all zero when none is.
+    SxPathPoint getPinchCenter() const noexcept { return pinchCenter; }
+
     // The options panel; owned by the tool.
     SxComponent* getOptionsPanel() const noexcept { return optionsPanel.get(); }
 

@@ -125,6 +125,27 @@ void SxImageRgbaBytes::compositeThroughMask (const SxImageRgbaBytes* src, const 
                    { return m * srcA / 255; });
 }
 
+void SxImageRgbaBytes::compositeThroughScaledMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect) noexcept
+{
+    if (! allPresent (this, src) || mask == nullptr || mask->isEmpty())
+        return;
+
+    if (mask->getWidth() == width && mask->getHeight() == height)
+    {
+        compositeThroughMask (src, mask, rect);
+        return;
+    }
+
+    const float sx = (float) mask->getWidth() / (float) width;
+    const float sy = (float) mask->getHeight() / (float) height;
+    forArea (areaOf (rect, std::min (width, src->width), std::min (height, src->height)), [&] (int x, int y)
+             {
+        std::uint8_t m = 0;
+        mask->sample (m, (float) x * sx, (float) y * sy, 1);
+        const auto s = src->getLinePointer (y)[x];
+        compositeWeighted (getLinePointer (y)[x], s, m * s.a / 255); });
+}
+
 void SxImageRgbaBytes::compositeThroughMaskWithOpacity (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, float opacity, const SxPixelRect* rect) noexcept
 {
     if (! allPresent (this, src) || mask == nullptr || mask->isEmpty())

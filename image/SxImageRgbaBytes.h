@@ -124,6 +124,9 @@ public:
     void blendFrom (const SxImageRgbaBytes* src, const SxPixelRect* rect = nullptr) noexcept;
     void blendFromWithOpacity (const SxImageRgbaBytes* src, float opacity, const SxPixelRect* rect = nullptr) noexcept;
     void compositeThroughMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
+    // The same with a mask of any size: each pixel weighs by the mask's bilinear sample
+    // at its position times the mask's size over this picture's.
+    void compositeThroughScaledMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
     void compositeThroughMaskWithOpacity (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, float opacity, const SxPixelRect* rect = nullptr) noexcept;
     void compositeThroughInvertedMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
     void fillThroughMask (SxRgbaPixel colour, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;

@@ -1610,12 +1610,58 @@ def draw_light_tool_picture(cv, name):
         draw_light_button(cv, name)
 
 
+# ---------------------------------------------------------------------------
+# Painting tools: the brush add-ons' two tool buttons and the eye-dropper pointer.
+
+
+def draw_mask_brush(cv, name):
+    """A round brush over a half-painted disc: brush-on paints the mask, the eraser
+    takes it away (its disc is hollow)."""
+    w, h = cv.w, cv.h
+    col = ACCENT if state_of(name) == "active" else NORMAL
+    eraser = "eraser" in name.lower()
+    # The mask: a soft disc at the lower left.
+    cv.circle(w * 0.36, h * 0.64, w * 0.22, col, 0.35)
+    if eraser:
+        cv.circle(w * 0.36, h * 0.64, w * 0.12, PANEL)
+        cv.circle(w * 0.36, h * 0.64, w * 0.12, col, 0.1)
+    g = Glyph(cv, w * 0.14, h * 0.1, w * 0.76, col)
+    if eraser:
+        g_eraser(g)
+    else:
+        g_brush(g)
+
+
+def draw_dropper_pointer(cv, name):
+    """The eye-dropper pointer: a dropper lying left, its tip at (1, 15) of 32 x 32,
+    white with a dark edge so it shows on any picture."""
+    dark, light = (0.08, 0.08, 0.08), (1.0, 1.0, 1.0)
+    for colour, grow in ((dark, 1.2), (light, 0.0)):
+        cv.polygon([(1.0 - grow * 0.8, 15.5), (8.0, 13.0 - grow), (8.0, 18.0 + grow)], colour)
+        cv.rrect(7.5 - grow, 12.5 - grow, 19.0 + grow, 18.5 + grow, 1.0, colour)
+        cv.rrect(18.5 - grow, 10.0 - grow, 21.5 + grow, 21.0 + grow, 1.0, colour)
+        cv.circle(26.0, 15.5, 4.8 + grow, colour)
+    # The drop of colour in the glass.
+    cv.rrect(9.0, 14.0, 15.0, 17.0, 0.8, ACCENT)
+
+
+PAINTING_TOOL_ART = {
+    "icon_Mtab_brush-on": draw_mask_brush,
+    "icon_Mtab_brush-on_active": draw_mask_brush,
+    "icon_Mtab_eraser": draw_mask_brush,
+    "icon_Mtab_eraser_active": draw_mask_brush,
+    "eyedropper_cursor": draw_dropper_pointer,
+}
+
+
 def draw_item(name):
     w, h = size_of(name)
     cv = Canvas(w, h)
     low = name.lower()
     if name in LIGHT_TOOL_SIZES:
         draw_light_tool_picture(cv, name)
+    elif name in PAINTING_TOOL_ART:
+        PAINTING_TOOL_ART[name](cv, name)
     elif low.startswith("doc_shadow"):
         draw_shadow_piece(cv, name)
     elif low.startswith("crop-circle"):

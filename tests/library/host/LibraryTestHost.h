@@ -130,6 +130,9 @@ struct LibraryHostComponent : CorvaneBWAppComponent
 
     bool usesToolTabs() const override { return showsToolTabs; }
 
+    // Host mode 7 (the touch host) switches the tools' two-finger pinch on.
+    void setHostMode (int mode) { hostMode = mode; }
+
     // Pictures are fitted into this box for the document view; the product's unless set.
     juce::Rectangle<float> getWorkingPictureBounds() const override
     {

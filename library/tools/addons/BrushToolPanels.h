@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class Layer;
+class SxSlider;
+class SxTool;
+
+// The panels of the brush add-ons' two tools: a size row, "Mask:" and the Fill, Clear
+// and Invert buttons, reporting to the host layer.
+namespace corvane::brush_panels
+{
+inline constexpr const char* brushOnTooltip = "Remove the effect on specific parts of the image.";
+inline constexpr const char* brushOffTooltip = "Add back the effect that was removed.";
+inline constexpr const char* sizeTooltip = "Changes the diameter of the brush.";
+
+// The button pictures of the two tools, from the compiled-in catalogue.
+struct ToolImages
+{
+    juce::Image normal, over, down;
+};
+ToolImages brushOnImages();
+ToolImages brushOffImages();
+
+// Places a tool the add-ons made: added to the host, its bounds and tooltip.
+void placeTool (Layer& host, SxTool& tool, const juce::String& bounds, const juce::String& tooltip);
+
+struct SizeSliders
+{
+    SxSlider* brushOn = nullptr;
+    SxSlider* brushOff = nullptr;
+};
+
+// Fills both tools' option panels; the sliders show size (5 to 250) and the host layer
+// listens to every slider and button.
+SizeSliders addPanelRows (Layer& host, SxTool& brushOn, SxTool& brushOff, float size, const juce::String& brushOnSizeTooltip);
+
+// The '[' and ']' keys on a size within the slider's range, stepping by a tenth of its
+// maximum (truncated); false for other keys and when the size is at that end already.
+bool stepSize (float& size, const juce::Slider& range, const juce::KeyPress& key);
+
+} // namespace corvane::brush_panels

@@ -1,0 +1,173 @@
+// The add-ons' part of a render runs on the render thread while the user goes on
+// painting on the message thread: what either thread reads of the other's data is
+// guarded, and the picture rendered at the end shows the final mask or strokes.
+
+#include "library/tools/painting/PaintingTestSupport.h"
+
+#include "library/tools/addons/BrushAddon.h"
+#include "library/tools/addons/BrushPointListAddon.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using corvane::test::PaintingFixture;
+using corvane::test::solidPicture;
+using corvane::test::TestEffectLayer;
+
+namespace
+{
+// Keeps the render thread inside the add-on's part of the render, doing it again and
+// again, until the message thread has done its painting.
+struct OverlappingRender
+{
+    template <typename Part>
+    void run (const Part& part)
+    {
+        if (std::this_thread::get_id() != messageThread)
+        {
+            insidePart = true;
+            for (int round = 0; ! paintingDone && round < 1000000; ++round)
+                part();
+        }
+        part();
+    }
+
+    // True once the render thread is in the add-on's part (false after the hang guard).
+    bool waitUntilInside() const
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (corvane::test::hangGuardMs);
+        while (! insidePart && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        return insidePart;
+    }
+
+    const std::thread::id messageThread = std::this_thread::get_id();
+    std::atomic<bool> insidePart { false }, paintingDone { false };
+};
+
+bool samePixels (const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() && std::memcmp (a.getData(), b.getData(), a.getNumPixels() * sizeof (SxRgbaPixel)) == 0;
+}
+
+struct AddonRenderFixture : PaintingFixture
+{
+    // Starts a full render on the render thread and waits until it is inside the part.
+    void startRender()
+    {
+        layer->holdRenders();
+        host.main().requestRender();
+        ASSERT_TRUE (layer->waitForHeldRender());
+        layer->releaseRenders();
+        ASSERT_TRUE (overlap.waitUntilInside());
+        ASSERT_TRUE (host.main().isRendering());
+    }
+
+    // One of eight strokes across the picture.
+    void paintStroke (int i)
+    {
+        const auto y = 60.0f + (float) (i % 8) * 35.0f;
+        host.press (40.0f, y);
+        host.drag (300.0f, y + 10.0f);
+        host.drag (560.0f, y);
+        host.release (560.0f, y);
+    }
+
+    void finishRender()
+    {
+        overlap.paintingDone = true;
+        ASSERT_TRUE (host.runUntil ([this]
+                                    { return ! host.main().isRendering(); }));
+        // The held render, and the completion's render of what changed meanwhile.
+        EXPECT_GE (layer->getRenderThreads().size(), 2u);
+    }
+
+    // The picture as rendered now, and what it should be for the mask.
+    void expectRenderedThrough (const SxImageAlphaByte& mask)
+    {
+        auto* rendered = host.main().getRenderedPicture();
+        ASSERT_NE (rendered, nullptr);
+        corvane::Retained<SxImageRgbaBytes> expected (host.main().getWorkingPicture()->clone());
+        expected->compositeThroughMask (overlay.get(), &mask);
+        EXPECT_TRUE (samePixels (*rendered, *expected));
+    }
+
+    TestEffectLayer* layer = nullptr;
+    OverlappingRender overlap;
+    corvane::Retained<SxImageRgbaBytes> overlay = solidPicture (640, 480, SxRgbaPixel (255, 0, 0, 255));
+};
+} // namespace
+
+TEST_F (AddonRenderFixture, TheBrushMaskIsAppliedOnTheRenderThreadWhileTheUserPaints)
+{
+    auto effect = std::make_unique<TestEffectLayer>();
+    auto* addon = new BrushAddon (effect.get(), false);
+    layer = &installOwner (std::move (effect));
+    layer->createTools();
+    layer->renderHook = [this, addon] (const LayerRenderRequest& request, SxImageRgbaBytes& output)
+    { overlap.run ([&]
+                   { addon->applyMask (request, &output, overlay.get()); }); };
+    host.activate (*addon->brushOnTool);
+
+    startRender();
+    for (int i = 0; i < 40; ++i)
+    {
+        // A new picture replaces the mask under the render now and then.
+        if (i % 15 == 14)
+            addon->imageChanged (host.main().getWorkingPicture(), false);
+        paintStroke (i);
+    }
+    finishRender();
+
+    ASSERT_NE (addon->getMask(), nullptr);
+    EXPECT_GT (addon->getMask()->getValue (300, 95), 0);
+    expectRenderedThrough (*addon->getMask());
+}
+
+TEST_F (AddonRenderFixture, TheStrokesAreDrawnOnTheRenderThreadWhileTheUserPaints)
+{
+    auto effect = std::make_unique<TestEffectLayer>();
+    auto* addon = new BrushPointListAddon (effect.get(), false);
+    layer = &installOwner (std::move (effect));
+    layer->createTools();
+    corvane::Retained<SxImageAlphaByte> renderMask (SxImageAlphaByte::create (640, 480));
+    layer->renderHook = [this, addon, &renderMask] (const LayerRenderRequest& request, SxImageRgbaBytes& output)
+    {
+        overlap.run ([&]
+                     {
+            renderMask->fill (addon->filled ? 255 : 0);
+            addon->drawStrokes (renderMask.get(), 3);
+            output.copyFrom (request.inputImage);
+            output.compositeThroughMask (overlay.get(), renderMask.get()); });
+    };
+    BrushPointListAddon::sharedBrushSize = 30.0f;
+    addon->brushOnTool->setBrushSize (30.0f);
+    host.activate (*addon->brushOnTool);
+
+    const auto invert = corvane::test::LibraryHost::find<juce::Button> (*addon->brushOnTool->getOptionsPanel(), "invertButton1");
+    const auto from = solidPicture (640, 480, {}), to = solidPicture (1280, 960, {});
+    startRender();
+    for (int i = 0; i < 40; ++i)
+    {
+        // The panel's buttons and a render at another size change the list meanwhile.
+        if (i % 10 == 9)
+            layer->buttonClicked (invert);
+        if (i % 7 == 6)
+        {
+            addon->mapGeometry (from.get(), to.get());
+            addon->unmapGeometry (from.get(), to.get());
+        }
+        paintStroke (i);
+    }
+    finishRender();
+
+    EXPECT_EQ (addon->getStrokes().size(), 40u);
+    corvane::Retained<SxImageAlphaByte> expected (SxImageAlphaByte::create (640, 480));
+    expected->fill (addon->filled ? 255 : 0);
+    addon->drawStrokes (expected.get(), 0);
+    expectRenderedThrough (*expected);
+}
