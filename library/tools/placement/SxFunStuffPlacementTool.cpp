@@ -44,21 +44,6 @@ bool SxFunStuffPlacementTool::isListedItem (const SxFunItem* item)
     return std::find (items.begin(), items.end(), item) != items.end();
 }
 
-void SxFunStuffPlacementTool::fillDisc (juce::Graphics& g, SxPathPoint centre, float diameter, juce::Colour colour)
-{
-    g.setColour (colour);
-    g.fillEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter);
-}
-
-void SxFunStuffPlacementTool::drawOutline (juce::Graphics& g, SxFunItem& item, float thickness)
-{
-    const auto c0 = toView (item.corners[0]), c1 = toView (item.corners[1]), c2 = toView (item.corners[2]), c3 = toView (item.corners[3]);
-    g.drawLine (c0.x, c0.y, c2.x, c2.y, thickness);
-    g.drawLine (c2.x, c2.y, c3.x, c3.y, thickness);
-    g.drawLine (c3.x, c3.y, c1.x, c1.y, thickness);
-    g.drawLine (c1.x, c1.y, c0.x, c0.y, thickness);
-}
-
 void SxFunStuffPlacementTool::drawButtonImage (juce::Graphics& g, const char* name, SxPathPoint at)
 {
     const auto& image = corvane::canvas::catalogueImage (name);
@@ -69,7 +54,11 @@ void SxFunStuffPlacementTool::drawButtonImage (juce::Graphics& g, const char* na
 }
 
 //==============================================================================
-void SxFunStuffPlacementTool::bringSelectedToFront()
+void SxFunStuffPlacementTool::bringSelectedToFront() { moveSelected (true); }
+
+void SxFunStuffPlacementTool::sendSelectedToBack() { moveSelected (false); }
+
+void SxFunStuffPlacementTool::moveSelected (bool toFront)
 {
     if (itemCallback == nullptr)
         return;
@@ -80,23 +69,8 @@ void SxFunStuffPlacementTool::bringSelectedToFront()
 
     auto* item = items[(size_t) currentIndex];
     items.erase (items.begin() + currentIndex);
-    items.push_back (item);
-    currentIndex = (int) items.size() - 1;
-}
-
-void SxFunStuffPlacementTool::sendSelectedToBack()
-{
-    if (itemCallback == nullptr)
-        return;
-
-    auto& items = itemCallback->getItems (this);
-    if (! juce::isPositiveAndBelow (currentIndex, (int) items.size()) || items.size() < 2)
-        return;
-
-    auto* item = items[(size_t) currentIndex];
-    items.erase (items.begin() + currentIndex);
-    items.insert (items.begin(), item);
-    currentIndex = 0;
+    items.insert (toFront ? items.end() : items.begin(), item);
+    currentIndex = toFront ? (int) items.size() - 1 : 0;
 }
 
 void SxFunStuffPlacementTool::setSelectedItem (SxFunItem* item)
@@ -162,28 +136,29 @@ SxPathPoint SxFunStuffPlacementTool::getItemButtonPosition (SxFunItem* item, SxT
     for (int i = 0; i < 4; ++i)
         c[i] = doc->imagePointToView (item->corners[i]);
 
-    const auto m = midpoint (c[0], c[2]);
-    const auto u = unitVector (c[0], c[2]);
+    return placeItemButton (item, midpoint (c[0], c[2]), unitVector (c[0], c[2]), midpoint (c[1], c[3]), offset, kind, isWideEnoughForButtons (item, doc));
+}
+
+SxPathPoint SxFunStuffPlacementTool::placeItemButton (const SxFunItem* item, SxPathPoint anchor, SxPathPoint direction, SxPathPoint bottomMiddle, float offset, int kind, bool wideEnough)
+{
     const float h = offset / 2.0f;
     const bool clone = hasButton (item, SxFunItem::cloneToolButton);
     const int n = 1 + ((hasButton (item, SxFunItem::editToolButton) || hasButton (item, SxFunItem::lockToolButton)) ? 1 : 0) + (clone ? 1 : 0);
-    const auto along = [&m, &u] (float distance)
-    { return SxPathPoint (m.x + u.x * distance, m.y + u.y * distance); };
+    const auto along = [&anchor, &direction] (float distance)
+    { return SxPathPoint (anchor.x + direction.x * distance, anchor.y + direction.y * distance); };
 
     switch (kind)
     {
         case closeItemButton:
-            if (n == 2 && isWideEnoughForButtons (item, doc))
-                return along (clone ? -h : h);
-            return m;
+            return n == 2 && wideEnough ? along (clone ? -h : h) : anchor;
         case editOrLockItemButton:
             return along (n == 3 ? -offset : -h);
         case cloneItemButton:
             return along (n == 3 ? offset : h);
         case resetItemButton:
-            return midpoint (c[1], c[3]);
+            return bottomMiddle;
         default:
-            return m;
+            return anchor;
     }
 }
 
@@ -230,12 +205,12 @@ void SxFunStuffPlacementTool::paintOverlay (juce::Graphics& g, const SxPixelRect
         if (showAllFrames)
         {
             g.setColour (shade);
-            drawOutline (g, *item, 2.0f);
+            drawEdges (g, *item, 2.0f);
         }
         else if (item == hoverItem && showHoverFrame)
         {
             g.setColour (shade.withAlpha ((juce::uint8) 150));
-            drawOutline (g, *item, 1.1f);
+            drawEdges (g, *item, 1.1f);
         }
     }
 
@@ -255,7 +230,7 @@ void SxFunStuffPlacementTool::paintOverlay (juce::Graphics& g, const SxPixelRect
         item->updateCorners();
         const auto shade = item->isCurrentlyLocked ? lockedGrey : juce::Colours::white;
         g.setColour (shade);
-        drawOutline (g, *item, 2.0f);
+        drawEdges (g, *item, 2.0f);
 
         if (! combinedCornerHandles)
             paintRotateHandle (g, area, item);
@@ -424,25 +399,26 @@ void SxFunStuffPlacementTool::pressItems (const juce::MouseEvent&, std::vector<S
     selectByHit (items);
 }
 
-void SxFunStuffPlacementTool::selectByHit (std::vector<SxFunItem*>& items)
+SxFunItem* SxFunStuffPlacementTool::findTopmostAt (const std::vector<SxFunItem*>& items, SxPathPoint p, const ItemFilter& accept)
 {
-    SxFunItem* hit = nullptr;
-
     for (const bool locked : { false, true })
     {
-        for (auto it = items.rbegin(); it != items.rend() && hit == nullptr; ++it)
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
         {
             auto* item = *it;
-            if (item == nullptr || item->isCurrentlyLocked != locked)
+            if (item == nullptr || item->isCurrentlyLocked != locked || (accept != nullptr && ! accept (item)))
                 continue;
             item->updateCorners();
-            if (item->containsPoint (pointerImagePosition))
-                hit = item;
+            if (item->containsPoint (p))
+                return item;
         }
-        if (hit != nullptr)
-            break;
     }
+    return nullptr;
+}
 
+void SxFunStuffPlacementTool::selectByHit (std::vector<SxFunItem*>& items)
+{
+    auto* hit = findTopmostAt (items, pointerImagePosition);
     setSelectedItem (hit);
     currentItem = hit;
     repaintTarget();
@@ -631,27 +607,17 @@ void SxFunStuffPlacementTool::handleMouseMove (const juce::MouseEvent& e)
     lastViewPoint = corvane::canvas::viewPointOf (e);
     pointerImagePosition = toPicture (lastViewPoint);
 
-    SxFunItem* hover = nullptr;
-    for (const bool locked : { false, true })
-    {
-        for (auto it = items.rbegin(); it != items.rend() && hover == nullptr; ++it)
-        {
-            auto* item = *it;
-            if (item == nullptr || item->isCurrentlyLocked != locked)
-                continue;
-            item->updateCorners();
-            if (item->containsPoint (pointerImagePosition))
-                hover = item;
-        }
-        if (hover != nullptr)
-            break;
-    }
+    moveHover (hoverItem, items, pointerImagePosition);
+}
 
-    if (hover == hoverItem)
+void SxFunStuffPlacementTool::moveHover (SxFunItem*& remembered, const std::vector<SxFunItem*>& items, SxPathPoint p, const ItemFilter& accept)
+{
+    auto* hover = findTopmostAt (items, p, accept);
+    if (hover == remembered)
         return;
 
     // A remembered hover the owner has dropped since is not read.
-    auto* old = std::exchange (hoverItem, hover);
+    auto* old = std::exchange (remembered, hover);
     auto region = SxDirtyRect::unset();
     if (old != nullptr && std::find (items.begin(), items.end(), old) != items.end())
         region = old->getBounds();
@@ -660,7 +626,7 @@ void SxFunStuffPlacementTool::handleMouseMove (const juce::MouseEvent& e)
         const auto b = hover->getBounds();
         region.add (b.left, b.top, b.right, b.bottom);
     }
-    if (region.isSentinel())
+    if (region.isSentinel() || document == nullptr)
         return;
 
     region.expand (5.0f * getZoom());

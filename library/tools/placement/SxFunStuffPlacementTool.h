@@ -3,6 +3,7 @@
 #include "library/tools/decorations/SxFunItem.h"
 #include "library/tools/placement/SxPlacementTool.h"
 
+#include <functional>
 #include <vector>
 
 class SxFunStuffPlacementTool;
@@ -105,13 +106,25 @@ protected:
     bool isListedItem (const SxFunItem* item);
     // The selected item's buttons, each 23 x 23 view pixels centred on its position.
     void drawButtonImage (juce::Graphics&, const char* name, SxPathPoint at);
-    static void fillDisc (juce::Graphics&, SxPathPoint centre, float diameter, juce::Colour colour);
-    void drawOutline (juce::Graphics&, SxFunItem& item, float thickness);
+    // The button of that kind in a row through anchor along the unit direction: close in
+    // the middle, edit or lock before it, clone after it, as the item's buttons give;
+    // reset at bottomMiddle.
+    static SxPathPoint placeItemButton (const SxFunItem* item, SxPathPoint anchor, SxPathPoint direction, SxPathPoint bottomMiddle, float offset, int kind, bool wideEnough);
+
+    using ItemFilter = std::function<bool (SxFunItem*)>;
+    // The last unlocked item of the list that contains the picture point, else the last
+    // locked one; only items the filter accepts (every item without one) count.
+    static SxFunItem* findTopmostAt (const std::vector<SxFunItem*>& items, SxPathPoint p, const ItemFilter& accept = {});
+    // Makes the topmost item at the picture point the remembered hover; when that
+    // changes, repaints the old and the new one's bounds, united and grown by 5 x zoom.
+    // An old hover the list no longer holds is not read.
+    void moveHover (SxFunItem*& remembered, const std::vector<SxFunItem*>& items, SxPathPoint p, const ItemFilter& accept = {});
 
 private:
     void pressItems (const juce::MouseEvent&, std::vector<SxFunItem*>& items);
     void selectByHit (std::vector<SxFunItem*>& items);
     void cloneCurrent (std::vector<SxFunItem*>& items);
+    void moveSelected (bool toFront);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxFunStuffPlacementTool)
 };

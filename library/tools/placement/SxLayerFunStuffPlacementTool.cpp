@@ -340,52 +340,23 @@ SxPathPoint SxLayerFunStuffPlacementTool::getItemButtonPosition (SxFunItem* item
     const auto theta = (float) item->orientation;
     const auto m = midpoint (c[0], c[2]);
     const SxPathPoint anchor (m.x + offset * std::sin (theta), m.y + offset * std::cos (theta));
-    const SxPathPoint e (std::cos (theta), -std::sin (theta));
-    const float h = offset / 2.0f;
-    const bool clone = hasButton (item, SxFunItem::cloneToolButton);
-    const int n = 1 + ((hasButton (item, SxFunItem::editToolButton) || hasButton (item, SxFunItem::lockToolButton)) ? 1 : 0) + (clone ? 1 : 0);
-    const auto along = [&anchor, &e] (float distance)
-    { return SxPathPoint (anchor.x + e.x * distance, anchor.y + e.y * distance); };
-
-    switch (kind)
-    {
-        case closeItemButton:
-            if (n == 2 && isWideEnoughForButtons (item))
-                return along (clone ? -h : h);
-            return anchor;
-        case editOrLockItemButton:
-            return along (n == 3 ? -offset : -h);
-        case cloneItemButton:
-            return along (n == 3 ? offset : h);
-        case resetItemButton:
-            return midpoint (c[1], c[3]);
-        default:
-            return anchor;
-    }
+    return placeItemButton (item, anchor, { std::cos (theta), -std::sin (theta) }, midpoint (c[1], c[3]), offset, kind, isWideEnoughForButtons (item));
 }
 
 void SxLayerFunStuffPlacementTool::drawItemFrame (juce::Graphics& g, const SxPixelRect& area, SxPlacement& placement, bool withHandles, bool withSideHandles, bool locked, float alpha)
 {
     placement.updateCorners();
-    const auto c0 = toView (placement.corners[0]), c1 = toView (placement.corners[1]), c2 = toView (placement.corners[2]), c3 = toView (placement.corners[3]);
-    const auto outline = [&] (float thickness)
-    {
-        g.drawLine (c0.x, c0.y, c2.x, c2.y, thickness);
-        g.drawLine (c2.x, c2.y, c3.x, c3.y, thickness);
-        g.drawLine (c3.x, c3.y, c1.x, c1.y, thickness);
-        g.drawLine (c1.x, c1.y, c0.x, c0.y, thickness);
-    };
     const juce::uint8 grey = locked ? 140 : 200;
 
     g.setColour (juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) (int) (alpha * (withHandles ? 100.0f : 45.0f))));
-    outline (3.0f);
+    drawEdges (g, placement, 3.0f);
     g.setColour (juce::Colour (grey, grey, grey, (juce::uint8) (int) (alpha * 255.0f)));
-    outline (withHandles ? 2.0f : 1.0f);
+    drawEdges (g, placement, withHandles ? 2.0f : 1.0f);
 
     if (! withHandles)
         return;
 
-    const SxPathPoint points[] = { c0, c1, c2, c3, toView (placement.centre) };
+    const SxPathPoint points[] = { toView (placement.corners[0]), toView (placement.corners[1]), toView (placement.corners[2]), toView (placement.corners[3]), toView (placement.centre) };
     for (const auto& p : points)
         fillDisc (g, p, 12.0f, juce::Colour ((juce::uint8) 128, 128, 128, (juce::uint8) 255));
     for (const auto& p : points)
@@ -449,22 +420,7 @@ void SxLayerFunStuffPlacementTool::paintOverlay (juce::Graphics& g, const SxPixe
     }
 
     if (dragMode == rubberBand)
-    {
-        auto r = corvane::canvas::imageRectToView (*document, spanned (bandAnchor, rubberBandCorner));
-        const auto outline = [&g] (const SxDirtyRect& rect)
-        { g.drawRect (rect.left, rect.top, (float) (int) (rect.right - rect.left + 1.0f), (float) (int) (rect.bottom - rect.top + 1.0f), 1.0f); };
-
-        g.setColour (juce::Colour ((juce::uint8) 255, 255, 255, (juce::uint8) 85));
-        g.fillRect (r.left, r.top, (float) (int) (r.right - r.left + 1.0f), (float) (int) (r.bottom - r.top + 1.0f));
-        g.setColour (juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) 55));
-        outline (r);
-        r.expand (1.0f);
-        g.setColour (juce::Colours::white);
-        outline (r);
-        r.expand (1.0f);
-        g.setColour (juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) 55));
-        outline (r);
-    }
+        paintRubberBand (g, bandAnchor, rubberBandCorner);
 }
 
 bool SxLayerFunStuffPlacementTool::hitTest (SxPathPoint p)
@@ -724,18 +680,13 @@ void SxLayerFunStuffPlacementTool::pressGroup (bool& toHit)
 
 void SxLayerFunStuffPlacementTool::selectByHit (bool ctrl)
 {
-    const auto all = getAllItems();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
+    // Locked decorations are selected through the layers panel only.
+    if (auto* hit = findTopmostAt (getAllItems(), pointerPicturePosition, [this] (SxFunItem* item)
+                                   { return ! item->isCurrentlyLocked && isVisibleItem (item); }))
     {
-        auto* item = *it;
-        item->updateCorners();
-        // Locked decorations are selected through the layers panel only.
-        if (! item->isCurrentlyLocked && item->containsPoint (pointerPicturePosition) && isVisibleItem (item))
-        {
-            selectItem (item, ctrl);
-            repaintTarget();
-            return;
-        }
+        selectItem (hit, ctrl);
+        repaintTarget();
+        return;
     }
 
     dragMode = idle;
@@ -999,36 +950,8 @@ void SxLayerFunStuffPlacementTool::handleMouseMove (const juce::MouseEvent& e)
     lastViewPoint = corvane::canvas::viewPointOf (e);
     pointerPicturePosition = toPicture (lastViewPoint);
 
-    SxFunItem* hover = nullptr;
-    for (const bool locked : { false, true })
-    {
-        for (auto it = all.rbegin(); it != all.rend() && hover == nullptr; ++it)
-        {
-            auto* item = *it;
-            if (item->isCurrentlyLocked != locked || ! isVisibleItem (item))
-                continue;
-            item->updateCorners();
-            if (item->containsPoint (pointerPicturePosition))
-                hover = item;
-        }
-        if (hover != nullptr)
-            break;
-    }
-
-    if (hover == hoveredItem)
-        return;
-
-    auto* old = std::exchange (hoveredItem, hover);
-    auto region = SxDirtyRect::unset();
-    if (old != nullptr && std::find (all.begin(), all.end(), old) != all.end())
-        region = old->getBounds();
-    if (hover != nullptr)
-        unite (region, hover->getBounds());
-    if (region.isSentinel())
-        return;
-
-    region.expand (5.0f * getZoom());
-    corvane::canvas::repaintImageRect (document.get(), region);
+    moveHover (hoveredItem, all, pointerPicturePosition, [this] (SxFunItem* item)
+               { return isVisibleItem (item); });
 }
 
 //==============================================================================
@@ -1069,16 +992,7 @@ bool SxLayerFunStuffPlacementTool::handleKeyPress (const juce::KeyPress& key)
         return false;
     }
 
-    ++keyNudgeCount;
-    const float step = keyNudgeCount > 20 ? 5.0f : 1.0f;
-
-    auto region = getItemsBounds (nudgedItems);
-    for (auto* item : nudgedItems)
-    {
-        item->centre = SxPathPoint (item->centre.x + (float) dx * step, item->centre.y + (float) dy * step);
-        item->updateCorners();
-    }
-    unite (region, getItemsBounds (nudgedItems));
+    auto region = nudgeCentres (nudgedItems, keyNudgeCount, dx, dy, [] (SxFunItem*, const SxPlacement&) {});
     region.expand (marginFor (nudgedItems));
 
     if (liveCommit)
@@ -1090,15 +1004,7 @@ bool SxLayerFunStuffPlacementTool::handleKeyPress (const juce::KeyPress& key)
     return true;
 }
 
-bool SxLayerFunStuffPlacementTool::handleKeyStateChange (bool keyDown)
-{
-    if (keyDown || ! keyNudging)
-        return false;
-
-    keyNudgeCount = 0;
-    startTimer (nudgeTimerId, 1000);
-    return true;
-}
+bool SxLayerFunStuffPlacementTool::handleKeyStateChange (bool keyDown) { return restartNudgeTimer (keyDown, keyNudging, keyNudgeCount, 1000); }
 
 void SxLayerFunStuffPlacementTool::timerCallback (int timerId)
 {
