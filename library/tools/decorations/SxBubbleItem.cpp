@@ -208,6 +208,10 @@ void SxBubbleItem::fillEditor (SxComponent* c)
     textEditor->setBounds (8, 10, 304, 176);
     textEditor->setTextToShowWhenEmpty ("Bubble Text....", juce::Colour (105, 105, 105));
     textEditor->setMultiLine (true, true);
+    // The editor keeps the text colour current at each insertion, and the panel has no
+    // parent (so the framework's default look) until the call-out shows it over the
+    // main window's white text boxes: the colour is fixed here instead.
+    textEditor->setColour (juce::TextEditor::textColourId, juce::Colours::black);
     textEditor->addListener (this);
     textEditor->setText (text, false);
     c->addAndMakeVisible (textEditor);

@@ -454,6 +454,16 @@ TEST_F (DecorationItems, TheEditorOpensWithoutANestedLoopAndClosesOrGoesWithItsI
     EXPECT_EQ (box->getContent(), bubble->getEditorPanel());
     EXPECT_NE (bubble->getRenderedImage(), nullptr) << "rendered before opening";
 
+    // The text given before the editor was ever shown is readable in it.
+    auto* editor = bubble->textEditor;
+    const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    int ink = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            ink += shot.getPixelAt (x, y).getBrightness() < 0.4f ? 1 : 0;
+    EXPECT_EQ (editor->getText(), bubble->text);
+    EXPECT_GT (ink, 50) << "dark text on the editor's white";
+
     // Closing runs the rest: the box goes and the item hears of it.
     box->dismiss();
     EXPECT_FALSE (bubble->isEditorShowing());
