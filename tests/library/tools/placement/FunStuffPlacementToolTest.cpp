@@ -225,6 +225,26 @@ TEST_F (FunStuffTool, ANarrowDecorationOffersOnlyCloseAndReset)
     host.release (450.0f, 350.0f);
 }
 
+TEST_F (FunStuffTool, ADecorationTheOwnerDropsIsForgottenByTheDragAndTheHover)
+{
+    select (1);
+    host.move (450.0f, 350.0f);
+    EXPECT_EQ (tool->hoverItem, owner->items[1]);
+    host.press (450.0f, 350.0f);
+    EXPECT_EQ (tool->dragMode, SxFunStuffPlacementTool::grabMove);
+
+    // The owner deletes it behind the tool's back, as an undo would.
+    auto* gone = owner->items[1];
+    std::erase (owner->items, gone);
+    delete gone;
+
+    host.drag (470.0f, 360.0f);
+    host.release (470.0f, 360.0f);
+    EXPECT_EQ (owner->countCalls ("itemChanged"), 0);
+    host.move (200.0f, 150.0f);
+    EXPECT_EQ (tool->hoverItem, owner->items[0]);
+}
+
 TEST_F (FunStuffTool, APressNearerTheCloseButtonThanACornerCloses)
 {
     // A 24 x 20 decoration: its close button (the edge's middle) lies 12 from two corners.

@@ -3,6 +3,7 @@
 // arrow keys and committed a second after the keys rest.
 
 #include "PlacementTestSupport.h"
+#include "effects/SpotlightEllipse.h"
 #include "library/tools/placement/SxLayerFunStuffPlacementTool.h"
 
 #include <cmath>
@@ -135,6 +136,21 @@ TEST_F (LayerFunStuffTool, DecorationsAreFoundInTheDecorationLayersAndSelectedTh
     EXPECT_TRUE (bare.getAllItems().empty());
     EXPECT_FALSE (bare.handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_EQ (host.main().getLayerManager()->getNumLayers(), 5);
+
+    select ({});
+    const juce::Point<float> corner (100.0f, 120.0f);
+    const auto plain = pixel (corner.x, corner.y);
+    select ({ 0 });
+    EXPECT_TRUE (nearColour (pixel (corner.x, corner.y), juce::Colours::white, 10)) << "the tool's handle";
+    host.activate (bare);
+    EXPECT_EQ (pixel (corner.x, corner.y), plain) << "no handle without a panel";
+    host.activate (*tool);
+
+    // Nor without a layer manager.
+    SxLayerFunStuffPlacementTool noStack ("noStack", {}, {}, {});
+    noStack.setLayersPanel (panel);
+    EXPECT_TRUE (noStack.getAllItems().empty());
+    EXPECT_TRUE (noStack.getSelectedItems().empty());
 }
 
 TEST_F (LayerFunStuffTool, TwoSelectedGetFaintFramesAndTheGroupFrameTheHandles)
@@ -169,6 +185,14 @@ TEST_F (LayerFunStuffTool, TheHoverFrameOfAnUnselectedDecorationShowsWhileThePoi
     host.move (host.main(), outside);
     EXPECT_FALSE (view.isMouseOver (false));
     EXPECT_EQ (pixel (300, 300), plain) << "pointer outside the view";
+
+    // A hovered decoration its layer drops (an undo) is not read by the next move.
+    host.move (view, { 350, 300 });
+    EXPECT_EQ (tool->hoveredItem, &item (1));
+    layers[1]->items.clear();
+    layers[1]->item.reset();
+    host.move (view, { 150, 150 });
+    EXPECT_EQ (tool->hoveredItem, &item (0));
 }
 
 TEST_F (LayerFunStuffTool, ShiftLocksAMoveToItsAxisAndEdgesResizeOnlyFreeAspectDecorations)
@@ -190,6 +214,7 @@ TEST_F (LayerFunStuffTool, ShiftLocksAMoveToItsAxisAndEdgesResizeOnlyFreeAspectD
     // The right edge's middle of a fixed-aspect decoration is no handle...
     host.press (219, 150);
     EXPECT_EQ (tool->dragMode, SxPlacementTool::moving);
+    EXPECT_EQ (tool->axisLock, 0) << "the next press frees the axis";
     host.release (219, 150);
 
     // ...of a free-aspect one it is, and it stops at 50 x 50.
@@ -201,6 +226,58 @@ TEST_F (LayerFunStuffTool, ShiftLocksAMoveToItsAxisAndEdgesResizeOnlyFreeAspectD
     host.release (100, 150);
     EXPECT_FLOAT_EQ (item (0).scale.x, 50.0f);
     EXPECT_FLOAT_EQ (item (0).scale.y, 60.0f);
+}
+
+TEST_F (LayerFunStuffTool, CornersScaleAndTurnOneDecorationOrTheWholeGroup)
+{
+    // Decoration 0 spans (100, 120) - (200, 180): its bottom-right corner pulled out along
+    // the diagonal to twice the distance from the centre doubles it without turning.
+    select ({ 0 });
+    const auto snapshots = host.main().settingsSnapshots;
+    gesture ({ 200, 180 }, { 250, 210 });
+    EXPECT_NEAR (item (0).scale.x, 200.0f, 1.0f);
+    EXPECT_NEAR (item (0).scale.y, 120.0f, 1.0f);
+    EXPECT_NEAR (item (0).orientation, 0.0, 0.01);
+    EXPECT_FLOAT_EQ (item (0).centre.x, 150.0f);
+    ASSERT_EQ (layers[0]->countCalls ("itemChanged"), 1);
+    EXPECT_EQ (layers[0]->getCalls ("itemChanged")[0].args[4], "true");
+    EXPECT_EQ (host.main().settingsSnapshots, snapshots + 1);
+
+    // Swung round at the same distance it turns by the angle swept; a step onto the
+    // centre leaves no distance to divide by and scales nothing.
+    item (0).updateCorners();
+    host.press (250, 210);
+    host.drag (150, 150);
+    EXPECT_TRUE (std::isfinite (item (0).scale.x));
+    host.drag (210, 250);
+    host.release (210, 250);
+    EXPECT_NEAR (item (0).orientation, std::atan2 (60.0, 100.0) - std::atan2 (100.0, 60.0), 0.01);
+    EXPECT_NEAR (item (0).scale.x, 200.0f, 1.0f);
+
+    // Two selected: a corner of the group frame scales both about the group's centre.
+    item (0).scale = SxPathPoint (100.0f, 60.0f);
+    item (0).orientation = 0.0;
+    item (0).updateCorners();
+    select ({ 0, 1 });
+    tool->selectedLayerChanged (nullptr);
+    const auto group = tool->groupPlacement;
+    const auto corner = group.corners[3];
+    const SxPathPoint pulled (group.centre.x + (corner.x - group.centre.x) * 1.2f, group.centre.y + (corner.y - group.centre.y) * 1.2f);
+    gesture ({ corner.x, corner.y }, { pulled.x, pulled.y });
+    // Pointer positions are whole pixels, so the frame may turn by a hair.
+    for (int i : { 0, 1 })
+    {
+        SCOPED_TRACE (i);
+        const SxPathPoint was = i == 0 ? SxPathPoint (150.0f, 150.0f) : SxPathPoint (350.0f, 300.0f);
+        EXPECT_NEAR (item (i).scale.x, 120.0f, 0.5f);
+        EXPECT_NEAR (item (i).scale.y, 72.0f, 0.5f);
+        EXPECT_NEAR (item (i).centre.x, group.centre.x + (was.x - group.centre.x) * 1.2f, 1.0f);
+        EXPECT_NEAR (item (i).centre.y, group.centre.y + (was.y - group.centre.y) * 1.2f, 1.0f);
+        EXPECT_NEAR (item (i).orientation, 0.0, 0.01);
+        EXPECT_EQ (layers[(size_t) i]->countCalls ("itemChanged"), 1);
+    }
+    const float k = item (0).scale.x / 100.0f;
+    EXPECT_NEAR (corvane::pointDistance (item (0).centre, item (1).centre), k * 250.0f, 0.1f) << "spread as much as they grew";
 }
 
 TEST_F (LayerFunStuffTool, ArrowNudgesCommitOnceASecondAfterTheKeysRest)
