@@ -122,7 +122,14 @@ struct FunStuffTool : LibraryHostFixture
         host.release (to.x, to.y, mods);
     }
 
-    juce::Colour pixel (juce::Point<float> at) { return host.viewPixel ((int) at.x, (int) at.y); }
+    // The tools draw nothing while a render runs (a selection starts one), so the
+    // view is read once it is idle.
+    juce::Colour pixel (juce::Point<float> at)
+    {
+        EXPECT_TRUE (LibraryHost::runUntil ([this]
+                                            { return ! host.main().isBusy(); }));
+        return host.viewPixel ((int) at.x, (int) at.y);
+    }
     static juce::Colour gradient (juce::Point<float> at) { return LibraryHost::gradientColourAt ((int) at.x, (int) at.y); }
 
     DecorationOwner* owner = nullptr;
@@ -541,22 +548,31 @@ TEST_F (FunStuffTool, WithoutFramesForAllOnlyTheHoveredDecorationGetsAFaintFrame
         host.move (c.hovered ? 450.0f : 600.0f, c.hovered ? 350.0f : 440.0f);
         EXPECT_EQ (tool->hoverItem, c.hovered ? owner->items[1] : nullptr);
 
-        const auto got = pixel (edge);
-        const bool plain = nearColour (got, gradient (edge), 6);
+        // A few rows about the line, which may land a pixel to either side.
+        int plain = 0, whitish = 0, greyish = 0;
+        for (float dy = -3.0f; dy <= 3.0f; dy += 1.0f)
+        {
+            const auto at = edge + juce::Point<float> (0.0f, dy);
+            const auto got = pixel (at);
+            plain += nearColour (got, gradient (at), 6) ? 1 : 0;
+            whitish += nearColour (got, juce::Colours::white, 10) ? 1 : 0;
+            greyish += nearColour (got, grey, 10) ? 1 : 0;
+        }
         switch (c.look)
         {
             case none:
-                EXPECT_TRUE (plain);
+                EXPECT_EQ (plain, 7);
                 break;
             case faint:
-                EXPECT_FALSE (plain);
-                EXPECT_FALSE (nearColour (got, juce::Colours::white, 10));
+                EXPECT_LT (plain, 7);
+                EXPECT_EQ (whitish, 0);
                 break;
             case white:
-                EXPECT_TRUE (nearColour (got, juce::Colours::white, 10));
+                EXPECT_GT (whitish, 0);
                 break;
             case greyed:
-                EXPECT_TRUE (nearColour (got, grey, 10));
+                EXPECT_GT (greyish, 0);
+                EXPECT_EQ (whitish, 0);
                 break;
         }
     }
