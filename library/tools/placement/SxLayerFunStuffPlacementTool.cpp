@@ -229,6 +229,8 @@ void SxLayerFunStuffPlacementTool::selectItem (SxFunItem* item, bool add)
     }
 
     rebuildGroupFrame();
+    // The panel tells nobody of a cleared selection, so the options follow here.
+    showSelectionState();
 }
 
 void SxLayerFunStuffPlacementTool::deleteSelectedItems()

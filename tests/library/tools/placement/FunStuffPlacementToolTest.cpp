@@ -484,6 +484,14 @@ TEST_F (FunStuffTool, FrontAndBackMovesReorderTheListAndSelectingCanBringToFront
         EXPECT_EQ (tool->currentIndex, k.index);
     }
 
+    // With nothing selected a paint points the index at the bottom decoration, which
+    // no front or back move may then take along.
+    owner->items = { a, b, c };
+    tool->setSelectedItem (nullptr);
+    pixel ({ 10.0f, 10.0f });
+    tool->bringSelectedToFront();
+    EXPECT_EQ (owner->items, (std::vector<SxFunItem*> { a, b, c }));
+
     // One decoration alone stays where it is.
     owner->items = { a };
     tool->setSelectedItem (a);

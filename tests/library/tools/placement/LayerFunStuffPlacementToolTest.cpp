@@ -457,6 +457,13 @@ TEST_F (LayerFunStuffTool, TheSelectionSetsTheOptionsAndToolTabsAndReachesTheSel
     ASSERT_FALSE (host.main().toolTabStates.empty());
     EXPECT_TRUE (host.main().toolTabStates.back());
 
+    // A click on empty space clears the selection, and the options and tabs with it.
+    click ({ 20, 20 });
+    EXPECT_TRUE (tool->getSelectedItems().empty());
+    EXPECT_EQ (tool->getOptionsPanel()->getAlpha(), 0.0f);
+    ASSERT_FALSE (host.main().toolTabStates.empty());
+    EXPECT_FALSE (host.main().toolTabStates.back());
+
     // Any other button is the tool's own: it switches the tool off.
     juce::ImageButton other ("otherButton");
     tool->buttonClicked (&other);
