@@ -152,6 +152,8 @@ public:
     virtual bool sharpensWorkingPicture() const { return false; }
     virtual bool showsOriginalButton() const { return true; }
     bool usesToolTabs() const override { return false; }
+    // A decoration tool switches the tool tab row with its selection.
+    void setToolTabsEnabled (bool enabled) override;
     virtual bool handlesInfoButtonItself() const { return false; }
     virtual void openInfoPage() {}
     virtual bool offersSecondProductTips() const { return false; }

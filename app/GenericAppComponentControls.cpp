@@ -226,6 +226,12 @@ void GenericAppComponent::endPanelSession()
         strip->setEnabled (true);
 }
 
+void GenericAppComponent::setToolTabsEnabled (bool enabled)
+{
+    if (toolTabController != nullptr)
+        toolTabController->setEnabled (enabled);
+}
+
 void GenericAppComponent::quitApplication()
 {
     if (auto* application = juce::JUCEApplication::getInstance())

@@ -113,6 +113,8 @@ public:
     virtual bool isBusy() const { return false; }
     // Tools show their options in the main component's tool tabs.
     virtual bool usesToolTabs() const { return false; }
+    // Switches the tool tab row on or off; only with tool tabs.
+    virtual void setToolTabsEnabled (bool) {}
     // The working picture, or null while none is open.
     virtual SxImageRgbaBytes* getSourceImage() { return nullptr; }
 };

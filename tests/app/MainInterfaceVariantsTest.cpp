@@ -324,6 +324,14 @@ TEST (MainInterfaceVariants, ToolTabsLayout)
         EXPECT_TRUE (row->isEnabled());
         EXPECT_EQ (strip.getNumChildComponents(), 1);
         EXPECT_EQ (component.getActiveTool(), pan);
+
+        // A decoration tool switches the row off and on with its selection.
+        component.setToolTabsEnabled (false);
+        EXPECT_FALSE (row->isEnabled());
+        EXPECT_NE (row->blocker, nullptr);
+        component.setToolTabsEnabled (true);
+        EXPECT_TRUE (row->isEnabled());
+        EXPECT_EQ (row->blocker, nullptr);
     }
 }
 

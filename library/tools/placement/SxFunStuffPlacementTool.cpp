@@ -63,8 +63,10 @@ void SxFunStuffPlacementTool::moveSelected (bool toFront)
     if (itemCallback == nullptr)
         return;
 
+    // The index points at the bottom decoration when nothing is selected; that one stays.
     auto& items = itemCallback->getItems (this);
-    if (! juce::isPositiveAndBelow (currentIndex, (int) items.size()) || items.size() < 2)
+    if (! juce::isPositiveAndBelow (currentIndex, (int) items.size()) || items.size() < 2
+        || items[(size_t) currentIndex] == nullptr || ! items[(size_t) currentIndex]->isSelected)
         return;
 
     auto* item = items[(size_t) currentIndex];

@@ -4,6 +4,7 @@
 #include "effects/LayerManager.h"
 #include "effects/SpotlightEllipse.h"
 #include "library/tools/CanvasToolSupport.h"
+#include "widgets/ToolkitHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +229,8 @@ void SxLayerFunStuffPlacementTool::selectItem (SxFunItem* item, bool add)
     }
 
     rebuildGroupFrame();
+    // The panel tells nobody of a cleared selection, so the options follow here.
+    showSelectionState();
 }
 
 void SxLayerFunStuffPlacementTool::deleteSelectedItems()
@@ -276,7 +279,8 @@ void SxLayerFunStuffPlacementTool::commitNudge (bool notify)
         if (auto* owner = getCallbackOfItem (nudgedItems[j]))
             owner->itemChanged (this, nudgedItems[j], nudgeSnapshot[j], &region, notify);
 
-    if (notify)
+    // An undo step for a nudge that moved nothing would also mark the work changed.
+    if (notify && ! nudgedItems.empty())
         corvane::canvas::layerSettingsChanged();
 }
 
@@ -298,9 +302,13 @@ void SxLayerFunStuffPlacementTool::buttonClicked (juce::Button* button)
 
 void SxLayerFunStuffPlacementTool::showSelectionState()
 {
+    // The options apply to one decoration only.
     const bool one = getSelectedItems().size() == 1;
     if (optionsPanel != nullptr)
         optionsPanel->setAlpha (one ? 1.0f : 0.0f);
+
+    if (auto* host = corvane::getToolkitHost(); host != nullptr && host->usesToolTabs())
+        host->setToolTabsEnabled (one);
 }
 
 void SxLayerFunStuffPlacementTool::selectedLayerChanged (Layer*)
@@ -985,13 +993,8 @@ bool SxLayerFunStuffPlacementTool::handleKeyPress (const juce::KeyPress& key)
             nudgeSnapshot.push_back (*item);
     }
 
-    // Nothing selected: the key is left to others.
-    if (nudgedItems.empty())
-    {
-        keyNudging = false;
-        return false;
-    }
-
+    // With nothing selected the nudge still opens and takes the key; it moves and
+    // commits nothing.
     auto region = nudgeCentres (nudgedItems, keyNudgeCount, dx, dy, [] (SxFunItem*, const SxPlacement&) {});
     region.expand (marginFor (nudgedItems));
 

@@ -130,6 +130,13 @@ struct LibraryHostComponent : CorvaneBWAppComponent
 
     bool usesToolTabs() const override { return showsToolTabs; }
 
+    // Each on or off a tool gave the tool tab row.
+    void setToolTabsEnabled (bool enabled) override
+    {
+        toolTabStates.push_back (enabled);
+        CorvaneBWAppComponent::setToolTabsEnabled (enabled);
+    }
+
     // Host mode 7 (the touch host) switches the tools' two-finger pinch on.
     void setHostMode (int mode) { hostMode = mode; }
 
@@ -181,6 +188,7 @@ struct LibraryHostComponent : CorvaneBWAppComponent
     std::vector<RegionRender> regionRenders;
     // The product answers false; tools that lay out tool tabs are tried with true.
     bool showsToolTabs = false;
+    std::vector<bool> toolTabStates;
     juce::Rectangle<float> workingPictureBox;
     const bool multiLayer;
     int settingsSnapshots = 0;

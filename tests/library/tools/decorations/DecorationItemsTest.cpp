@@ -497,3 +497,50 @@ TEST_F (DecorationItems, TheEditorOpensWithoutANestedLoopAndClosesOrGoesWithItsI
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     ASSERT_TRUE (LibraryHost::settle());
 }
+
+TEST_F (DecorationItems, TheCloseButtonClosesTheEditorOnceWithTheModelShown)
+{
+    // A bubble that counts the closings of its editor.
+    struct CountingBubble : SxBubbleItem
+    {
+        void editorClosed() override { ++closings; }
+        int closings = 0;
+    };
+
+    CountingBubble bubble;
+    bubble.image = whitePicture();
+    bubble.centre = SxPathPoint (320.0f, 240.0f);
+    bubble.scale = SxPathPoint (300.0f, 200.0f);
+    bubble.updateCorners();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &host.document(), &host.document(), juce::Time(), {}, juce::Time(), 1, false);
+    bubble.handleClick (click);
+    ASSERT_TRUE (bubble.isEditorShowing());
+
+    // Only the close button's name closes.
+    juce::TextButton other ("otherButton");
+    bubble.buttonClicked (&other);
+    EXPECT_TRUE (bubble.isEditorShowing());
+
+    // The editor shows the model again as it closes, whatever was left in it.
+    bubble.textEditor->setText ("left behind", false);
+    const auto exits = host.main().exited.size();
+    juce::TextButton close ("sxQuorvelFunCloseButton");
+    bubble.buttonClicked (&close);
+    EXPECT_FALSE (bubble.isEditorShowing());
+    EXPECT_EQ (bubble.closings, 1);
+    EXPECT_GT (host.main().exited.size(), exits);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (bubble.textEditor->getText(), bubble.text);
+    EXPECT_NE (bubble.getEditorPanel()->getParentComponent(), &host.main());
+    ASSERT_TRUE (LibraryHost::settle());
+    EXPECT_EQ (bubble.closings, 1) << "the dismissed box reports nothing more";
+
+    // It opens again, and a close with no editor open only refreshes it.
+    bubble.handleClick (click);
+    ASSERT_TRUE (bubble.isEditorShowing());
+    bubble.getCallOutBox()->dismiss();
+    EXPECT_EQ (bubble.closings, 2);
+    bubble.closeEditor();
+    EXPECT_EQ (bubble.closings, 3);
+    EXPECT_FALSE (bubble.isEditorShowing());
+}

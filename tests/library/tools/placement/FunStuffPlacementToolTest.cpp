@@ -366,3 +366,224 @@ TEST_F (FunStuffTool, ASpeechBubbleOpensItsEditorOnAClick)
     bubble->getCallOutBox()->dismiss();
     EXPECT_FALSE (bubble->isEditorShowing());
 }
+
+TEST_F (FunStuffTool, WithSeparateHandlesCornersResizeAgainstTheOppositeCornerAndTheTurnHandleTurns)
+{
+    // Decoration 0: 200 x 100 about (200, 150), corners (100, 100) to (300, 200).
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> from, to;
+        bool shift;
+        SxPathPoint size, centre;
+    };
+    const Case cases[] = {
+        { "bottom-right out", { 300, 200 }, { 350, 240 }, false, { 250, 140 }, { 225, 170 } },
+        { "top-left out", { 100, 100 }, { 80, 90 }, false, { 220, 110 }, { 190, 145 } },
+        { "top-right with Shift keeps the aspect", { 300, 100 }, { 320, 100 }, true, { 220, 110 }, { 210, 145 } },
+        { "bottom-right past the top-left stops at 15 x 15", { 300, 200 }, { 105, 105 }, false, { 15, 15 }, { 107.5f, 107.5f } },
+    };
+
+    tool->combinedCornerHandles = false;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& d = item (0);
+        d.centre = SxPathPoint (200.0f, 150.0f);
+        d.scale = SxPathPoint (200.0f, 100.0f);
+        d.orientation = 0.0;
+        d.updateCorners();
+        select (0);
+        host.main().regionRenders.clear();
+
+        gesture (c.from, c.to, c.shift ? shift : juce::ModifierKeys());
+        EXPECT_NEAR (d.scale.x, c.size.x, 0.01f);
+        EXPECT_NEAR (d.scale.y, c.size.y, 0.01f);
+        EXPECT_NEAR (d.centre.x, c.centre.x, 0.01f);
+        EXPECT_NEAR (d.centre.y, c.centre.y, 0.01f);
+        EXPECT_EQ (d.orientation, 0.0);
+        ASSERT_FALSE (owner->getCalls ("itemChanged").empty());
+        EXPECT_EQ (owner->getCalls ("itemChanged").back().args.joinIntoString (","), "0,200,150,true");
+    }
+
+    // A step renders the bounds before and after it grown by 75 view pixels.
+    auto& d = item (0);
+    d.centre = SxPathPoint (200.0f, 150.0f);
+    d.scale = SxPathPoint (200.0f, 100.0f);
+    d.updateCorners();
+    const auto before = d.getBounds();
+    host.main().regionRenders.clear();
+    host.press (300.0f, 200.0f);
+    host.drag (350.0f, 240.0f);
+    ASSERT_FALSE (host.main().regionRenders.empty());
+    const auto& step = host.main().regionRenders.back();
+    EXPECT_TRUE (step.flag);
+    expectRegion (step.region, grownUnion (before, d.getBounds(), 75.0f), "the step's region");
+    host.release (350.0f, 240.0f);
+
+    // The turn handle sits 25 view pixels below the bottom edge's middle, drawn only in
+    // this mode; swung a quarter round the centre, it turns without resizing.
+    d.centre = SxPathPoint (200.0f, 150.0f);
+    d.scale = SxPathPoint (200.0f, 100.0f);
+    d.updateCorners();
+    const juce::Point<float> handle (200.0f, 225.0f);
+    EXPECT_TRUE (nearColour (pixel (handle), juce::Colours::white, 10));
+    tool->combinedCornerHandles = true;
+    EXPECT_TRUE (nearColour (pixel (handle), gradient (handle), 6));
+    tool->combinedCornerHandles = false;
+
+    host.press (handle.x, handle.y);
+    EXPECT_EQ (tool->draggedCorner, 4);
+    host.drag (240.0f, 210.0f);
+    host.drag (275.0f, 150.0f);
+    host.release (275.0f, 150.0f);
+    EXPECT_NEAR (d.orientation, juce::MathConstants<double>::halfPi, 0.01);
+    EXPECT_FLOAT_EQ (d.scale.x, 200.0f);
+    EXPECT_FLOAT_EQ (d.centre.x, 200.0f);
+
+    // With the combined handles the same press is off the decoration: it deselects.
+    d.orientation = 0.0;
+    d.updateCorners();
+    tool->combinedCornerHandles = true;
+    click (handle);
+    EXPECT_FALSE (d.isSelected);
+    EXPECT_EQ (d.orientation, 0.0);
+}
+
+TEST_F (FunStuffTool, FrontAndBackMovesReorderTheListAndSelectingCanBringToFront)
+{
+    owner->items.push_back (makeItem (560.0f, 100.0f, 60.0f, 60.0f));
+    auto* a = owner->items[0];
+    auto* b = owner->items[1];
+    auto* c = owner->items[2];
+
+    struct Case
+    {
+        SxFunItem* selected;
+        bool toFront;
+        std::vector<SxFunItem*> order;
+        int index;
+    };
+    const Case cases[] = {
+        { a, true, { b, c, a }, 2 },
+        { c, false, { c, a, b }, 0 },
+        { b, true, { a, c, b }, 2 },
+        { nullptr, true, { a, b, c }, -1 },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (owner->indexOf (k.selected));
+        owner->items = { a, b, c };
+        tool->setSelectedItem (k.selected);
+        if (k.toFront)
+            tool->bringSelectedToFront();
+        else
+            tool->sendSelectedToBack();
+        EXPECT_EQ (owner->items, k.order);
+        EXPECT_EQ (tool->currentIndex, k.index);
+    }
+
+    // With nothing selected a paint points the index at the bottom decoration, which
+    // no front or back move may then take along.
+    owner->items = { a, b, c };
+    tool->setSelectedItem (nullptr);
+    pixel ({ 10.0f, 10.0f });
+    tool->bringSelectedToFront();
+    EXPECT_EQ (owner->items, (std::vector<SxFunItem*> { a, b, c }));
+
+    // One decoration alone stays where it is.
+    owner->items = { a };
+    tool->setSelectedItem (a);
+    tool->sendSelectedToBack();
+    EXPECT_EQ (owner->items, std::vector<SxFunItem*> { a });
+    owner->items = { a, b, c };
+
+    // Selecting by a press brings the decoration to the front when asked to, and the
+    // next press drags that one.
+    for (const bool bringToFront : { false, true })
+    {
+        SCOPED_TRACE (bringToFront ? "brought to front" : "left in place");
+        owner->items = { a, b, c };
+        tool->bringToFrontOnSelect = bringToFront;
+        select (2);
+        click ({ 200.0f, 150.0f });
+        EXPECT_TRUE (a->isSelected);
+        EXPECT_EQ (owner->items.back() == a, bringToFront);
+        EXPECT_EQ (owner->getCalls ("itemSelected").back().args[0], bringToFront ? "2" : "0");
+
+        gesture ({ 200.0f, 150.0f }, { 220.0f, 160.0f });
+        EXPECT_FLOAT_EQ (a->centre.x, 220.0f);
+        a->centre = SxPathPoint (200.0f, 150.0f);
+        a->updateCorners();
+    }
+    tool->bringToFrontOnSelect = false;
+    owner->items = { a, b, c };
+}
+
+TEST_F (FunStuffTool, WithoutFramesForAllOnlyTheHoveredDecorationGetsAFaintFrame)
+{
+    // Decoration 1 is unselected: its top edge runs along y = 320.
+    const juce::Point<float> edge (450.0f, 320.0f);
+    const auto grey = juce::Colour ((juce::uint8) 150, 150, 150);
+    enum Look
+    {
+        none,
+        faint,
+        white,
+        greyed
+    };
+    struct Case
+    {
+        bool allFrames, hoverFrame, hovered, locked;
+        Look look;
+    };
+    const Case cases[] = {
+        { true, true, false, false, white },
+        { true, true, false, true, greyed },
+        { false, true, true, false, faint },
+        { false, true, false, false, none },
+        { false, false, true, false, none },
+    };
+
+    select (0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) (&c - cases)));
+        tool->showAllFrames = c.allFrames;
+        tool->showHoverFrame = c.hoverFrame;
+        item (1).isCurrentlyLocked = c.locked;
+        host.move (c.hovered ? 450.0f : 600.0f, c.hovered ? 350.0f : 440.0f);
+        EXPECT_EQ (tool->hoverItem, c.hovered ? owner->items[1] : nullptr);
+
+        // A few rows about the line, which may land a pixel to either side.
+        int plain = 0, whitish = 0, greyish = 0;
+        for (float dy = -3.0f; dy <= 3.0f; dy += 1.0f)
+        {
+            const auto at = edge + juce::Point<float> (0.0f, dy);
+            const auto got = pixel (at);
+            plain += nearColour (got, gradient (at), 6) ? 1 : 0;
+            whitish += nearColour (got, juce::Colours::white, 10) ? 1 : 0;
+            greyish += nearColour (got, grey, 10) ? 1 : 0;
+        }
+        switch (c.look)
+        {
+            case none:
+                EXPECT_EQ (plain, 7);
+                break;
+            case faint:
+                EXPECT_LT (plain, 7);
+                EXPECT_EQ (whitish, 0);
+                break;
+            case white:
+                EXPECT_GT (whitish, 0);
+                break;
+            case greyed:
+                EXPECT_GT (greyish, 0);
+                EXPECT_EQ (whitish, 0);
+                break;
+        }
+    }
+    item (1).isCurrentlyLocked = false;
+    tool->showAllFrames = true;
+}

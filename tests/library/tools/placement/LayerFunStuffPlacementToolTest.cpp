@@ -7,6 +7,7 @@
 #include "library/tools/placement/SxLayerFunStuffPlacementTool.h"
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 using namespace corvane::test;
@@ -37,6 +38,7 @@ struct DecorationLayer : TestEffectLayer,
     }
 
     void resetItem (SxFunItem*) override { record ("resetItem"); }
+    void itemSelected (SxFunStuffPlacementTool*, SxFunItem*) override { record ("itemSelected"); }
 
     std::unique_ptr<SxFunItem> item;
     std::vector<SxFunItem*> items;
@@ -378,4 +380,184 @@ TEST_F (LayerFunStuffTool, TheCloneButtonDoesNothingAndTheLockButtonLocks)
     item (0).isCurrentlyLocked = false;
     click ({ reset.x, reset.y });
     EXPECT_EQ (layers[0]->countCalls ("resetItem"), 1);
+}
+
+TEST_F (LayerFunStuffTool, AnArrowWithNothingSelectedTakesTheKeyAndCommitsNothing)
+{
+    const auto snapshots = host.main().settingsSnapshots;
+    EXPECT_TRUE (tool->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_TRUE (tool->keyNudging);
+
+    // Presses wait for the nudge to end, as with a selection.
+    click ({ 150, 150 });
+    EXPECT_FALSE (selected (0));
+
+    EXPECT_TRUE (tool->handleKeyStateChange (false));
+    EXPECT_TRUE (tool->isTimerRunning (SxPlacementTool::nudgeTimerId));
+    tool->timerCallback (SxPlacementTool::nudgeTimerId);
+    EXPECT_FALSE (tool->keyNudging);
+    for (auto* layer : layers)
+        EXPECT_EQ (layer->countCalls ("itemChanged"), 0);
+    EXPECT_EQ (host.main().settingsSnapshots, snapshots) << "no undo step for a nudge that moved nothing";
+    EXPECT_FLOAT_EQ (item (0).centre.x, 150.0f);
+
+    click ({ 150, 150 });
+    EXPECT_TRUE (selected (0)) << "presses reach the tool again";
+}
+
+TEST_F (LayerFunStuffTool, TheSelectionSetsTheOptionsAndToolTabsAndReachesTheSelectedLayers)
+{
+    juce::ImageButton resetButton ("resetToolButton");
+    struct Case
+    {
+        std::vector<int> selection;
+        bool toolTabs;
+    };
+    const Case cases[] = { { {}, false }, { { 0 }, false }, { { 0, 1 }, false }, { {}, true }, { { 2 }, true }, { { 1, 2 }, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.selection.size()) + (c.toolTabs ? " with tool tabs" : ""));
+        host.main().showsToolTabs = c.toolTabs;
+        host.main().toolTabStates.clear();
+        panel->selectRowForLayer (nullptr, false);
+        for (int i : c.selection)
+            panel->selectRowForLayer (layers[(size_t) i], true);
+        // The panel reports no cleared selection; the tool's owner does.
+        tool->selectedLayerChanged (nullptr);
+        for (auto* layer : layers)
+            layer->clearCalls();
+
+        const bool one = c.selection.size() == 1;
+        EXPECT_EQ (tool->getOptionsPanel()->getAlpha(), one ? 1.0f : 0.0f);
+        if (c.toolTabs)
+        {
+            ASSERT_FALSE (host.main().toolTabStates.empty());
+            EXPECT_EQ (host.main().toolTabStates.back(), one);
+        }
+        else
+        {
+            EXPECT_TRUE (host.main().toolTabStates.empty());
+        }
+
+        tool->notifySingleSelection();
+        tool->buttonClicked (&resetButton);
+        for (int i = 0; i < 3; ++i)
+        {
+            const bool isSelected = std::find (c.selection.begin(), c.selection.end(), i) != c.selection.end();
+            EXPECT_EQ (layers[(size_t) i]->countCalls ("itemSelected"), isSelected && one ? 1 : 0) << i;
+            EXPECT_EQ (layers[(size_t) i]->countCalls ("resetItem"), isSelected ? 1 : 0) << i;
+        }
+    }
+
+    // A release sets them too.
+    select ({ 0 });
+    host.main().toolTabStates.clear();
+    gesture ({ 130, 170 }, { 140, 175 });
+    ASSERT_FALSE (host.main().toolTabStates.empty());
+    EXPECT_TRUE (host.main().toolTabStates.back());
+
+    // A click on empty space clears the selection, and the options and tabs with it.
+    click ({ 20, 20 });
+    EXPECT_TRUE (tool->getSelectedItems().empty());
+    EXPECT_EQ (tool->getOptionsPanel()->getAlpha(), 0.0f);
+    ASSERT_FALSE (host.main().toolTabStates.empty());
+    EXPECT_FALSE (host.main().toolTabStates.back());
+
+    // Any other button is the tool's own: it switches the tool off.
+    juce::ImageButton other ("otherButton");
+    tool->buttonClicked (&other);
+    EXPECT_FALSE (tool->isToolActive());
+    EXPECT_EQ (layers[0]->countCalls ("resetItem"), 0);
+}
+
+TEST_F (LayerFunStuffTool, LiveCommitReportsEveryMoveStepAndNudgeWithoutUndoSteps)
+{
+    for (const bool live : { false, true })
+    {
+        SCOPED_TRACE (live ? "live" : "at the end");
+        tool->liveCommit = live;
+        item (0).centre = SxPathPoint (150.0f, 150.0f);
+        item (0).updateCorners();
+        select ({ 0 });
+        const auto snapshots = host.main().settingsSnapshots;
+
+        host.press (130, 170);
+        host.drag (140, 175);
+        host.drag (150, 180);
+        const auto steps = layers[0]->getCalls ("itemChanged");
+        ASSERT_EQ (steps.size(), live ? 2u : 0u);
+        if (live)
+        {
+            EXPECT_EQ (steps[1].args.joinIntoString (","), "150,150,170,160,false") << "from the placement at the press";
+        }
+        EXPECT_EQ (host.main().settingsSnapshots, snapshots);
+        host.release (150, 180);
+        EXPECT_EQ (layers[0]->getCalls ("itemChanged").back().args[4], "true");
+        EXPECT_EQ (host.main().settingsSnapshots, snapshots + 1);
+
+        layers[0]->clearCalls();
+        tool->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey));
+        tool->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey));
+        EXPECT_EQ (layers[0]->countCalls ("itemChanged"), live ? 2 : 0);
+        EXPECT_EQ (host.main().settingsSnapshots, snapshots + 1);
+        tool->handleKeyStateChange (false);
+        tool->timerCallback (SxPlacementTool::nudgeTimerId);
+        const auto all = layers[0]->getCalls ("itemChanged");
+        ASSERT_EQ (all.size(), live ? 3u : 1u);
+        EXPECT_EQ (all.back().args.joinIntoString (","), "170,160,170,158,true");
+        EXPECT_EQ (host.main().settingsSnapshots, snapshots + 2);
+    }
+}
+
+TEST_F (LayerFunStuffTool, TheCloseButtonRemovesTheLayerAndANarrowDecorationOffersOnlyCloseAndReset)
+{
+    // Decoration 0 is 100 wide: narrower than the 110 the other buttons need.
+    for (auto& flag : item (0).toolButtonFlags)
+        flag = true;
+
+    const auto at = [this] (int kind)
+    {
+        const auto p = tool->getItemButtonPosition (&item (0), 34.0f, kind);
+        return juce::Point<float> (p.x, p.y);
+    };
+    // Just above a button's middle: clear of the frame and the handles.
+    const auto probe = [&at] (int kind)
+    { return at (kind) + juce::Point<float> (0.0f, -8.0f); };
+    std::map<int, juce::Colour> plain;
+    for (const int kind : { 0, 1, 2, 4 })
+        plain[kind] = pixel (probe (kind).x, probe (kind).y);
+    select ({ 0 });
+    const auto drawn = [&] (int kind)
+    { return ! nearColour (pixel (probe (kind).x, probe (kind).y), plain[kind], 6); };
+
+    EXPECT_EQ (at (SxFunStuffPlacementTool::closeItemButton), juce::Point<float> (150.0f, 154.0f)) << "34 below the top edge's middle";
+    for (const int kind : { SxFunStuffPlacementTool::editOrLockItemButton, SxFunStuffPlacementTool::cloneItemButton })
+    {
+        SCOPED_TRACE (kind);
+        EXPECT_FALSE (drawn (kind));
+        click (at (kind));
+        EXPECT_FALSE (item (0).isCurrentlyLocked);
+        EXPECT_FALSE (item (0).isEditorShowing());
+        EXPECT_EQ (tool->getAllItems().size(), 3u);
+    }
+    EXPECT_TRUE (drawn (SxFunStuffPlacementTool::resetItemButton));
+    click (at (SxFunStuffPlacementTool::resetItemButton));
+    EXPECT_EQ (layers[0]->countCalls ("resetItem"), 1);
+
+    // A press that moves is no click: the layer stays.
+    auto* stack = host.main().getLayerManager();
+    const auto close = at (SxFunStuffPlacementTool::closeItemButton);
+    EXPECT_TRUE (drawn (SxFunStuffPlacementTool::closeItemButton));
+    gesture (close, close + juce::Point<float> (20.0f, 0.0f));
+    EXPECT_EQ (stack->getNumLayers(), 5);
+
+    click (close);
+    EXPECT_EQ (stack->getNumLayers(), 4);
+    layers.erase (layers.begin());
+    EXPECT_EQ (tool->getAllItems().size(), 2u);
+    EXPECT_EQ (tool->editedItem, nullptr);
+    host.move (150, 150);
+    host.press (150, 150);
+    host.release (150, 150);
 }
