@@ -8,13 +8,14 @@
 #include "app/CorvaneBWApp.h"
 #include "app/CorvaneBWAppComponent.h"
 #include "app/GenericAppDocument.h"
-#include "app/MakerSite.h"
 #include "app/ZendriMainWindow.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "image/ContentPackBuilder.h"
 #include "image/ContentPackOverride.h"
+#include "platform/MakerSite.h"
 #include "presets/Confirm.h"
+#include "presets/LayersPanel.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,21 @@ namespace corvane::test
 // test cannot answer on screen go to settable functions.
 struct LibraryHostComponent : CorvaneBWAppComponent
 {
+    // The multi-layer configuration (with its layers panel) when asked for.
+    explicit LibraryHostComponent (bool multiLayerMode = false) : multiLayer (multiLayerMode) {}
+
+    bool isMultiLayerMode() const override { return multiLayer; }
+
+    // Each undo snapshot of the layer settings.
+    void layerSettingsChanged() override
+    {
+        ++settingsSnapshots;
+        CorvaneBWAppComponent::layerSettingsChanged();
+    }
+
+    // The layers panel; null unless multi-layer.
+    LayerController* getLayersPanel() const { return dynamic_cast<LayerController*> (layerController); }
+
     struct ModalEntry
     {
         juce::Component* component;
@@ -134,6 +150,14 @@ struct LibraryHostComponent : CorvaneBWAppComponent
             openFile (file, false);
     }
 
+    // The panels' open choosers answer as the framework's does: from a posted message.
+    void chooseFileToOpen (std::unique_ptr<juce::FileChooser>&, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done) override
+    {
+        openChooserTitles.add (title + " " + patterns);
+        juce::MessageManager::callAsync ([this, done]
+                                         { done (choose ({})); });
+    }
+
     void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
 
     juce::File choose (const juce::File& suggested)
@@ -153,10 +177,13 @@ struct LibraryHostComponent : CorvaneBWAppComponent
     juce::Component* panelParent = nullptr;
     std::function<juce::File (const juce::File& suggested)> chooseFile;
     std::vector<juce::File> chooserRequests;
+    juce::StringArray openChooserTitles;
     std::vector<RegionRender> regionRenders;
     // The product answers false; tools that lay out tool tabs are tried with true.
     bool showsToolTabs = false;
     juce::Rectangle<float> workingPictureBox;
+    const bool multiLayer;
+    int settingsSnapshots = 0;
 };
 
 // The effect layer of the tests: it hosts the add-on under test, the test's owner of a
@@ -299,7 +326,11 @@ private:
 
 struct LibraryHostApp : CorvaneBWApp
 {
-    GenericAppComponent* createMainComponent() override { return new LibraryHostComponent(); }
+    explicit LibraryHostApp (bool multiLayerMode) : multiLayer (multiLayerMode) {}
+
+    GenericAppComponent* createMainComponent() override { return new LibraryHostComponent (multiLayer); }
+
+    const bool multiLayer;
 };
 
 // The application object installs the program's crash and termination handlers; in
@@ -328,7 +359,8 @@ private:
 class LibraryHost
 {
 public:
-    LibraryHost()
+    // multiLayer: the main component runs the multi-layer configuration.
+    explicit LibraryHost (bool multiLayer = false)
     {
         // Where the window opens the screen pointer would rest over a preset tile, whose
         // hover card opens on its own after a while: the pointer waits off the window.
@@ -336,7 +368,7 @@ public:
 
         {
             const KeptSignalHandlers keep;
-            app = std::make_unique<LibraryHostApp>();
+            app = std::make_unique<LibraryHostApp> (multiLayer);
             app->initialise ({});
         }
 
