@@ -112,7 +112,7 @@ void drawPaperFibres (SxImageRgbaBytes* destination,
     if (destination == nullptr || mask == nullptr || destination->isEmpty() || mask->isEmpty())
         return;
 
-    const float chance = (1.0f / density) * (1.0f / density) / scale / 255.0f;
+    const float chance = (1.0f / density) * (1.0f / density) / scale;
     const float reach = spread * scale;
     const auto height = (std::uint32_t) destination->getHeight();
     const bool fromPicture = takeColour && colourPicture != nullptr && ! colourPicture->isEmpty();
@@ -130,7 +130,7 @@ void drawPaperFibres (SxImageRgbaBytes* destination,
 
             // Wraps as the index of a large picture would.
             const std::uint32_t g = (std::uint32_t) y * height + (std::uint32_t) x;
-            if (! (randomAt (g) < (float) m[x] * chance))
+            if (! (randomAt (g) < (float) m[x] * chance / 255.0f))
                 continue;
 
             const float r1 = randomAt (g + 1), r2 = randomAt (g + 2), r3 = randomAt (g + 3), r4 = randomAt (g + 4);

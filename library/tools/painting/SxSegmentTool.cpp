@@ -340,16 +340,13 @@ void SxSegmentTool::handleMouseUp (const juce::MouseEvent& e)
         }
     }
 
-    if (pointers == 0 && ! multiTouch)
-    {
-        hitPart = afterRelease;
-        dragged = false;
-        repaintTarget();
-    }
-    else if (pointers == 1)
-    {
+    // After a pinch too: its drag steps must not keep the delete button hidden.
+    hitPart = afterRelease;
+    dragged = false;
+    repaintTarget();
+
+    if (pointers == 1)
         SxTool::handleMouseUp (e);
-    }
 
     if (pointers == 0)
         multiTouch = false;

@@ -2,6 +2,10 @@
 
 #include "FakeContentPack.h"
 #include "FilterTestSupport.h"
+#include "effects/BoxBlurs.h"
+#include "effects/FractionalBlurs.h"
+#include "library/filters/BevelProfiles.h"
+#include "library/filters/DistanceMaps.h"
 #include "library/filters/lighting/SxShading.h"
 #include "platform/CpuCount.h"
 
@@ -111,6 +115,119 @@ TEST (BevelEdges, BandsOfTheBevels)
     EXPECT_TRUE (sameResult (first, ripped.run (*source, *square)));
     ripped.seed = 2;
     EXPECT_FALSE (sameResult (first, ripped.run (*source, *square)));
+}
+
+TEST (BevelEdges, BandsFollowTheirRecipe)
+{
+    // The bands built step by step from the distance maps and profiles at a scale other
+    // than 1; the ripped outer band is seeded with seed + 2, the inner one with the seed.
+    constexpr int w = 90, h = 70;
+    const auto source = solidPicture (w, h, { 255, 120, 90, 60 });
+    const auto square = squareMask (w, h, 25, 18, 64, 51);
+    const float S = 1.5f, width = 0.3f, roughness = 0.7f, factor = 1.5f;
+    const int seed = 5;
+
+    const auto complement = [] (const SxImageAlphaByte& m)
+    {
+        auto c = std::make_unique<SxImageAlphaByte> (m);
+        c->invert();
+        return c;
+    };
+    const auto grow = [] (const SxImageAlphaByte& m, float radius, const corvane::SxBevelCallback* profile)
+    {
+        auto out = std::make_unique<SxImageAlphaByte> (m.getWidth(), m.getHeight());
+        corvane::distanceMap (&m, out.get(), (int) radius, true, profile);
+        return out;
+    };
+    const auto blurred = [] (Mask m, float radius)
+    {
+        corvane::blurFractional (m.get(), m.get(), radius);
+        return m;
+    };
+    const auto noiseSize = [S] (float f, float k)
+    { return f * S * (k / 20.0f) / 20.0f * 25.0f; };
+    const corvane::SxBevelStraight straight;
+
+    for (int type : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (type);
+        Mask outer, inner, swappedOuter;
+        float k = 0.0f;
+
+        if (type == 0)
+        {
+            k = (0.9f * width + 0.1f) * 30.0f;
+            const float z = noiseSize (3.0f * roughness + 1.5f, k);
+            const auto dilated = grow (*square, 0.5f * S * k, &straight);
+            const corvane::SxBevelRipOutside out (seed + 2, z), swapped (seed, z);
+            const corvane::SxBevelRipInside in (seed, z);
+            outer = blurred (grow (*complement (*dilated), S * k, &out), 1.25f * S);
+            swappedOuter = blurred (grow (*complement (*dilated), S * k, &swapped), 1.25f * S);
+            inner = blurred (grow (*dilated, 1.5f * S * k, &in), S);
+        }
+        else if (type == 1)
+        {
+            k = 10.0f * (0.8f * width + 0.2f) + 4.0f;
+            outer = std::make_unique<SxImageAlphaByte> (*square);
+            inner = grow (*complement (*square), S * k, &straight);
+        }
+        else
+        {
+            k = 6.0f * (0.8f * width + 0.2f) + 2.0f;
+            const corvane::SxBevelRipOutside out (seed + 2, noiseSize (4.0f * roughness + 4.0f, k)), swapped (seed, noiseSize (4.0f * roughness + 4.0f, k));
+            const corvane::SxBevelRipInside in (seed, noiseSize (6.0f * roughness + 4.0f, k));
+            outer = blurred (grow (*complement (*square), S * k, &out), 0.75f * S);
+            swappedOuter = blurred (grow (*complement (*square), S * k, &swapped), 0.75f * S);
+            inner = blurred (grow (*square, S * k, &in), 0.75f * S);
+        }
+
+        Bevel bevel;
+        bevel.type = type;
+        bevel.width = width;
+        bevel.roughness = roughness;
+        bevel.scale = S;
+        bevel.seed = seed;
+        bevel.height = factor;
+        SxHeightField field (w, h);
+        bevel.field = &field;
+        const auto r = bevel.run (*source, *square);
+
+        // What the call leaves when built from a given outer band: the edge mask O - I, the
+        // mask as I screened with O (type 0: with its complement) and, for torn paper, the
+        // heights from ~O grown by k (not S k), box-blurred by 3 S, positive ones times the
+        // height factor.
+        const auto builtFrom = [&] (const SxImageAlphaByte& o)
+        {
+            SxImageAlphaByte edges (w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    edges.setValue ((std::uint8_t) std::max (0, o.getValue (x, y) - inner->getValue (x, y)), x, y);
+
+            SxImageAlphaByte finalMask (*inner);
+            finalMask.screenWith (type == 0 ? complement (o).get() : &o);
+            if (! sameValues (*r.edges, edges) || ! sameValues (*r.mask, finalMask))
+                return false;
+            if (type != 0)
+                return true;
+
+            auto heights = grow (*complement (o), k, nullptr);
+            corvane::boxBlurAlpha (heights.get(), heights.get(), 3.0f * S);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const float v = (float) heights->getValue (x, y) / 255.0f;
+                    if (field.getValue (x, y) != (v > 0.0f ? v * factor : v))
+                        return false;
+                }
+            return true;
+        };
+
+        EXPECT_TRUE (builtFrom (*outer));
+        if (swappedOuter != nullptr)
+        {
+            EXPECT_FALSE (builtFrom (*swappedOuter)) << "the outer band's own seed shows";
+        }
+    }
 }
 
 TEST (BevelEdges, TornPaperRepeatsAndWritesHeights)

@@ -1,6 +1,7 @@
 #include "library/filters/PaperFibres.h"
 
 #include "FilterTestSupport.h"
+#include "effects/RandomSources.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +109,70 @@ TEST (PaperFibres, FibresScatterOverTheMask)
     auto p = copyOf (*blank);
     corvane::drawPaperFibres (p.get(), nullptr, &none, 4.0f, 6.0f, false, ink, 1.0f, 1.0f);
     EXPECT_TRUE (samePixels (*p, *blank));
+}
+
+TEST (PaperFibres, AFibreStartsWhereThePositionRandomAllowsIt)
+{
+    // A picture wider than high: the draw of a pixel is keyed by y x height + x.
+    constexpr int width = 50, height = 20;
+    const auto blank = solidPicture (width, height, black);
+    constexpr float spread = 6.0f;
+    // density 1 / sqrt (2) at scale 1: a fibre where the draw is below 255 x 0.5 / 255.
+    const float density = std::sqrt (2.0f);
+    const auto drawn = [] (int g)
+    { return corvane::positionRandom (g, 0) < 255.0f * 0.5f / 255.0f; };
+
+    int checkedDrawn = 0, checkedBare = 0;
+    for (int y = 8; y < 12; ++y)
+        for (int x = 8; x < width - 8; ++x)
+        {
+            const int g = y * height + x;
+            if (drawn (g) == drawn (y * width + x))
+                continue; // keyed by the width it would come out the same
+
+            SxImageAlphaByte mask (width, height);
+            mask.setValue (255, x, y);
+            auto p = copyOf (*blank);
+            corvane::drawPaperFibres (p.get(), nullptr, &mask, density, spread, false, ink, 2.0f, 1.0f);
+
+            if (! drawn (g))
+            {
+                EXPECT_TRUE (samePixels (*p, *blank)) << x << ", " << y;
+                ++checkedBare;
+                continue;
+            }
+
+            // The fibre runs between the two points its own draws place around the pixel.
+            const auto r = [g] (int k)
+            { return corvane::positionRandom (g + k, 0); };
+            const float mx = (float) x + ((r (1) + r (2)) * 0.5f - 0.5f) * spread;
+            const float my = (float) y + ((r (3) + r (4)) * 0.5f - 0.5f) * spread;
+            EXPECT_GT (p->getPixel ((int) std::lround (mx), (int) std::lround (my)).b, 0) << x << ", " << y;
+            ++checkedDrawn;
+        }
+
+    EXPECT_GT (checkedDrawn, 0);
+    EXPECT_GT (checkedBare, 0);
+}
+
+TEST (PaperFibres, TheDrawIsComparedWithMaskTimesDensityOver255)
+{
+    // At these densities m x density / 255 lies one float step from the pixel's draw, on
+    // either side; dividing the density by 255 before the product flips both.
+    const struct
+    {
+        int x, y, m;
+        float density;
+        bool drawn;
+    } cases[] = { { 7, 6, 100, 0.775225997f, false }, { 8, 6, 200, 1.22448695f, true } };
+
+    const auto blank = solidPicture (20, 20, black);
+    for (const auto& c : cases)
+    {
+        SxImageAlphaByte mask (20, 20);
+        mask.setValue ((std::uint8_t) c.m, c.x, c.y);
+        auto p = copyOf (*blank);
+        corvane::drawPaperFibres (p.get(), nullptr, &mask, c.density, 6.0f, false, ink, 2.0f, 1.0f);
+        EXPECT_EQ (! samePixels (*p, *blank), c.drawn) << c.x << ", " << c.y;
+    }
 }

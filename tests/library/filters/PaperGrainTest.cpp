@@ -2,15 +2,49 @@
 
 #include "FakeContentPack.h"
 #include "FilterTestSupport.h"
+#include "effects/ValueNoise.h"
 #include "library/filters/lighting/TextureRelief.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
 {
 using namespace corvane::test;
+
+// One pixel of the noise as the lattice formula gives it: per octave a smoothstep blend
+// of the hashed corners, truncated, summed by amplitude and divided by 257.
+int noisePixel (int x, int y, float k, float scale, int seed)
+{
+    corvane::ValueNoise noise;
+    noise.init (seed);
+    noise.setLacunarity (5.0f);
+    noise.setScale (20.0f);
+    noise.setOctaves (4);
+    noise.setPersistence (0.75f);
+
+    const float cell = k / 15.0f * scale;
+    const int o = seed;
+    const auto lattice = [o] (int ix, int iy)
+    { return corvane::noiseHash16 (ix, (int) ((float) corvane::noiseHash16 (iy, o) + (float) o)); };
+    const auto smooth = [] (float t)
+    { return t * t * (3.0f - 2.0f * t); };
+
+    int sum = 0;
+    for (int i = 0; i < noise.octaves; ++i)
+    {
+        const float fy = (float) y * noise.frequencies[i] / cell, fx = (float) x * noise.frequencies[i] / cell;
+        const int iy = (int) fy, ix = (int) fx;
+        const float sx = smooth (fx - (float) ix), sy = smooth (fy - (float) iy);
+        const int top = (int) ((float) lattice (ix, iy) + (float) (lattice (ix + 1, iy) - lattice (ix, iy)) * sx);
+        const int bottom = (int) ((float) lattice (ix, iy + 1) + (float) (lattice (ix + 1, iy + 1) - lattice (ix, iy + 1)) * sx);
+        const float v = (float) top + (float) (bottom - top) * sy;
+        sum += (int) (v * noise.amplitudes[i]);
+    }
+    return std::clamp (sum / 257, 0, 255);
+}
 } // namespace
 
 TEST (PaperGrain, ComputedOncePerSize)
@@ -92,6 +126,24 @@ TEST (PaperGrain, NoiseIsRepeatableOnAnyNumberOfThreads)
         corvane::noiseTexture (&kept, 6.0f, scale, 1);
         EXPECT_EQ (kept.getBoundsAbove (33), (SxIntBounds { 20, 10, 0, 0 })) << scale;
         EXPECT_EQ (kept.getValue (7, 7), 33) << scale;
+    }
+}
+
+TEST (PaperGrain, NoiseFollowsTheLatticeFormula)
+{
+    const struct
+    {
+        float k, scale;
+        int seed;
+    } cases[] = { { 6.0f, 1.0f, 3 }, { 40.0f, 1.5f, 7 }, { 6.0f, 0.4f, 12345 } };
+
+    for (const auto& c : cases)
+    {
+        SxImageAlphaByte mask (173, 91);
+        corvane::noiseTexture (&mask, c.k, c.scale, c.seed);
+        for (int y = 0; y < 91; y += 5)
+            for (int x = 0; x < 173; x += 7)
+                ASSERT_EQ (mask.getValue (x, y), noisePixel (x, y, c.k, c.scale, c.seed)) << x << ", " << y << " k " << c.k << " seed " << c.seed;
     }
 }
 

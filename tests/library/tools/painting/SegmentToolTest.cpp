@@ -176,3 +176,22 @@ TEST_P (SegmentTool, DeleteRemovesTheSelectedSegmentAndSelectsTheNewLast)
     EXPECT_TRUE (owner->segments.empty());
     EXPECT_EQ (tool->selectedIndex, -1);
 }
+
+TEST_P (SegmentTool, APinchEndsWithTheGestureStateCleared)
+{
+    tool->setSelectedSegment (0);
+    const auto at = view (400, 400);
+    host.press (at.x, at.y);
+    host.pressSecond (at.x + 80.0f, at.y + 40.0f);
+    EXPECT_TRUE (tool->multiTouch);
+    host.drag (at.x + 10.0f, at.y);
+    EXPECT_TRUE (tool->dragged);
+    host.releaseSecond (at.x + 80.0f, at.y + 40.0f);
+    host.release (at.x + 10.0f, at.y);
+
+    EXPECT_FALSE (tool->multiTouch);
+    EXPECT_FALSE (tool->dragged) << "the delete button shows again";
+    EXPECT_EQ (tool->hitPart, SxSegmentTool::afterRelease);
+    EXPECT_FALSE (tool->editingLocked) << "a pinch is no click on empty picture";
+    EXPECT_EQ (owner->segments.size(), 2u);
+}

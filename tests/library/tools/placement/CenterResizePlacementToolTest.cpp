@@ -177,3 +177,18 @@ TEST_P (CenterResize, SeveralSelectedFallBackToTheBaseTool)
     ASSERT_FALSE (owner->steps.empty());
     EXPECT_EQ (owner->steps.front().kind, "groupMoved");
 }
+
+TEST_P (CenterResize, AReleaseAfterAGrabReportsEvenWithoutAChange)
+{
+    press (view (100, 100));
+    ASSERT_EQ (tool->pressMode, SxCenterResizePlacementTool::pressedMove);
+    release (view (100, 100));
+
+    ASSERT_EQ (owner->changes.size(), 1u);
+    EXPECT_TRUE (owner->changes[0].finished);
+    EXPECT_EQ (owner->changes[0].placement, &owner->at (0));
+    EXPECT_FLOAT_EQ (owner->changes[0].previous.centre.x, owner->at (0).centre.x);
+    ASSERT_EQ (host.main().regionRenders.size(), 1u);
+    expectRegion (host.main().regionRenders[0].region, { 0.0f, 0.0f, 639.0f, 479.0f }, "the whole picture");
+    EXPECT_FALSE (host.main().regionRenders[0].flag);
+}

@@ -504,6 +504,22 @@ TEST_F (PlacementTool, ButtonsSitAboveTheTopEdgeAndEditAndCloneOnlyForOnePlaceme
         EXPECT_FALSE (tool->hitTest (editPoint));
     }
 
+    // The frame's edit and clone places look the same with those buttons switched off,
+    // and pressing them asks for nothing.
+    const SxPathPoint frameButtons[] = { tool->getButtonPosition (&tool->selectionFrame, 1), tool->getButtonPosition (&tool->selectionFrame, 2) };
+    const auto around = [&]
+    {
+        std::vector<juce::Colour> pixels;
+        for (const auto b : frameButtons)
+            for (const auto d : { juce::Point<int> (0, 0), { -7, -7 }, { 7, -7 }, { -7, 7 }, { 7, 7 } })
+                pixels.push_back (host.viewPixel ((int) b.x + d.x, (int) b.y + d.y));
+        return pixels;
+    };
+    const auto shown = around();
+    tool->showEditButton = tool->showCloneButton = false;
+    EXPECT_EQ (around(), shown);
+    tool->showEditButton = tool->showCloneButton = true;
+
     const auto close = tool->getButtonPosition (&tool->selectionFrame, 0);
     EXPECT_FALSE (nearColour (host.viewPixel ((int) close.x, (int) close.y), background ({ close.x, close.y }), 12));
     press ({ close.x, close.y });
@@ -511,6 +527,14 @@ TEST_F (PlacementTool, ButtonsSitAboveTheTopEdgeAndEditAndCloneOnlyForOnePlaceme
     ASSERT_EQ (owner->requests.size(), 1u);
     EXPECT_EQ (owner->requests[0].kind, "close");
     EXPECT_EQ (owner->requests[0].placement, nullptr) << "a frame's close button names no placement";
+
+    for (const auto b : frameButtons)
+    {
+        select ({ 1, 2 });
+        press ({ b.x, b.y });
+        release ({ b.x, b.y });
+        EXPECT_TRUE (owner->requests.empty()) << "no edit or clone on a frame";
+    }
 }
 
 TEST_F (PlacementTool, ATurnedPlacementsHandlesFollowItsEdges)
