@@ -1,6 +1,7 @@
 #include "RowTestSupport.h"
 #include "image/ContentPackBuilder.h"
 #include "image/ContentPackOverride.h"
+#include "library/panels/SxColorChipSliderRows.h"
 #include "library/panels/SxImageListSliderRows.h"
 #include "library/panels/SxLabelledImageLists.h"
 #include "widgets/ColourBytes.h"
@@ -77,6 +78,15 @@ TEST_F (ImageListRowFixture, LabelledRowsListAPackOrATable)
     EXPECT_EQ (fromTable->imageList->itemCount, 4);
     EXPECT_EQ (fromTable->imageList->names[3], "Brush-4");
     EXPECT_TRUE (fromTable->imageList->tiles[3]->getNormalImage().isValid());
+
+    // The chip row's chooser takes a pack the same way.
+    auto* chipRow = place (new SxColorChipImageListSlider ("paperChip", nullptr, "Paper", &colour, "Test_Papers", "Papers", false), 160);
+    EXPECT_EQ (chipRow->imageList->itemCount, 3);
+    EXPECT_EQ (chipRow->imageList->names[0], "Paper-1");
+    EXPECT_EQ ((int) chipRow->imageList->tiles.size(), 3);
+    EXPECT_EQ (chipRow->imageList->title, "Papers");
+    chipRow->selectImage ("PAPER-2");
+    EXPECT_EQ (chipRow->imageList->selectedIndex, 1);
 }
 
 TEST_F (ImageListRowFixture, BadgesAndFrameShowUnlessTheSingleRowTurnsThemOff)

@@ -6,6 +6,7 @@
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxCheckbox.h"
 #include "widgets/SxColorPicker.h"
+#include "widgets/SxPanelComponent.h"
 #include "widgets/SxScroller.h"
 
 #include <gtest/gtest.h>
@@ -304,4 +305,57 @@ TEST_F (ListFixture, TheColourListCarriesItsChipAndReportsOnCancelAndDismissal)
     EXPECT_EQ (list->colorPicker, nullptr);
     list->rebuild();
     EXPECT_NE (list->colorPicker, nullptr);
+}
+
+TEST_F (ListFixture, InItsOwnPanelTheColourListCarriesItsChipThereAndReportsWhenTheCallOutCloses)
+{
+    PictureTable table (3);
+    auto colour = corvane::argbBytes (255, 200, 10, 20);
+    auto* list = place (new SxColorPickerImageList ("unused", "Tint", &colour, false, true, "0, 0, 300, 240"));
+    list->setMemorySource (table.count(), table.data.data(), table.names.data(), table.sizes.data());
+    list->popUp = true;
+    list->callback = &recorder;
+    list->columns = 3;
+    list->setSize (50, 50);
+    list->rebuild();
+
+    EXPECT_EQ (list->slideComponent, nullptr);
+    auto* chip = list->colorPicker;
+    ASSERT_NE (chip, nullptr);
+    EXPECT_EQ (chip->getParentComponent(), list->callOutPanel.get());
+    EXPECT_EQ (corvane::getBoundsExpression (*chip), "10, 35, left + parent.width-25, top + 35");
+    EXPECT_EQ (corvane::getBoundsExpression (*list->scroller), "0, 62, left + parent.width, top + parent.height - 76");
+
+    struct Case
+    {
+        const char* road;
+        int chosen;
+    };
+
+    // Closing the call-out from outside reports the choice as it stands; a tile reports
+    // its own, once.
+    for (const auto& c : { Case { "outside", 1 }, Case { "tile", 2 } })
+    {
+        SCOPED_TRACE (c.road);
+        list->selectIndex (1);
+        recorder.choices.clear();
+        colour = corvane::argbBytes (255, 1, 2, 3);
+        clickOn (*list->mainButton, { 20, 20 });
+        auto* box = list->callOutBox.get();
+        ASSERT_NE (box, nullptr);
+        ASSERT_TRUE (box->isCurrentlyModal (false));
+        // Opening shows the model's colour as it is now.
+        EXPECT_EQ (chip->picker->getColor(), colour);
+        EXPECT_EQ (box->dismissListener, list);
+
+        // A click outside the box ends on its release.
+        if (juce::String (c.road) == "outside")
+            box->mouseUpAttemptWhenModal();
+        else
+            clickOn (*list->tiles[2], { 20, 20 });
+
+        EXPECT_TRUE (box->dismissed);
+        EXPECT_TRUE (heard ({ c.chosen }));
+        EXPECT_FALSE (list->isTimerRunning (102));
+    }
 }

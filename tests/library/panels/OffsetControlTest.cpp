@@ -212,3 +212,33 @@ TEST_F (PadFixture, ChipRowsWriteEachChipsOwnBindingWhateverTheRowIsCalled)
     EXPECT_NEAR (single->offsetControl->getMarkerCentre().x, 27.0f - 17.5f, 1e-4f);
     EXPECT_EQ (single->offsetControl->getBounds(), juce::Rectangle<int> (295 - 109, 0, 54, 54));
 }
+
+TEST_F (PadFixture, TheRoundRowIsACaptionedRotarySliderInTheStandardSettings)
+{
+    using R = juce::Rectangle<int>;
+    auto* row = place (new SxLabelRoundSlider ("angle", nullptr, "Angle"), 200);
+    EXPECT_EQ (row->getBounds(), R (0, 0, 295, 37));
+    EXPECT_EQ (row->label->getName(), "SxLabelSliderLabel");
+    EXPECT_EQ (row->label->getText(), "Angle");
+    EXPECT_EQ (row->label->getBounds(), R (0, 0, 190, 23));
+
+    auto& s = *row->slider;
+    EXPECT_EQ (s.getBounds(), R (5, 0, 290, 40));
+    EXPECT_EQ (s.getSliderStyle(), juce::Slider::Rotary);
+    EXPECT_FALSE (s.isScrollWheelEnabled());
+    EXPECT_EQ (s.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_EQ (s.getMinimum(), 0.0);
+    EXPECT_EQ (s.getMaximum(), 1.0);
+    EXPECT_EQ (s.getInterval(), 0.01);
+    EXPECT_DOUBLE_EQ (s.getValue(), 0.5);
+
+    // It shows its binding like any row, and tells nobody of it.
+    float amount = 0.25f;
+    corvane::test::CountingLayer layer;
+    row->addListener (&layer);
+    row->setValuePointer (&amount);
+    row->update();
+    EXPECT_DOUBLE_EQ (s.getValue(), 0.25);
+    corvane::test::runMessageLoopFor (20);
+    EXPECT_TRUE (layer.ids.isEmpty());
+}

@@ -2,6 +2,9 @@
 
 #include "library/tools/painting/SxColorBrushTool.h"
 
+#include <limits>
+#include <optional>
+
 using corvane::test::PaintingFixture;
 using corvane::test::TestEffectLayer;
 
@@ -19,10 +22,12 @@ struct PictureOwner : TestEffectLayer,
         return nullptr;
     }
     void strokeEnded (SxBrushTool*) override { record ("strokeEnded"); }
+    float getDabSpacing (float width) override { return spacing.has_value() ? *spacing : SxColorBrushToolCallback::getDabSpacing (width); }
 
     SxRgbaPixel at (int x, int y) const { return picture->getPixel (x, y); }
 
     corvane::Retained<SxImageRgbaBytes> picture;
+    std::optional<float> spacing;
 };
 
 struct ColorBrushFixture : PaintingFixture
@@ -127,4 +132,42 @@ TEST_F (ColorBrushFixture, AColourChangeReachesOnlyLaterDabs)
     EXPECT_EQ (owner->at (100, 100).b, 0);
     EXPECT_EQ (owner->at (200, 100).r, 0);
     EXPECT_EQ (owner->at (200, 100).b, 255);
+}
+
+TEST_F (ColorBrushFixture, AZeroOrBrokenSpacingLaysOneDabAtThePointer)
+{
+    auto& tool = makeTool();
+    tool.setBrushSize (10.0f);
+    tool.setBrushSoftness (0.0f);
+
+    for (const float spacing : { 0.0f, -3.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        SCOPED_TRACE (spacing);
+        owner->picture->clear();
+        owner->spacing = spacing;
+        host.press (100, 100);
+        host.drag (160, 100);
+        EXPECT_GT (owner->at (160, 100).a, 0);
+        EXPECT_EQ (owner->at (130, 100).a, 0);
+        host.release (160, 100);
+    }
+}
+
+TEST_F (ColorBrushFixture, APensPressurePlaysNoPart)
+{
+    makeTool();
+    std::optional<SxRgbaPixel> atFullPressure;
+
+    for (const float pressure : { 1.0f, 0.3f, 0.05f })
+    {
+        SCOPED_TRACE (pressure);
+        owner->picture->clear();
+        host.press (100, 100, {}, pressure);
+        host.release (100, 100, {}, pressure);
+        if (! atFullPressure.has_value())
+            atFullPressure = owner->at (100, 100);
+        EXPECT_EQ (owner->at (100, 100), *atFullPressure);
+    }
+
+    EXPECT_GT (atFullPressure->a, 0);
 }
