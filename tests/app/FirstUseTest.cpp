@@ -191,8 +191,11 @@ TEST (FirstUse, AFailureNamesTheFileInAnAlertCentredOnTheMainWindow)
 
     const auto alerts = test.alerts();
     ASSERT_EQ (alerts.size(), 2);
+    // Slid in, and resting: the timer that follows the slide pins each to the window's centre.
+    const auto resting = [] (SxAlertComponent* a)
+    { return ! a->animator.isAnimating (a) && ! a->isTimerRunning (1); };
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return ! alerts[0]->animator.isAnimating (alerts[0]) && ! alerts[1]->animator.isAnimating (alerts[1]); }));
+                                      { return resting (alerts[0]) && resting (alerts[1]); }));
 
     for (int i = 0; i < alerts.size(); ++i)
     {
