@@ -105,6 +105,10 @@ struct MultiLayerWindow
         while (stack.getNumLayers() - 1 < count)
             component.addLayerOfStyle (0);
         waitForRenders();
+        // The rows slide into their places.
+        runMessageLoopUntil ([this]
+                             { return ! component.panel().animator.isAnimating(); },
+                             hangGuardMs);
     }
 
     InvertLayer& effectAt (int stackIndex) { return dynamic_cast<InvertLayer&> (*component.getLayerManager()->getLayer (stackIndex)); }
