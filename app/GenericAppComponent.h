@@ -134,7 +134,7 @@ public:
     int getMaxLayerCount() const override { return 10; }
     virtual bool showsCropButton() const { return true; }
     virtual bool getStartupFlag() const { return startupFlag; }
-    virtual juce::String getProductName() const { return "Generic App"; }
+    juce::String getProductName() const override { return "Generic App"; }
     virtual juce::String getMakerName() const { return "ZendriWorks"; }
     virtual juce::String getBundleIdentifier() const { return "com.zendriworks.genericapp"; }
     virtual bool offersRevealPresetFolder() const { return false; }

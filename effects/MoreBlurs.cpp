@@ -3,6 +3,7 @@
 #include "effects/BoxBlurs.h"
 #include "effects/FractionalBlurs.h"
 #include "image/ParallelRows.h"
+#include "image/PictureLoops.h"
 #include "image/RowSpan.h"
 
 #include <algorithm>
@@ -373,29 +374,10 @@ void motionBlurRgba (const SxImageRgbaBytes* src, SxImageRgbaBytes* dst, float l
     // The line's pixels as a Bresenham walk from the origin.
     const int ex = (int) std::lround (std::cos (angle) * (float) steps), ey = (int) std::lround (std::sin (angle) * (float) steps);
     std::vector<std::pair<int, int>> offsets;
-    {
-        int x = 0, y = 0;
-        const int dx = std::abs (ex), dy = -std::abs (ey), sx = ex >= 0 ? 1 : -1, sy = ey >= 0 ? 1 : -1;
-        int error = dx + dy;
-
-        for (;;)
-        {
-            offsets.emplace_back (x, y);
-            if (x == ex && y == ey)
-                break;
-            const int e2 = 2 * error;
-            if (e2 >= dy)
-            {
-                error += dy;
-                x += sx;
-            }
-            if (e2 <= dx)
-            {
-                error += dx;
-                y += sy;
-            }
-        }
-    }
+    loops::bresenhamLine (0, 0, ex, ey, [&offsets] (int x, int y)
+                          {
+        offsets.emplace_back (x, y);
+        return true; });
 
     if (bothDirections)
     {

@@ -78,6 +78,9 @@ public:
     // The options panel; owned by the tool.
     SxComponent* getOptionsPanel() const noexcept { return optionsPanel.get(); }
 
+    // The button images in the constructor's order: 0 normal, 1 hover, 2 active.
+    const juce::Image& getButtonImage (int index) const noexcept { return images[juce::jlimit (0, 2, index)]; }
+
     // The zoom the base pinch steps to: the pinch's scale applied to the zoom,
     // at most 3 and at least half the fitted zoom. A zero last distance keeps the zoom.
     static float pinchZoom (float distance, float lastDistance, float zoom, float fitZoom) noexcept;

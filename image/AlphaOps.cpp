@@ -242,6 +242,17 @@ void SxImageAlphaByte::screenWith (const SxImageAlphaByte* other, const SxPixelR
         d = (std::uint8_t) (d + (255 - d) * other->getLinePointer (y)[x] / 255); });
 }
 
+void SxImageAlphaByte::subtract (const SxImageAlphaByte* other) noexcept
+{
+    if (other == nullptr || isEmpty() || other->isEmpty())
+        return;
+
+    forArea (span::visit (nullptr, std::min (width, other->width), std::min (height, other->height)), [&] (int x, int y)
+             {
+        auto& d = getLinePointer (y)[x];
+        d = (std::uint8_t) std::max (0, d - other->getLinePointer (y)[x]); });
+}
+
 void SxImageAlphaByte::invert (const SxPixelRect* rect) noexcept
 {
     if (isEmpty())

@@ -169,6 +169,37 @@ void drawLine (float fx0, float fy0, float fx1, float fy1, int width, int height
     }
 }
 
+// The Bresenham walk from (x0, y0) to (x1, y1), both ends included, start first. visit
+// (x, y) returns false to stop the walk; the result is false when it stopped early.
+template <typename Visit>
+bool bresenhamLine (int x0, int y0, int x1, int y1, Visit&& visit)
+{
+    const std::int64_t dx = std::abs ((std::int64_t) x1 - x0), dy = -std::abs ((std::int64_t) y1 - y0);
+    const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+    std::int64_t error = dx + dy;
+    int x = x0, y = y0;
+
+    for (;;)
+    {
+        if (! visit (x, y))
+            return false;
+        if (x == x1 && y == y1)
+            return true;
+
+        const std::int64_t e2 = 2 * error;
+        if (e2 >= dy)
+        {
+            error += dy;
+            x += sx;
+        }
+        if (e2 <= dx)
+        {
+            error += dx;
+            y += sy;
+        }
+    }
+}
+
 // Midpoint circle steps: calls step (x, y) for each octant point pair generator.
 template <typename Step>
 void midpointCircle (int radius, Step&& step)

@@ -33,6 +33,11 @@ SxBrush::~SxBrush() = default;
 
 void SxBrush::rebuildMask()
 {
+    buildMask (false);
+}
+
+void SxBrush::buildMask (bool hardEdge)
+{
     mask.reset();
     scaledMask.reset();
     lastScaled = nullptr;
@@ -47,6 +52,7 @@ void SxBrush::rebuildMask()
     const float outer = diameter * 0.5f;
     const float inner = outer - softness * outer;
     const float peak = opacity;
+    const bool fourthPower = hardEdge && tip == nullptr;
 
     float tipScaleX = 0.0f, tipScaleY = 0.0f;
     if (tip != nullptr)
@@ -78,7 +84,7 @@ void SxBrush::rebuildMask()
                 else if (d < outer)
                 {
                     const float t = (outer - d) / (outer - inner);
-                    v = (3.0f - 2.0f * t) * t * t * peak;
+                    v = fourthPower ? t * t * t * t * peak : (3.0f - 2.0f * t) * t * t * peak;
                 }
 
                 if (tipRow != nullptr)

@@ -42,6 +42,10 @@ public:
     static constexpr int maxSide = 8192;
 
 protected:
+    // The dab of rebuildMask; a hard edge falls off as e^4 instead of smoothstep where
+    // no tip image shapes the dab.
+    void buildMask (bool hardEdge);
+
     std::unique_ptr<SxImageAlphaByte> mask, scaledMask;
     // Multiplied into the dab; set only by derived brushes.
     std::unique_ptr<SxImageAlphaByte> tipImage;

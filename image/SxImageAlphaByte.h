@@ -72,6 +72,8 @@ public:
     void sample (std::uint8_t& out, float x, float y, int mode) const noexcept;
     void screenWith (const SxImageAlphaByte* other, const SxPixelRect* rect = nullptr) noexcept;
     void invert (const SxPixelRect* rect = nullptr) noexcept;
+    // Each byte becomes max(byte - other's byte, 0), over the overlap of both masks.
+    void subtract (const SxImageAlphaByte* other) noexcept;
     void fillRect (float left, float top, float right, float bottom, std::uint8_t value) noexcept;
     void resize (int newWidth, int newHeight, int mode);
     SxIntBounds getBoundsAbove (std::uint8_t threshold) const noexcept;

@@ -57,4 +57,13 @@ Answer askOkCancel (const juce::String& title, const juce::String& text, Message
     return juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, "OK", "Cancel") ? Answer::ok : Answer::cancel;
 }
 
+void askOkCancelAsync (const juce::String& title, const juce::String& text, MessageIcon icon, std::function<void (bool ok)> answered)
+{
+    auto* done = juce::ModalCallbackFunction::create ([answered = std::move (answered)] (int result)
+                                                      {
+                                                          if (answered)
+                                                              answered (result != 0); });
+    juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, "OK", "Cancel", nullptr, done);
+}
+
 } // namespace corvane::platform

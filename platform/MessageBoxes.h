@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace corvane::platform
 {
 enum class MessageIcon
@@ -32,5 +34,9 @@ void showMessageBoxAsync (const juce::String& title, const juce::String& text, M
 Answer askYesNo (const juce::String& title, const juce::String& text, MessageIcon icon);
 Answer askYesNoCancel (const juce::String& title, const juce::String& text, MessageIcon icon);
 Answer askOkCancel (const juce::String& title, const juce::String& text, MessageIcon icon);
+
+// The same question without a modal loop: returns at once, and answered is called
+// on the message thread with true for OK once the box is closed.
+void askOkCancelAsync (const juce::String& title, const juce::String& text, MessageIcon icon, std::function<void (bool ok)> answered);
 
 } // namespace corvane::platform

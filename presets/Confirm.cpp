@@ -24,6 +24,21 @@ bool confirm (const juce::String& title, const juce::String& text)
     return platform::askOkCancel (title, text, platform::MessageIcon::question) == platform::Answer::ok;
 }
 
+void confirmAsync (const juce::String& title, const juce::String& text, std::function<void (bool ok)> answered)
+{
+    if (auto& answerer = currentAnswerer())
+    {
+        const bool ok = answerer (title, text);
+
+        if (answered)
+            answered (ok);
+
+        return;
+    }
+
+    platform::askOkCancelAsync (title, text, platform::MessageIcon::none, std::move (answered));
+}
+
 ScopedConfirmAnswerer::ScopedConfirmAnswerer (Answerer answerer)
     : previous (std::exchange (currentAnswerer(), std::move (answerer)))
 {

@@ -10,6 +10,10 @@ namespace corvane
 // native message box, or the answerer a test put in place. True for OK.
 bool confirm (const juce::String& title, const juce::String& text);
 
+// The same question asked without a modal loop, in a box without an icon: answered
+// gets true for OK once the user has chosen (at once when an answerer is in place).
+void confirmAsync (const juce::String& title, const juce::String& text, std::function<void (bool ok)> answered);
+
 // Answers every confirmation while it lives, instead of the message box.
 class ScopedConfirmAnswerer
 {

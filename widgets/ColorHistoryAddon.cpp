@@ -3,6 +3,7 @@
 #include "framework_changes/SettingsFile.h"
 #include "platform/PlatformFolders.h"
 #include "widgets/ColourBytes.h"
+#include "widgets/ToolkitHost.h"
 
 #include <algorithm>
 
@@ -10,13 +11,7 @@ namespace
 {
 const juce::String historyFileName ("Color History");
 
-juce::String productName()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        return app->getApplicationName();
-
-    return "Corvane Black & White";
-}
+juce::String productName() { return corvane::getRunningApplicationName(); }
 
 juce::uint32 colourFromInts (int alpha, int red, int green, int blue)
 {
@@ -30,21 +25,20 @@ juce::uint8 byteAt (juce::uint32 colour, int index)
     return bytes[index];
 }
 
-// The project's entry count: a missing or non-numeric value means the capacity;
-// anything else is kept within what a project can sensibly hold.
-int readColourCount (const juce::PropertySet& set, int capacity)
+} // namespace
+
+ColorHistoryAddon::ColorHistoryAddon() = default;
+
+int ColorHistoryAddon::readColourCount (const juce::PropertySet& set, int whenAbsent)
 {
     const auto text = set.getValue ("totalColors").trim();
 
     if (text.isEmpty() || ! text.containsOnly ("+-0123456789") || ! text.containsAnyOf ("0123456789"))
-        return capacity;
+        return whenAbsent;
 
     const auto value = text.getLargeIntValue();
-    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) ColorHistoryAddon::maximumProjectColors, value);
+    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) maximumProjectColors, value);
 }
-} // namespace
-
-ColorHistoryAddon::ColorHistoryAddon() = default;
 
 juce::File ColorHistoryAddon::getColorHistoryFile()
 {

@@ -38,6 +38,10 @@ public:
     // A project never gives more entries than this.
     static constexpr int maximumProjectColors = 1024;
 
+    // The "totalColors" count of a project or palette: whenAbsent when it is missing
+    // or not a number, else kept within 0..maximumProjectColors.
+    static int readColourCount (const juce::PropertySet& set, int whenAbsent);
+
     juce::int32 capacity = 27;
     ColorHistoryChangedCallback* listener = nullptr;
     std::vector<juce::uint32> colours;

@@ -13,6 +13,16 @@ juce::Component* ToolkitHost::getMainWindow()
     return main != nullptr ? main->getTopLevelComponent() : nullptr;
 }
 
+juce::String getRunningApplicationName()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        return app->getApplicationName();
+
+    return "Corvane Black & White";
+}
+
+juce::String ToolkitHost::getProductName() const { return getRunningApplicationName(); }
+
 void setToolkitHost (ToolkitHost* host) { currentHost = host; }
 
 ToolkitHost* getToolkitHost() { return currentHost; }
@@ -53,6 +63,11 @@ juce::Component* exitModal (juce::Component* component)
 int getModalBeepFlag() { return currentHost != nullptr ? currentHost->getModalBeepFlag() : 0; }
 
 bool isQuitRequested() { return currentHost != nullptr && currentHost->isQuitRequested(); }
+
+juce::String getProductName()
+{
+    return currentHost != nullptr ? currentHost->getProductName() : getRunningApplicationName();
+}
 
 SettingsFile* getUserSettings() { return currentHost != nullptr ? currentHost->getUserSettings() : nullptr; }
 

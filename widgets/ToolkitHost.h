@@ -47,6 +47,10 @@ public:
     // component that is still modal, or null once none is.
     virtual juce::Component* exitModal (juce::Component* component) = 0;
 
+    // The product's display name, which names its folder of user files; by default
+    // the running application's name.
+    virtual juce::String getProductName() const;
+
     // The beep value of the last enterModal.
     virtual int getModalBeepFlag() { return 0; }
 
@@ -113,6 +117,10 @@ juce::Component* exitModal (juce::Component* component);
 int getModalBeepFlag();
 bool isQuitRequested();
 SettingsFile* getUserSettings();
+// The host's product name; without a host, the running application's name.
+juce::String getProductName();
+// The running application's name, or this product's when none runs (tests).
+juce::String getRunningApplicationName();
 
 // Adds a dialog or alert on top of the main component (or of nothing, when
 // there is none yet).

@@ -481,20 +481,106 @@ void computeTileGradients (const SxImageRgbaBytes* picture, float sigma, MosaicR
 }
 
 //==============================================================================
+namespace
+{
+    constexpr int squareVertices = 1, hexagonVertices = 4, octagonVertices = 8, triangleVertices = 2;
+
+    // The tile size in whole pixels, bounded so that vertex sums stay in range.
+    int gridTileSize (const MosaicSettings& settings, int minimum) noexcept
+    {
+        return std::clamp (truncToInt (settings.tileSize), minimum, 1000000);
+    }
+
+    int roundedAtLeast (float value, int minimum) noexcept
+    {
+        return std::max (minimum, (int) std::lround (value));
+    }
+
+    int cellsAcross (int extent, int pitch) noexcept
+    {
+        return (std::max (extent, 0) + pitch - 1) / pitch;
+    }
+
+    void startGrid (MosaicState& state, int rows, int columns, int perCell)
+    {
+        state.rows = rows;
+        state.columns = columns;
+        state.verticesPerCell = perCell;
+        state.stride = (columns + 2) * perCell;
+        state.vertices.clear();
+        state.vertices.reserve ((std::size_t) state.stride * (std::size_t) (rows + 2));
+    }
+
+    struct CellOffset
+    {
+        int x = 0, y = 0;
+    };
+
+    // The vertices of every cell, border included: cell (r, c) starts at (x0 + c pitchX,
+    // y0 + r pitchY) and has one vertex at each offset from there.
+    void addCellVertices (MosaicState& state, int x0, int y0, int pitchX, int pitchY, std::initializer_list<CellOffset> offsets)
+    {
+        for (int r = -1; r <= state.rows; ++r)
+            for (int c = -1; c <= state.columns; ++c)
+                for (const auto& o : offsets)
+                    state.vertices.push_back ({ (float) (x0 + c * pitchX + o.x), (float) (y0 + r * pitchY + o.y) });
+    }
+} // namespace
+
 void makeSquareGrid (MosaicRect rect, MosaicState& state)
 {
     const int e = std::max (1, (int) state.settings.tileSize);
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
 
-    state.columns = (width + e - 1) / e;
-    state.rows = (height + e - 1) / e;
-    state.stride = state.columns + 2;
-    state.vertices.clear();
-    state.vertices.reserve ((std::size_t) state.stride * (std::size_t) (state.rows + 2));
+    startGrid (state, (height + e - 1) / e, (width + e - 1) / e, squareVertices);
+    addCellVertices (state, rect.left + e / 2, rect.top + e / 2, e, e, { { 0, 0 } });
+}
 
-    for (int r = -1; r <= state.rows; ++r)
-        for (int c = -1; c <= state.columns; ++c)
-            state.vertices.push_back ({ (float) (e / 2 + c * e + rect.left), (float) (e / 2 + r * e + rect.top) });
+void makeHexagonGrid (MosaicRect rect, MosaicState& state)
+{
+    // Pointed tops, e across the flats: the side is e / sqrt 3, its half q. A cell is e wide
+    // and 6q high, two rows of hexagons; its vertices run down the levels 0, q, 3q and 4q,
+    // the middle two half a cell to the right.
+    const int e = gridTileSize (state.settings, 2);
+    const int q = roundedAtLeast ((float) e * 0.28867513f, 1);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+
+    // The ends of the rows alternate by half a cell: counting the columns over half a cell
+    // more keeps half a cell of margin on the right; cell row 0 starting 3q down leaves 2q
+    // at the top.
+    startGrid (state, cellsAcross (height, 6 * q), cellsAcross (width + e / 2, e), hexagonVertices);
+    addCellVertices (state, rect.left, rect.top + 3 * q, e, 6 * q, { { 0, 0 }, { e / 2, q }, { e / 2, 3 * q }, { 0, 4 * q } });
+}
+
+void makeOctagonGrid (MosaicRect rect, MosaicState& state)
+{
+    // Regular octagons e across on a square lattice of pitch p = e sqrt 2, with a second
+    // octagon at each cell's centre, touching the first along the diagonals; the gaps are
+    // small squares of half side u = e (sqrt 2 - 1) / 2, right of and below each lattice
+    // octagon. Every vertex is a corner of one small square.
+    const int e = gridTileSize (state.settings, 3);
+    const int p = roundedAtLeast ((float) e * 1.4142135f, 4);
+    const int half = p / 2;
+    const int u = std::clamp ((int) std::lround ((float) e * 0.20710678f), 1, p / 4);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+
+    // Starting a quarter cell in gives every side a margin of a quarter cell and more.
+    startGrid (state, cellsAcross (height, p), cellsAcross (width, p), octagonVertices);
+    addCellVertices (state, rect.left + p / 4, rect.top + p / 4, p, p, { { half - u, -u }, { half + u, -u }, { half + u, u }, { half - u, u }, { -u, half - u }, { u, half - u }, { u, half + u }, { -u, half + u } });
+}
+
+void makeTriangleGrid (MosaicRect rect, MosaicState& state)
+{
+    // Rows of vertices e apart, every second row shifted by half of that; rows h = e sqrt 3 / 2
+    // apart make the triangles nearly equilateral. A cell holds two rows.
+    const int e = gridTileSize (state.settings, 2);
+    const int h = roundedAtLeast ((float) e * 0.8660254f, 1);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+
+    // The slanted row ends leave half a cell on the left: counting the columns over half a
+    // cell more keeps as much on the right, and the rows start a row up.
+    startGrid (state, cellsAcross (height, 2 * h), cellsAcross (width + e / 2, e), triangleVertices);
+    addCellVertices (state, rect.left, rect.top + h, e, 2 * h, { { 0, 0 }, { e / 2, h } });
 }
 
 void localizeGrid (MosaicRect rect, MosaicState& state)
@@ -540,18 +626,108 @@ void localizeGrid (MosaicRect rect, MosaicState& state)
 
 void renderTileGrid (SxImageRgbaBytes* picture, SxImageAlphaByte* mask, MosaicRect rect, MosaicState& state)
 {
-    const auto vertex = [&state] (int r, int c)
-    { return state.vertices[(std::size_t) ((r + 1) * state.stride + c + 1)]; };
+    const bool allowSplit = state.settings.allowSplit;
 
-    for (int r = -1; r < state.rows; ++r)
-        for (int c = -1; c < state.columns; ++c)
+    mosaicinternal::forEachGridTile (state, [&] (const TilePolygon& tile)
+                                     { processTilePolygon (tile, allowSplit, picture, mask, rect, state); });
+}
+
+namespace
+{
+    int verticesPerCellOf (int tileType) noexcept
+    {
+        switch (tileType)
         {
-            TilePolygon tile;
-            tile.add (vertex (r, c));
-            tile.add (vertex (r, c + 1));
-            tile.add (vertex (r + 1, c + 1));
-            tile.add (vertex (r + 1, c));
-            processTilePolygon (tile, state.settings.allowSplit, picture, mask, rect, state);
+            case 0:
+                return squareVertices;
+            case 1:
+                return hexagonVertices;
+            case 2:
+                return octagonVertices;
+            case 3:
+                return triangleVertices;
+            default:
+                return 0;
+        }
+    }
+
+    bool gridFits (const MosaicState& state, int perCell) noexcept
+    {
+        return perCell > 0 && state.rows >= 0 && state.columns >= 0 && state.verticesPerCell == perCell
+               && state.stride == (state.columns + 2) * perCell
+               && state.vertices.size() == (std::size_t) state.stride * (std::size_t) (state.rows + 2);
+    }
+} // namespace
+
+void mosaicinternal::forEachGridTile (const MosaicState& state, const std::function<void (const TilePolygon&)>& visit)
+{
+    const int type = state.settings.tileType;
+
+    if (! gridFits (state, verticesPerCellOf (type)))
+        return;
+
+    // Vertex k of cell (r, c); r and c run from -1.
+    const auto at = [&state] (int r, int c, int k)
+    {
+        return state.vertices[(std::size_t) (r + 1) * (std::size_t) state.stride
+                              + (std::size_t) (c + 1) * (std::size_t) state.verticesPerCell + (std::size_t) k];
+    };
+
+    // Clockwise on the screen, as the squares run, so the edge normals agree.
+    const auto emit = [&visit] (std::initializer_list<MosaicPoint> points)
+    {
+        TilePolygon tile;
+        for (const auto& p : points)
+            tile.add (p);
+        visit (tile);
+    };
+
+    const int rows = state.rows, columns = state.columns;
+
+    if (type == 2)
+    {
+        // Vertices 0 .. 3: the square right of the cell's octagon, 4 .. 7: the one below
+        // it, each from its top left. The cell's first octagon takes its top and left
+        // neighbours' squares, its second (down right) its right and bottom ones.
+        for (int r = -1; r <= rows; ++r)
+            for (int c = -1; c <= columns; ++c)
+            {
+                if (r >= 0 && c >= 0)
+                    emit ({ at (r - 1, c, 7), at (r - 1, c, 6), at (r, c, 0), at (r, c, 3), at (r, c, 5), at (r, c, 4), at (r, c - 1, 2), at (r, c - 1, 1) });
+
+                emit ({ at (r, c, 0), at (r, c, 1), at (r, c, 2), at (r, c, 3) });
+                emit ({ at (r, c, 4), at (r, c, 5), at (r, c, 6), at (r, c, 7) });
+
+                if (r < rows && c < columns)
+                    emit ({ at (r, c, 3), at (r, c, 2), at (r, c + 1, 4), at (r, c + 1, 7), at (r + 1, c, 1), at (r + 1, c, 0), at (r, c, 6), at (r, c, 5) });
+            }
+
+        return;
+    }
+
+    for (int r = -1; r < rows; ++r)
+        for (int c = -1; c < columns; ++c)
+        {
+            if (type == 0)
+            {
+                emit ({ at (r, c, 0), at (r, c + 1, 0), at (r + 1, c + 1, 0), at (r + 1, c, 0) });
+            }
+            else if (type == 1)
+            {
+                // The upper hexagon hangs from the right cell's vertex 0, the lower one
+                // from the left cell's vertex 2.
+                emit ({ at (r, c + 1, 0), at (r, c + 1, 1), at (r, c + 1, 2), at (r, c + 1, 3), at (r, c, 2), at (r, c, 1) });
+                emit ({ at (r, c, 2), at (r, c + 1, 3), at (r + 1, c + 1, 0), at (r + 1, c, 1), at (r + 1, c, 0), at (r, c, 3) });
+            }
+            else
+            {
+                // Vertex 0 on a row of the cell's left edge, vertex 1 half a cell right and
+                // a row down: two triangles between them, two down to the next cell row.
+                emit ({ at (r, c, 0), at (r, c + 1, 0), at (r, c, 1) });
+                emit ({ at (r, c, 1), at (r, c + 1, 0), at (r, c + 1, 1) });
+                emit ({ at (r, c, 1), at (r + 1, c + 1, 0), at (r + 1, c, 0) });
+                emit ({ at (r, c, 1), at (r, c + 1, 1), at (r + 1, c + 1, 0) });
+            }
         }
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-// A mosaic of square tiles whose corners snap to nearby edges: tiles crossed by a strong
+// A mosaic of polygon tiles whose corners snap to nearby edges: tiles crossed by a strong
 // edge near their centre are split along it, every tile is shrunk toward its centre to
 // leave grout and filled with its average colour.
 namespace corvane
@@ -31,7 +31,7 @@ struct MosaicSettings
     float colourVariation = 0.2f;
     bool antialiasing = true; // a coverage per pixel in the fills; mosaicTiles turns it off
     bool colourAveraging = true;
-    int tileType = 1; // mosaicTiles sets 0, squares, the only layout built
+    int tileType = 1; // 0 squares, 1 hexagons, 2 octagons with squares, 3 triangles; mosaicTiles sets 0
     bool roughSurface = false;
     bool silhouette = true;
 };
@@ -75,8 +75,9 @@ struct MosaicState
     // Horizontal and vertical derivatives (128 = no change) and the gradient magnitude.
     std::unique_ptr<SxImageAlphaByte> h, v, m;
 
-    // Vertices of rows -1 .. rows and columns -1 .. columns, one per cell, row-major.
-    int rows = 0, columns = 0, stride = 0;
+    // Vertices of the cells of rows -1 .. rows and columns -1 .. columns, row-major, a
+    // cell's vertices together; the stride is in vertices.
+    int rows = 0, columns = 0, stride = 0, verticesPerCell = 1;
     std::vector<MosaicPoint> vertices;
 
     SxRgbaPixel dark { 0, 0, 0, 0 }, light { 255, 255, 255, 255 };
@@ -113,10 +114,23 @@ void maxChannelDeviation (const SxImageRgbaBytes* picture, SxImageAlphaByte* pla
 // The H, V and M planes of the state; M is 5 on the outermost rows and columns.
 void computeTileGradients (const SxImageRgbaBytes* picture, float sigma, MosaicRect rect, MosaicState& state);
 
+// The grids of the tile types, cells of a tile size e (the settings' size in whole pixels):
+// - squares: one vertex per cell, at the corners of e x e squares;
+// - hexagons: four per cell, e wide and two hexagon rows high, for two hexagons e across
+//   with pointed tops;
+// - octagons with squares: eight per cell, e sqrt 2 square, the corners of its two small
+//   squares, for two octagons e across;
+// - triangles: two per cell, e wide and two rows high, for four near-equilateral triangles
+//   of side e.
+// Every grid's tiles cover the rectangle with a margin, so vertices can move.
 void makeSquareGrid (MosaicRect rect, MosaicState& state);
+void makeHexagonGrid (MosaicRect rect, MosaicState& state);
+void makeOctagonGrid (MosaicRect rect, MosaicState& state);
+void makeTriangleGrid (MosaicRect rect, MosaicState& state);
 // Each vertex moves to the strongest magnitude of a window around it, or to a random
 // fallback when none beats the window's first pixel.
 void localizeGrid (MosaicRect rect, MosaicState& state);
+// Every tile of the settings' tile type; nothing for a grid the type does not fit.
 void renderTileGrid (SxImageRgbaBytes* picture, SxImageAlphaByte* mask, MosaicRect rect, MosaicState& state);
 
 void processTilePolygon (const TilePolygon& polygon, bool allowSplit, SxImageRgbaBytes* picture, SxImageAlphaByte* mask, MosaicRect rect, MosaicState& state);

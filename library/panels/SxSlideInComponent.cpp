@@ -46,11 +46,7 @@ void SxSlideInComponent::showPanel (const juce::String& titleText, juce::Compone
 
     setBoundsFromExpression (*this, "parent.width, 0, left + parent.width, top+parent.height");
 
-    panel = new SxPanelComponent (false, true);
-    addAndMakeVisible (panel);
-    setBoundsFromExpression (*panel, "0, 0, left + parent.width, top + parent.height");
-    panel->setTitle (titleText);
-    panel->buildPanel();
+    panel = corvane::addSlideInFrame (*this, titleText);
 
     inside = new SxComponent ("PanelInsideComponent");
     addAndMakeVisible (inside);
@@ -59,10 +55,7 @@ void SxSlideInComponent::showPanel (const juce::String& titleText, juce::Compone
     if (content != nullptr)
         inside->addAndMakeVisible (content);
 
-    closeButton = new SxThreeImageButton ("closeButton", closeCaption, false);
-    addAndMakeVisible (closeButton);
-    setBoundsFromExpression (*closeButton, "(parent.width / 2) - (100 / 2), parent.height - 30, left + 100, top + 23");
-    closeButton->addListener (this);
+    closeButton = corvane::addSlideInCloseButton (*this, closeCaption, this);
 
     startTimer (slideInTimer, 100);
     corvane::enterModal (this, 0);
@@ -77,8 +70,7 @@ void SxSlideInComponent::timerCallback (int timerId)
         if (closing)
             return;
 
-        setPositioner (nullptr);
-        animator.animateComponent (this, { 0, 0, getWidth(), getHeight() }, 1.0f, 300, false, 0.5, 0.5, 10);
+        corvane::slideInFromRight (animator, *this);
         startTimer (restTimer, 350);
     }
     else if (timerId == restTimer)
@@ -91,10 +83,7 @@ void SxSlideInComponent::timerCallback (int timerId)
     }
     else if (timerId == deleteTimer)
     {
-        // Not from inside our own timer callback.
-        juce::Component::SafePointer<SxSlideInComponent> self (this);
-        juce::MessageManager::callAsync ([self]
-                                         { delete self.getComponent(); });
+        corvane::deletePanelSoon (*this);
     }
 }
 
@@ -125,8 +114,7 @@ void SxSlideInComponent::close (bool dismissed)
     if (self == nullptr)
         return;
 
-    setPositioner (nullptr);
-    animator.animateComponent (this, { getWidth() + 1, 0, getWidth(), getHeight() }, 1.0f, 500, false, 0.5, 0.5, 10);
+    corvane::slideOutToRight (animator, *this);
     startTimer (deleteTimer, 1000);
     corvane::exitModal (this);
 }
@@ -143,3 +131,46 @@ bool SxSlideInComponentDocumentActive::canModalEventBeSentToComponent (const juc
     auto* host = corvane::getToolkitHost();
     return target != nullptr && host != nullptr && target == host->getDocumentView();
 }
+
+//==============================================================================
+namespace corvane
+{
+SxPanelComponent* addSlideInFrame (juce::Component& panel, const juce::String& title)
+{
+    auto* frame = new SxPanelComponent (false, true);
+    panel.addAndMakeVisible (frame);
+    setBoundsFromExpression (*frame, "0, 0, left + parent.width, top + parent.height");
+    frame->setTitle (title);
+    frame->buildPanel();
+    return frame;
+}
+
+SxThreeImageButton* addSlideInCloseButton (juce::Component& panel, const juce::String& caption, juce::Button::Listener* listener)
+{
+    auto* button = new SxThreeImageButton ("closeButton", caption, false);
+    panel.addAndMakeVisible (button);
+    setBoundsFromExpression (*button, "(parent.width / 2) - (100 / 2), parent.height - 30, left + 100, top + 23");
+    button->addListener (listener);
+    return button;
+}
+
+void slideInFromRight (EaseComponentAnimator& animator, juce::Component& panel)
+{
+    panel.setPositioner (nullptr);
+    animator.animateComponent (&panel, { 0, 0, panel.getWidth(), panel.getHeight() }, 1.0f, 300, false, 0.5, 0.5, 10);
+}
+
+void slideOutToRight (EaseComponentAnimator& animator, juce::Component& panel)
+{
+    panel.setPositioner (nullptr);
+    animator.animateComponent (&panel, { panel.getWidth() + 1, 0, panel.getWidth(), panel.getHeight() }, 1.0f, 500, false, 0.5, 0.5, 10);
+}
+
+void deletePanelSoon (juce::Component& panel)
+{
+    const juce::Component::SafePointer<juce::Component> self (&panel);
+    juce::MessageManager::callAsync ([self]
+                                     { delete self.getComponent(); });
+}
+
+} // namespace corvane

@@ -60,3 +60,18 @@ public:
 
     bool canModalEventBeSentToComponent (const juce::Component* target) override;
 };
+
+namespace corvane
+{
+// The steps every panel that slides in from the right edge of its parent shares.
+// The framed background under a title bar, filling the panel.
+SxPanelComponent* addSlideInFrame (juce::Component& panel, const juce::String& title);
+// The "closeButton" centred along the panel's bottom.
+SxThreeImageButton* addSlideInCloseButton (juce::Component& panel, const juce::String& caption, juce::Button::Listener* listener);
+// In to the parent's left edge over 300 ms; out past its right edge over 500 ms.
+void slideInFromRight (EaseComponentAnimator& animator, juce::Component& panel);
+void slideOutToRight (EaseComponentAnimator& animator, juce::Component& panel);
+// Deletes the panel from a later message, never from inside one of its own calls.
+void deletePanelSoon (juce::Component& panel);
+
+} // namespace corvane

@@ -1,29 +1,44 @@
 // Shows the panel library's building blocks, one page each, to look at them. Not a test.
 //   panel_gallery --page simple|buttons|chips|segments|number|combo|dialogs|picker|slidein|rows|strip
+//                        |colours|history|palettes|pro
 //                 [--seconds N] [--shot file.png]
 
+#include "effects/SxTool.h"
+#include "framework_changes/RelativeLayout.h"
 #include "library/panels/EditableNumber.h"
 #include "library/panels/SegmentController.h"
 #include "library/panels/SxBrushSizeSlider.h"
 #include "library/panels/SxButtonVariants.h"
 #include "library/panels/SxColorChipRows.h"
 #include "library/panels/SxColorChipSliderRows.h"
+#include "library/panels/SxColorPalettes.h"
+#include "library/panels/SxColorPickerWithHistory.h"
+#include "library/panels/SxColorSelectorPro.h"
+#include "library/panels/SxColourSelectorBase.h"
 #include "library/panels/SxComboBox.h"
 #include "library/panels/SxImageListSliderRows.h"
 #include "library/panels/SxImageListVariants.h"
+#include "library/panels/SxLabelSliderPro.h"
 #include "library/panels/SxLabelledImageLists.h"
 #include "library/panels/SxOffsetControl.h"
 #include "library/panels/SxSimpleComponents.h"
 #include "library/panels/SxSlideInComponent.h"
 #include "library/panels/SxSliderRowVariants.h"
 #include "library/panels/SxSmallDialogs.h"
+#include "library/panels/SxTabController.h"
+#include "library/panels/SxToolLayoutController.h"
 #include "library/panels/SxTransparentColorPicker.h"
+#include "widgets/ColorHistoryAddon.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/InterfaceImages.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxLayoutComponent.h"
 #include "widgets/SxSliderLookAndFeel.h"
 #include "widgets/ToolkitHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -36,6 +51,10 @@ struct Model
     float values[8] = { 0.2f, 0.5f, 0.8f, 0.35f, 0.6f, 0.45f, 0.7f, 0.25f };
     juce::uint32 tints[2] = {};
     float angle = -0.6f, distance = 0.7f;
+    juce::uint8 brushColour[4] = { 255, 70, 140, 210 };
+    juce::uint8 proColour[4] = { 255, 220, 150, 40 };
+    float proValues[3] = { 0.45f, 120.0f, 0.3f };
+    int tab = 1;
 };
 
 // Plain thumbnails made at start-up: the gallery reads no content pack.
@@ -125,6 +144,14 @@ public:
             buildRows();
         else if (page == "strip")
             buildStrip();
+        else if (page == "colours")
+            buildColours();
+        else if (page == "history")
+            buildHistory();
+        else if (page == "palettes")
+            buildPalettes();
+        else if (page == "pro")
+            buildPro();
     }
 
     void paint (juce::Graphics& g) override
@@ -321,7 +348,125 @@ private:
         strip->clickMainButton();
     }
 
+    void fillHistory()
+    {
+        history.colours.clear();
+
+        for (int i = 0; i < 20; ++i)
+            history.colours.push_back (corvane::argbBytesFromColour (juce::Colour::fromHSV ((float) i / 20.0f, 0.7f, 0.9f, 1.0f)));
+
+        history.colours.resize (27, 0);
+    }
+
+    void buildColours()
+    {
+        fillHistory();
+        auto* selector = add (new SxColourSelectorBase (SxColourSelectorBase::showColourspace | SxColourSelectorBase::showSliders | SxColourSelectorBase::showColourAtTop | SxColourSelectorBase::showAlphaChannel, 4, 7), { 20, 30, 300, 300 });
+        selector->setLookAndFeel (&sliderLook);
+        selector->setCurrentColour (juce::Colour (40, 160, 220).withAlpha (0.7f), false);
+
+        auto* holder = new SxComponent ({});
+        panelArea.addAndMakeVisible (holder);
+        holder->setBounds (0, 20, 300, 298);
+        holder->addAndMakeVisible (new SxColorSelectorPro ("colorSelectorPro", &history, nullptr, model.proColour, SxColourSelectorBase::showColourspace | SxColourSelectorBase::showColourAtTop, 4, 7));
+    }
+
+    void buildHistory()
+    {
+        fillHistory();
+        auto* row = new SxLabelColorPickerWithColorHistory ("HandTintBrushColorPicker", "Brush Color", &history, model.brushColour, 1, false);
+        auto* holder = add (new SxComponent ({}), { 20, 30, 250, 200 });
+        holder->addAndMakeVisible (row);
+        row->paletteLabel->setText (juce::String (SxLabelColorPickerWithColorHistory::paletteLabelPrefix) + "Autumn", juce::dontSendNotification);
+        row->buttonClicked (row->chips[3]);
+
+        auto* strip = new ColorHistoryComponent ("historyStrip", &history, nullptr);
+        auto* stripHolder = new SxComponent ({});
+        panelArea.addAndMakeVisible (stripHolder);
+        stripHolder->setBounds (10, 40, 280, 198);
+        stripHolder->addAndMakeVisible (strip);
+    }
+
+    void buildPalettes()
+    {
+        const juce::Colour bases[] = { juce::Colours::orange, juce::Colours::teal, juce::Colours::purple, juce::Colours::olive, juce::Colours::crimson };
+        const char* names[] = { "Autumn", "Sea", "Dusk", "Moss", "Embers" };
+
+        for (int p = 0; p < 5; ++p)
+        {
+            ColorHistoryAddon palette;
+            for (int i = 0; i < 9; ++i)
+                palette.colours.push_back (corvane::argbBytesFromColour (bases[p].withRotatedHue ((float) i * 0.03f).withBrightness (0.4f + 0.06f * (float) i)));
+            corvane::writeColorPaletteFiles (corvane::getColorPaletteFile (names[p]), palette);
+        }
+
+        (new SxColorPaletteList())->showList (nullptr);
+    }
+
+    void buildPro()
+    {
+        auto* left = add (new SxComponent ({}), { 20, 30, 300, 200 });
+        int y = 0;
+        auto* opacity = addRow (*left, new SxLabelSliderPro ("manualBrushOpacitySlider02", this, "Brush Opacity"), y, 34);
+        opacity->setValuePointer (&model.proValues[0]);
+        opacity->update();
+        auto* size = addRow (*left, new SxProBrushSizeSlider ("manualBrushSizeSlider02", this, "Brush Size"), y, 34);
+        size->setRange (1.0, 400.0, 1.0);
+        size->setValuePointer (&model.proValues[1]);
+        size->update();
+        auto* red = addRow (*left, new SxLabelSliderPro ("redSlider", this, "Red"), y, 34);
+        red->setRange (0.0, 255.0, 0.0);
+        red->setValue (180.0, juce::dontSendNotification);
+
+        auto* tabs = new SxTabController (&model.tab, "toolEffectTabController");
+        auto* tabHolder = add (new SxComponent ({}), { 20, 160, 300, 200 });
+        tabHolder->addAndMakeVisible (tabs);
+        corvane::setBoundsFromExpression (*tabs, "0, 0, left + parent.width, top + 20");
+        tabs->buildTabs (3, 6, 4);
+
+        for (int t = 0; t < 3; ++t)
+        {
+            for (int i = 0; i <= t; ++i)
+            {
+                auto* rowOnPage = new SxLabelSliderPro ("tab" + juce::String (t) + "Row" + juce::String (i), this, "Page " + juce::String (t + 1));
+                rowOnPage->setSize (300, 34);
+                tabs->tabs[t]->appendControl (rowOnPage, false);
+            }
+            tabs->tabs[t]->relayout();
+        }
+
+        tabs->update();
+        tabs->timerCallback (SxTabController::fadeInTimerId);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            juce::Image images[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                images[k] = juce::Image (juce::Image::ARGB, 60, 60, true);
+                juce::Graphics g (images[k]);
+                g.setColour (juce::Colour::fromHSV ((float) i / 3.0f, 0.5f, 0.5f + 0.2f * (float) k, 1.0f));
+                g.fillEllipse (6.0f, 6.0f, 48.0f, 48.0f);
+            }
+            galleryTools.add (new SxTool ("tool" + juce::String (i), images[0], images[1], images[2]));
+        }
+
+        auto* bar = add (new SxToolLayoutController(), { 0, 420, 500, 50 });
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* options = new SxLabelSliderPro ("options" + juce::String (i), this, "Option " + juce::String (i + 1));
+            options->setSize (200 + 30 * i, 34);
+            options->setPositioner (nullptr);
+            options->setSize (200 + 30 * i, 34);
+            bar->addTool ("tool" + juce::String (i), options, galleryTools[i]);
+        }
+        bar->buildToolBar();
+    }
+
     juce::String page;
+    ColorHistoryAddon history;
+    SxSliderLookAndFeel sliderLook;
+    juce::OwnedArray<SxTool> galleryTools;
     GalleryPictures pictures;
     Model model;
     juce::Component panelArea;
@@ -339,6 +484,17 @@ int main (int argc, char** argv)
     const int seconds = args.contains ("--seconds") ? args[args.indexOf ("--seconds") + 1].getIntValue() : 3;
     const auto shot = args.contains ("--shot") ? args[args.indexOf ("--shot") + 1] : juce::String();
     const auto which = args.contains ("--page") ? args[args.indexOf ("--page") + 1] : juce::String ("simple");
+
+    // The colour pages may write palettes and the colour history: into a home of
+    // their own, never the user's.
+    const auto galleryHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("panel-gallery-home");
+    if (juce::StringArray { "colours", "history", "palettes", "pro" }.contains (which))
+    {
+        galleryHome.deleteRecursively();
+        galleryHome.createDirectory();
+        setenv ("HOME", galleryHome.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", galleryHome.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
 
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
     { return nullptr; };

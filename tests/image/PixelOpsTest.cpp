@@ -362,6 +362,15 @@ TEST (SxImageAlphaByte, ScreenAndInvert)
     EXPECT_EQ (mask->getValue (2, 0), 0);
 }
 
+TEST (SxImageAlphaByte, SubtractStopsAtZero)
+{
+    auto mask = makeMask (4, 1, { 200, 10, 0, 255 });
+    const auto other = makeMask (3, 1, { 50, 11, 255 });
+    mask->subtract (other.get());
+    // The fourth byte lies beyond the other mask and stays.
+    EXPECT_EQ (std::vector<int> (mask->getData(), mask->getData() + 4), (std::vector<int> { 150, 0, 0, 255 }));
+}
+
 TEST (SxImageRgbaBytes, FlipsAndBounds)
 {
     auto picture = makePattern (3, 2);

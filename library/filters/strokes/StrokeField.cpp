@@ -1,6 +1,7 @@
 #include "library/filters/strokes/StrokeField.h"
 
 #include "effects/RandomSources.h"
+#include "library/filters/strokes/StrokeColours.h"
 #include "library/filters/strokes/SxBezierCurve.h"
 
 #include <algorithm>
@@ -15,14 +16,6 @@ namespace
     bool isInside (float x, float y, int w, int h) noexcept
     {
         return x >= 0.0f && y >= 0.0f && x < (float) w && y < (float) h;
-    }
-
-    // The pixel at (trunc(x), trunc(y)); transparent black outside the picture.
-    SxRgbaPixel pixelAt (const SxImageRgbaBytes& picture, float x, float y) noexcept
-    {
-        if (! (x > -1.0f && y > -1.0f && x < (float) picture.getWidth() && y < (float) picture.getHeight()))
-            return {};
-        return picture.getPixel ((int) x, (int) y);
     }
 
     // The mask byte at (trunc(x), trunc(y)), positions held to the mask; 255 without one.
@@ -163,7 +156,7 @@ void generateStrokeField (const SxImageRgbaBytes* picture,
                 sample = isInside (start.x, start.y, width, height) ? start : end;
 
             const int cover = coverageAt (coverage, sample.x, sample.y);
-            field.offer ({ start, end }, colourOf (pixelAt (*picture, sample.x, sample.y)), cover, field.opacityOf (cover), true);
+            field.offer ({ start, end }, colourOf (pixelAtPoint (*picture, sample.x, sample.y)), cover, field.opacityOf (cover), true);
         }
         return;
     }
@@ -195,7 +188,7 @@ void generateStrokeField (const SxImageRgbaBytes* picture,
             if (! isTemplate)
             {
                 field.k += 2;
-                const auto pixel = pixelAt (*picture, px, py);
+                const auto pixel = pixelAtPoint (*picture, px, py);
                 const int lum = (int) ((float) (pixel.r + pixel.g + pixel.b) * 0.33333334f) & 0xff;
                 const float angle = (((float) lum / 255.0f) * angleRange + baseAngle) / 360.0f * pi;
                 const auto direction = unitDirection (angle);
@@ -222,7 +215,7 @@ void generateStrokeField (const SxImageRgbaBytes* picture,
             if (! isInside (sample.x, sample.y, width, height) && ! points.empty())
                 sample = isInside (points.front().x, points.front().y, width, height) ? points.front() : points.back();
 
-            field.offer (std::move (points), colourOf (pixelAt (*picture, sample.x, sample.y)), 255, 1.0f, false);
+            field.offer (std::move (points), colourOf (pixelAtPoint (*picture, sample.x, sample.y)), 255, 1.0f, false);
         }
     }
 }

@@ -85,6 +85,63 @@ Picture referencePass (const SxImageRgbaBytes& source, int direction)
     return out;
 }
 
+void makeGridOfType (int tileType, MosaicRect rect, MosaicState& state)
+{
+    switch (tileType)
+    {
+        case 0:
+            makeSquareGrid (rect, state);
+            break;
+        case 1:
+            makeHexagonGrid (rect, state);
+            break;
+        case 2:
+            makeOctagonGrid (rect, state);
+            break;
+        default:
+            makeTriangleGrid (rect, state);
+            break;
+    }
+}
+
+MosaicState stateOfType (int tileType, float size, float spacing)
+{
+    auto settings = mosaicSettingsFor (size, spacing, 0.65f, false);
+    settings.tileType = tileType;
+    return mosaicStateFor (settings);
+}
+
+std::vector<TilePolygon> gridTiles (const MosaicState& state)
+{
+    std::vector<TilePolygon> tiles;
+    mosaicinternal::forEachGridTile (state, [&] (const TilePolygon& t)
+                                     { tiles.push_back (t); });
+    return tiles;
+}
+
+// Per pixel of a width x height picture, the tiles that write it: each tile of the grid
+// filled alone, unshrunk, into a blank picture.
+std::vector<std::vector<int>> tileOwners (MosaicState& state, int width, int height)
+{
+    std::vector<std::vector<int>> owners ((std::size_t) (width * height));
+    SxImageRgbaBytes canvas (width, height);
+    const SxRgbaPixel mark { 255, 255, 255, 255 };
+    const auto tiles = gridTiles (state);
+
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+    {
+        canvas.fill ({});
+        fillTileColour (tiles[i], &canvas, nullptr, mark, { 0, 0, width, height }, nullptr, state);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (canvas.getPixel (x, y) == mark)
+                    owners[(std::size_t) (y * width + x)].push_back ((int) i);
+    }
+
+    return owners;
+}
+
 } // namespace
 
 TEST (MosaicSettings, ArgumentsAndTileScale)
@@ -529,4 +586,166 @@ TEST (MosaicTiles, ConcurrentCallsAreSerialised)
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_TRUE (a->getPixel (x, y) == black || a->getPixel (x, y) == originalA->getPixel (x, y));
+}
+
+TEST (MosaicGrid, EveryTileTypeCoversEachPixelOnce)
+{
+    const struct
+    {
+        int type, perCell;
+    } types[] = { { 0, 1 }, { 1, 4 }, { 2, 8 }, { 3, 2 } };
+    const struct
+    {
+        int width, height;
+        float size;
+    } sizes[] = { { 30, 30, 15 }, { 64, 47, 9 }, { 50, 50, 16 }, { 37, 5, 4 }, { 1, 1, 15 }, { 3, 40, 4 } };
+
+    for (const auto& t : types)
+        for (const auto& s : sizes)
+        {
+            auto state = stateOfType (t.type, s.size, 1);
+            const MosaicRect whole { 0, 0, s.width, s.height };
+            makeGridOfType (t.type, whole, state);
+            EXPECT_EQ (state.verticesPerCell, t.perCell);
+            EXPECT_EQ (state.stride, (state.columns + 2) * t.perCell);
+            ASSERT_EQ (state.vertices.size(), (std::size_t) state.stride * (std::size_t) (state.rows + 2));
+
+            // As made, then with the vertices moved: on a flat picture to their fallbacks and
+            // the border, on a noisy one to its strongest pixels.
+            auto flat = solidPicture (s.width, s.height, { 255, 90, 90, 90 });
+            auto noisy = randomPicture (s.width, s.height, 6, true);
+            const SxImageRgbaBytes* moves[] = { nullptr, flat.get(), noisy.get() };
+            const auto made = state.vertices;
+
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                if (moves[pass] != nullptr)
+                {
+                    state.vertices = made;
+                    computeTileGradients (moves[pass], 1.0f, whole, state);
+                    localizeGrid (whole, state);
+                }
+
+                const auto owners = tileOwners (state, s.width, s.height);
+
+                for (int y = 0; y < s.height; ++y)
+                    for (int x = 0; x < s.width; ++x)
+                        ASSERT_EQ (owners[(std::size_t) (y * s.width + x)].size(), 1u)
+                            << "type " << t.type << ", " << s.width << "x" << s.height << " size " << s.size << ", pass " << pass << ", pixel " << x << "," << y;
+            }
+        }
+}
+
+TEST (MosaicTiles, EveryTileTypeFillsItsTilesWithTheirAverage)
+{
+    const int width = 70, height = 60;
+    const MosaicRect whole { 0, 0, width, height };
+
+    for (int type = 0; type < 4; ++type)
+    {
+        auto picture = randomPicture (width, height, 20 + (unsigned) type, true);
+        const auto original = copyOf (*picture);
+
+        // Spacing 8 at size 20: tiles shrink to 0.6, well inside their own pixels. Unsplit.
+        auto state = stateOfType (type, 20, 8);
+        state.settings.allowSplit = false;
+        computeTileGradients (picture.get(), 1.0f, whole, state);
+        makeGridOfType (type, whole, state);
+        const auto owners = tileOwners (state, width, height);
+        const auto tiles = gridTiles (state);
+
+        // Each tile's average over its own pixels, byte by byte in integer division.
+        std::vector<std::array<std::int64_t, 5>> sums (tiles.size(), std::array<std::int64_t, 5> {});
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                ASSERT_EQ (owners[(std::size_t) (y * width + x)].size(), 1u);
+                auto& sum = sums[(std::size_t) owners[(std::size_t) (y * width + x)][0]];
+                const auto p = original->getPixel (x, y);
+                sum[0] += p.a, sum[1] += p.r, sum[2] += p.g, sum[3] += p.b, sum[4] += 1;
+            }
+
+        const auto averageOf = [&sums] (int tile)
+        {
+            const auto& sum = sums[(std::size_t) tile];
+            return SxRgbaPixel ((std::uint8_t) (sum[0] / sum[4]), (std::uint8_t) (sum[1] / sum[4]), (std::uint8_t) (sum[2] / sum[4]), (std::uint8_t) (sum[3] / sum[4]));
+        };
+
+        renderTileGrid (picture.get(), nullptr, whole, state);
+
+        int filled = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (picture->getPixel (x, y) != original->getPixel (x, y))
+                {
+                    ASSERT_EQ (picture->getPixel (x, y), averageOf (owners[(std::size_t) (y * width + x)][0])) << "type " << type << " at " << x << "," << y;
+                    ++filled;
+                }
+
+        EXPECT_GT (filled, width * height / 5) << "type " << type;
+
+        // Every tile whose centre lies on the picture shows its average there.
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+        {
+            float cx = 0, cy = 0;
+            polygonCentroid (tiles[i], cx, cy);
+            const int x = (int) cx, y = (int) cy;
+
+            if (cx >= 0 && cy >= 0 && x < width && y < height)
+            {
+                EXPECT_EQ (picture->getPixel (x, y), averageOf ((int) i)) << "type " << type << ", tile " << i;
+            }
+        }
+
+        // With silhouette on and splitting allowed the tiles and their halves are opaque
+        // black, the grout keeps the picture and the mask receives the tiles.
+        auto dark = copyOf (*original);
+        SxImageAlphaByte mask (width, height);
+        state.settings.silhouette = true;
+        state.settings.allowSplit = true;
+        renderTileGrid (dark.get(), &mask, whole, state);
+
+        int black = 0, masked = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto p = dark->getPixel (x, y);
+                ASSERT_TRUE (p == SxRgbaPixel (255, 0, 0, 0) || p == original->getPixel (x, y)) << "type " << type << " at " << x << "," << y;
+                black += p == SxRgbaPixel (255, 0, 0, 0) ? 1 : 0;
+
+                const auto m = mask.getLinePointer (y)[x];
+                ASSERT_TRUE (m == 0 || m == 255);
+                masked += m == 255 ? 1 : 0;
+            }
+
+        EXPECT_GT (black, width * height / 5) << "type " << type;
+        EXPECT_GT (masked, width * height / 5) << "type " << type;
+    }
+}
+
+TEST (MosaicGrid, RendererSkipsAGridThatDoesNotFitTheTileType)
+{
+    const struct
+    {
+        int tileType, gridType; // a grid type of -1: no grid made
+    } cases[] = { { 1, 0 }, { 2, 3 }, { 3, 1 }, { 0, 2 }, { 4, 0 }, { -1, 0 }, { 0, -1 }, { 2, -1 } };
+
+    const MosaicRect whole { 0, 0, 30, 30 };
+
+    for (const auto& c : cases)
+    {
+        auto picture = randomPicture (30, 30, 5, true);
+        const auto original = copyOf (*picture);
+        auto state = stateOfType (c.tileType, 15, 1);
+        computeTileGradients (picture.get(), 1.0f, whole, state);
+        if (c.gridType >= 0)
+        {
+            makeGridOfType (c.gridType, whole, state);
+        }
+
+        const int before = mosaicinternal::randomCounter();
+        renderTileGrid (picture.get(), nullptr, whole, state);
+        EXPECT_EQ (mosaicinternal::randomCounter(), before) << c.tileType << " on " << c.gridType;
+        EXPECT_TRUE (samePixels (*picture, *original)) << c.tileType << " on " << c.gridType;
+    }
 }
