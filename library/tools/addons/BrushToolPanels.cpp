@@ -10,18 +10,18 @@
 
 namespace corvane::brush_panels
 {
+juce::Label* addLabel (juce::Component& panel, const juce::String& name, const juce::String& text)
+{
+    auto* label = new juce::Label (name, text);
+    label->setFont (juce::Font (12.0f, juce::Font::plain));
+    label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    label->setJustificationType (juce::Justification::left);
+    panel.addAndMakeVisible (label);
+    return label;
+}
+
 namespace
 {
-    juce::Label* addLabel (juce::Component& panel, const juce::String& name, const juce::String& text)
-    {
-        auto* label = new juce::Label (name, text);
-        label->setFont (juce::Font (12.0f, juce::Font::plain));
-        label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-        label->setJustificationType (juce::Justification::left);
-        panel.addAndMakeVisible (label);
-        return label;
-    }
-
     SxSlider* addSizeSlider (Layer& host, juce::Component& panel, float size, const juce::String& tooltip)
     {
         auto* row = new SxSlider ("manualBrushSizeSlider", nullptr);

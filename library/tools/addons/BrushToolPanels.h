@@ -22,6 +22,10 @@ struct ToolImages
 ToolImages brushOnImages();
 ToolImages brushOffImages();
 
+// A caption of the panels (font height 12, text (250, 250, 250), left) added to the
+// panel; the caller places it.
+juce::Label* addLabel (juce::Component& panel, const juce::String& name, const juce::String& text);
+
 // Places a tool the add-ons made: added to the host, its bounds and tooltip.
 void placeTool (Layer& host, SxTool& tool, const juce::String& bounds, const juce::String& tooltip);
 
