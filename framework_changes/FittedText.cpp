@@ -1,5 +1,6 @@
 #include "framework_changes/FittedText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane
@@ -60,6 +61,15 @@ namespace
             return 0;
         return (int) std::min (height, 1.0e9f);
     }
+
+    struct TextBlock
+    {
+        int lines = 0;
+        float width = 0.0f, height = 0.0f;
+    };
+
+    // The lines and the extent of the text wrapped at maxLineWidth, its top at 0.
+    TextBlock measure (const juce::Font& font, const juce::String& text, float maxLineWidth, juce::Justification justification, float lineSpacing);
 } // namespace
 
 void addJustifiedTextWithLineSpacing (juce::GlyphArrangement& glyphs,
@@ -102,6 +112,85 @@ void addJustifiedTextWithLineSpacing (juce::GlyphArrangement& glyphs,
         lineY += font.getHeight() * lineSpacing;
         start = lineEnd;
     }
+}
+
+namespace
+{
+    TextBlock measure (const juce::Font& font, const juce::String& text, float maxLineWidth, juce::Justification justification, float lineSpacing)
+    {
+        juce::GlyphArrangement scratch;
+        addJustifiedTextWithLineSpacing (scratch, font, text, 0.0f, font.getAscent(), maxLineWidth, justification, lineSpacing);
+
+        TextBlock block;
+        float lastBaseline = 0.0f;
+        for (int i = 0; i < scratch.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = scratch.getGlyph (i);
+            if (block.lines == 0 || glyph.getBaselineY() > lastBaseline)
+            {
+                ++block.lines;
+                lastBaseline = glyph.getBaselineY();
+            }
+            if (! glyph.isWhitespace())
+                block.width = std::max (block.width, glyph.getRight());
+        }
+
+        if (block.lines > 0)
+            block.height = (float) (block.lines - 1) * font.getHeight() * lineSpacing + font.getHeight();
+        return block;
+    }
+
+    float verticalOffset (juce::Justification justification, float boxHeight, float textHeight)
+    {
+        if (justification.testFlags (juce::Justification::top))
+            return 0.0f;
+        if (justification.testFlags (juce::Justification::bottom))
+            return boxHeight - textHeight;
+        return (boxHeight - textHeight) / 2.0f;
+    }
+} // namespace
+
+void addFittedTextWithLineSpacing (juce::GlyphArrangement& glyphs,
+                                   const juce::Font& font,
+                                   const juce::String& text,
+                                   float x,
+                                   float y,
+                                   float width,
+                                   float height,
+                                   juce::Justification justification,
+                                   int maximumLines,
+                                   float minimumHorizontalScale,
+                                   float lineSpacing)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! (width > 0.0f) || ! (height > 0.0f))
+        return;
+
+    constexpr float smallestHeight = 8.0f;
+    const auto across = justification.getOnlyHorizontalFlags();
+    auto f = font;
+
+    // One line a little too wide is squeezed rather than wrapped.
+    if (! trimmed.containsAnyOf ("\r\n") && f.getHeight() <= height && minimumHorizontalScale > 0.0f && minimumHorizontalScale < 1.0f)
+    {
+        const auto line = measure (f, trimmed, 1.0e9f, across, lineSpacing);
+        if (line.width > width && line.width * minimumHorizontalScale <= width)
+        {
+            const int first = glyphs.getNumGlyphs();
+            glyphs.addLineOfText (f, trimmed, x, y + verticalOffset (justification, height, f.getHeight()) + f.getAscent());
+            glyphs.stretchRangeOfGlyphs (first, glyphs.getNumGlyphs() - first, width / line.width);
+            return;
+        }
+    }
+
+    auto block = measure (f, trimmed, width, across, lineSpacing);
+    while (! (block.lines <= std::max (1, maximumLines) && block.height <= height && block.width <= width + 0.5f) && f.getHeight() > smallestHeight)
+    {
+        f.setHeight (std::max (smallestHeight, f.getHeight() * 0.95f));
+        block = measure (f, trimmed, width, across, lineSpacing);
+    }
+
+    addJustifiedTextWithLineSpacing (glyphs, f, trimmed, x, y + verticalOffset (justification, height, block.height) + f.getAscent(), width, across, lineSpacing);
 }
 
 float addShrinkToFitText (juce::GlyphArrangement& glyphs,

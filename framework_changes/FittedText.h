@@ -30,4 +30,21 @@ float addShrinkToFitText (juce::GlyphArrangement& glyphs,
                           juce::Justification justification,
                           float lineSpacing);
 
+// Appends the text fitted into the box: at the font's height when it fits there, else at
+// the largest height (shrinking in 5 % steps, never below 8) at which it wraps into at
+// most maximumLines lines that fit the box. A single line that is at most
+// 1 / minimumHorizontalScale too wide is squeezed instead. Lines lie font height x
+// lineSpacing apart; the justification places them across and down the box.
+void addFittedTextWithLineSpacing (juce::GlyphArrangement& glyphs,
+                                   const juce::Font& font,
+                                   const juce::String& text,
+                                   float x,
+                                   float y,
+                                   float width,
+                                   float height,
+                                   juce::Justification justification,
+                                   int maximumLines,
+                                   float minimumHorizontalScale,
+                                   float lineSpacing);
+
 } // namespace corvane

@@ -5,8 +5,9 @@
 namespace
 {
 const juce::Colour grey65 (65, 65, 65);
+} // namespace
 
-const juce::Array<juce::Font>& installedFonts()
+const juce::Array<juce::Font>& corvane::getInstalledFonts()
 {
     static const juce::Array<juce::Font> fonts = []
     {
@@ -21,7 +22,6 @@ const juce::Array<juce::Font>& installedFonts()
 
     return fonts;
 }
-} // namespace
 
 //==============================================================================
 SxComboBoxLookAndFeel::SxComboBoxLookAndFeel()
@@ -34,7 +34,7 @@ SxComboBoxLookAndFeel::SxComboBoxLookAndFeel()
 
 juce::Font SxComboBoxLookAndFeel::findPreviewFont (const juce::String& typefaceName)
 {
-    const auto& fonts = installedFonts();
+    const auto& fonts = corvane::getInstalledFonts();
 
     for (int i = fonts.size(); --i >= 0;)
         if (fonts.getReference (i).getTypefaceName().equalsIgnoreCase (typefaceName))

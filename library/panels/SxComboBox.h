@@ -72,6 +72,12 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxComboBox)
 };
 
+namespace corvane
+{
+// Every installed font at height 15, found once per process (the search is slow).
+const juce::Array<juce::Font>& getInstalledFonts();
+} // namespace corvane
+
 // Slider drawing of the same family that no look installs; t is the thumb
 // radius of the look in use.
 namespace corvane

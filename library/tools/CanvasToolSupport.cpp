@@ -1,5 +1,6 @@
 #include "library/tools/CanvasToolSupport.h"
 
+#include "effects/LayerCallbacks.h"
 #include "image/SxResourceCatalog.h"
 #include "widgets/ToolkitHost.h"
 
@@ -56,6 +57,19 @@ bool isRenderBusy()
 {
     const auto* host = getToolkitHost();
     return host != nullptr && host->isBusy();
+}
+
+void layerSettingsChanged()
+{
+    // The main component is the layers' owner as well as the toolkit's host.
+    if (auto* owner = dynamic_cast<LayerCallback*> (getToolkitHost()))
+        owner->layerSettingsChanged();
+}
+
+juce::Component* mainDocumentView()
+{
+    auto* host = getToolkitHost();
+    return host != nullptr ? host->getDocumentView() : nullptr;
 }
 
 juce::Component* viewComponent (SxToolDocument* document)

@@ -34,6 +34,11 @@ SxImageRgbaBytes* getWorkingPicture();
 // Set while the main component renders the layer stack.
 bool isRenderBusy();
 
+// The main component records an undo snapshot of the layer settings.
+void layerSettingsChanged();
+// The main component's document view, or null.
+juce::Component* mainDocumentView();
+
 // The view as a component (the view implements the tools' view interface).
 juce::Component* viewComponent (SxToolDocument* document);
 

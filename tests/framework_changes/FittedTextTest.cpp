@@ -103,3 +103,48 @@ TEST (FittedText, ShrinkToFitFindsAWholeHeight)
     }
     EXPECT_EQ (font.getHeight(), 26.0f) << "the caller's font is not changed";
 }
+
+TEST (FittedText, FittedTextShrinksAndWrapsIntoTheBoxWithItsLineSpacing)
+{
+    const juce::Font font (225.0f);
+    const juce::Rectangle<float> box (10.0f, 20.0f, 180.0f, 120.0f);
+    const auto fit = [&] (const juce::String& text, juce::Justification justification, int lines, float squeeze = 1.0f)
+    {
+        juce::GlyphArrangement glyphs;
+        addFittedTextWithLineSpacing (glyphs, font, text, box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification, lines, squeeze, 0.85f);
+        return glyphs;
+    };
+
+    // Far too large at 225: shrunk until the two words fit, on two lines 0.85 heights apart.
+    auto two = fit ("Cool Beans", juce::Justification::horizontallyCentred | juce::Justification::top, 8);
+    ASSERT_EQ (two.getNumGlyphs(), 10);
+    const auto bounds = two.getBoundingBox (0, -1, false);
+    EXPECT_TRUE (box.expanded (0.5f).contains (bounds)) << bounds.toString();
+    const float height = two.getGlyph (0).getBounds().getHeight();
+    EXPECT_LT (height, 225.0f);
+    EXPECT_NEAR (baselineOf (two, 'B') - baselineOf (two, 'C'), height * 0.85f, 0.01f);
+    EXPECT_NEAR (two.getBoundingBox (0, -1, true).getY(), box.getY(), 0.01f) << "top justified";
+
+    // One line only: smaller again, and placed by the justification across the box.
+    auto left = fit ("Cool Beans", juce::Justification::left | juce::Justification::top, 1);
+    auto right = fit ("Cool Beans", juce::Justification::right | juce::Justification::top, 1);
+    EXPECT_FLOAT_EQ (baselineOf (left, 'B'), baselineOf (left, 'C'));
+    EXPECT_LT (left.getGlyph (0).getBounds().getHeight(), height);
+    EXPECT_NEAR (left.getBoundingBox (0, -1, false).getX(), box.getX(), 2.0f);
+    EXPECT_NEAR (right.getBoundingBox (0, -1, false).getRight(), box.getRight(), 0.5f);
+
+    // A text that fits keeps the font's height; centred down the box.
+    const juce::Font small (20.0f);
+    juce::GlyphArrangement fits;
+    addFittedTextWithLineSpacing (fits, small, "Hi", box.getX(), box.getY(), box.getWidth(), box.getHeight(), juce::Justification::centred, 8, 1.0f, 0.85f);
+    EXPECT_FLOAT_EQ (fits.getGlyph (0).getBounds().getHeight(), 20.0f);
+    EXPECT_NEAR (fits.getBoundingBox (0, -1, true).getCentreY(), box.getCentreY(), 0.01f);
+
+    // A single line a little too wide is squeezed at a minimum scale below 1.
+    juce::GlyphArrangement squeezed;
+    addFittedTextWithLineSpacing (squeezed, juce::Font (40.0f), "WWWWWWWWWW", box.getX(), box.getY(), box.getWidth(), box.getHeight(), juce::Justification::left, 1, 0.1f, 0.85f);
+    EXPECT_FLOAT_EQ (squeezed.getGlyph (0).getBounds().getHeight(), 40.0f);
+    EXPECT_NEAR (squeezed.getBoundingBox (0, -1, true).getRight(), box.getRight(), 0.5f);
+
+    EXPECT_EQ (fit ("   ", juce::Justification::left, 8).getNumGlyphs(), 0);
+}

@@ -269,23 +269,13 @@ bool SxCenterResizePlacementTool::handleKeyPress (const juce::KeyPress& key)
 bool SxCenterResizePlacementTool::nudgeCurrent (int dx, int dy)
 {
     auto* P = currentPlacement;
-    ++nudgeCount;
-    const float step = nudgeCount < 21 ? 1.0f : 5.0f;
 
     if (! nudgeActive)
         placementAtPress = stepPlacement = *P;
 
-    const float margin = 25.0f / getZoom();
-    auto r = P->getBounds();
-    r.expand (margin);
-
     // Nudges may carry the centre past the picture's edge.
-    P->centre = SxPathPoint (P->centre.x + (float) dx * step, P->centre.y + (float) dy * step);
-    P->updateCorners();
-
-    auto after = P->getBounds();
-    after.expand (margin);
-    r.add (after.left, after.top, after.right, after.bottom);
+    auto r = nudgeCentres (std::vector<SxPlacement*> { P }, nudgeCount, dx, dy, [] (SxPlacement*, const SxPlacement&) {});
+    r.expand (25.0f / getZoom());
 
     if (notifyWhileDragging)
     {
@@ -299,15 +289,7 @@ bool SxCenterResizePlacementTool::nudgeCurrent (int dx, int dy)
     return true;
 }
 
-bool SxCenterResizePlacementTool::handleKeyStateChange (bool keyDown)
-{
-    if (keyDown || ! nudgeActive)
-        return false;
-
-    nudgeCount = 0;
-    startTimer (nudgeTimerId, nudgeCloseMs);
-    return true;
-}
+bool SxCenterResizePlacementTool::handleKeyStateChange (bool keyDown) { return restartNudgeTimer (keyDown, nudgeActive, nudgeCount, nudgeCloseMs); }
 
 void SxCenterResizePlacementTool::timerCallback (int timerId)
 {

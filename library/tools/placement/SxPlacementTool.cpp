@@ -11,17 +11,13 @@ namespace
 {
 using corvane::pointDistance;
 
-void fillDisc (juce::Graphics& g, SxPathPoint p, float diameter, juce::Colour colour)
-{
-    g.setColour (colour);
-    g.fillEllipse (p.x - diameter * 0.5f, p.y - diameter * 0.5f, diameter, diameter);
-}
-
 // A 12-pixel grey disc under a 10-pixel white one.
 void paintHandle (juce::Graphics& g, SxPathPoint p)
 {
-    fillDisc (g, p, 12.0f, juce::Colour ((juce::uint8) 128, 128, 128, (juce::uint8) 255));
-    fillDisc (g, p, 10.0f, juce::Colours::white);
+    g.setColour (juce::Colour ((juce::uint8) 128, 128, 128, (juce::uint8) 255));
+    g.fillEllipse (p.x - 6.0f, p.y - 6.0f, 12.0f, 12.0f);
+    g.setColour (juce::Colours::white);
+    g.fillEllipse (p.x - 5.0f, p.y - 5.0f, 10.0f, 10.0f);
 }
 
 void unite (SxDirtyRect& r, const SxDirtyRect& b) noexcept
@@ -36,6 +32,12 @@ void unite (SxDirtyRect& r, const SxDirtyRect& b) noexcept
 SxPlacementTool::SxPlacementTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down)
     : SxTool (name, normal, over, down)
 {
+}
+
+void SxPlacementTool::fillDisc (juce::Graphics& g, SxPathPoint p, float diameter, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.fillEllipse (p.x - diameter * 0.5f, p.y - diameter * 0.5f, diameter, diameter);
 }
 
 SxPlacementTool::~SxPlacementTool() = default;
@@ -381,7 +383,7 @@ void SxPlacementTool::paintOverlay (juce::Graphics& g, const SxPixelRect& area)
     }
 
     if (dragMode == rubberBand)
-        paintRubberBand (g);
+        paintRubberBand (g, rubberBandAnchor, rubberBandCorner);
 
     if (callback != nullptr)
         callback->paintOverlay (this, g, document.get());
@@ -402,9 +404,9 @@ void SxPlacementTool::paintGroupFrame (juce::Graphics& g, SxPlacement& f)
         fillDisc (g, p, 10.0f, juce::Colours::white);
 }
 
-void SxPlacementTool::paintRubberBand (juce::Graphics& g)
+void SxPlacementTool::paintRubberBand (juce::Graphics& g, SxPathPoint anchor, SxPathPoint corner)
 {
-    const SxDirtyRect band { std::min (rubberBandAnchor.x, rubberBandCorner.x), std::min (rubberBandAnchor.y, rubberBandCorner.y), std::max (rubberBandAnchor.x, rubberBandCorner.x), std::max (rubberBandAnchor.y, rubberBandCorner.y) };
+    const SxDirtyRect band { std::min (anchor.x, corner.x), std::min (anchor.y, corner.y), std::max (anchor.x, corner.x), std::max (anchor.y, corner.y) };
     auto r = corvane::canvas::imageRectToView (*document, band);
 
     const auto outline = [&g] (const SxDirtyRect& rect)
@@ -610,9 +612,6 @@ bool SxPlacementTool::nudge (int dx, int dy)
     if (selection.empty())
         return false;
 
-    ++nudgeRepeat;
-    const float step = nudgeRepeat > 20 ? 5.0f : 1.0f;
-
     if (nudging)
     {
         forgetUnlistedNudges();
@@ -629,19 +628,9 @@ bool SxPlacementTool::nudge (int dx, int dy)
             nudgeStart.push_back (*p);
     }
 
-    const auto before = getPlacementsBounds (nudgePlacements);
-
-    for (auto* p : nudgePlacements)
-    {
-        const auto copy = *p;
-        p->centre = SxPathPoint (p->centre.x + (float) dx * step, p->centre.y + (float) dy * step);
-        p->updateCorners();
-        notifyListeners ([p, &copy] (SxPlacementToolListener& l)
-                         { return l.placementMoved (p, copy); });
-    }
-
-    auto r = before;
-    unite (r, getPlacementsBounds (nudgePlacements));
+    auto r = nudgeCentres (nudgePlacements, nudgeRepeat, dx, dy, [this] (SxPlacement* p, const SxPlacement& before)
+                           { notifyListeners ([p, &before] (SxPlacementToolListener& l)
+                                              { return l.placementMoved (p, before); }); });
     r.expand (95.0f / getZoom());
 
     if (callback != nullptr)
@@ -653,15 +642,17 @@ bool SxPlacementTool::nudge (int dx, int dy)
     return true;
 }
 
-bool SxPlacementTool::handleKeyStateChange (bool keyDown)
+bool SxPlacementTool::restartNudgeTimer (bool keyDown, bool seriesOpen, int& presses, int ms)
 {
-    if (keyDown || ! nudging)
+    if (keyDown || ! seriesOpen)
         return false;
 
-    nudgeRepeat = 0;
-    startTimer (nudgeTimerId, 1000);
+    presses = 0;
+    startTimer (nudgeTimerId, ms);
     return true;
 }
+
+bool SxPlacementTool::handleKeyStateChange (bool keyDown) { return restartNudgeTimer (keyDown, nudging, nudgeRepeat, 1000); }
 
 void SxPlacementTool::timerCallback (int timerId)
 {

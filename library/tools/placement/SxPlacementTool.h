@@ -167,6 +167,42 @@ protected:
     // The step of an arrow key pressed without modifiers; false for any other key.
     static bool arrowStep (const juce::KeyPress& key, int& dx, int& dy) noexcept;
 
+    // One arrow press of a nudge series moves every centre by the key's step: 1 picture
+    // pixel up to the 20th press of the series, 5 from the 21st on. moved (placement,
+    // before) hears of each; returns the bounds before and after, united.
+    template <typename Placement, typename Moved>
+    static SxDirtyRect nudgeCentres (const std::vector<Placement*>& list, int& presses, int dx, int dy, Moved&& moved)
+    {
+        const float step = ++presses > 20 ? 5.0f : 1.0f;
+        auto region = SxDirtyRect::unset();
+
+        for (auto* p : list)
+        {
+            p->updateCorners();
+            const SxPlacement before = *p;
+            const auto b = p->getBounds();
+            region.add (b.left, b.top, b.right, b.bottom);
+
+            p->centre = SxPathPoint (p->centre.x + (float) dx * step, p->centre.y + (float) dy * step);
+            p->updateCorners();
+            const auto a = p->getBounds();
+            region.add (a.left, a.top, a.right, a.bottom);
+            moved (p, before);
+        }
+        return list.empty() ? SxDirtyRect {} : region;
+    }
+
+    // The keys' release in an open nudge series: the press count starts again and the
+    // series commits when the nudge timer fires ms later. False while a key is down or
+    // with no series open.
+    bool restartNudgeTimer (bool keyDown, bool seriesOpen, int& presses, int ms);
+
+    static void fillDisc (juce::Graphics&, SxPathPoint centre, float diameter, juce::Colour colour);
+    // The outline c0-c2-c3-c1 in view coordinates, from the corners as last updated.
+    void drawEdges (juce::Graphics&, SxPlacement& p, float thickness);
+    // The selection rectangle spanned by two picture points.
+    void paintRubberBand (juce::Graphics&, SxPathPoint anchor, SxPathPoint corner);
+
     float getZoom() const noexcept;
     SxPathPoint toPicture (SxPathPoint viewPoint) const;
     SxPathPoint toView (SxPathPoint picturePoint) const;
@@ -188,8 +224,6 @@ private:
     void dragRubberBand (const juce::MouseEvent&);
     void releaseRubberBand (const std::vector<SxPlacement*>& list, bool ctrl);
     void paintGroupFrame (juce::Graphics&, SxPlacement& frame);
-    void paintRubberBand (juce::Graphics&);
-    void drawEdges (juce::Graphics&, SxPlacement& p, float thickness);
     bool nudge (int dx, int dy);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxPlacementTool)

@@ -15,6 +15,7 @@
 #include "image/ContentPackBuilder.h"
 #include "image/ContentPackOverride.h"
 #include "presets/Confirm.h"
+#include "presets/LayersPanel.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,21 @@ namespace corvane::test
 // test cannot answer on screen go to settable functions.
 struct LibraryHostComponent : CorvaneBWAppComponent
 {
+    // The multi-layer configuration (with its layers panel) when asked for.
+    explicit LibraryHostComponent (bool multiLayerMode = false) : multiLayer (multiLayerMode) {}
+
+    bool isMultiLayerMode() const override { return multiLayer; }
+
+    // Each undo snapshot of the layer settings.
+    void layerSettingsChanged() override
+    {
+        ++settingsSnapshots;
+        CorvaneBWAppComponent::layerSettingsChanged();
+    }
+
+    // The layers panel; null unless multi-layer.
+    LayerController* getLayersPanel() const { return dynamic_cast<LayerController*> (layerController); }
+
     struct ModalEntry
     {
         juce::Component* component;
@@ -157,6 +173,8 @@ struct LibraryHostComponent : CorvaneBWAppComponent
     // The product answers false; tools that lay out tool tabs are tried with true.
     bool showsToolTabs = false;
     juce::Rectangle<float> workingPictureBox;
+    const bool multiLayer;
+    int settingsSnapshots = 0;
 };
 
 // The effect layer of the tests: it hosts the add-on under test, the test's owner of a
@@ -299,7 +317,11 @@ private:
 
 struct LibraryHostApp : CorvaneBWApp
 {
-    GenericAppComponent* createMainComponent() override { return new LibraryHostComponent(); }
+    explicit LibraryHostApp (bool multiLayerMode) : multiLayer (multiLayerMode) {}
+
+    GenericAppComponent* createMainComponent() override { return new LibraryHostComponent (multiLayer); }
+
+    const bool multiLayer;
 };
 
 // The application object installs the program's crash and termination handlers; in
@@ -328,7 +350,8 @@ private:
 class LibraryHost
 {
 public:
-    LibraryHost()
+    // multiLayer: the main component runs the multi-layer configuration.
+    explicit LibraryHost (bool multiLayer = false)
     {
         // Where the window opens the screen pointer would rest over a preset tile, whose
         // hover card opens on its own after a while: the pointer waits off the window.
@@ -336,7 +359,7 @@ public:
 
         {
             const KeptSignalHandlers keep;
-            app = std::make_unique<LibraryHostApp>();
+            app = std::make_unique<LibraryHostApp> (multiLayer);
             app->initialise ({});
         }
 
