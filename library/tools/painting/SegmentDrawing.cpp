@@ -35,4 +35,26 @@ void drawButton (juce::Graphics& g, const juce::Image& image, const SxDirtyRect&
     g.drawImage (image, (int) box.left, (int) box.top, 22, 22, 0, 0, image.getWidth(), image.getHeight());
 }
 
+void dragSegmentPart (SxSegment& s, int part, SxPathPoint q, SxPathPoint last)
+{
+    if (part == 0)
+    {
+        s.mPt1.x = q.x;
+        s.mPt1.y = q.y;
+    }
+    else if (part == 1)
+    {
+        s.mPt2.x = q.x;
+        s.mPt2.y = q.y;
+    }
+    else
+    {
+        const float dx = q.x - last.x, dy = q.y - last.y;
+        s.mPt1 = SxPathPoint (s.mPt1.x + dx, s.mPt1.y + dy, s.mPt1.weight);
+        s.mPt2 = SxPathPoint (s.mPt2.x + dx, s.mPt2.y + dy, s.mPt2.weight);
+    }
+
+    s.updateCache();
+}
+
 } // namespace corvane::segment_drawing

@@ -38,4 +38,8 @@ void drawHandles (juce::Graphics& g, const SxToolDocument& document, const SxSeg
 // A 46 x 46 button picture drawn into the 22 x 22 box.
 void drawButton (juce::Graphics& g, const juce::Image& image, const SxDirtyRect& box);
 
+// A drag of a grabbed part to q: part 0 puts the first end there, 1 the second, 2 moves
+// the whole segment by q - last. The cache is brought up to date.
+void dragSegmentPart (SxSegment& segment, int part, SxPathPoint q, SxPathPoint last);
+
 } // namespace corvane::segment_drawing

@@ -291,24 +291,7 @@ void SxCreaseTool::handleMouseDrag (const juce::MouseEvent& e)
         auto& s = (*segments)[(size_t) selectedIndex];
         spanView (s);
 
-        if (hitPart == firstEnd)
-        {
-            s.mPt1.x = q.x;
-            s.mPt1.y = q.y;
-        }
-        else if (hitPart == secondEnd)
-        {
-            s.mPt2.x = q.x;
-            s.mPt2.y = q.y;
-        }
-        else
-        {
-            const float dx = q.x - lastDragPoint.x, dy = q.y - lastDragPoint.y;
-            s.mPt1 = SxPathPoint (s.mPt1.x + dx, s.mPt1.y + dy, s.mPt1.weight);
-            s.mPt2 = SxPathPoint (s.mPt2.x + dx, s.mPt2.y + dy, s.mPt2.weight);
-        }
-
-        s.updateCache();
+        corvane::segment_drawing::dragSegmentPart (s, hitPart, q, lastDragPoint);
         spanView (s);
     }
 
