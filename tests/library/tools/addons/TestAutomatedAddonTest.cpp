@@ -194,7 +194,7 @@ TEST_F (Tester, ActionsWithNothingToActOnLeaveTheLabelAlone)
 TEST_F (Tester, AlternateTicksSaveThroughTheButtonOrMoveASliderOfTheSelectedLayer)
 {
     tester.alternateMode = true;
-    int saves = 0;
+    int saves = 0, shareMenus = 0;
     for (int i = 0; i < 12; ++i)
     {
         actionLabel.setText ({}, juce::dontSendNotification);
@@ -202,10 +202,19 @@ TEST_F (Tester, AlternateTicksSaveThroughTheButtonOrMoveASliderOfTheSelectedLaye
         const auto shown = actionLabel.getText();
         EXPECT_TRUE (shown.isEmpty() || shown == "Image Save Hires" || shown.startsWith ("Moved Slider : ")) << shown;
         saves += shown == "Image Save Hires" ? 1 : 0;
+
+        // Stand-alone, the save button opens the share menu; it is closed for the next tick.
+        if (auto* menu = host.main().getShareCallOut())
+        {
+            ++shareMenus;
+            menu->dismiss();
+            ASSERT_TRUE (host.runUntil ([this]
+                                        { return host.main().getShareCallOut() == nullptr; }));
+        }
     }
     EXPECT_EQ (tester.actionCount, 12);
     EXPECT_TRUE (tester.actionQueue.empty()) << "the queue is not used";
-    EXPECT_EQ ((int) host.main().chooserRequests.size(), saves) << "each save went through the save button";
+    EXPECT_EQ ((int) host.main().chooserRequests.size() + shareMenus, saves) << "each save went through the save button";
 }
 
 TEST_F (Tester, ADerivedTesterAddsTheZoomActions)
