@@ -35,11 +35,6 @@ void solarize (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source) no
 // round(radius); the destination keeps its own alpha. Copies the source when the radius
 // rounds to 0 or 3 x radius exceeds a side. Source and destination may be the same.
 void medianFilterColorSimple (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, float radius);
-// The same filter under the name the image routines use.
-inline void medianFilterRgbaSquare (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, float radius)
-{
-    medianFilterColorSimple (source, destination, radius);
-}
 
 // The first value at which the running sum of the counts reaches count; 0 when none does.
 int histogramPercentile (const int counts[256], int count) noexcept;

@@ -92,9 +92,9 @@ TEST (PictureAdjustments, SimpleMedianCopiesWhenTheWindowIsTooLarge)
 
     const auto wide = randomPicture (25, 25, 4);
     SxImageRgbaBytes out2 (25, 25);
-    medianFilterRgbaSquare (wide.get(), &out2, 0.4f);
+    medianFilterColorSimple (wide.get(), &out2, 0.4f);
     EXPECT_TRUE (samePixels (out2, *wide));
-    medianFilterRgbaSquare (wide.get(), &out2, 10.0f);
+    medianFilterColorSimple (wide.get(), &out2, 10.0f);
     EXPECT_TRUE (samePixels (out2, *wide));
 }
 

@@ -72,6 +72,17 @@ struct DecorationItems : LibraryHostFixture
             bubble->createEditor();
         return bubble;
     }
+
+    // The bubble draws in a font drawn at random, and some installed ones (symbols,
+    // dingbats) have no letters: tests that look for ink pick one that has.
+    static int fontWithLetters()
+    {
+        const auto& fonts = corvane::getInstalledFonts();
+        for (int i = 0; i < fonts.size(); ++i)
+            if (fonts.getReference (i).getTypefaceName() == "DejaVu Sans")
+                return i;
+        return 0;
+    }
 };
 } // namespace
 
@@ -260,7 +271,9 @@ TEST_F (DecorationItems, ABubbleStartsWithAGreetingInAnInstalledFontAndBuildsIts
 
 TEST_F (DecorationItems, TypingStoresTheTextWithoutLineBreaksAndRendersIt)
 {
-    auto bubble = makeBubble();
+    auto bubble = makeBubble (false);
+    bubble->currentSelectedFont = fontWithLetters();
+    bubble->createEditor();
     host.main().regionRenders.clear();
 
     bubble->textEditor->setText ("Hello\nWorld", true);
@@ -290,10 +303,7 @@ TEST_F (DecorationItems, AlignmentsLayTheTextLeftCentredAndRightAtTheTopOfTheBox
     // One word, as wide as the box allows: a line at the top of a 300 x 200 bubble.
     bubble->text = "Hello";
     bubble->textEditor->setText ("Hello", false);
-    const auto& fonts = corvane::getInstalledFonts();
-    for (int i = 0; i < fonts.size(); ++i)
-        if (fonts.getReference (i).getTypefaceName() == "DejaVu Sans")
-            bubble->currentSelectedFont = i;
+    bubble->currentSelectedFont = fontWithLetters();
 
     InkBox boxes[3];
     for (int mode = 0; mode < 3; ++mode)
@@ -440,7 +450,9 @@ TEST_F (DecorationItems, ACloneKeepsTextColourAndFontThroughItsFirstEdit)
 
 TEST_F (DecorationItems, TheEditorOpensWithoutANestedLoopAndClosesOrGoesWithItsItem)
 {
-    auto bubble = makeBubble();
+    auto bubble = makeBubble (false);
+    bubble->currentSelectedFont = fontWithLetters();
+    bubble->createEditor();
     auto& main = host.main();
     const auto entered = main.entered.size();
 

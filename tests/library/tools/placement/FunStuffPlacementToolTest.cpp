@@ -122,7 +122,14 @@ struct FunStuffTool : LibraryHostFixture
         host.release (to.x, to.y, mods);
     }
 
-    juce::Colour pixel (juce::Point<float> at) { return host.viewPixel ((int) at.x, (int) at.y); }
+    // The tools draw nothing while a render runs (a selection starts one), so the
+    // view is read once it is idle.
+    juce::Colour pixel (juce::Point<float> at)
+    {
+        EXPECT_TRUE (LibraryHost::runUntil ([this]
+                                            { return ! host.main().isBusy(); }));
+        return host.viewPixel ((int) at.x, (int) at.y);
+    }
     static juce::Colour gradient (juce::Point<float> at) { return LibraryHost::gradientColourAt ((int) at.x, (int) at.y); }
 
     DecorationOwner* owner = nullptr;

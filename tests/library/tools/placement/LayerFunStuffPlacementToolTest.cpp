@@ -7,6 +7,7 @@
 #include "library/tools/placement/SxLayerFunStuffPlacementTool.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace corvane::test;
 
@@ -97,7 +98,32 @@ struct LayerFunStuffTool : ::testing::Test
         host.release (at.x, at.y, mods);
     }
 
-    juce::Colour pixel (float x, float y) { return host.viewPixel ((int) x, (int) y); }
+    // The tools draw nothing while a render runs (a selection starts one), so the
+    // view is read once it is idle.
+    juce::Colour pixel (float x, float y)
+    {
+        EXPECT_TRUE (LibraryHost::runUntil ([this]
+                                            { return ! host.main().isBusy(); }));
+        return host.viewPixel ((int) x, (int) y);
+    }
+
+    // A few pixels of a row around a point: a one-pixel frame line lands a pixel to
+    // either side as the view's picture is replaced by its finished render.
+    std::vector<juce::Colour> rowAround (int x, int y)
+    {
+        std::vector<juce::Colour> row;
+        for (int dx = -3; dx <= 3; ++dx)
+            row.push_back (pixel ((float) (x + dx), (float) y));
+        return row;
+    }
+
+    static bool rowsAlike (const std::vector<juce::Colour>& a, const std::vector<juce::Colour>& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (! nearColour (a[i], b[i], 2))
+                return false;
+        return true;
+    }
 
     LibraryHost host { true };
     LayerController* panel = nullptr;
@@ -173,10 +199,10 @@ TEST_F (LayerFunStuffTool, TwoSelectedGetFaintFramesAndTheGroupFrameTheHandles)
 TEST_F (LayerFunStuffTool, TheHoverFrameOfAnUnselectedDecorationShowsWhileThePointerIsOverTheView)
 {
     auto& view = host.document();
-    const auto plain = pixel (300, 300);
+    const auto plain = rowAround (300, 300);
     host.move (view, { 350, 300 });
     EXPECT_EQ (tool->hoveredItem, &item (1));
-    EXPECT_FALSE (nearColour (pixel (300, 300), plain, 2)) << "its frame";
+    EXPECT_FALSE (rowsAlike (rowAround (300, 300), plain)) << "its frame";
 
     // A point of the main component beside or below the view.
     const auto inMain = host.main().getLocalArea (&view, view.getLocalBounds());
@@ -184,7 +210,7 @@ TEST_F (LayerFunStuffTool, TheHoverFrameOfAnUnselectedDecorationShowsWhileThePoi
                                                                                       : juce::Point<float> ((float) inMain.getCentreX(), (float) inMain.getBottom() + 2.0f);
     host.move (host.main(), outside);
     EXPECT_FALSE (view.isMouseOver (false));
-    EXPECT_EQ (pixel (300, 300), plain) << "pointer outside the view";
+    EXPECT_TRUE (rowsAlike (rowAround (300, 300), plain)) << "pointer outside the view";
 
     // A hovered decoration its layer drops (an undo) is not read by the next move.
     host.move (view, { 350, 300 });
