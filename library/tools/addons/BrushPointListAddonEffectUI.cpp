@@ -20,12 +20,6 @@ float readClamped (const SxPropertySet& set, const char* key, float defaultValue
     const float value = corvane::readStoredFloat (set, key, defaultValue);
     return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : defaultValue;
 }
-
-bool isKey (const juce::KeyPress& key, juce::juce_wchar c)
-{
-    const auto code = key.getKeyCode();
-    return code == (int) c || (c >= 'A' && c <= 'Z' && code == (int) (c - 'A' + 'a')) || key.getTextCharacter() == c;
-}
 } // namespace
 
 BrushPointListAddonEffectUI::BrushPointListAddonEffectUI (Layer* hostLayer, bool isFilled) : BrushPointListAddon (hostLayer, isFilled)
@@ -171,31 +165,22 @@ void BrushPointListAddonEffectUI::toolActivated (SxTool* tool, bool active)
         layer->controlChanged (tool);
 }
 
-void BrushPointListAddonEffectUI::activate (SxBrushLineTool* tool)
-{
-    if (tool == nullptr || tool->isToolActive())
-        return;
-
-    if (auto* owner = getHost()->getLayerCallback())
-        owner->activateTool (tool);
-}
-
 bool BrushPointListAddonEffectUI::keyPressed (const juce::KeyPress& key)
 {
-    if (isKey (key, 'O') || isKey (key, 'B'))
+    if (corvane::brush_panels::isKey (key, 'O') || corvane::brush_panels::isKey (key, 'B'))
     {
-        activate (brushOnTool);
+        corvane::brush_panels::activateUnlessActive (*getHost(), brushOnTool);
         return false;
     }
 
-    if (isKey (key, 'E'))
+    if (corvane::brush_panels::isKey (key, 'E'))
     {
-        activate (brushOffTool);
+        corvane::brush_panels::activateUnlessActive (*getHost(), brushOffTool);
         return false;
     }
 
-    const bool smaller = isKey (key, '[');
-    if (! smaller && ! isKey (key, ']'))
+    const bool smaller = corvane::brush_panels::isKey (key, '[');
+    if (! smaller && ! corvane::brush_panels::isKey (key, ']'))
         return false;
 
     if (sharedBrushSize == (smaller ? minimumSize : maximumSize))

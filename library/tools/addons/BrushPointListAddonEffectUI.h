@@ -50,7 +50,6 @@ public:
     std::unique_ptr<SxImageButton> resetButton;
 
 private:
-    void activate (SxBrushLineTool* tool);
     void applySharedBrush();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrushPointListAddonEffectUI)

@@ -89,6 +89,21 @@ SizeSliders addPanelRows (Layer& host, SxTool& brushOn, SxTool& brushOff, float 
     return sliders;
 }
 
+bool isKey (const juce::KeyPress& key, juce::juce_wchar c)
+{
+    const auto code = key.getKeyCode();
+    return code == (int) c || (c >= 'A' && c <= 'Z' && code == (int) (c - 'A' + 'a')) || key.getTextCharacter() == c;
+}
+
+void activateUnlessActive (Layer& host, SxTool* tool)
+{
+    if (tool == nullptr || tool->isToolActive())
+        return;
+
+    if (auto* owner = host.getLayerCallback())
+        owner->activateTool (tool);
+}
+
 bool stepSize (float& size, const juce::Slider& range, const juce::KeyPress& key)
 {
     const auto minimum = (float) range.getMinimum(), maximum = (float) range.getMaximum();

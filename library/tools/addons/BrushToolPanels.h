@@ -39,6 +39,12 @@ struct SizeSliders
 // listens to every slider and button.
 SizeSliders addPanelRows (Layer& host, SxTool& brushOn, SxTool& brushOff, float size, const juce::String& brushOnSizeTooltip);
 
+// The key's code or typed character is c; letters match in either case.
+bool isKey (const juce::KeyPress& key, juce::juce_wchar c);
+
+// Asks the host's owner to switch the tool on, unless it is on already or missing.
+void activateUnlessActive (Layer& host, SxTool* tool);
+
 // The '[' and ']' keys on a size within the slider's range, stepping by a tenth of its
 // maximum (truncated); false for other keys and when the size is at that end already.
 bool stepSize (float& size, const juce::Slider& range, const juce::KeyPress& key);

@@ -33,12 +33,6 @@ int storedByte (const SxPropertySet& set, const char* key, float defaultValue)
     const float v = corvane::readStoredFloat (set, key, defaultValue);
     return (int) (std::isfinite (v) && std::abs (v) < 2.0e9f ? (juce::int64) v : (juce::int64) defaultValue) & 0xff;
 }
-
-bool isKey (const juce::KeyPress& key, juce::juce_wchar c)
-{
-    const auto code = key.getKeyCode();
-    return code == (int) c || (c >= 'A' && c <= 'Z' && code == (int) (c - 'A' + 'a')) || key.getTextCharacter() == c;
-}
 } // namespace
 
 HandTintBrushPointListAddon::HandTintBrushPointListAddon (Layer* hostLayer, bool isFilled) : AddonCallback (hostLayer), filled (isFilled)
@@ -142,32 +136,7 @@ void HandTintBrushPointListAddon::drawStrokes (SxImageAlphaByte* mask, int mode)
     {
         // Only the choice is made under the lock; the stamping runs on the copies.
         const auto lock = lockStrokes();
-        switch (mode)
-        {
-            case 0:
-                list = strokes;
-                break;
-            case 1:
-                if (strokeInProgress)
-                {
-                    list.push_back (currentStroke);
-                    list.back().mLine = pendingPoints;
-                }
-                pendingPoints.clear();
-                break;
-            case 2:
-                if (strokeInProgress)
-                    list.push_back (currentStroke);
-                pendingPoints.clear();
-                break;
-            case 3:
-                list = strokes;
-                if (strokeInProgress)
-                    list.push_back (currentStroke);
-                break;
-            default:
-                break;
-        }
+        list = corvane::painting::strokesForMode (mode, strokes, currentStroke, strokeInProgress, pendingPoints);
     }
 
     if (mask == nullptr || mask->isEmpty())
@@ -200,42 +169,33 @@ void HandTintBrushPointListAddon::drawStrokes (SxImageAlphaByte* mask, int mode)
 }
 
 //==============================================================================
-void HandTintBrushPointListAddon::activate (SxTool* tool)
-{
-    if (tool == nullptr || tool->isToolActive())
-        return;
-
-    if (auto* owner = getHost()->getLayerCallback())
-        owner->activateTool (tool);
-}
-
 bool HandTintBrushPointListAddon::keyPressed (const juce::KeyPress& key)
 {
-    if (isKey (key, 'O') || isKey (key, 'B'))
+    if (corvane::brush_panels::isKey (key, 'O') || corvane::brush_panels::isKey (key, 'B'))
     {
-        activate (brushOnTool);
+        corvane::brush_panels::activateUnlessActive (*getHost(), brushOnTool);
         return false;
     }
-    if (isKey (key, 'E'))
+    if (corvane::brush_panels::isKey (key, 'E'))
     {
-        activate (brushOffTool);
+        corvane::brush_panels::activateUnlessActive (*getHost(), brushOffTool);
         return false;
     }
-    if (isKey (key, 'I'))
+    if (corvane::brush_panels::isKey (key, 'I'))
     {
-        activate (eyeDropperTool);
+        corvane::brush_panels::activateUnlessActive (*getHost(), eyeDropperTool);
         return false;
     }
 
     auto& size = handTintBrushSize;
     const float step = size < 50.0f ? 6.0f : 12.0f;
-    if (isKey (key, '['))
+    if (corvane::brush_panels::isKey (key, '['))
     {
         if (size == 0.0f)
             return false;
         size = std::max (minimumSize, size - step);
     }
-    else if (isKey (key, ']'))
+    else if (corvane::brush_panels::isKey (key, ']'))
     {
         if (size == maximumSize)
             return false;

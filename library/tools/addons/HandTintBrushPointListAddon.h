@@ -121,7 +121,6 @@ private:
     void addToolRow (Layer& layer, juce::Component& panel);
     std::unique_lock<std::mutex> lockStrokes() const;
     void writeColourToSettings() const;
-    void activate (SxTool* tool);
 
     bool strokeInProgress = false;
     std::vector<SxHandTintStroke> strokes;
