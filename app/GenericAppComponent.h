@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HostExchange.h"
-#include "app/MakerSite.h"
+#include "platform/MakerSite.h"
 #include "app/NotificationService.h"
 #include "app/ShareMenu.h"
 #include "app/ShareToProgram.h"

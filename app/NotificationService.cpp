@@ -1,6 +1,6 @@
 #include "NotificationService.h"
 
-#include "app/MakerSite.h"
+#include "platform/MakerSite.h"
 #include "framework_changes/ImageFormats.h"
 #include "image/SafeXml.h"
 #include "widgets/SxComponent.h"

@@ -68,6 +68,35 @@ corvane::span::Area clampedRegion (SxPixelRect region, int width, int height)
     return corvane::span::visit (&region, width, height);
 }
 
+// Hands each row of a region (kept inside both pictures) of an ARGB framework image to
+// writeRow (source row, first column, column count, destination, pixel stride), on the
+// row pool; the image is told of the change when asked.
+template <typename WriteRow>
+void writeRegionToJuceImage (juce::Image& target, SxPixelRect region, bool notify, bool sourceEmpty, int width, int height, WriteRow&& writeRow)
+{
+    if (! target.isValid())
+        return;
+
+    if (! sourceEmpty && target.getFormat() == juce::Image::ARGB)
+    {
+        const auto area = clampedRegion (region, juce::jmin (width, target.getWidth()), juce::jmin (height, target.getHeight()));
+
+        if (! area.isEmpty())
+        {
+            const auto left = area.columns.first, count = area.columns.size();
+            const juce::Image::BitmapData bitmap (target, left, area.rows.first, count, area.rows.size(), juce::Image::BitmapData::readWrite);
+
+            parallelRows (bitmap.height, count, [&] (int first, int end)
+                          {
+                for (int r = first; r < end; ++r)
+                    writeRow (area.rows.first + r, left, count, bitmap.getLinePointer (r), bitmap.pixelStride); });
+        }
+    }
+
+    if (notify)
+        target.getPixelData()->sendDataChangeMessage();
+}
+
 } // namespace
 
 SxImageRgbaBytes::SxImageRgbaBytes (const juce::Image& image)
@@ -105,28 +134,8 @@ void SxImageRgbaBytes::toJuceImageSharingPixels (juce::Image& out)
 
 void SxImageRgbaBytes::writeToJuceImage (juce::Image& target, SxPixelRect region, bool notify) const
 {
-    if (! target.isValid())
-        return;
-
-    if (! isEmpty() && target.getFormat() == juce::Image::ARGB)
-    {
-        // Kept inside both pictures.
-        const auto area = clampedRegion (region, juce::jmin (width, target.getWidth()), juce::jmin (height, target.getHeight()));
-
-        if (! area.isEmpty())
-        {
-            const auto left = area.columns.first, count = area.columns.size();
-            const juce::Image::BitmapData bitmap (target, left, area.rows.first, count, area.rows.size(), juce::Image::BitmapData::readWrite);
-
-            parallelRows (bitmap.height, count, [&] (int first, int end)
-                          {
-                for (int r = first; r < end; ++r)
-                    rows::toFrameworkRowRounded (getLinePointer (area.rows.first + r) + left, bitmap.getLinePointer (r), count); });
-        }
-    }
-
-    if (notify)
-        target.getPixelData()->sendDataChangeMessage();
+    writeRegionToJuceImage (target, region, notify, isEmpty(), width, height, [this] (int row, int left, int count, juce::uint8* dst, int)
+                            { rows::toFrameworkRowRounded (getLinePointer (row) + left, dst, count); });
 }
 
 void SxImageRgbaBytes::readFromJuceImage (const juce::Image& source, SxPixelRect region)
@@ -258,22 +267,19 @@ void SxImageAlphaByte::toJuceImage (juce::Image& out) const
     }
 
     juce::Image image (juce::Image::ARGB, width, height, false);
-    {
-        const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
-
-        parallelRows (height, width, [&] (int first, int end)
-                      {
-            for (int y = first; y < end; ++y)
-            {
-                const auto* src = getLinePointer (y);
-                auto* dst = bitmap.getLinePointer (y);
-
-                for (int x = 0, xEnd = width, step = bitmap.pixelStride; x < xEnd; ++x, dst += step)
-                {
-                    dst[0] = dst[1] = dst[2] = src[x];
-                    dst[3] = 255;
-                }
-            } });
-    }
+    writeToJuceImage (image, {}, false);
     out = std::move (image);
+}
+
+void SxImageAlphaByte::writeToJuceImage (juce::Image& target, SxPixelRect region, bool notify) const
+{
+    writeRegionToJuceImage (target, region, notify, isEmpty(), width, height, [this] (int row, int left, int count, juce::uint8* dst, int step)
+                            {
+        const auto* src = getLinePointer (row) + left;
+
+        for (int x = 0; x < count; ++x, dst += step)
+        {
+            dst[0] = dst[1] = dst[2] = src[x];
+            dst[3] = 255;
+        } });
 }

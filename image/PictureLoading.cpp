@@ -178,6 +178,24 @@ namespace
 } // namespace
 
 //==============================================================================
+bool hasPictureFileEnding (const juce::String& path)
+{
+    for (const auto* ending : { "JPG", "PNG", "JPEG", "TIF", "TIFF" })
+        if (path.endsWithIgnoreCase (ending))
+            return true;
+
+    return false;
+}
+
+bool anyHasPictureFileEnding (const juce::StringArray& paths)
+{
+    for (const auto& path : paths)
+        if (hasPictureFileEnding (path))
+            return true;
+
+    return false;
+}
+
 juce::Point<int> peekJpegPictureSize (const juce::File& file)
 {
     juce::FileInputStream in (file);

@@ -45,6 +45,12 @@ float dotsPerInchFromCentimetres (double perCentimetre);
 // reference, or null.
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info = nullptr);
 
+// Whether the path ends, ignoring case, with "JPG", "PNG", "JPEG", "TIF" or "TIFF": a
+// test of the name's last letters, so no dot is needed before them. The drop targets
+// for pictures ask this of every dragged path.
+bool hasPictureFileEnding (const juce::String& path);
+bool anyHasPictureFileEnding (const juce::StringArray& paths);
+
 // The width and height a JPEG's frame header gives, read from the start of the file
 // without decoding; {0, 0} when the file is not a JPEG or the header is not within
 // its first 256 KiB. Only a hint: the decode checks the file on its own.

@@ -63,6 +63,9 @@ public:
 
     // A framework ARGB image with every pixel opaque grey (v, v, v).
     void toJuceImage (juce::Image& out) const;
+    // The same for a region (inclusive corners, kept inside both; all zero is the
+    // whole picture) of an ARGB framework image, which is told of the change when asked.
+    void writeToJuceImage (juce::Image& target, SxPixelRect region, bool notify) const;
 
     //=======================================================================
     void fill (std::uint8_t value) noexcept;

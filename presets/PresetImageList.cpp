@@ -3,6 +3,7 @@
 #include "framework_changes/ImageFormats.h"
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureLoading.h"
 #include "image/SxContainerFile.h"
 #include "image/SxImageRgbaBytes.h"
 #include "widgets/ImageListParts.h"
@@ -232,15 +233,7 @@ void SxScaleToFillImageButton::paintButton (juce::Graphics& g, bool shouldDrawBu
 
 bool SxScaleToFillImageButton::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    if (! acceptsDrops)
-        return false;
-
-    for (const auto& name : files)
-        for (const auto* ending : { "JPG", "PNG", "JPEG", "TIF", "TIFF" })
-            if (name.endsWithIgnoreCase (ending))
-                return true;
-
-    return false;
+    return acceptsDrops && corvane::anyHasPictureFileEnding (files);
 }
 
 void SxScaleToFillImageButton::filesDropped (const juce::StringArray& files, int, int)

@@ -59,6 +59,8 @@ public:
 
     juce::Component* getContent() const { return content.getComponent(); }
     juce::Point<float> getArrowTip() const { return arrowTip; }
+    // The bubble with its arrow, in the box's coordinates; subclasses paint it their way.
+    const juce::Path& getOutline() const noexcept { return outline; }
 
     SxControlChangedCallback* dismissListener = nullptr;
     float fillOpacity = 1.0f;

@@ -23,6 +23,24 @@ juce::String getRunningApplicationName()
 
 juce::String ToolkitHost::getProductName() const { return getRunningApplicationName(); }
 
+namespace
+{
+    void showFrameworkChooser (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done)
+    {
+        holder = std::make_unique<juce::FileChooser> (title, juce::File(), patterns);
+        holder->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [whenDone = std::move (done)] (const juce::FileChooser& chooser)
+                             {
+                                 if (whenDone)
+                                     whenDone (chooser.getResult()); });
+    }
+} // namespace
+
+void ToolkitHost::chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done)
+{
+    showFrameworkChooser (holder, title, patterns, std::move (done));
+}
+
 void setToolkitHost (ToolkitHost* host) { currentHost = host; }
 
 ToolkitHost* getToolkitHost() { return currentHost; }
@@ -70,6 +88,14 @@ juce::String getProductName()
 }
 
 SettingsFile* getUserSettings() { return currentHost != nullptr ? currentHost->getUserSettings() : nullptr; }
+
+void chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done)
+{
+    if (currentHost != nullptr)
+        currentHost->chooseFileToOpen (holder, title, patterns, std::move (done));
+    else
+        showFrameworkChooser (holder, title, patterns, std::move (done));
+}
 
 juce::Component* getPanelParentOrMainComponent()
 {

@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class SxImageRgbaBytes;
@@ -66,6 +68,17 @@ public:
     // The component the effect panels sit in, when there is one.
     virtual juce::Component* getPanelParent() { return nullptr; }
 
+    // Opens a web page in the default browser; false when it was refused.
+    virtual bool openUrl (const juce::String& /*url*/) { return false; }
+    // The product's information page.
+    virtual void showProductInfo() {}
+
+    // Asks the user for one file to open (patterns separated by ";"). done runs on the
+    // message thread with the file, or with an invalid File when the choice was
+    // cancelled. The default shows the framework's chooser, kept in holder until it
+    // answers; holder's owner may delete it earlier, and done then never runs.
+    virtual void chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done);
+
     // The main component as receiver of control notifications (menu buttons, the
     // preferences panel's Done button).
     virtual void controlChanged (juce::Component* /*source*/) {}
@@ -121,6 +134,9 @@ SettingsFile* getUserSettings();
 juce::String getProductName();
 // The running application's name, or this product's when none runs (tests).
 juce::String getRunningApplicationName();
+
+// The host's chooser, or the framework's while there is no host.
+void chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done);
 
 // Adds a dialog or alert on top of the main component (or of nothing, when
 // there is none yet).

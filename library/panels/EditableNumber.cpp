@@ -12,11 +12,14 @@ namespace
 constexpr const char* fullSize = "0, 0, left + parent.width, top + parent.height";
 } // namespace
 
-EditableNumber::EditableNumber (const juce::String& initialText, EditableNumberCallback* receiver)
-    : SxComponent ({}), text (initialText), callback (receiver)
+SxLabelEditorBox::SxLabelEditorBox (const juce::String& initialText) : SxComponent ({}), text (initialText) {}
+
+void SxLabelEditorBox::buildParts (juce::uint32 backgroundColour, juce::Justification justification, const juce::String& editorName, bool notify)
 {
+    notifyEditor = notify;
+
     background = new SxColorComponent();
-    background->setColour (corvane::argbBytes (255, 65, 65, 65));
+    background->setColour (backgroundColour);
     addAndMakeVisible (background);
     setBoundsFromExpression (*background, fullSize);
 
@@ -30,33 +33,66 @@ EditableNumber::EditableNumber (const juce::String& initialText, EditableNumberC
     addAndMakeVisible (label);
     setBoundsFromExpression (*label, fullSize);
     label->setFont (juce::Font (12.0f));
-    label->setJustificationType (juce::Justification::right);
+    label->setJustificationType (justification);
     label->setColour (juce::Label::textColourId, juce::Colour (255, 255, 255));
     label->addMouseListener (this, true);
 
-    editor = new juce::TextEditor ("EditableNumberTextEditor");
+    editor = new juce::TextEditor (editorName);
     addChildComponent (editor);
     setBoundsFromExpression (*editor, fullSize);
     editor->setMultiLine (false);
     editor->addListener (this);
     editor->setBorder ({});
-    editor->setText (text, false);
+    editor->setText (text, notify);
     editor->setFont (juce::Font (12.0f));
     editor->applyFontToAllText (juce::Font (12.0f));
     editor->setSelectAllWhenFocused (true);
     editor->setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (4, "0123456789+-"), true);
 }
 
-EditableNumber::~EditableNumber()
+SxLabelEditorBox::~SxLabelEditorBox()
 {
     editing = false;
-    editor->removeListener (this);
-    label->removeMouseListener (this);
+
+    if (editor != nullptr)
+        editor->removeListener (this);
+
+    if (label != nullptr)
+        label->removeMouseListener (this);
 
     for (auto* child : getChildren())
         child->setPositioner (nullptr);
 
     deleteAllChildren();
+}
+
+void SxLabelEditorBox::startEditing()
+{
+    editHighlight->setVisible (true);
+    editor->setText (label->getText(), notifyEditor);
+    editor->setVisible (true);
+    editing = true;
+
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
+}
+
+bool SxLabelEditorBox::endEditing()
+{
+    if (! editing)
+        return false;
+
+    editing = false;
+    label->setText (editor->getText(), juce::dontSendNotification);
+    editor->setVisible (false);
+    return true;
+}
+
+//==============================================================================
+EditableNumber::EditableNumber (const juce::String& initialText, EditableNumberCallback* receiver)
+    : SxLabelEditorBox (initialText), callback (receiver)
+{
+    buildParts (corvane::argbBytes (255, 65, 65, 65), juce::Justification::right, "EditableNumberTextEditor", false);
 }
 
 void EditableNumber::setRange (double newMinimum, double newMaximum)
@@ -80,27 +116,12 @@ int EditableNumber::getValue()
 
 void EditableNumber::mouseUp (const juce::MouseEvent&) { startEditing(); }
 
-void EditableNumber::startEditing()
-{
-    editHighlight->setVisible (true);
-    editor->setText (label->getText(), false);
-    editor->setVisible (true);
-    editing = true;
-
-    if (editor->isShowing())
-        editor->grabKeyboardFocus();
-}
-
 void EditableNumber::finishEditing (bool returnPressed)
 {
-    // Hiding the editor takes its focus away: one end per edit.
-    if (! editing)
+    if (! endEditing())
         return;
 
-    editing = false;
-    const auto typed = editor->getText();
-    label->setText (typed, juce::dontSendNotification);
-    editor->setVisible (false);
+    const auto typed = label->getText();
     const int value = getValue();
     const juce::Component::SafePointer<juce::Component> self (this);
 

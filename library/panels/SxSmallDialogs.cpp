@@ -1,5 +1,6 @@
 #include "SxSmallDialogs.h"
 
+#include "DeferredDelete.h"
 #include "framework_changes/RelativeLayout.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/InterfaceImages.h"
@@ -9,20 +10,12 @@
 #include "widgets/ToolkitHost.h"
 
 using corvane::argbBytes;
+using corvane::deleteAsync;
 using corvane::setBoundsFromExpression;
 
 namespace
 {
 const juce::Colour captionColour (250, 250, 250);
-
-// Deleted from the message loop, never from inside the caller's own callback.
-template <typename ComponentType>
-void deleteAsync (ComponentType* component)
-{
-    juce::Component::SafePointer<ComponentType> target (component);
-    juce::MessageManager::callAsync ([target]
-                                     { delete target.getComponent(); });
-}
 } // namespace
 
 //==============================================================================

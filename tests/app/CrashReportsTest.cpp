@@ -5,7 +5,7 @@
 #include "LoopbackServer.h"
 
 #include "app/CrashReports.h"
-#include "app/MakerSite.h"
+#include "platform/MakerSite.h"
 #include "platform/PlatformFolders.h"
 
 #include <gtest/gtest.h>

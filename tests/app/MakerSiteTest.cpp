@@ -1,6 +1,6 @@
 // The maker's addresses and the newsletter request against a server of the test's own.
 
-#include "app/MakerSite.h"
+#include "platform/MakerSite.h"
 #include "LoopbackServer.h"
 #include "support/TempHome.h"
 
@@ -169,4 +169,27 @@ TEST (MakerSite, DestroyedRequestReportsNothing)
                                       { return marker; },
                                       hangGuardMs));
     EXPECT_FALSE (called);
+}
+
+TEST (MakerSite, ABackgroundRequestNeedsNoOwnerAndCarriesItsMessageAsGiven)
+{
+    SiteRootGuard guard;
+
+    for (const int status : { 200, 500 })
+    {
+        LoopbackServer server;
+        server.setReply ("/style/js/newsletterparams.php", status, "ok");
+        ASSERT_TRUE (maker::setSiteRoot (server.getRoot()));
+
+        std::optional<bool> result;
+        maker::sendInBackground (maker::getSignupRequestUrl ("a@b.example", "Corvane Black & White"), hangGuardMs, [&] (bool ok)
+                                 { result = ok; });
+
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return result.has_value(); },
+                                          hangGuardMs))
+            << status;
+        EXPECT_EQ (*result, status == 200);
+        EXPECT_EQ (server.getRequests(), juce::StringArray ("/style/js/newsletterparams.php?email=a%40b.example&message=Corvane%20Black%20%26%20White"));
+    }
 }

@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 #include "LoopbackServer.h"
 
-#include "app/MakerSite.h"
+#include "platform/MakerSite.h"
 #include "app/NotificationService.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SafeXml.h"

@@ -5,7 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "app/EmailSignupDialog.h"
-#include "app/MakerSite.h"
+#include "platform/MakerSite.h"
 #include "app/ShareToProgram.h"
 #include "image/PictureLoading.h"
 #include "widgets/SxCallOutBox.h"

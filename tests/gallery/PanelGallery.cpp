@@ -1,8 +1,9 @@
 // Shows the panel library's building blocks, one page each, to look at them. Not a test.
 //   panel_gallery --page simple|buttons|chips|segments|number|combo|dialogs|picker|slidein|rows|strip
-//                        |colours|history|palettes|pro
+//                        |colours|history|palettes|pro|wizard|tips|canvas|newproject|settings
 //                 [--seconds N] [--shot file.png]
 
+#include "effects/BrushDabs.h"
 #include "effects/SxTool.h"
 #include "framework_changes/RelativeLayout.h"
 #include "library/panels/EditableNumber.h"
@@ -16,16 +17,23 @@
 #include "library/panels/SxColorSelectorPro.h"
 #include "library/panels/SxColourSelectorBase.h"
 #include "library/panels/SxComboBox.h"
+#include "library/panels/SxCustomImageComponent.h"
+#include "library/panels/SxDrawOnCanvas.h"
 #include "library/panels/SxImageListSliderRows.h"
 #include "library/panels/SxImageListVariants.h"
+#include "library/panels/SxInfoWizardController.h"
 #include "library/panels/SxLabelSliderPro.h"
 #include "library/panels/SxLabelledImageLists.h"
+#include "library/panels/SxNewProjectWizard.h"
 #include "library/panels/SxOffsetControl.h"
+#include "library/panels/SxPreferenceController.h"
 #include "library/panels/SxSimpleComponents.h"
 #include "library/panels/SxSlideInComponent.h"
 #include "library/panels/SxSliderRowVariants.h"
 #include "library/panels/SxSmallDialogs.h"
 #include "library/panels/SxTabController.h"
+#include "library/panels/SxTextPropertyComponent.h"
+#include "library/panels/SxTipWizards.h"
 #include "library/panels/SxToolLayoutController.h"
 #include "library/panels/SxTransparentColorPicker.h"
 #include "widgets/ColorHistoryAddon.h"
@@ -106,16 +114,27 @@ public:
 
         for (int i = 0; i < 7; ++i)
             model.swatches[i] = corvane::argbBytes (255, (juce::uint8) (36 * i), (juce::uint8) (255 - 30 * i), 128);
+
+        // The wizards centre themselves left of the effect panel and above the preset strip.
+        for (auto* marker : { &effectPanelMarker, &presetStripMarker })
+            addChildComponent (marker);
+        corvane::setComponentName (effectPanelMarker, "effectControlComponent");
+        corvane::setComponentName (presetStripMarker, "presetControlComponent");
     }
+
+    static bool isLargePage (const juce::String& which) { return juce::StringArray ("wizard", "tips", "canvas", "newproject").contains (which); }
 
     ~PanelPage() override
     {
         hueSlider.setLookAndFeel (nullptr);
+        delete canvasDialog.release();
         corvane::setToolkitHost (nullptr);
         // The members are children too; only what the page made goes.
         panelArea.deleteAllChildren();
         removeChildComponent (&panelArea);
         removeChildComponent (&hueSlider);
+        removeChildComponent (&effectPanelMarker);
+        removeChildComponent (&presetStripMarker);
         deleteAllChildren();
     }
 
@@ -140,6 +159,16 @@ public:
             buildPicker();
         else if (page == "slidein")
             buildSlideIn();
+        else if (page == "wizard")
+            buildInfoWizard();
+        else if (page == "tips")
+            buildTips();
+        else if (page == "canvas")
+            buildCanvas();
+        else if (page == "newproject")
+            buildNewProject();
+        else if (page == "settings")
+            buildSettings();
         else if (page == "rows")
             buildRows();
         else if (page == "strip")
@@ -152,6 +181,12 @@ public:
             buildPalettes();
         else if (page == "pro")
             buildPro();
+    }
+
+    void resized() override
+    {
+        effectPanelMarker.setBounds (getWidth(), 0, 0, getHeight());
+        presetStripMarker.setBounds (0, getHeight(), getWidth(), 0);
     }
 
     void paint (juce::Graphics& g) override
@@ -167,6 +202,7 @@ public:
     void slideInDismissed (SxSlideInComponent*) override {}
 
     juce::Component* getMainComponent() override { return this; }
+    juce::String getProductName() const override { return "Corvane Black & White"; }
     juce::Component* getPanelParent() override { return &panelArea; }
     void enterModal (juce::Component* c, int) override { c->enterModalState (false); }
     juce::Component* exitModal (juce::Component* c) override
@@ -280,6 +316,80 @@ private:
         auto* content = new EditableNumber ("12", nullptr);
         content->setBounds (20, 20, 50, 20);
         panel->showPanel ("Options", content, "Close");
+    }
+
+    // A picture of a page for the wizards: a gradient with its number.
+    static juce::Image makePicture (int width, int height, juce::Colour colour, const juce::String& text)
+    {
+        juce::Image image (juce::Image::RGB, width, height, true);
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (colour, 0.0f, 0.0f, colour.darker (0.8f), (float) width, (float) height, false));
+        g.fillAll();
+        g.setColour (juce::Colours::white);
+        g.setFont ((float) height / 8.0f);
+        g.drawText (text, image.getBounds(), juce::Justification::centred);
+        return image;
+    }
+
+    void buildInfoWizard()
+    {
+        std::vector<juce::Image> pages;
+        for (int i = 0; i < 3; ++i)
+            pages.push_back (makePicture (680, 460, juce::Colour::fromHSV ((float) i / 3.0f, 0.5f, 0.7f, 1.0f), "Page " + juce::String (i + 1)));
+
+        auto* wizard = SxInfoWizardController::show (pages, "gallery", true, "infoPage", 680.0f, 460.0f);
+        auto* editor = new juce::TextEditor ("emailEditor");
+        editor->setTextToShowWhenEmpty ("your e-mail address", juce::Colours::grey);
+        auto* submit = new juce::TextButton ("Sign Up");
+        wizard->setSignUpComponents (editor, submit, nullptr, nullptr);
+        editor->setBounds (200, 380, 200, 24);
+        submit->setBounds (410, 380, 80, 24);
+    }
+
+    void buildTips()
+    {
+        auto* target = add (new juce::TextButton ("Effects"), { 600, 120, 90, 26 });
+        add (new juce::TextButton ("Presets"), { 300, 420, 90, 26 });
+        SxSingleWizardController::show (makePicture (600, 120, juce::Colour (0xff3a6ea5), "Drag a photo here"), "gallery", true, false, 20, false);
+        // The picture hint is modal; the tip chain shows once it is dismissed.
+        SxPopupWizardController::show ("gallery", { { "Choose one of the three effects here, then shape it with the sliders.", target, false } }, true);
+    }
+
+    void buildCanvas()
+    {
+        canvasMask.reset (SxImageAlphaByte::create (1400, 500));
+        canvasMask->fill (255);
+        canvasDialog = std::make_unique<SxDrawCanvasDialogComponent> ("drawDialog", nullptr);
+        SxDrawing drawing (1);
+        for (int i = 0; i <= 120; ++i)
+            drawing[0].push_back (SxPathPoint (80.0f + (float) i * 4.5f, 125.0f + 60.0f * std::sin ((float) i / 12.0f), 1.0f));
+        canvasDialog->showDialog (drawing, canvasMask.get(), "Sign Here");
+        canvasDialog->canvas->redrawStrokes();
+    }
+
+    void buildNewProject()
+    {
+        std::vector<juce::Image> tips;
+        juce::StringArray captions;
+        for (int i = 0; i < 3; ++i)
+        {
+            tips.push_back (makePicture (400, 300, juce::Colour::fromHSV (0.55f + (float) i * 0.1f, 0.4f, 0.6f, 1.0f), "Tip " + juce::String (i + 1)));
+            captions.add ("Tip " + juce::String (i + 1) + ": pictures can be dragged onto the size tiles.");
+        }
+
+        auto* wizard = add (new SxNewProjectWizard (nullptr, tips, "https://zendriworks.example", captions), { 60, 50, 880, 520 });
+        wizard->buildWizard();
+    }
+
+    void buildSettings()
+    {
+        auto* preferences = add (new SxPreferenceController(), { 20, 40, 300, 230 });
+        preferences->buildInterface();
+        auto* rowArea = add (new SxComponent ({}), { 340, 40, 300, 60 });
+        auto* row = new SxCustomImageComponent ({}, "Background Image");
+        rowArea->addAndMakeVisible (row);
+        auto* property = add (new SxTextPropertyComponent ("Texture", 200, false), { 340, 120, 300, 25 });
+        property->setText ("papers/sketch01.jpg");
     }
 
     // Each row in a holder of its own, since a row fills its parent's width.
@@ -469,6 +579,9 @@ private:
     juce::OwnedArray<SxTool> galleryTools;
     GalleryPictures pictures;
     Model model;
+    juce::Component effectPanelMarker, presetStripMarker;
+    corvane::Retained<SxImageAlphaByte> canvasMask;
+    std::unique_ptr<SxDrawCanvasDialogComponent> canvasDialog;
     juce::Component panelArea;
     SxHueSelectSliderLookAndFeel hueLook;
     juce::Slider hueSlider;
@@ -502,7 +615,7 @@ int main (int argc, char** argv)
 
     {
         PanelPage page (which);
-        page.setBounds (0, 0, 800, 480);
+        page.setBounds (0, 0, PanelPage::isLargePage (which) ? 1000 : 800, PanelPage::isLargePage (which) ? 640 : 480);
         page.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         page.setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);

@@ -1133,6 +1133,16 @@ EXACT_SIZES = {
 }
 
 
+# The picture-book wizards' page dots, shown at 9 x 9: round, the current page's lit.
+WIZARD_PAGE_DOTS = {"BlueButton": ACCENT, "BlueButtonDisabled": mix(ACCENT, PANEL, 0.65)}
+EXACT_SIZES.update({name: (18, 18) for name in WIZARD_PAGE_DOTS})
+
+
+def draw_wizard_page_dot(cv, name):
+    w, h = cv.w, cv.h
+    cv.circle(w / 2, h / 2, w / 2 - 1.5, WIZARD_PAGE_DOTS[name])
+
+
 def size_of(name):
     if name in LIGHT_TOOL_SIZES:
         return LIGHT_TOOL_SIZES[name]
@@ -1658,7 +1668,9 @@ def draw_item(name):
     w, h = size_of(name)
     cv = Canvas(w, h)
     low = name.lower()
-    if name in LIGHT_TOOL_SIZES:
+    if name in WIZARD_PAGE_DOTS:
+        draw_wizard_page_dot(cv, name)
+    elif name in LIGHT_TOOL_SIZES:
         draw_light_tool_picture(cv, name)
     elif name in PAINTING_TOOL_ART:
         PAINTING_TOOL_ART[name](cv, name)

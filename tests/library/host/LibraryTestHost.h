@@ -8,12 +8,12 @@
 #include "app/CorvaneBWApp.h"
 #include "app/CorvaneBWAppComponent.h"
 #include "app/GenericAppDocument.h"
-#include "app/MakerSite.h"
 #include "app/ZendriMainWindow.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "image/ContentPackBuilder.h"
 #include "image/ContentPackOverride.h"
+#include "platform/MakerSite.h"
 #include "presets/Confirm.h"
 #include "presets/LayersPanel.h"
 #include "support/TempHome.h"
@@ -150,6 +150,14 @@ struct LibraryHostComponent : CorvaneBWAppComponent
             openFile (file, false);
     }
 
+    // The panels' open choosers answer as the framework's does: from a posted message.
+    void chooseFileToOpen (std::unique_ptr<juce::FileChooser>&, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done) override
+    {
+        openChooserTitles.add (title + " " + patterns);
+        juce::MessageManager::callAsync ([this, done]
+                                         { done (choose ({})); });
+    }
+
     void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
 
     juce::File choose (const juce::File& suggested)
@@ -169,6 +177,7 @@ struct LibraryHostComponent : CorvaneBWAppComponent
     juce::Component* panelParent = nullptr;
     std::function<juce::File (const juce::File& suggested)> chooseFile;
     std::vector<juce::File> chooserRequests;
+    juce::StringArray openChooserTitles;
     std::vector<RegionRender> regionRenders;
     // The product answers false; tools that lay out tool tabs are tried with true.
     bool showsToolTabs = false;

@@ -8,6 +8,20 @@ namespace corvane::maker
 {
 namespace
 {
+    // The requests sent with sendInBackground; the framework deletes the list at its
+    // shut-down, after the message loop, which waits for each one still running.
+    class BackgroundRequests : public juce::DeletedAtShutdown
+    {
+    public:
+        ~BackgroundRequests() override { clearSingletonInstance(); }
+
+        juce::OwnedArray<WebRequest> running;
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (BackgroundRequests)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (BackgroundRequests)
+
     std::mutex rootLock;
     juce::String siteRoot { defaultSiteRoot };
 
@@ -98,10 +112,14 @@ juce::String getSupportMailUrl (const juce::String& productName, const juce::Str
     return "mailto:" + juce::String (supportAddress) + "?Subject=" + percentEncode (subject) + "&Body=" + percentEncode (" ");
 }
 
+juce::String getSignupRequestUrl (const juce::String& email, const juce::String& message)
+{
+    return getPageUrl ("/style/js/newsletterparams.php") + "?email=" + percentEncode (email) + "&message=" + percentEncode (message);
+}
+
 juce::String getNewsletterRequestUrl (const juce::String& email, const juce::String& productName)
 {
-    return getPageUrl ("/style/js/newsletterparams.php") + "?email=" + percentEncode (email)
-           + "&message=" + percentEncode ("InApp Email Signup:" + productName);
+    return getSignupRequestUrl (email, "InApp Email Signup:" + productName);
 }
 
 juce::URL getCrashReportUpload (const juce::File& dump, const juce::String& productName, const juce::String& systemInfo)
@@ -136,6 +154,22 @@ WebRequest::~WebRequest()
     *alive = false;
     // The request ends by itself within its time-out.
     stopThread (-1);
+}
+
+void sendInBackground (const juce::String& url, int timeoutMs, std::function<void (bool)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto self = std::make_shared<WebRequest*> (nullptr);
+    auto* request = new WebRequest (url, timeoutMs, [self, whenDone = std::move (done)] (bool succeeded)
+                                    {
+                                        if (whenDone)
+                                            whenDone (succeeded);
+
+                                        if (auto* list = BackgroundRequests::getInstanceWithoutCreating())
+                                            list->running.removeObject (*self); });
+    // The answer arrives through the message loop, so not before this.
+    *self = request;
+    BackgroundRequests::getInstance()->running.add (request);
 }
 
 void WebRequest::run()

@@ -32,7 +32,10 @@ juce::String percentEncode (const juce::String& text);
 juce::String getSupportMailUrl (const juce::String& productName, const juce::String& systemName);
 
 // The newsletter request: the sign-up page of the site with the address and the
-// message "InApp Email Signup:" + product name as encoded query values.
+// message as encoded query values, "email" first.
+juce::String getSignupRequestUrl (const juce::String& email, const juce::String& message);
+
+// The application's own sign-up: the message is "InApp Email Signup:" + product name.
 juce::String getNewsletterRequestUrl (const juce::String& email, const juce::String& productName);
 
 // The crash-report upload: a POST to the site's report page with the fields
@@ -66,5 +69,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (WebRequest)
 };
+
+// A GET request like WebRequest's that needs no owner: it runs to its end even when its
+// starter has gone meanwhile, done runs on the message thread, then the request is let
+// go. Requests still running at shut-down are waited for (within their time-out).
+// Message thread only.
+void sendInBackground (const juce::String& url, int timeoutMs, std::function<void (bool)> done);
 
 } // namespace corvane::maker
