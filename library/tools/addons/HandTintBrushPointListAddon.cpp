@@ -9,10 +9,17 @@
 #include "image/SxPixelRect.h"
 #include "image/SxPropertySet.h"
 #include "library/filters/geometry/PointLists.h"
+#include "library/panels/SxColorPickerWithHistory.h"
+#include "library/panels/SxLabelSliderPro.h"
+#include "library/panels/SxTabController.h"
 #include "library/tools/addons/BrushToolPanels.h"
 #include "library/tools/painting/PaintingSupport.h"
+#include "widgets/ColorHistoryAddon.h"
 #include "widgets/InterfaceImages.h"
+#include "widgets/SxColorPicker.h"
 #include "widgets/SxImageComponents.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxLayoutComponent.h"
 #include "widgets/SxSlider.h"
 #include "widgets/ToolkitHost.h"
 
@@ -25,6 +32,15 @@ void setResetImages (juce::ImageButton& button)
 {
     const auto normal = corvane::getInterfaceImage ("icon_Mtab_reset");
     button.setImages (false, true, true, normal, 1.0f, juce::Colours::transparentBlack, normal, 1.0f, juce::Colours::transparentBlack, corvane::getInterfaceImage ("icon_Mtab_reset_active"), 1.0f, juce::Colours::transparentBlack);
+}
+
+// The main component keeps the colour history; none while no main component runs.
+ColorHistoryAddon* mainColorHistory() { return dynamic_cast<ColorHistoryAddon*> (corvane::getMainComponent()); }
+
+bool usesToolTabs()
+{
+    auto* main = corvane::getToolkitHost();
+    return main != nullptr && main->usesToolTabs();
 }
 
 // A stored float, truncated toward zero to its low byte; damaged text reads the default.
@@ -50,8 +66,36 @@ HandTintBrushPointListAddon::HandTintBrushPointListAddon (Layer* hostLayer, bool
 
 HandTintBrushPointListAddon::~HandTintBrushPointListAddon()
 {
+    forgetColorHistory();
+    detachFromPage();
     const auto lock = lockStrokes();
     cachedResult.reset();
+}
+
+void HandTintBrushPointListAddon::forgetColorHistory()
+{
+    // Only while the listener is still this add-on's row: another page's row may have
+    // taken the history since.
+    auto* history = mainColorHistory();
+    if (history != nullptr && pageHistoryListener != nullptr && history->listener == pageHistoryListener)
+        history->setListener (nullptr);
+}
+
+void HandTintBrushPointListAddon::detachFromPage()
+{
+    for (auto& row : pageRows)
+    {
+        if (auto* picker = dynamic_cast<SxLabelColorPickerWithColorHistory*> (row.getComponent()))
+        {
+            picker->listener = nullptr;
+            picker->setColorPointer (nullptr);
+        }
+        else if (auto* slider = dynamic_cast<SxLabelSliderPro*> (row.getComponent()))
+        {
+            slider->addListener (nullptr);
+        }
+    }
+    pageRows.clear();
 }
 
 std::unique_lock<std::mutex> HandTintBrushPointListAddon::lockStrokes() const
@@ -293,6 +337,9 @@ void HandTintBrushPointListAddon::updateUI()
     for (SxTool* tool : { (SxTool*) brushOnTool, (SxTool*) brushOffTool, (SxTool*) eyeDropperTool })
         if (tool != nullptr)
             tool->updateToolUI();
+
+    if (toolTabController != nullptr)
+        toolTabController->update();
 }
 
 void HandTintBrushPointListAddon::controlChanged (juce::Component* source)
@@ -315,6 +362,21 @@ void HandTintBrushPointListAddon::controlChanged (juce::Component* source)
     {
         if (owner != nullptr)
             owner->layerSettingsChanged();
+    }
+    else if (name == "brushOnTool" || name == "brushOffTool")
+    {
+        if (toolTabController != nullptr)
+            toolTabController->update();
+        if (parentLayout != nullptr)
+            parentLayout->relayout();
+    }
+    else if (name == "HandTintBrushColorPicker")
+    {
+        if (auto* picker = dynamic_cast<SxLabelColorPickerWithColorHistory*> (source); picker != nullptr && picker->paletteLabel != nullptr)
+            paletteName = picker->paletteLabel->getText();
+        if (owner != nullptr)
+            owner->layerSettingsChanged();
+        return;
     }
     else if (name == "fillButton1" || name == "fillButton2" || name == "clearButton1" || name == "clearButton2")
     {
@@ -420,8 +482,7 @@ void HandTintBrushPointListAddon::createUI (Layer* layer)
     layer->addTool (brushOffTool);
     layer->addTool (eyeDropperTool);
 
-    auto* main = corvane::getToolkitHost();
-    if (main != nullptr && main->usesToolTabs())
+    if (usesToolTabs())
         for (auto* tool : { brushOnTool, brushOffTool })
             addToolRow (*layer, *tool->getOptionsPanel());
 
@@ -430,6 +491,123 @@ void HandTintBrushPointListAddon::createUI (Layer* layer)
         tool->setBrushSize (handTintBrushSize);
         tool->updateCursor();
     }
+}
+
+void HandTintBrushPointListAddon::buildBrushesPanel (SxLayoutComponent* parent)
+{
+    auto* layer = getHost();
+    if (parent == nullptr || layer == nullptr)
+        return;
+
+    createTools (layer);
+    parentLayout = parent;
+    uiBuilt = false;
+    detachFromPage();
+    const bool toolTabs = usesToolTabs();
+
+    if (! toolTabs)
+    {
+        resetButton = std::make_unique<SxImageButton> ("resetToolButton");
+        setResetImages (*resetButton);
+        resetButton->addListener (layer);
+        resetButton->setTooltip ("Resets all paint strokes");
+
+        auto* label = corvane::brush_panels::addLabel (*parent, "toolsLabel", "Brushes");
+        parent->appendControl (label, false);
+        label->setSize (190, 23);
+        label->setTopLeftPosition (2, 0);
+        label->setInterceptsMouseClicks (false, false);
+        parent->setSpaceAfter (label, -22);
+
+        auto* strip = new SxImageComponent ({});
+        strip->setImage (corvane::getInterfaceImage ("tool_divider_2or4"), juce::RectanglePlacement::stretchToFit);
+        corvane::setBoundsFromExpression (*strip, "-3, 15, left + 251, top + 47");
+        for (auto [child, bounds] : { std::pair<juce::Component*, const char*> { brushOnTool, "33, 3, left + 24, top + 24" },
+                                      { brushOffTool, "86, 3, left + 24, top + 24" },
+                                      { eyeDropperTool, "140, 3, left + 24, top + 24" },
+                                      { resetButton.get(), "194, 3, left + 24, top + 24" } })
+        {
+            strip->addAndMakeVisible (child);
+            corvane::setBoundsFromExpression (*child, bounds);
+        }
+        parent->appendControl (strip, true);
+        parent->setSpaceBefore (strip, 14);
+    }
+
+    toolTabController = new SxTabController (&handTintSelectedTool, "toolEffectTabController");
+    corvane::setBoundsFromExpression (*toolTabController, "0, 0, left + 230, top + 200");
+    parent->appendControl (toolTabController, false);
+    toolTabController->buildTabs (3, 10, 10);
+    auto& pages = toolTabController->tabs;
+
+    const auto addBrushRows = [this, &pages] (int page, const juce::String& suffix, const juce::String& sizeTooltip)
+    {
+        auto* size = new SxProBrushSizeSlider ("manualBrushSizeSlider" + suffix, nullptr, "Brush Size");
+        size->setValuePointer (&handTintBrushSize);
+        size->addListener (this);
+        size->slider->setTooltip (sizeTooltip);
+        size->setRange (minimumSize, maximumSize, 0.0);
+        pages[page]->addControl (size, false);
+
+        auto* opacity = new SxLabelSliderPro ("manualBrushOpacitySlider" + suffix, nullptr, "Brush Opacity");
+        opacity->setValuePointer (&handTintBrushOpacity);
+        opacity->addListener (this);
+        opacity->slider->setTooltip ("Adjust the strength of the brush strokes");
+        pages[page]->addControl (opacity, false);
+
+        pageRows.emplace_back (size);
+        pageRows.emplace_back (opacity);
+    };
+
+    if (! toolTabs)
+        addBrushRows (0, "01", {});
+
+    if (getPaintStyle() == 0)
+    {
+        colorPicker = new SxLabelColorPickerWithColorHistory ("HandTintBrushColorPicker", "Brush Color", mainColorHistory(), reinterpret_cast<juce::uint8*> (&brushColour), 1, false);
+        colorPicker->listener = this;
+        pages[0]->appendControl (colorPicker, false);
+        if (colorPicker->paletteLabel != nullptr)
+            colorPicker->paletteLabel->setText (paletteName, juce::dontSendNotification);
+        if (colorPicker->picker != nullptr)
+            colorPicker->picker->setTooltip ("Click to choose a color to paint on your image");
+        pageHistoryListener = static_cast<ColorHistoryChangedCallback*> (colorPicker);
+        pageRows.emplace_back (colorPicker);
+    }
+    pages[0]->relayout();
+
+    if (! toolTabs)
+        addBrushRows (1, "02", "Increase the size of the brush strokes : keyboard ( ] )");
+    pages[1]->relayout();
+
+    if (! toolTabs)
+    {
+        auto* variance = new SxLabelSliderPro ("hueVarianceSlider", nullptr, "Color Variance");
+        variance->setValuePointer (&handTintColorVariance);
+        variance->addListener (layer);
+        variance->slider->setTooltip ("Move the slider right to add similar colors to the mask or move left to reduce the amount");
+        pages[2]->addControl (variance, false);
+
+        clearSelectionButton = new SxThreeImageButton ("clearSelectionButton", "Clear Selection", false);
+        corvane::setBoundsFromExpression (*clearSelectionButton, "15, 0, left + 214, top + 23");
+        clearSelectionButton->addListener (layer);
+        // The host enables it once there is a selection to clear.
+        clearSelectionButton->setEnabled (false);
+        clearSelectionButton->setTooltip ("Remove the Color Selection mask (You can also press X in the top left corner of your image)");
+        pages[2]->appendControl (clearSelectionButton, true);
+    }
+    pages[2]->relayout();
+
+    toolTabController->update();
+
+    for (auto* tool : { brushOnTool, brushOffTool })
+    {
+        tool->setBrushSize (handTintBrushSize);
+        tool->updateCursor();
+    }
+
+    activateSelectedTool();
+    uiBuilt = true;
 }
 
 //==============================================================================
@@ -480,6 +658,9 @@ void HandTintBrushPointListAddon::releaseUI()
     else if (eyeDropperTool != nullptr && eyeDropperTool->isToolActive())
         handTintSelectedTool = 2;
 
+    if (colorPicker != nullptr)
+        forgetColorHistory();
+
     for (SxTool** tool : { (SxTool**) &brushOnTool, (SxTool**) &brushOffTool, (SxTool**) &eyeDropperTool })
     {
         if (*tool == nullptr)
@@ -493,6 +674,10 @@ void HandTintBrushPointListAddon::releaseUI()
         }
         delete std::exchange (*tool, nullptr);
     }
+
+    // The page owns them; colorPicker is kept.
+    clearSelectionButton = nullptr;
+    toolTabController = nullptr;
 }
 
 void HandTintBrushPointListAddon::mapGeometry (SxImageRgbaBytes* from, SxImageRgbaBytes* to)

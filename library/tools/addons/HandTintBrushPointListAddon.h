@@ -10,7 +10,13 @@
 #include <mutex>
 #include <vector>
 
+class ColorHistoryAddon;
 class SxImageAlphaByte;
+class SxImageButton;
+class SxLabelColorPickerWithColorHistory;
+class SxLayoutComponent;
+class SxTabController;
+class SxThreeImageButton;
 
 // The stroke listener of the hand-tint add-on: it gets the segments and finished strokes
 // after the add-on, and the points the eye-dropper picks.
@@ -63,6 +69,9 @@ public:
     virtual bool keyPressed (const juce::KeyPress& key);
     virtual void activateSelectedTool();
     virtual void refreshActiveToolCursor();
+    // Fills an effect's option page: without tool tabs a "Brushes" strip with the tools
+    // and a reset button, then a tab controller with one page per tool.
+    virtual void buildBrushesPanel (SxLayoutComponent* parent);
 
     // AddonCallback
     void updateUI() override;
@@ -110,6 +119,13 @@ public:
     juce::String paletteName { "Color Palette : " };
     HandTintStrokeListener* strokeListener = nullptr;
     bool uiBuilt = false;
+    // Parts of the option page, which owns them.
+    SxTabController* toolTabController = nullptr;
+    SxLabelColorPickerWithColorHistory* colorPicker = nullptr;
+    SxThreeImageButton* clearSelectionButton = nullptr;
+    SxLayoutComponent* parentLayout = nullptr;
+    // Sits in the option page's tool strip, which deletes none of its children.
+    std::unique_ptr<SxImageButton> resetButton;
 
 protected:
     // Paint tool pictures and tooltip; the colorize form paints the original colour.
@@ -121,12 +137,20 @@ private:
     void addToolRow (Layer& layer, juce::Component& panel);
     std::unique_lock<std::mutex> lockStrokes() const;
     void writeColourToSettings() const;
+    // The main component's colour history stops telling this add-on's colour row.
+    void forgetColorHistory();
+    // Rows of the option page that outlive the add-on stop reporting to it.
+    void detachFromPage();
 
     bool strokeInProgress = false;
     std::vector<SxHandTintStroke> strokes;
     SxHandTintStroke currentStroke;
     std::vector<SxHandTintStroke> savedStrokes;
     std::vector<SxPathPoint> pendingPoints;
+    // Compared only, never called: the row may be gone.
+    const void* pageHistoryListener = nullptr;
+    // The option page's rows that report to this add-on or write its colour.
+    std::vector<juce::Component::SafePointer<juce::Component>> pageRows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HandTintBrushPointListAddon)
 };

@@ -3,7 +3,17 @@
 #include "framework_changes/SettingsFile.h"
 #include "image/SxImageAlphaByte.h"
 #include "image/SxPropertySet.h"
+#include "library/panels/SxButtonVariants.h"
+#include "library/panels/SxColorPickerWithHistory.h"
+#include "library/panels/SxLabelSliderPro.h"
+#include "library/panels/SxTabController.h"
 #include "library/tools/addons/HandTintBrushPointListAddon.h"
+#include "widgets/ColorHistoryAddon.h"
+#include "widgets/ColourBytes.h"
+#include "widgets/SxColorPicker.h"
+#include "widgets/SxImageComponents.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxLayoutComponent.h"
 #include "widgets/SxSlider.h"
 #include "widgets/ToolkitHost.h"
 
@@ -285,4 +295,276 @@ TEST_F (HandTint, WithToolTabsEachBrushToolGetsARowBoundToTheSharedBrush)
     host.triggerClick (*LibraryHost::find<juce::Button> (*addon->brushOnTool->getOptionsPanel(), "resetToolButton"));
     EXPECT_TRUE (addon->getStrokes().empty());
     EXPECT_TRUE (addon->filled);
+}
+
+namespace
+{
+// The option page of either add-on on a host effect, built with or without tool tabs.
+struct HandTintPage : PaintingFixture
+{
+    void SetUp() override
+    {
+        PaintingFixture::SetUp();
+        HandTintBrushPointListAddon::handTintBrushSize = 120.0f;
+        HandTintBrushPointListAddon::handTintBrushOpacity = 1.0f;
+        HandTintBrushPointListAddon::handTintColorVariance = 0.5f;
+        HandTintBrushPointListAddon::handTintSelectedTool = 0;
+        history().colours = { corvane::argbBytes (255, 200, 0, 0), corvane::argbBytes (255, 0, 200, 0) };
+        history().colours.resize (27, 0);
+    }
+
+    void TearDown() override
+    {
+        host.main().showsToolTabs = false;
+        panel.reset();
+        PaintingFixture::TearDown();
+    }
+
+    void install (bool colorize, bool toolTabs)
+    {
+        host.main().showsToolTabs = toolTabs;
+        auto effect = std::make_unique<TestEffectLayer>();
+        if (colorize)
+            addon = new HandTintColorizeBrushPointListAddon (effect.get(), false);
+        else
+            addon = new HandTintBrushPointListAddon (effect.get(), false);
+        layer = &installOwner (std::move (effect));
+        layer->createTools();
+        panel = std::make_unique<SxLayoutComponent> (true, false);
+        panel->setSize (260, 500);
+        addon->buildBrushesPanel (panel.get());
+        panel->relayout();
+    }
+
+    ColorHistoryAddon& history() { return host.main(); }
+    SxLayoutComponent& page (int index) { return *addon->toolTabController->tabs[index]; }
+
+    // A drag of the row's slider that ends at value.
+    static void dragTo (SxLabelSliderPro& row, double value)
+    {
+        row.slider->setValue (value, juce::sendNotificationSync);
+        row.sliderDragEnded (row.slider);
+    }
+
+    HandTintBrushPointListAddon* addon = nullptr;
+    TestEffectLayer* layer = nullptr;
+    std::unique_ptr<SxLayoutComponent> panel;
+};
+} // namespace
+
+TEST_F (HandTintPage, WithoutToolTabsThePageHoldsTheStripAndThreeToolPages)
+{
+    install (false, false);
+    EXPECT_TRUE (addon->uiBuilt);
+    EXPECT_EQ (addon->parentLayout, panel.get());
+
+    auto* label = LibraryHost::find<juce::Label> (*panel, "toolsLabel");
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getText(), "Brushes");
+    EXPECT_EQ (label->getHeight(), 23);
+
+    auto* strip = addon->brushOnTool->getParentComponent();
+    ASSERT_NE (dynamic_cast<SxImageComponent*> (strip), nullptr);
+    EXPECT_TRUE (panel->isParentOf (strip));
+    EXPECT_EQ (strip->getBounds().withY (0), juce::Rectangle<int> (-3, 0, 251, 47));
+    // The label's row is pulled up by 22 and the strip gets 14 more than the page's
+    // spacing of 10 above it.
+    EXPECT_EQ (strip->getY(), label->getBottom() - 22 + 10 + 14);
+    ASSERT_NE (addon->resetButton, nullptr);
+    EXPECT_EQ (addon->resetButton->getTooltip(), "Resets all paint strokes");
+    const std::pair<juce::Component*, juce::Rectangle<int>> inStrip[] = { { addon->brushOnTool, { 33, 3, 24, 24 } },
+                                                                          { addon->brushOffTool, { 86, 3, 24, 24 } },
+                                                                          { addon->eyeDropperTool, { 140, 3, 24, 24 } },
+                                                                          { addon->resetButton.get(), { 194, 3, 24, 24 } } };
+    for (const auto& [child, bounds] : inStrip)
+    {
+        EXPECT_EQ (child->getParentComponent(), strip) << child->getName();
+        EXPECT_EQ (child->getBounds(), bounds) << child->getName();
+    }
+
+    auto* tabs = addon->toolTabController;
+    ASSERT_NE (tabs, nullptr);
+    EXPECT_EQ (tabs->getName(), "toolEffectTabController");
+    EXPECT_EQ (tabs->selectedIndex, &HandTintBrushPointListAddon::handTintSelectedTool);
+    EXPECT_GT (tabs->getY(), strip->getBottom());
+    EXPECT_TRUE (panel->isParentOf (tabs));
+    ASSERT_EQ (tabs->tabs.size(), 3);
+
+    struct Row
+    {
+        const char* name;
+        int page;
+        const char* caption;
+        const char* tooltip;
+        float* bound;
+        double minimum, maximum;
+    };
+    const Row rows[] = {
+        { "manualBrushSizeSlider01", 0, "Brush Size", "", &HandTintBrushPointListAddon::handTintBrushSize, 5.0, 250.0 },
+        { "manualBrushOpacitySlider01", 0, "Brush Opacity", "Adjust the strength of the brush strokes", &HandTintBrushPointListAddon::handTintBrushOpacity, 0.0, 1.0 },
+        { "manualBrushSizeSlider02", 1, "Brush Size", "Increase the size of the brush strokes : keyboard ( ] )", &HandTintBrushPointListAddon::handTintBrushSize, 5.0, 250.0 },
+        { "manualBrushOpacitySlider02", 1, "Brush Opacity", "Adjust the strength of the brush strokes", &HandTintBrushPointListAddon::handTintBrushOpacity, 0.0, 1.0 },
+        { "hueVarianceSlider", 2, "Color Variance", "Move the slider right to add similar colors to the mask or move left to reduce the amount", &HandTintBrushPointListAddon::handTintColorVariance, 0.0, 1.0 },
+    };
+    for (const auto& r : rows)
+    {
+        auto* row = LibraryHost::find<SxLabelSliderPro> (page (r.page), r.name);
+        ASSERT_NE (row, nullptr) << r.name;
+        EXPECT_EQ (row->caption->getText(), r.caption) << r.name;
+        EXPECT_EQ (row->slider->getTooltip(), r.tooltip) << r.name;
+        EXPECT_EQ (row->slider->getMinimum(), r.minimum) << r.name;
+        EXPECT_EQ (row->slider->getMaximum(), r.maximum) << r.name;
+        // The variance row reports to the host; the brush rows to the add-on.
+        EXPECT_EQ (row->sliderListener, r.page == 2 ? (juce::Slider::Listener*) layer : (juce::Slider::Listener*) addon) << r.name;
+        const double before = *r.bound;
+        dragTo (*row, r.minimum + (r.maximum - r.minimum) * 0.25);
+        EXPECT_FLOAT_EQ (*r.bound, (float) (r.minimum + (r.maximum - r.minimum) * 0.25)) << r.name;
+        *r.bound = (float) before;
+    }
+
+    auto* picker = addon->colorPicker;
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getName(), "HandTintBrushColorPicker");
+    EXPECT_TRUE (page (0).isParentOf (picker));
+    EXPECT_EQ (picker->listener, addon);
+    EXPECT_EQ (picker->history, &history());
+    EXPECT_EQ (picker->paletteLabel->getText(), "Color Palette : ");
+    EXPECT_EQ (picker->picker->getTooltip(), "Click to choose a color to paint on your image");
+
+    auto* clear = addon->clearSelectionButton;
+    ASSERT_NE (clear, nullptr);
+    EXPECT_EQ (clear->getName(), "clearSelectionButton");
+    EXPECT_TRUE (page (2).isParentOf (clear));
+    EXPECT_FALSE (clear->isEnabled());
+    EXPECT_EQ (clear->getX(), 15);
+    EXPECT_EQ (clear->getBounds().withPosition (0, 0), juce::Rectangle<int> (214, 23));
+    EXPECT_EQ (clear->getTooltip(), "Remove the Color Selection mask (You can also press X in the top left corner of your image)");
+
+    // The tools show their options on the page only; their own panels stay empty.
+    for (SxTool* tool : { (SxTool*) addon->brushOnTool, (SxTool*) addon->brushOffTool })
+        EXPECT_EQ (tool->getOptionsPanel()->getNumChildComponents(), 0) << tool->getName();
+    EXPECT_TRUE (addon->brushOnTool->isToolActive());
+}
+
+TEST_F (HandTintPage, WithToolTabsOnlyTheColourRowStaysAndTheColorizePageHasNone)
+{
+    struct Case
+    {
+        bool colorize, toolTabs;
+        int rowsOnFirstPage;
+    };
+    for (const auto c : { Case { false, true, 1 }, Case { true, true, 0 }, Case { true, false, 2 } })
+    {
+        SCOPED_TRACE (juce::String (c.colorize ? "colorize" : "paint") + (c.toolTabs ? " with tabs" : " without tabs"));
+        install (c.colorize, c.toolTabs);
+        EXPECT_EQ (LibraryHost::find<juce::Label> (*panel, "toolsLabel") != nullptr, ! c.toolTabs);
+        EXPECT_EQ (addon->resetButton != nullptr, ! c.toolTabs);
+        EXPECT_EQ (addon->colorPicker != nullptr, ! c.colorize);
+        EXPECT_EQ (LibraryHost::find<SxLabelSliderPro> (page (1), "manualBrushSizeSlider02") != nullptr, ! c.toolTabs);
+        EXPECT_EQ (addon->clearSelectionButton != nullptr, ! c.toolTabs);
+
+        int onFirstPage = 0;
+        for (const char* name : { "manualBrushSizeSlider01", "manualBrushOpacitySlider01", "HandTintBrushColorPicker" })
+            onFirstPage += LibraryHost::find<juce::Component> (page (0), name) != nullptr ? 1 : 0;
+        EXPECT_EQ (onFirstPage, c.rowsOnFirstPage);
+        // The tool rows go into the tools' own panels with tabs only.
+        EXPECT_EQ (LibraryHost::find<SxSlider> (*addon->brushOnTool->getOptionsPanel(), "manualBrushSizeSlider") != nullptr, c.toolTabs);
+        EXPECT_TRUE (addon->uiBuilt);
+
+        addon->releaseUI();
+        panel.reset();
+        host.main().showsToolTabs = false;
+    }
+}
+
+TEST_F (HandTintPage, ChoosingAToolSwitchesThePage)
+{
+    install (false, false);
+    auto* tabs = addon->toolTabController;
+    tabs->timerCallback (SxTabController::fadeInTimerId);
+    ASSERT_EQ (tabs->getShownIndex(), 0);
+
+    const std::pair<SxTool*, int> choices[] = { { addon->brushOffTool, 1 }, { addon->eyeDropperTool, 2 }, { addon->brushOnTool, 0 } };
+    for (const auto& [tool, index] : choices)
+    {
+        host.activate (*tool);
+        EXPECT_EQ (HandTintBrushPointListAddon::handTintSelectedTool, index) << tool->getName();
+        // The old page fades out first; the chosen one comes in on the timer.
+        tabs->timerCallback (SxTabController::fadeInTimerId);
+        EXPECT_EQ (tabs->getShownIndex(), index) << tool->getName();
+        EXPECT_EQ (tabs->getHeight(), page (index).controller->getContentHeight()) << tool->getName();
+    }
+
+    // The eye-dropper's page is shorter than the paint tool's colour page.
+    EXPECT_NE (page (0).controller->getContentHeight(), page (2).controller->getContentHeight());
+}
+
+TEST_F (HandTintPage, SlidersAndTheColourRowReachTheToolsAndTheUndoHistory)
+{
+    install (false, false);
+    auto* size = LibraryHost::find<SxLabelSliderPro> (page (0), "manualBrushSizeSlider01");
+    auto* opacity = LibraryHost::find<SxLabelSliderPro> (page (1), "manualBrushOpacitySlider02");
+    ASSERT_NE (size, nullptr);
+    ASSERT_NE (opacity, nullptr);
+
+    // The binding writes the value before the add-on hands it to both tools.
+    int snapshots = host.main().settingsSnapshots;
+    dragTo (*size, 80.0);
+    EXPECT_EQ (HandTintBrushPointListAddon::handTintBrushSize, 80.0f);
+    EXPECT_EQ (addon->brushOnTool->getBrushSize(), 80.0f);
+    EXPECT_EQ (addon->brushOffTool->getBrushSize(), 80.0f);
+    EXPECT_EQ (host.main().settingsSnapshots, snapshots + 1);
+
+    dragTo (*opacity, 0.25);
+    EXPECT_EQ (HandTintBrushPointListAddon::handTintBrushOpacity, 0.25f);
+    EXPECT_EQ (addon->brushOnTool->getBrushOpacity(), 0.25f);
+    EXPECT_EQ (addon->brushOffTool->getBrushOpacity(), 0.25f);
+    EXPECT_EQ (host.main().settingsSnapshots, snapshots + 2);
+
+    // A history chip paints the add-on's colour; the row's palette name is kept.
+    auto* picker = addon->colorPicker;
+    picker->paletteLabel->setText ("Color Palette : Autumn", juce::dontSendNotification);
+    snapshots = host.main().settingsSnapshots;
+    picker->buttonClicked (picker->chips[1]);
+    EXPECT_EQ (addon->brushColour, SxRgbaPixel (255, 0, 200, 0));
+    EXPECT_EQ (addon->paletteName, "Color Palette : Autumn");
+    EXPECT_EQ (host.main().settingsSnapshots, snapshots + 1);
+
+    // The next page shows the kept palette name.
+    addon->releaseUI();
+    layer->createTools();
+    panel = std::make_unique<SxLayoutComponent> (true, false);
+    addon->buildBrushesPanel (panel.get());
+    panel->relayout();
+    EXPECT_EQ (addon->colorPicker->paletteLabel->getText(), "Color Palette : Autumn");
+}
+
+TEST_F (HandTintPage, ReleaseAndDeletionLeaveNoListenerBehind)
+{
+    install (false, false);
+    ASSERT_EQ (history().listener, static_cast<ColorHistoryChangedCallback*> (addon->colorPicker));
+
+    addon->releaseUI();
+    EXPECT_EQ (history().listener, nullptr);
+    EXPECT_EQ (addon->toolTabController, nullptr);
+    EXPECT_EQ (addon->clearSelectionButton, nullptr);
+    EXPECT_NE (addon->colorPicker, nullptr);
+
+    // A later page's row keeps the history when the older add-on goes.
+    auto* size = LibraryHost::find<SxLabelSliderPro> (*panel, "manualBrushSizeSlider01");
+    auto* picker = addon->colorPicker;
+    ASSERT_NE (size, nullptr);
+    SxLabelColorPickerWithColorHistory other ("otherPicker", "Brush Color", &history(), nullptr, 1, false);
+    ASSERT_EQ (history().listener, static_cast<ColorHistoryChangedCallback*> (&other));
+    delete addon;
+    addon = nullptr;
+    EXPECT_EQ (history().listener, static_cast<ColorHistoryChangedCallback*> (&other));
+
+    // The page outlives the add-on: its rows no longer report to it (ASan checks).
+    EXPECT_EQ (picker->listener, nullptr);
+    EXPECT_EQ (size->sliderListener, nullptr);
+    dragTo (*size, 60.0);
+    picker->buttonClicked (picker->chips[0]);
+    panel.reset();
+    EXPECT_EQ (history().listener, static_cast<ColorHistoryChangedCallback*> (&other));
 }
