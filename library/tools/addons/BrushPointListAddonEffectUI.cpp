@@ -80,25 +80,7 @@ void BrushPointListAddonEffectUI::buildPanel (SxLayoutComponent* panel)
     reset->addListener (layer);
     reset->setTooltip ("Reset all paint strokes");
 
-    auto* label = corvane::brush_panels::addLabel (*panel, "toolsLabel", "Brushes");
-    panel->appendControl (label, false);
-    label->setSize (190, 23);
-    label->setTopLeftPosition (2, 0);
-    label->setInterceptsMouseClicks (false, false);
-    panel->setSpaceAfter (label, -22);
-
-    auto* strip = new SxImageComponent ({});
-    strip->setImage (corvane::getInterfaceImage ("tool_divider_3"), juce::RectanglePlacement::stretchToFit);
-    corvane::setBoundsFromExpression (*strip, "-3, 15, left + 251, top + 47");
-    for (auto [child, bounds] : { std::pair<juce::Component*, const char*> { brushOnTool, "62, 3, left + 24, top + 24" },
-                                  { brushOffTool, "114, 3, left + 24, top + 24" },
-                                  { reset, "167, 3, left + 24, top + 24" } })
-    {
-        strip->addAndMakeVisible (child);
-        corvane::setBoundsFromExpression (*child, bounds);
-    }
-    panel->appendControl (strip, true);
-    panel->setSpaceBefore (strip, 14);
+    corvane::brush_panels::addToolStrip (*panel, "tool_divider_3", { { brushOnTool, "62, 3, left + 24, top + 24" }, { brushOffTool, "114, 3, left + 24, top + 24" }, { reset, "167, 3, left + 24, top + 24" } });
 
     sizeSlider = new SxProBrushSizeSlider ("manualBrushSizeSlider02", nullptr, "Brush Size");
     sizeSlider->setValuePointer (&sharedBrushSize);

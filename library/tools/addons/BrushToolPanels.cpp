@@ -6,6 +6,7 @@
 #include "widgets/ColourBytes.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxImageComponents.h"
+#include "widgets/SxLayoutComponent.h"
 #include "widgets/SxSlider.h"
 
 namespace corvane::brush_panels
@@ -18,6 +19,28 @@ juce::Label* addLabel (juce::Component& panel, const juce::String& name, const j
     label->setJustificationType (juce::Justification::left);
     panel.addAndMakeVisible (label);
     return label;
+}
+
+juce::Component* addToolStrip (SxLayoutComponent& page, const char* image, std::initializer_list<std::pair<juce::Component*, const char*>> children)
+{
+    auto* label = addLabel (page, "toolsLabel", "Brushes");
+    page.appendControl (label, false);
+    label->setSize (190, 23);
+    label->setTopLeftPosition (2, 0);
+    label->setInterceptsMouseClicks (false, false);
+    page.setSpaceAfter (label, -22);
+
+    auto* strip = new SxImageComponent ({});
+    strip->setImage (corvane::getInterfaceImage (image), juce::RectanglePlacement::stretchToFit);
+    corvane::setBoundsFromExpression (*strip, "-3, 15, left + 251, top + 47");
+    for (auto [child, bounds] : children)
+    {
+        strip->addAndMakeVisible (child);
+        corvane::setBoundsFromExpression (*child, bounds);
+    }
+    page.appendControl (strip, true);
+    page.setSpaceBefore (strip, 14);
+    return strip;
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Layer;
+class SxLayoutComponent;
 class SxSlider;
 class SxTool;
 
@@ -25,6 +26,10 @@ ToolImages brushOffImages();
 // A caption of the panels (font height 12, text (250, 250, 250), left) added to the
 // panel; the caller places it.
 juce::Label* addLabel (juce::Component& panel, const juce::String& name, const juce::String& text);
+
+// The "Brushes" caption of an option page and below it the tool strip showing the
+// image, holding each child at its bounds expression; the strip deletes none of them.
+juce::Component* addToolStrip (SxLayoutComponent& page, const char* image, std::initializer_list<std::pair<juce::Component*, const char*>> children);
 
 // Places a tool the add-ons made: added to the host, its bounds and tooltip.
 void placeTool (Layer& host, SxTool& tool, const juce::String& bounds, const juce::String& tooltip);

@@ -512,26 +512,7 @@ void HandTintBrushPointListAddon::buildBrushesPanel (SxLayoutComponent* parent)
         resetButton->addListener (layer);
         resetButton->setTooltip ("Resets all paint strokes");
 
-        auto* label = corvane::brush_panels::addLabel (*parent, "toolsLabel", "Brushes");
-        parent->appendControl (label, false);
-        label->setSize (190, 23);
-        label->setTopLeftPosition (2, 0);
-        label->setInterceptsMouseClicks (false, false);
-        parent->setSpaceAfter (label, -22);
-
-        auto* strip = new SxImageComponent ({});
-        strip->setImage (corvane::getInterfaceImage ("tool_divider_2or4"), juce::RectanglePlacement::stretchToFit);
-        corvane::setBoundsFromExpression (*strip, "-3, 15, left + 251, top + 47");
-        for (auto [child, bounds] : { std::pair<juce::Component*, const char*> { brushOnTool, "33, 3, left + 24, top + 24" },
-                                      { brushOffTool, "86, 3, left + 24, top + 24" },
-                                      { eyeDropperTool, "140, 3, left + 24, top + 24" },
-                                      { resetButton.get(), "194, 3, left + 24, top + 24" } })
-        {
-            strip->addAndMakeVisible (child);
-            corvane::setBoundsFromExpression (*child, bounds);
-        }
-        parent->appendControl (strip, true);
-        parent->setSpaceBefore (strip, 14);
+        corvane::brush_panels::addToolStrip (*parent, "tool_divider_2or4", { { brushOnTool, "33, 3, left + 24, top + 24" }, { brushOffTool, "86, 3, left + 24, top + 24" }, { eyeDropperTool, "140, 3, left + 24, top + 24" }, { resetButton.get(), "194, 3, left + 24, top + 24" } });
     }
 
     toolTabController = new SxTabController (&handTintSelectedTool, "toolEffectTabController");
