@@ -358,28 +358,44 @@ SpotlightEllipse makeRenderedSpotlight (const SpotlightEllipse& stored) noexcept
 
 namespace
 {
-    // One row of the combined mask: the outer mask of a single spotlight, or the inverted
-    // screen of the inner masks of several.
-    void spotlightMaskRow (std::uint8_t* mask, std::uint8_t* scratch, int width, int row, const std::vector<SpotlightEllipse>& rendered, std::uint32_t seed) noexcept
+    // One row of the union of the ellipses: the mask of a single ellipse, or the screen of
+    // the inner masks of several, turned over unless inner.
+    void ellipseUnionRow (std::uint8_t* mask, std::uint8_t* scratch, int width, int row, const std::vector<SpotlightEllipse>& ellipses, bool inner, std::uint32_t seed) noexcept
     {
-        if (rendered.size() == 1)
+        if (ellipses.size() == 1)
         {
-            rendered.front().drawMaskRow (mask, 0, width, row, false, seed, 0);
+            ellipses.front().drawMaskRow (mask, 0, width, row, inner, seed, 0);
             return;
         }
 
-        rendered.front().drawMaskRow (mask, 0, width, row, true, seed, 0);
+        ellipses.front().drawMaskRow (mask, 0, width, row, true, seed, 0);
 
-        for (size_t i = 1; i < rendered.size(); ++i)
+        for (size_t i = 1; i < ellipses.size(); ++i)
         {
-            rendered[i].drawMaskRow (scratch, 0, width, row, true, seed, (std::uint32_t) i);
+            ellipses[i].drawMaskRow (scratch, 0, width, row, true, seed, (std::uint32_t) i);
 
             for (int x = 0; x < width; ++x)
                 mask[x] = (std::uint8_t) (mask[x] + (255 - mask[x]) * scratch[x] / 255);
         }
 
-        for (int x = 0; x < width; ++x)
-            mask[x] = (std::uint8_t) (255 - mask[x]);
+        if (! inner)
+            for (int x = 0; x < width; ++x)
+                mask[x] = (std::uint8_t) (255 - mask[x]);
+    }
+
+    // Hands every row of the union mask to rowFn, rows spread over the cores.
+    template <typename RowFn>
+    void forEachUnionRow (int width, int height, const std::vector<SpotlightEllipse>& ellipses, bool inner, std::uint32_t seed, RowFn&& rowFn)
+    {
+        forEachRowBand (height, std::max (1, 8192 / std::max (1, width)), [&] (int begin, int end)
+                        {
+                            std::vector<std::uint8_t> mask ((size_t) width), scratch ((size_t) width);
+
+                            for (int y = begin; y < end; ++y)
+                            {
+                                ellipseUnionRow (mask.data(), scratch.data(), width, y, ellipses, inner, seed);
+                                rowFn (y, mask.data());
+                            } });
     }
 
     template <typename RowFn>
@@ -391,18 +407,20 @@ namespace
         for (const auto& s : spotlights)
             rendered.push_back (makeRenderedSpotlight (s));
 
-        forEachRowBand (height, std::max (1, 8192 / std::max (1, width)), [&] (int begin, int end)
-                        {
-                            std::vector<std::uint8_t> mask ((size_t) width), scratch ((size_t) width);
-
-                            for (int y = begin; y < end; ++y)
-                            {
-                                spotlightMaskRow (mask.data(), scratch.data(), width, y, rendered, seed);
-                                rowFn (y, mask.data());
-                            } });
+        forEachUnionRow (width, height, rendered, false, seed, std::forward<RowFn> (rowFn));
     }
 
 } // namespace
+
+void drawEllipseUnionMask (SxImageAlphaByte* mask, const std::vector<SpotlightEllipse>& ellipses, bool inner, std::uint32_t ditherSeed)
+{
+    if (mask == nullptr || mask->isEmpty() || ellipses.empty())
+        return;
+
+    const int width = mask->getWidth();
+    forEachUnionRow (width, mask->getHeight(), ellipses, inner, ditherSeed, [&] (int y, const std::uint8_t* row)
+                     { std::copy (row, row + width, mask->getLinePointer (y)); });
+}
 
 void drawSpotlightMask (SxImageAlphaByte* mask, const std::vector<SpotlightEllipse>& spotlights, std::uint32_t ditherSeed)
 {

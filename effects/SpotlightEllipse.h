@@ -71,6 +71,12 @@ bool rectContainsPoint (const SxPixelRect& rect, float x, float y) noexcept;
 // empty list. Rows are spread over the cores; the dither of each row comes from the seed.
 void darkenOutsideSpotlights (SxImageRgbaBytes* picture, const std::vector<SpotlightEllipse>& spotlights, float spotlightStrength, std::uint32_t ditherSeed);
 
+// The union of the ellipses' areas, every pixel written: 0 inside any of them and 255
+// outside all (a single ellipse's own mask), the reverse with inner. Several ellipses
+// screen their inner masks together in list order. Their caches must be current. Rows
+// are spread over the cores; ellipse i takes dither layer i of the seed.
+void drawEllipseUnionMask (SxImageAlphaByte* mask, const std::vector<SpotlightEllipse>& ellipses, bool inner, std::uint32_t ditherSeed);
+
 // The mask darkenOutsideSpotlights lays the black through (for tests and tools).
 void drawSpotlightMask (SxImageAlphaByte* mask, const std::vector<SpotlightEllipse>& spotlights, std::uint32_t ditherSeed);
 

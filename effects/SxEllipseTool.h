@@ -56,6 +56,8 @@ public:
     };
 
     bool isOverlayHidden() const noexcept { return overlayHidden; }
+    // Owners that add or remove spotlights show the outlines again.
+    void setOverlayHidden (bool hidden) noexcept { overlayHidden = hidden; }
     int getHitPart() const noexcept { return hitPart; }
 
     // A press this close to a handle or the centre (view pixels) grabs it.

@@ -2,6 +2,9 @@
 
 #include "effects/ValueNoise.h"
 
+#include <juce_core/juce_core.h>
+
+class SxPropertySet;
 class SxSegment;
 
 // The style of one paper crease, with its own noise. The renderers draw each segment
@@ -24,6 +27,12 @@ public:
     SxCreaseData (const SxCreaseData&) = default;
     SxCreaseData& operator= (const SxCreaseData&) = default;
     virtual ~SxCreaseData() = default;
+
+    // The eight settings as a nested set stored as XML under the key (the form of
+    // SxSegment::save). Loading a missing key leaves the record as it is; a missing or
+    // not finite value inside reads as 0. The noise is not stored.
+    virtual void save (SxPropertySet& parent, const juce::String& key) const;
+    virtual void load (const SxPropertySet& parent, const juce::String& key);
 
     // Stores the segment's length, its inverse, the sign from way up and the unit normal
     // (-dy, dx) / length; reseeds the noise with 34 x seed, lacunarity frequency / 50 and

@@ -106,32 +106,7 @@ void BrushPointListAddon::drawStrokes (SxImageAlphaByte* mask, int mode)
     {
         // Only the list is taken under the lock; the stamping runs without it.
         const auto lock = lockStrokes();
-        switch (mode)
-        {
-            case 0:
-                list = strokes;
-                break;
-            case 1:
-                if (strokeInProgress)
-                {
-                    list.push_back (currentStroke);
-                    list.back().mLine = pendingPoints;
-                }
-                pendingPoints.clear();
-                break;
-            case 2:
-                if (strokeInProgress)
-                    list.push_back (currentStroke);
-                pendingPoints.clear();
-                break;
-            case 3:
-                list = strokes;
-                if (strokeInProgress)
-                    list.push_back (currentStroke);
-                break;
-            default:
-                break;
-        }
+        list = corvane::painting::strokesForMode (mode, strokes, currentStroke, strokeInProgress, pendingPoints);
     }
 
     // In list order: later strokes paint over earlier ones.

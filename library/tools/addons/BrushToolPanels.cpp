@@ -6,22 +6,45 @@
 #include "widgets/ColourBytes.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxImageComponents.h"
+#include "widgets/SxLayoutComponent.h"
 #include "widgets/SxSlider.h"
 
 namespace corvane::brush_panels
 {
+juce::Label* addLabel (juce::Component& panel, const juce::String& name, const juce::String& text)
+{
+    auto* label = new juce::Label (name, text);
+    label->setFont (juce::Font (12.0f, juce::Font::plain));
+    label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    label->setJustificationType (juce::Justification::left);
+    panel.addAndMakeVisible (label);
+    return label;
+}
+
+juce::Component* addToolStrip (SxLayoutComponent& page, const char* image, std::initializer_list<std::pair<juce::Component*, const char*>> children)
+{
+    auto* label = addLabel (page, "toolsLabel", "Brushes");
+    page.appendControl (label, false);
+    label->setSize (190, 23);
+    label->setTopLeftPosition (2, 0);
+    label->setInterceptsMouseClicks (false, false);
+    page.setSpaceAfter (label, -22);
+
+    auto* strip = new SxImageComponent ({});
+    strip->setImage (corvane::getInterfaceImage (image), juce::RectanglePlacement::stretchToFit);
+    corvane::setBoundsFromExpression (*strip, "-3, 15, left + 251, top + 47");
+    for (auto [child, bounds] : children)
+    {
+        strip->addAndMakeVisible (child);
+        corvane::setBoundsFromExpression (*child, bounds);
+    }
+    page.appendControl (strip, true);
+    page.setSpaceBefore (strip, 14);
+    return strip;
+}
+
 namespace
 {
-    juce::Label* addLabel (juce::Component& panel, const juce::String& name, const juce::String& text)
-    {
-        auto* label = new juce::Label (name, text);
-        label->setFont (juce::Font (12.0f, juce::Font::plain));
-        label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-        label->setJustificationType (juce::Justification::left);
-        panel.addAndMakeVisible (label);
-        return label;
-    }
-
     SxSlider* addSizeSlider (Layer& host, juce::Component& panel, float size, const juce::String& tooltip)
     {
         auto* row = new SxSlider ("manualBrushSizeSlider", nullptr);
@@ -87,6 +110,21 @@ SizeSliders addPanelRows (Layer& host, SxTool& brushOn, SxTool& brushOff, float 
     sliders.brushOn = fillPanel (host, *brushOn.getOptionsPanel(), 1, size, brushOnSizeTooltip);
     sliders.brushOff = fillPanel (host, *brushOff.getOptionsPanel(), 2, size, sizeTooltip);
     return sliders;
+}
+
+bool isKey (const juce::KeyPress& key, juce::juce_wchar c)
+{
+    const auto code = key.getKeyCode();
+    return code == (int) c || (c >= 'A' && c <= 'Z' && code == (int) (c - 'A' + 'a')) || key.getTextCharacter() == c;
+}
+
+void activateUnlessActive (Layer& host, SxTool* tool)
+{
+    if (tool == nullptr || tool->isToolActive())
+        return;
+
+    if (auto* owner = host.getLayerCallback())
+        owner->activateTool (tool);
 }
 
 bool stepSize (float& size, const juce::Slider& range, const juce::KeyPress& key)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Layer;
+class SxLayoutComponent;
 class SxSlider;
 class SxTool;
 
@@ -22,6 +23,14 @@ struct ToolImages
 ToolImages brushOnImages();
 ToolImages brushOffImages();
 
+// A caption of the panels (font height 12, text (250, 250, 250), left) added to the
+// panel; the caller places it.
+juce::Label* addLabel (juce::Component& panel, const juce::String& name, const juce::String& text);
+
+// The "Brushes" caption of an option page and below it the tool strip showing the
+// image, holding each child at its bounds expression; the strip deletes none of them.
+juce::Component* addToolStrip (SxLayoutComponent& page, const char* image, std::initializer_list<std::pair<juce::Component*, const char*>> children);
+
 // Places a tool the add-ons made: added to the host, its bounds and tooltip.
 void placeTool (Layer& host, SxTool& tool, const juce::String& bounds, const juce::String& tooltip);
 
@@ -34,6 +43,12 @@ struct SizeSliders
 // Fills both tools' option panels; the sliders show size (5 to 250) and the host layer
 // listens to every slider and button.
 SizeSliders addPanelRows (Layer& host, SxTool& brushOn, SxTool& brushOff, float size, const juce::String& brushOnSizeTooltip);
+
+// The key's code or typed character is c; letters match in either case.
+bool isKey (const juce::KeyPress& key, juce::juce_wchar c);
+
+// Asks the host's owner to switch the tool on, unless it is on already or missing.
+void activateUnlessActive (Layer& host, SxTool* tool);
 
 // The '[' and ']' keys on a size within the slider's range, stepping by a tenth of its
 // maximum (truncated); false for other keys and when the size is at that end already.

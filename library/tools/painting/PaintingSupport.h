@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // What the painting tools share: pointer values, dab boxes and the main component's
 // immediate render.
@@ -98,5 +99,41 @@ inline void repaintViewRect (SxToolDocument* document, const SxDirtyRect& r)
 // A pointer picture of the dab's shape: alpha the dab value, white, grey (150) where
 // the value is at most greyUpTo.
 juce::Image dabPicture (const SxImageAlphaByte& dab, std::uint8_t greyUpTo);
+
+// The strokes a mask draw of that mode takes: 0 the finished ones, 1 the points painted
+// since the last mode 1 or 2 draw (as the stroke in progress), 2 the stroke in progress,
+// 3 both; other modes none. Modes 1 and 2 empty pending. The caller holds the lock.
+template <typename Stroke>
+std::vector<Stroke> strokesForMode (int mode, const std::vector<Stroke>& strokes, const Stroke& current, bool inProgress, std::vector<SxPathPoint>& pending)
+{
+    std::vector<Stroke> list;
+    switch (mode)
+    {
+        case 0:
+            list = strokes;
+            break;
+        case 1:
+            if (inProgress)
+            {
+                list.push_back (current);
+                list.back().mLine = pending;
+            }
+            pending.clear();
+            break;
+        case 2:
+            if (inProgress)
+                list.push_back (current);
+            pending.clear();
+            break;
+        case 3:
+            list = strokes;
+            if (inProgress)
+                list.push_back (current);
+            break;
+        default:
+            break;
+    }
+    return list;
+}
 
 } // namespace corvane::painting

@@ -35,6 +35,8 @@ public:
     ~SxBrushLineTool() override;
 
     const std::vector<SxPathPoint>& getStrokePoints() const noexcept { return strokePoints; }
+    // Forgets the points recorded of the stroke under way.
+    void clearStrokePoints() noexcept { strokePoints.clear(); }
 
     void paintOverlay (juce::Graphics&, const SxPixelRect& viewRect) override;
     // A stroke without mouse events, in view pixels.

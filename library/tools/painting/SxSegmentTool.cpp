@@ -2,23 +2,13 @@
 
 #include "effects/SpotlightEllipse.h"
 #include "library/tools/CanvasToolSupport.h"
+#include "library/tools/painting/SegmentDrawing.h"
 
 #include <algorithm>
 
 using corvane::pointDistance;
-
-namespace
-{
-SxPathPoint middleOf (const SxSegment& s) noexcept
-{
-    return { (s.mPt1.x + s.mPt2.x) * 0.5f, (s.mPt1.y + s.mPt2.y) * 0.5f };
-}
-
-bool insideGrown (const SxDirtyRect& r, SxPathPoint p, float by) noexcept
-{
-    return p.x >= r.left - by && p.x <= r.right + by && p.y >= r.top - by && p.y <= r.bottom + by;
-}
-} // namespace
+using corvane::segment_drawing::insideGrown;
+using corvane::segment_drawing::middleOf;
 
 SxSegmentTool::SxSegmentTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, SxSegmentToolCallback* callbackToUse)
     : SxTool (name, normal, over, down), callback (callbackToUse)
@@ -112,7 +102,7 @@ SxDirtyRect SxSegmentTool::getDeleteButtonRect() const
         return SxDirtyRect::unset();
 
     const auto m = document->imagePointToView (middleOf ((*segments())[(size_t) selectedIndex]));
-    return { m.x - 11.0f, m.y - 28.0f - 11.0f, m.x + 10.0f, m.y - 28.0f + 10.0f };
+    return corvane::segment_drawing::buttonBoxAt (m.x, m.y - 28.0f);
 }
 
 //==============================================================================
@@ -125,38 +115,17 @@ void SxSegmentTool::paintOverlay (juce::Graphics& g, const SxPixelRect&)
     if (list == nullptr)
         return;
 
-    for (const auto& s : *list)
-    {
-        const auto a = document->imagePointToView (s.mPt1), b = document->imagePointToView (s.mPt2);
-        g.setColour (juce::Colour ((juce::uint8) 40, 40, 40, (juce::uint8) 100));
-        g.drawLine (a.x, a.y, b.x, b.y, 3.0f);
-        g.setColour (juce::Colour ((juce::uint8) 255, 255, 255, (juce::uint8) 155));
-        g.drawLine (a.x, a.y, b.x, b.y, 1.0f);
-    }
+    corvane::segment_drawing::drawLines (g, *document, *list);
 
     if (! hasValidSelection())
         return;
 
-    const auto& s = (*list)[(size_t) selectedIndex];
-    for (const auto p : { middleOf (s), s.mPt1, s.mPt2 })
-    {
-        const auto v = document->imagePointToView (p);
-        g.setColour (juce::Colour ((juce::uint8) 255, 255, 255, (juce::uint8) 230));
-        g.fillEllipse (v.x - 5.0f, v.y - 5.0f, 10.0f, 10.0f);
-        g.setColour (juce::Colour ((juce::uint8) 40, 40, 40, (juce::uint8) 75));
-        g.drawEllipse (v.x - 5.0f, v.y - 5.0f, 10.0f, 10.0f, 2.0f);
-    }
+    corvane::segment_drawing::drawHandles (g, *document, (*list)[(size_t) selectedIndex]);
 
     if (dragged)
         return;
 
-    const auto& image = corvane::canvas::catalogueImage ("butn_close");
-    if (image.isValid())
-    {
-        const auto box = getDeleteButtonRect();
-        g.setOpacity (1.0f);
-        g.drawImage (image, (int) box.left, (int) box.top, 22, 22, 0, 0, image.getWidth(), image.getHeight());
-    }
+    corvane::segment_drawing::drawButton (g, corvane::canvas::catalogueImage ("butn_close"), getDeleteButtonRect());
 }
 
 //==============================================================================
@@ -274,24 +243,7 @@ void SxSegmentTool::handleMouseDrag (const juce::MouseEvent& e)
         auto& s = (*list)[(size_t) selectedIndex];
         spanView (s);
 
-        if (hitPart == firstEnd)
-        {
-            s.mPt1.x = q.x;
-            s.mPt1.y = q.y;
-        }
-        else if (hitPart == secondEnd)
-        {
-            s.mPt2.x = q.x;
-            s.mPt2.y = q.y;
-        }
-        else
-        {
-            const float dx = q.x - lastDragPoint.x, dy = q.y - lastDragPoint.y;
-            s.mPt1 = SxPathPoint (s.mPt1.x + dx, s.mPt1.y + dy, s.mPt1.weight);
-            s.mPt2 = SxPathPoint (s.mPt2.x + dx, s.mPt2.y + dy, s.mPt2.weight);
-        }
-
-        s.updateCache();
+        corvane::segment_drawing::dragSegmentPart (s, hitPart, q, lastDragPoint);
         spanView (s);
     }
 

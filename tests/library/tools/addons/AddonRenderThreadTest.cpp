@@ -4,8 +4,10 @@
 
 #include "library/tools/painting/PaintingTestSupport.h"
 
+#include "image/SxPropertySet.h"
 #include "library/tools/addons/BrushAddon.h"
 #include "library/tools/addons/BrushPointListAddon.h"
+#include "library/tools/addons/EllipseAddon.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +172,47 @@ TEST_F (AddonRenderFixture, TheStrokesAreDrawnOnTheRenderThreadWhileTheUserPaint
     expected->fill (addon->filled ? 255 : 0);
     addon->drawStrokes (expected.get(), 0);
     expectRenderedThrough (*expected);
+}
+
+TEST_F (AddonRenderFixture, TheDetailMaskIsDrawnOnTheRenderThreadWhileEllipsesAreEdited)
+{
+    auto effect = std::make_unique<TestEffectLayer>();
+    auto* addon = new EllipseAddon (effect.get());
+    layer = &installOwner (std::move (effect));
+    layer->createTools();
+    layer->renderHook = [this, addon] (const LayerRenderRequest& request, SxImageRgbaBytes&)
+    { overlap.run ([&]
+                   { addon->render (request); }); };
+
+    const auto from = solidPicture (640, 480, {}), to = solidPicture (1280, 960, {});
+    auto* add = addon->addEllipseButton;
+    auto* remove = addon->removeEllipseButton;
+    startRender();
+    for (int i = 0; i < 40; ++i)
+    {
+        // Adds and removals through the buttons, drags with the tool, loads and
+        // geometry changes.
+        host.triggerClick (*(i % 5 == 4 ? remove : add));
+        host.activate (*addon->ellipseTool);
+        host.press (320.0f, 240.0f);
+        host.drag (330.0f + (float) i, 250.0f);
+        host.release (330.0f + (float) i, 250.0f);
+        if (i % 8 == 7)
+        {
+            SxPropertySet set;
+            addon->saveSettings (set, {});
+            addon->loadSettings (set, {});
+            addon->mapGeometry (from.get(), to.get());
+            addon->unmapGeometry (from.get(), to.get());
+        }
+    }
+    finishRender();
+
+    // The last render drew the final list.
+    const auto list = addon->getEllipsesCopy();
+    ASSERT_FALSE (list.empty());
+    const auto* mask = addon->getDetailMask();
+    ASSERT_NE (mask, nullptr);
+    EXPECT_LE (mask->getValue ((int) list.back().center.x, (int) list.back().center.y), 2);
+    EXPECT_GE (mask->getValue (0, 479), 253);
 }
