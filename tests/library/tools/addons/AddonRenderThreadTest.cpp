@@ -8,6 +8,7 @@
 #include "library/tools/addons/BrushAddon.h"
 #include "library/tools/addons/BrushPointListAddon.h"
 #include "library/tools/addons/EllipseAddon.h"
+#include "library/tools/addons/HandTintBrushPointListAddon.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,50 @@ TEST_F (AddonRenderFixture, TheDetailMaskIsDrawnOnTheRenderThreadWhileEllipsesAr
     ASSERT_NE (mask, nullptr);
     EXPECT_LE (mask->getValue ((int) list.back().center.x, (int) list.back().center.y), 2);
     EXPECT_GE (mask->getValue (0, 479), 253);
+}
+
+TEST_F (AddonRenderFixture, TheHandTintStrokesAreDrawnOnTheRenderThreadWhileTheUserPaints)
+{
+    auto effect = std::make_unique<TestEffectLayer>();
+    auto* addon = new HandTintBrushPointListAddon (effect.get(), false);
+    layer = &installOwner (std::move (effect));
+    layer->createTools();
+    corvane::Retained<SxImageAlphaByte> renderMask (SxImageAlphaByte::create (640, 480));
+    layer->renderHook = [this, addon, &renderMask] (const LayerRenderRequest& request, SxImageRgbaBytes& output)
+    {
+        overlap.run ([&]
+                     {
+            renderMask->fill (addon->filled ? 255 : 0);
+            addon->drawStrokes (renderMask.get(), 3);
+            output.copyFrom (request.inputImage);
+            output.compositeThroughMask (overlay.get(), renderMask.get()); });
+    };
+    HandTintBrushPointListAddon::handTintBrushSize = 30.0f;
+    HandTintBrushPointListAddon::handTintBrushOpacity = 1.0f;
+    addon->brushOnTool->setBrushSize (30.0f);
+    host.activate (*addon->brushOnTool);
+
+    juce::TextButton invert ("invertButton1");
+    const auto from = solidPicture (640, 480, {}), to = solidPicture (1280, 960, {});
+    startRender();
+    for (int i = 0; i < 40; ++i)
+    {
+        // Inverting, erase strokes and a render at another size change the list meanwhile.
+        if (i % 10 == 9)
+            addon->controlChanged (&invert);
+        if (i % 7 == 6)
+        {
+            addon->mapGeometry (from.get(), to.get());
+            addon->unmapGeometry (from.get(), to.get());
+        }
+        host.activate (i % 6 == 5 ? *addon->brushOffTool : *addon->brushOnTool);
+        paintStroke (i);
+    }
+    finishRender();
+
+    EXPECT_EQ (addon->getStrokes().size(), 40u);
+    corvane::Retained<SxImageAlphaByte> expected (SxImageAlphaByte::create (640, 480));
+    expected->fill (addon->filled ? 255 : 0);
+    addon->drawStrokes (expected.get(), 0);
+    expectRenderedThrough (*expected);
 }
