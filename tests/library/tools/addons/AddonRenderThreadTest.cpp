@@ -99,9 +99,26 @@ struct AddonRenderFixture : PaintingFixture
         EXPECT_TRUE (samePixels (*rendered, *expected));
     }
 
+    // The render draws the add-on's strokes, the one in progress too, into a mask of its
+    // own and lays the overlay through it.
+    template <typename Addon>
+    void renderStrokesThroughMask (Addon& addon)
+    {
+        layer->renderHook = [this, &addon] (const LayerRenderRequest& request, SxImageRgbaBytes& output)
+        {
+            overlap.run ([&]
+                         {
+                renderMask->fill (addon.filled ? 255 : 0);
+                addon.drawStrokes (renderMask.get(), 3);
+                output.copyFrom (request.inputImage);
+                output.compositeThroughMask (overlay.get(), renderMask.get()); });
+        };
+    }
+
     TestEffectLayer* layer = nullptr;
     OverlappingRender overlap;
     corvane::Retained<SxImageRgbaBytes> overlay = solidPicture (640, 480, SxRgbaPixel (255, 0, 0, 255));
+    corvane::Retained<SxImageAlphaByte> renderMask { SxImageAlphaByte::create (640, 480) };
 };
 } // namespace
 
@@ -137,16 +154,7 @@ TEST_F (AddonRenderFixture, TheStrokesAreDrawnOnTheRenderThreadWhileTheUserPaint
     auto* addon = new BrushPointListAddon (effect.get(), false);
     layer = &installOwner (std::move (effect));
     layer->createTools();
-    corvane::Retained<SxImageAlphaByte> renderMask (SxImageAlphaByte::create (640, 480));
-    layer->renderHook = [this, addon, &renderMask] (const LayerRenderRequest& request, SxImageRgbaBytes& output)
-    {
-        overlap.run ([&]
-                     {
-            renderMask->fill (addon->filled ? 255 : 0);
-            addon->drawStrokes (renderMask.get(), 3);
-            output.copyFrom (request.inputImage);
-            output.compositeThroughMask (overlay.get(), renderMask.get()); });
-    };
+    renderStrokesThroughMask (*addon);
     BrushPointListAddon::sharedBrushSize = 30.0f;
     addon->brushOnTool->setBrushSize (30.0f);
     host.activate (*addon->brushOnTool);
@@ -224,16 +232,7 @@ TEST_F (AddonRenderFixture, TheHandTintStrokesAreDrawnOnTheRenderThreadWhileTheU
     auto* addon = new HandTintBrushPointListAddon (effect.get(), false);
     layer = &installOwner (std::move (effect));
     layer->createTools();
-    corvane::Retained<SxImageAlphaByte> renderMask (SxImageAlphaByte::create (640, 480));
-    layer->renderHook = [this, addon, &renderMask] (const LayerRenderRequest& request, SxImageRgbaBytes& output)
-    {
-        overlap.run ([&]
-                     {
-            renderMask->fill (addon->filled ? 255 : 0);
-            addon->drawStrokes (renderMask.get(), 3);
-            output.copyFrom (request.inputImage);
-            output.compositeThroughMask (overlay.get(), renderMask.get()); });
-    };
+    renderStrokesThroughMask (*addon);
     HandTintBrushPointListAddon::handTintBrushSize = 30.0f;
     HandTintBrushPointListAddon::handTintBrushOpacity = 1.0f;
     addon->brushOnTool->setBrushSize (30.0f);
