@@ -4,6 +4,7 @@
 
 #include "PlacementTestSupport.h"
 #include "effects/SpotlightEllipse.h"
+#include "library/tools/CanvasToolSupport.h"
 #include "library/tools/placement/SxLayerFunStuffPlacementTool.h"
 
 #include <cmath>
@@ -521,15 +522,37 @@ TEST_F (LayerFunStuffTool, TheCloseButtonRemovesTheLayerAndANarrowDecorationOffe
         const auto p = tool->getItemButtonPosition (&item (0), 34.0f, kind);
         return juce::Point<float> (p.x, p.y);
     };
-    // Just above a button's middle: clear of the frame and the handles.
-    const auto probe = [&at] (int kind)
-    { return at (kind) + juce::Point<float> (0.0f, -8.0f); };
-    std::map<int, juce::Colour> plain;
-    for (const int kind : { 0, 1, 2, 4 })
-        plain[kind] = pixel (probe (kind).x, probe (kind).y);
+    // A button is drawn where the view shows its image in the opaque middle of the
+    // disc; a single probe pixel could match the picture under it by chance.
+    const std::map<int, const char*> images { { SxFunStuffPlacementTool::closeItemButton, "butn_close" },
+                                              { SxFunStuffPlacementTool::editOrLockItemButton, "butn_edit" },
+                                              { SxFunStuffPlacementTool::cloneItemButton, "butn_clone" },
+                                              { SxFunStuffPlacementTool::resetItemButton, "butn_reset" } };
     select ({ 0 });
     const auto drawn = [&] (int kind)
-    { return ! nearColour (pixel (probe (kind).x, probe (kind).y), plain[kind], 6); };
+    {
+        const auto centre = at (kind);
+        const juce::Rectangle<int> box ((int) (centre.x - 11.0f), (int) (centre.y - 11.0f), 23, 23);
+        juce::Image expected (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+        {
+            const auto& image = corvane::canvas::catalogueImage (images.at (kind));
+            juce::Graphics g (expected);
+            g.drawImage (image, 0, 0, box.getWidth(), box.getHeight(), 0, 0, image.getWidth(), image.getHeight());
+        }
+        pixel (centre.x, centre.y); // waits for the view to be idle
+        const auto view = host.document().createComponentSnapshot (box, true, 1.0f);
+        int compared = 0;
+        for (int y = 0; y < box.getHeight(); ++y)
+            for (int x = 0; x < box.getWidth(); ++x)
+                if (const auto want = expected.getPixelAt (x, y); want.getAlpha() == 255)
+                {
+                    if (! nearColour (view.getPixelAt (x, y), want, 12))
+                        return false;
+                    ++compared;
+                }
+        EXPECT_GT (compared, 100) << images.at (kind);
+        return true;
+    };
 
     EXPECT_EQ (at (SxFunStuffPlacementTool::closeItemButton), juce::Point<float> (150.0f, 154.0f)) << "34 below the top edge's middle";
     for (const int kind : { SxFunStuffPlacementTool::editOrLockItemButton, SxFunStuffPlacementTool::cloneItemButton })
