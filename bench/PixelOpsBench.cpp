@@ -1,9 +1,11 @@
 #include "BenchPictures.h"
 #include "effects/BlendModes.h"
 #include "effects/FilmGrain.h"
+#include "effects/GrainTextures.h"
 #include "effects/GreyAndContrast.h"
 #include "effects/MultiplyBlends.h"
 #include "effects/OverlayBlends.h"
+#include "effects/Toning.h"
 #include "effects/UnsharpMasks.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +61,13 @@ void registerOperation (const char* name, Operation op)
     b->Unit (benchmark::kMillisecond)->UseRealTime();
 }
 
+// One of the product's grain textures, made once.
+const SxImageAlphaByte& grainTexture()
+{
+    static const auto texture = generateGrainTexture (0);
+    return *texture;
+}
+
 // The render road's scale: the larger side over 1024.
 float renderScale (const Buffers& b)
 {
@@ -70,6 +79,8 @@ const bool registered = []
     // Live on the render road.
     registerOperation ("channelMixToGrey", [] (Buffers& b)
                        { channelMixToGrey (b.dst.get(), b.a.get(), 0.2f, 0.2f, 0.6f, 0.85f); });
+    registerOperation ("splitTintByLuminance", [] (Buffers& b)
+                       { splitTintByLuminance (b.dst.get(), b.a.get(), { 255, 200, 170, 120 }, 0.4f); });
     registerOperation ("adjustBrightnessContrast", [] (Buffers& b)
                        { adjustBrightnessContrast (b.dst.get(), b.a.get(), 0.1225f, 0.0375f); });
     registerOperation ("screenBlend", [] (Buffers& b)
@@ -80,6 +91,10 @@ const bool registered = []
                        { sharpenGaussian (b.dst.get(), b.a.get(), 0.65, 0.65); });
     registerOperation ("unsharpMaskBox/radius80s", [] (Buffers& b)
                        { unsharpMaskBox (b.dst.get(), b.a.get(), renderScale (b) * 80.0, 0.25); });
+    registerOperation ("applyGrainTexture/bilinear", [] (Buffers& b)
+                       { applyGrainTexture (b.dst.get(), grainTexture(), true, 0.3f); });
+    registerOperation ("applyGrainTexture/box", [] (Buffers& b)
+                       { applyGrainTexture (b.dst.get(), grainTexture(), false, 0.3f); });
     registerOperation ("generateGrain", [] (Buffers& b)
                        { generateGrain (b.mask.get(), 6.0f, renderScale (b), 0); });
 

@@ -15,6 +15,7 @@
 #include "image/SxPropertySet.h"
 
 #include <cmath>
+#include <system_error>
 
 namespace
 {
@@ -223,6 +224,34 @@ corvane::Retained<SxImageAlphaByte> BlackWhite::getGrainTexture()
     return corvane::retainShared (grainTexture.get());
 }
 
+std::shared_future<corvane::Retained<SxImageAlphaByte>> BlackWhite::startGrainTextureLoad()
+{
+    bool loaded = false;
+    {
+        const std::scoped_lock lock (getFieldLock());
+        loaded = grainTexture != nullptr || parameters.grainFileName.isEmpty();
+    }
+
+    if (! loaded)
+    {
+        // The render waits for the thread before it ends, so the layer outlives it.
+        try
+        {
+            return std::async (std::launch::async, [this]
+                               { return getGrainTexture(); })
+                .share();
+        }
+        catch (const std::system_error&)
+        {
+            // Without a thread the texture is loaded here.
+        }
+    }
+
+    std::promise<corvane::Retained<SxImageAlphaByte>> now;
+    now.set_value (getGrainTexture());
+    return now.get_future().share();
+}
+
 void BlackWhite::setDitherSeed (std::optional<std::uint32_t> seed)
 {
     const std::scoped_lock lock (getFieldLock());
@@ -414,7 +443,7 @@ BlackWhite::RenderSnapshot BlackWhite::takeRenderSnapshot()
     }
 
     RenderSnapshot snapshot;
-    snapshot.grain = getGrainTexture();
+    snapshot.grain = startGrainTextureLoad();
 
     std::optional<std::uint32_t> seed;
     {
@@ -514,13 +543,17 @@ void BlackWhite::applyGrain (const RenderSnapshot& snapshot, const LayerRenderRe
 {
     const float strength = corvane::blackWhiteRender::grainAmount (snapshot.parameters.grainStrength);
 
+    if (! snapshot.grain.valid())
+        return;
+    const auto& grain = snapshot.grain.get();
+
     // Without a texture there is no grain; strength 0 would add 0 to every byte.
-    if (snapshot.grain == nullptr || snapshot.grain->isEmpty() || strength == 0.0f)
+    if (grain == nullptr || grain->isEmpty() || strength == 0.0f)
         return;
 
     // The texture stretched over the picture (bilinear at full resolution, box averages
     // otherwise) and added in the same pass, without a mask of the picture's size.
-    corvane::applyGrainTexture (out, *snapshot.grain, request.fullResolution, strength);
+    corvane::applyGrainTexture (out, *grain, request.fullResolution, strength);
 }
 
 //==============================================================================

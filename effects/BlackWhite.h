@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -117,11 +118,14 @@ protected:
     {
         BlackWhiteParameters parameters;
         std::vector<SpotlightEllipse> spotlights;
-        corvane::Retained<SxImageAlphaByte> grain;
+        // A texture not decoded yet loads on a thread of its own while the first
+        // passes run; the grain pass waits for it.
+        std::shared_future<corvane::Retained<SxImageAlphaByte>> grain;
         std::uint32_t ditherSeed = 0;
     };
 
     RenderSnapshot takeRenderSnapshot();
+    std::shared_future<corvane::Retained<SxImageAlphaByte>> startGrainTextureLoad();
     // The pipeline's shared steps, on the output picture.
     // The grey conversion of src, toning and the brightness / contrast curve in one pass
     // into dst (src may be dst).

@@ -1,4 +1,5 @@
 #include "effects/FilmGrain.h"
+#include "effects/PixelLanes.h"
 
 #include "effects/ValueNoise.h"
 #include "image/ParallelRows.h"
@@ -161,15 +162,33 @@ void generateGrain (SxImageAlphaByte* mask, float grainSize, float scale, int se
 namespace
 {
     // The texture's sampling as the mask's scaled draw does it, so the bytes match.
+    using sampling::fixedAlongRow;
     using sampling::FixedAxis;
     using sampling::fixedAxis;
-    using sampling::fixedBilinear;
+    using sampling::fixedBetweenRows;
     using sampling::MaskBox;
     using sampling::maskBoxFor;
 
+    // The offset of each mask byte added to eight pixels at a time.
+    __attribute__ ((target ("avx2"))) int addGrainLanes (SxRgbaPixel* row, const std::uint8_t* mask, int width, const std::array<float, 256>& offsets) noexcept
+    {
+        int x = 0;
+
+        for (; x + 8 <= width; x += 8)
+        {
+            const __m256i p = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (row + x));
+            const __m256i m = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (mask + x)));
+            const __m256 g = _mm256_i32gather_ps (offsets.data(), m, 4);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (row + x),
+                                 lanes::packPixels (p, _mm256_add_ps (lanes::channelFloats<8> (p), g), _mm256_add_ps (lanes::channelFloats<16> (p), g), _mm256_add_ps (lanes::channelFloats<24> (p), g)));
+        }
+
+        return x;
+    }
+
     void addGrainRow (SxRgbaPixel* row, const std::uint8_t* mask, int width, const std::array<float, 256>& offsets) noexcept
     {
-        for (int x = 0; x < width; ++x)
+        for (int x = lanes::hasAvx2() ? addGrainLanes (row, mask, width, offsets) : 0; x < width; ++x)
         {
             const float g = offsets[mask[x]];
             auto& p = row[x];
@@ -178,6 +197,43 @@ namespace
             p.b = truncToByte ((float) p.b + g);
         }
     }
+
+    // Texture rows stretched to the picture's width along the bilinear axis, as the first
+    // half of fixedBilinear: the last two asked for are kept.
+    class HorizontalRows
+    {
+    public:
+        HorizontalRows (const SxImageAlphaByte& t, const std::vector<FixedAxis>& a) : texture (t), axes (a)
+        {
+            for (auto& r : rows)
+                r.assign (axes.size(), 0);
+        }
+
+        const std::uint8_t* row (int index)
+        {
+            for (int i = 0; i < 2; ++i)
+                if (indices[i] == index)
+                    return rows[i].data();
+
+            // The older of the two goes.
+            const int slot = older;
+            older = 1 - older;
+            indices[slot] = index;
+            const auto* in = texture.getLinePointer (index);
+            auto* out = rows[slot].data();
+
+            for (size_t x = 0; x < axes.size(); ++x)
+                out[x] = (std::uint8_t) fixedAlongRow (in, axes[x]);
+            return out;
+        }
+
+    private:
+        const SxImageAlphaByte& texture;
+        const std::vector<FixedAxis>& axes;
+        std::vector<std::uint8_t> rows[2];
+        int indices[2] = { -1, -1 };
+        int older = 0;
+    };
 
 } // namespace
 
@@ -228,17 +284,20 @@ void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& textu
 
         parallelRows (height, width, [&] (int begin, int end)
                       {
+                          // Several picture rows fall between the same two texture rows: each
+                          // texture row is stretched across once and kept while they last.
                           std::vector<std::uint8_t> mask ((size_t) width);
-                          const auto* axis = axes.data();
+                          HorizontalRows across (texture, axes);
 
                           for (int y = begin; y < end; ++y)
                           {
                               const auto ay = fixedAxis (v (y), sh);
-                              const auto* r0 = texture.getLinePointer (ay.i0);
-                              const auto* r1 = texture.getLinePointer (ay.i1);
+                              const auto* top = across.row (ay.i0);
+                              const auto* bottom = across.row (ay.i1);
+                              const int hy = ay.h;
 
                               for (int x = 0; x < width; ++x)
-                                  mask[(size_t) x] = fixedBilinear (r0, r1, axis[x], ay.h);
+                                  mask[(size_t) x] = fixedBetweenRows (top[x], bottom[x], hy);
 
                               addGrainRow (picture->getLinePointer (y), mask.data(), width, offsets);
                           } });

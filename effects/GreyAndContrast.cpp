@@ -1,5 +1,6 @@
 #include "effects/GreyAndContrast.h"
 
+#include "effects/PixelLanes.h"
 #include "effects/PixelMath.h"
 #include "effects/ToneSteps.h"
 
@@ -185,34 +186,21 @@ namespace
 
 namespace
 {
-    // GreyMix on eight pixels at a time: the same single-precision products and sums in the
-    // same order (no fused multiply-adds), truncated and clamped as truncToByte does.
-    __attribute__ ((target ("avx2"))) inline __m256 truncatedBytes (__m256 v) noexcept
-    {
-        return _mm256_round_ps (_mm256_min_ps (_mm256_max_ps (v, _mm256_setzero_ps()), _mm256_set1_ps (255.0f)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    }
-
+    // GreyMix on eight pixels at a time.
     __attribute__ ((target ("avx2"))) void greyMixRow (const tonesteps::GreyMix& mix, const SxRgbaPixel* in, SxRgbaPixel* out, int first, int end) noexcept
     {
         const __m256 wr = _mm256_set1_ps (mix.weights[0]), wg = _mm256_set1_ps (mix.weights[1]), wb = _mm256_set1_ps (mix.weights[2]);
         const __m256 t = _mm256_set1_ps (mix.t), u = _mm256_set1_ps (mix.u);
-        const __m256i low = _mm256_set1_epi32 (0xff);
         int x = first;
 
         for (; x + 8 <= end; x += 8)
         {
             const __m256i p = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + x));
-            const __m256 r = _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_srli_epi32 (p, 8), low));
-            const __m256 g = _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_srli_epi32 (p, 16), low));
-            const __m256 b = _mm256_cvtepi32_ps (_mm256_srli_epi32 (p, 24));
-            const __m256 grey = truncatedBytes (_mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (r, wr), _mm256_mul_ps (g, wg)), _mm256_mul_ps (b, wb)));
+            const __m256 r = lanes::channelFloats<8> (p), g = lanes::channelFloats<16> (p), b = lanes::channelFloats<24> (p);
+            const __m256 grey = lanes::truncatedBytes (_mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (r, wr), _mm256_mul_ps (g, wg)), _mm256_mul_ps (b, wb)));
             const __m256 fromGrey = _mm256_mul_ps (grey, u);
-            const __m256i outR = _mm256_cvttps_epi32 (truncatedBytes (_mm256_add_ps (_mm256_mul_ps (r, t), fromGrey)));
-            const __m256i outG = _mm256_cvttps_epi32 (truncatedBytes (_mm256_add_ps (_mm256_mul_ps (g, t), fromGrey)));
-            const __m256i outB = _mm256_cvttps_epi32 (truncatedBytes (_mm256_add_ps (_mm256_mul_ps (b, t), fromGrey)));
-            const __m256i packed = _mm256_or_si256 (_mm256_or_si256 (_mm256_and_si256 (p, low), _mm256_slli_epi32 (outR, 8)),
-                                                    _mm256_or_si256 (_mm256_slli_epi32 (outG, 16), _mm256_slli_epi32 (outB, 24)));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x), packed);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x),
+                                 lanes::packPixels (p, _mm256_add_ps (_mm256_mul_ps (r, t), fromGrey), _mm256_add_ps (_mm256_mul_ps (g, t), fromGrey), _mm256_add_ps (_mm256_mul_ps (b, t), fromGrey)));
         }
 
         for (; x < end; ++x)
@@ -234,7 +222,7 @@ void channelMixToGrey (SxImageRgbaBytes* dst,
 
     const auto area = clampedArea (region, dst->getWidth(), dst->getHeight(), overlapOf (dst, src));
     const tonesteps::GreyMix mix (weightRed, weightGreen, weightBlue, amount);
-    static const bool vectors = __builtin_cpu_supports ("avx2");
+    const bool vectors = lanes::hasAvx2();
 
     forEachAreaRow (area, [&] (int y)
                     {

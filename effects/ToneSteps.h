@@ -88,6 +88,11 @@ public:
                  truncToByte ((float) c.b * strength + (float) p.b * keep) };
     }
 
+    // For vector loops: the ramp colour of each sum R + G + B, and the two weights.
+    const SxRgbaPixel* colours() const noexcept { return ramp.data(); }
+    float tintWeight() const noexcept { return strength; }
+    float keptWeight() const noexcept { return keep; }
+
 private:
     std::array<SxRgbaPixel, 766> ramp;
     float strength, keep;

@@ -107,11 +107,20 @@ inline FixedAxis fixedAxis (float v, int size) noexcept
     return { a.i0, a.i1, (int) (a.f * 256.0f) };
 }
 
+// The two halves of fixedBilinear: along a row, then between two such row values.
+inline int fixedAlongRow (const std::uint8_t* row, const FixedAxis& x) noexcept
+{
+    return (row[x.i0] * (256 - x.h) + row[x.i1] * x.h + 127) / 256;
+}
+
+inline std::uint8_t fixedBetweenRows (int top, int bottom, int hy) noexcept
+{
+    return (std::uint8_t) ((hy * bottom + (256 - hy) * top + 127) >> 8);
+}
+
 inline std::uint8_t fixedBilinear (const std::uint8_t* row0, const std::uint8_t* row1, const FixedAxis& x, int hy) noexcept
 {
-    const int top = (row0[x.i0] * (256 - x.h) + row0[x.i1] * x.h + 127) / 256;
-    const int bottom = (row1[x.i0] * (256 - x.h) + row1[x.i1] * x.h + 127) / 256;
-    return (std::uint8_t) ((hy * bottom + (256 - hy) * top + 127) >> 8);
+    return fixedBetweenRows (fixedAlongRow (row0, x), fixedAlongRow (row1, x), hy);
 }
 
 // A mask box: positions first .. end - 1, those inside the mask in [inFirst, inEnd).

@@ -1,5 +1,6 @@
 #include "PixelTestSupport.h"
 
+#include "effects/ToneSteps.h"
 #include "effects/Toning.h"
 #include "image/PixelRules.h"
 
@@ -36,6 +37,33 @@ TEST (Toning, RampRunsBlackTintWhite)
     ramp.a = 255;
     lerpPixel (&expected, ramp, 0.5f);
     EXPECT_EQ (half->getPixel (0, 0), expected);
+}
+
+// Both forms against the per-pixel ramp, over widths that end vector blocks part-way,
+// tints from black to white and strengths that keep, blend, overshoot and invert.
+TEST (Toning, TintEqualsThePerPixelRamp)
+{
+    const SxRgbaPixel tints[] = { { 255, 200, 100, 50 }, { 0, 0, 0, 0 }, { 255, 255, 255, 255 }, { 128, 10, 240, 90 } };
+
+    for (const int width : { 1, 7, 8, 9, 33 })
+        for (const auto tint : tints)
+            for (const float strength : { 1.0f, 0.37f, 1.6f, -0.45f })
+            {
+                const auto src = makeNoisePicture (width, 4, (unsigned) width);
+                auto dst = makePicture (width, 4);
+                splitTintByLuminance (dst.get(), src.get(), tint, strength);
+                auto inPlace = std::make_unique<SxImageRgbaBytes> (*src);
+                splitTintByLuminance (inPlace.get(), tint, strength);
+                const tonesteps::TintRamp ramp (tint, strength);
+
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < width; ++x)
+                    {
+                        const auto expected = ramp (src->getPixel (x, y));
+                        ASSERT_EQ (dst->getPixel (x, y), expected) << width << " wide, at " << x << "," << y << ", strength " << strength;
+                        ASSERT_EQ (inPlace->getPixel (x, y), expected) << width << " wide, at " << x << "," << y << ", strength " << strength;
+                    }
+            }
 }
 
 TEST (Toning, StrengthZeroAndRegions)
