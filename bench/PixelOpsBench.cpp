@@ -81,6 +81,8 @@ const bool registered = []
                        { channelMixToGrey (b.dst.get(), b.a.get(), 0.2f, 0.2f, 0.6f, 0.85f); });
     registerOperation ("splitTintByLuminance", [] (Buffers& b)
                        { splitTintByLuminance (b.dst.get(), b.a.get(), { 255, 200, 170, 120 }, 0.4f); });
+    registerOperation ("blendImageToward", [] (Buffers& b)
+                       { b.dst->blendImageToward (b.a.get(), 0.65f); });
     registerOperation ("adjustBrightnessContrast", [] (Buffers& b)
                        { adjustBrightnessContrast (b.dst.get(), b.a.get(), 0.1225f, 0.0375f); });
     registerOperation ("screenBlend", [] (Buffers& b)

@@ -1,5 +1,5 @@
 #include "effects/FilmGrain.h"
-#include "effects/PixelLanes.h"
+#include "image/PixelLanes.h"
 
 #include "effects/ValueNoise.h"
 #include "image/ParallelRows.h"

@@ -1,10 +1,7 @@
 #include "effects/GreyAndContrast.h"
 
-#include "effects/PixelLanes.h"
 #include "effects/PixelMath.h"
-#include "effects/ToneSteps.h"
-
-#include <immintrin.h>
+#include "effects/ToneStepRows.h"
 
 #include <array>
 #include <cmath>
@@ -145,21 +142,16 @@ namespace
 
         forEachAreaRow (unclampedArea (nullptr, overlapOf (dst, src)), [&] (int y)
                         {
-                            const auto* in = src->getLinePointer (y);
+                            // Step by step along the row, which stays in the cache.
                             auto* out = dst->getLinePointer (y);
+                            tonesteps::greyMixPixels (mix, src->getLinePointer (y), out, 0, width);
 
-                            for (int x = 0; x < width; ++x)
-                            {
-                                auto p = mix (in[x]);
+                            if constexpr (withTint)
+                                tonesteps::tintPixels (tint, out, out, 0, width);
 
-                                if constexpr (withTint)
-                                    p = tint (p);
-
-                                if constexpr (withCurve)
-                                    p = curve (p);
-
-                                out[x] = p;
-                            } });
+                            if constexpr (withCurve)
+                                for (int x = 0; x < width; ++x)
+                                    out[x] = curve (out[x]); });
     }
 
     struct ContrastCurveCache
@@ -184,31 +176,6 @@ namespace
 
 } // namespace
 
-namespace
-{
-    // GreyMix on eight pixels at a time.
-    __attribute__ ((target ("avx2"))) void greyMixRow (const tonesteps::GreyMix& mix, const SxRgbaPixel* in, SxRgbaPixel* out, int first, int end) noexcept
-    {
-        const __m256 wr = _mm256_set1_ps (mix.weights[0]), wg = _mm256_set1_ps (mix.weights[1]), wb = _mm256_set1_ps (mix.weights[2]);
-        const __m256 t = _mm256_set1_ps (mix.t), u = _mm256_set1_ps (mix.u);
-        int x = first;
-
-        for (; x + 8 <= end; x += 8)
-        {
-            const __m256i p = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + x));
-            const __m256 r = lanes::channelFloats<8> (p), g = lanes::channelFloats<16> (p), b = lanes::channelFloats<24> (p);
-            const __m256 grey = lanes::truncatedBytes (_mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (r, wr), _mm256_mul_ps (g, wg)), _mm256_mul_ps (b, wb)));
-            const __m256 fromGrey = _mm256_mul_ps (grey, u);
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x),
-                                 lanes::packPixels (p, _mm256_add_ps (_mm256_mul_ps (r, t), fromGrey), _mm256_add_ps (_mm256_mul_ps (g, t), fromGrey), _mm256_add_ps (_mm256_mul_ps (b, t), fromGrey)));
-        }
-
-        for (; x < end; ++x)
-            out[x] = mix (in[x]);
-    }
-
-} // namespace
-
 void channelMixToGrey (SxImageRgbaBytes* dst,
                        const SxImageRgbaBytes* src,
                        float weightRed,
@@ -222,21 +189,8 @@ void channelMixToGrey (SxImageRgbaBytes* dst,
 
     const auto area = clampedArea (region, dst->getWidth(), dst->getHeight(), overlapOf (dst, src));
     const tonesteps::GreyMix mix (weightRed, weightGreen, weightBlue, amount);
-    const bool vectors = lanes::hasAvx2();
-
     forEachAreaRow (area, [&] (int y)
-                    {
-                        const auto* in = src->getLinePointer (y);
-                        auto* out = dst->getLinePointer (y);
-
-                        if (vectors)
-                        {
-                            greyMixRow (mix, in, out, area.columns.first, area.columns.last + 1);
-                            return;
-                        }
-
-                        for (int x = area.columns.first; x <= area.columns.last; ++x)
-                            out[x] = mix (in[x]); });
+                    { tonesteps::greyMixPixels (mix, src->getLinePointer (y), dst->getLinePointer (y), area.columns.first, area.columns.last + 1); });
 }
 
 void channelMixToAlpha (SxImageAlphaByte* dst,

@@ -1,8 +1,7 @@
 #include "effects/Toning.h"
 
 #include "effects/FilmGrain.h"
-#include "effects/PixelLanes.h"
-#include "effects/ToneSteps.h"
+#include "effects/ToneStepRows.h"
 #include "image/ParallelRows.h"
 #include "image/PixelRules.h"
 #include "image/RowSpan.h"
@@ -28,43 +27,6 @@ namespace
                                 rowFn (y); });
     }
 
-    static_assert (sizeof (SxRgbaPixel) == 4);
-
-    // c * strength + own * keep, in that order, as TintRamp does.
-    __attribute__ ((target ("avx2"))) inline __m256 tintMix (__m256 tint, __m256i own, __m256 strength, __m256 keep) noexcept
-    {
-        return _mm256_add_ps (_mm256_mul_ps (tint, strength), _mm256_mul_ps (_mm256_cvtepi32_ps (own), keep));
-    }
-
-    // TintRamp on eight pixels at a time; in may be out.
-    __attribute__ ((target ("avx2"))) void tintRow (const tonesteps::TintRamp& ramp, const SxRgbaPixel* in, SxRgbaPixel* out, int first, int end) noexcept
-    {
-        const auto* colours = reinterpret_cast<const int*> (ramp.colours());
-        const __m256 strength = _mm256_set1_ps (ramp.tintWeight()), keep = _mm256_set1_ps (ramp.keptWeight());
-        int x = first;
-
-        for (; x + 8 <= end; x += 8)
-        {
-            const __m256i p = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + x));
-            const __m256i r = lanes::channelBytes<8> (p), g = lanes::channelBytes<16> (p), b = lanes::channelBytes<24> (p);
-            const __m256i c = _mm256_i32gather_epi32 (colours, _mm256_add_epi32 (_mm256_add_epi32 (r, g), b), 4);
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x),
-                                 lanes::packPixels (p, tintMix (lanes::channelFloats<8> (c), r, strength, keep), tintMix (lanes::channelFloats<16> (c), g, strength, keep), tintMix (lanes::channelFloats<24> (c), b, strength, keep)));
-        }
-
-        for (; x < end; ++x)
-            out[x] = ramp (in[x]);
-    }
-
-    void tintPixels (const tonesteps::TintRamp& ramp, const SxRgbaPixel* in, SxRgbaPixel* out, int first, int end) noexcept
-    {
-        if (lanes::hasAvx2())
-            tintRow (ramp, in, out, first, end);
-        else
-            for (int x = first; x < end; ++x)
-                out[x] = ramp (in[x]);
-    }
-
 } // namespace
 
 void splitTintByLuminance (SxImageRgbaBytes* picture, SxRgbaPixel tint, float strength, const SxPixelRect* region)
@@ -80,7 +42,7 @@ void splitTintByLuminance (SxImageRgbaBytes* picture, SxRgbaPixel tint, float st
     forRegionRows (area, [&] (int y)
                    {
                        auto* row = picture->getLinePointer (y);
-                       tintPixels (ramp, row, row, x0, x1 + 1); });
+                       tonesteps::tintPixels (ramp, row, row, x0, x1 + 1); });
 }
 
 void splitTintByLuminance (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, SxRgbaPixel tint, float strength)
@@ -98,7 +60,7 @@ void splitTintByLuminance (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, S
     const int width = dst->getWidth();
 
     forRegionRows (span::visit (nullptr, width, dst->getHeight()), [&] (int y)
-                   { tintPixels (ramp, src->getLinePointer (y), dst->getLinePointer (y), 0, width); });
+                   { tonesteps::tintPixels (ramp, src->getLinePointer (y), dst->getLinePointer (y), 0, width); });
 }
 
 void applyGrainMask (SxImageRgbaBytes* picture, const SxImageAlphaByte* mask, float scale, float secondScale, int seed, float strength, const SxPixelRect* region)

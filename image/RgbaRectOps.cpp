@@ -1,4 +1,5 @@
 #include "image/PictureLoops.h"
+#include "image/PixelLanes.h"
 #include "image/PixelRules.h"
 #include "image/RowSpan.h"
 #include "image/SxImageAlphaByte.h"
@@ -54,6 +55,29 @@ inline void compositeWeighted (SxRgbaPixel& d, SxRgbaPixel s, int w) noexcept
     d.g = (std::uint8_t) (int) (((double) w * s.g + (double) d.g * keep) / g + 0.5);
     d.b = (std::uint8_t) (int) (((double) w * s.b + (double) d.b * keep) / g + 0.5);
     d.a = (std::uint8_t) (int) g;
+}
+
+// lerpPixel over pixels [first, end) of a row toward another's, two pixels (eight
+// bytes, one float each) at a time; returns where the scalar loop takes over.
+__attribute__ ((target ("avx2"))) int lerpLanes (SxRgbaPixel* row, const SxRgbaPixel* toward, int first, int end, float t) noexcept
+{
+    const __m256 vt = _mm256_set1_ps (t), vu = _mm256_set1_ps (1.0f - t);
+    auto* own = reinterpret_cast<std::uint8_t*> (row);
+    const auto* other = reinterpret_cast<const std::uint8_t*> (toward);
+    int x = first;
+
+    for (; x + 2 <= end; x += 2)
+    {
+        const auto bytes = [] (const std::uint8_t* at)
+        { return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (at)); };
+        const __m256 c = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (bytes (other + 4 * x)));
+        const __m256 d = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (bytes (own + 4 * x)));
+        const __m256i v = corvane::lanes::truncatedInts (_mm256_add_ps (_mm256_mul_ps (c, vt), _mm256_mul_ps (d, vu)));
+        const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (v), _mm256_extracti128_si256 (v, 1));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (own + 4 * x), _mm_packus_epi16 (words, words));
+    }
+
+    return x;
 }
 
 bool allPresent (const SxImageRgbaBytes* a, const SxImageRgbaBytes* b)
@@ -234,8 +258,17 @@ void SxImageRgbaBytes::blendImageToward (const SxImageRgbaBytes* other, float am
 
     const auto area = clampedAreaOf (rect, other->width, other->height, juce::jmin (width, other->width), juce::jmin (height, other->height));
 
-    forArea (area, [&] (int x, int y)
-             { corvane::lerpPixel (getLinePointer (y) + x, other->getLinePointer (y)[x], amount); });
+    if (area.isEmpty())
+        return;
+
+    const int first = area.columns.first, end = area.columns.last + 1;
+    const bool vectors = corvane::lanes::hasAvx2();
+    forRows (area.rows.first, area.rows.size(), area.columns.size(), true, [&] (int y)
+             {
+        auto* row = getLinePointer (y);
+        const auto* toward = other->getLinePointer (y);
+        for (int x = vectors ? lerpLanes (row, toward, first, end, amount) : first; x < end; ++x)
+            corvane::lerpPixel (row + x, toward[x], amount); });
 }
 
 void SxImageRgbaBytes::scaleAlpha (float amount, const SxPixelRect* rect) noexcept

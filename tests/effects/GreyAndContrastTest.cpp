@@ -2,6 +2,7 @@
 #include "PixelTestSupport.h"
 #include "effects/BlendModes.h"
 #include "effects/ToneSteps.h"
+#include "effects/Toning.h"
 #include "image/ParallelRows.h"
 
 #include <gtest/gtest.h>
@@ -281,4 +282,30 @@ TEST (ToneCurves, ChannelMixToGreyEqualsThePerPixelStep)
             const bool inside = x >= 3 && x <= 29 && y >= 1 && y <= 4;
             ASSERT_EQ (dst->getPixel (x, y), inside ? step (src->getPixel (x, y)) : SxRgbaPixel (1, 2, 3, 4)) << x << "," << y;
         }
+}
+
+// The one-pass grey, tint and curve against its three calls, with and without the tint
+// and the curve, over widths that end vector blocks part-way, in place and not.
+TEST (ToneCurves, GreyTintAndCurveEqualsItsThreeSteps)
+{
+    const struct
+    {
+        float tintStrength, brightness, contrast;
+    } cases[] = { { 0.6f, 0.2f, 0.3f }, { 0.6f, 0.0f, 0.0f }, { 0.0f, -0.4f, 0.5f }, { 0.0f, 0.0f, 0.0f }, { 1.3f, 0.7f, -0.35f } };
+    const SxRgbaPixel tint { 255, 210, 160, 90 };
+
+    for (const int width : { 1, 7, 9, 33 })
+        for (const auto& c : cases)
+            for (const bool inPlace : { false, true })
+            {
+                const auto src = makeNoisePicture (width, 3, (unsigned) width + 7);
+                auto expected = makePicture (width, 3);
+                channelMixToGrey (expected.get(), src.get(), 0.4f, 0.45f, 0.3f, 0.8f);
+                splitTintByLuminance (expected.get(), tint, c.tintStrength);
+                adjustBrightnessContrast (expected.get(), expected.get(), c.brightness, c.contrast);
+
+                auto dst = inPlace ? std::make_unique<SxImageRgbaBytes> (*src) : makePicture (width, 3);
+                greyTintAndCurve (dst.get(), inPlace ? dst.get() : src.get(), 0.4f, 0.45f, 0.3f, 0.8f, tint, c.tintStrength, c.brightness, c.contrast);
+                EXPECT_TRUE (dst->equals (expected.get())) << width << " wide, tint " << c.tintStrength << ", brightness " << c.brightness << ", contrast " << c.contrast << (inPlace ? ", in place" : "");
+            }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 using namespace corvane::test;
 
@@ -345,6 +346,41 @@ TEST (SxImageRgbaBytes, PerPixelOperations)
         const int expected[] = { 128, 250, 150, 90 };
         EXPECT_EQ (out->getValue (1, 0), expected[channel]);
     }
+}
+
+// The whole-row blend toward another picture against lerpPixel, over widths that end
+// vector blocks part-way, amounts inside and outside 0 .. 1, and a region that starts
+// inside a row.
+TEST (SxImageRgbaBytes, BlendTowardEqualsLerpPixel)
+{
+    std::mt19937 rng (5);
+    const auto noise = [&rng] (int width, int height)
+    {
+        auto p = std::make_unique<SxImageRgbaBytes> (width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                p->setPixel ({ (std::uint8_t) rng(), (std::uint8_t) rng(), (std::uint8_t) rng(), (std::uint8_t) rng() }, x, y);
+        return p;
+    };
+
+    for (const int width : { 1, 2, 3, 8, 17 })
+        for (const float amount : { 0.65f, 0.5f, 0.01f, 1.4f, -0.3f })
+        {
+            const auto start = noise (width, 3), other = noise (width, 3);
+            auto picture = std::make_unique<SxImageRgbaBytes> (*start);
+            const SxPixelRect region { 1.0f, 1.0f, (float) width, 2.0f };
+            const bool whole = width % 2 == 1;
+            picture->blendImageToward (other.get(), amount, whole ? nullptr : &region);
+
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    auto expected = start->getPixel (x, y);
+                    if (whole || (x >= 1 && y >= 1))
+                        corvane::lerpPixel (&expected, other->getPixel (x, y), amount);
+                    ASSERT_EQ (picture->getPixel (x, y), expected) << width << " wide, amount " << amount << ", at " << x << "," << y;
+                }
+        }
 }
 
 TEST (SxImageAlphaByte, ScreenAndInvert)
