@@ -2,6 +2,7 @@
 
 #include "effects/BoxBlurs.h"
 #include "effects/PixelMath.h"
+#include "image/PixelLanes.h"
 
 #include <immintrin.h>
 
@@ -39,6 +40,35 @@ namespace
     private:
         std::vector<std::uint8_t> table;
     };
+
+    // Steps of a running box sum over whole boxes, the four bytes of a pixel side by side:
+    // each output is floor ((sum + coverage / 2) / coverage), the quotient taken in
+    // double precision (exact for these sums: the margin added lies below the distance
+    // of any inexact quotient from the next integer).
+    __attribute__ ((target ("avx2"))) inline __m128i pixelInts (const SxRgbaPixel* p) noexcept
+    {
+        std::int32_t v;
+        std::memcpy (&v, static_cast<const void*> (p), 4);
+        return _mm_cvtepu8_epi32 (_mm_cvtsi32_si128 (v));
+    }
+
+    __attribute__ ((target ("avx2"))) void wholeBoxSteps (const SxRgbaPixel* lead, const SxRgbaPixel* trail, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int steps, int coverage, std::int32_t sum[4]) noexcept
+    {
+        __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (sum));
+        const __m128i half = _mm_set1_epi32 (coverage / 2);
+        const __m256d reciprocal = _mm256_set1_pd (1.0 / (double) coverage), margin = _mm256_set1_pd (1.0e-9);
+
+        for (int i = 0; i < steps; ++i)
+        {
+            s = _mm_sub_epi32 (_mm_add_epi32 (s, pixelInts (lead + (std::size_t) i * inStride)), pixelInts (trail + (std::size_t) i * inStride));
+            const __m256d q = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm_add_epi32 (s, half)), reciprocal), margin);
+            const __m128i words = _mm_packus_epi32 (_mm256_cvttpd_epi32 (q), _mm_setzero_si128());
+            const std::int32_t packed = _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
+            std::memcpy (static_cast<void*> (out + (std::size_t) i * outStride), &packed, 4);
+        }
+
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (sum), s);
+    }
 
     //==============================================================================
     // Blurs lines of pixels, every byte on its own. One per thread: it keeps the scratch
@@ -175,7 +205,7 @@ namespace
             int trail = -w;
             std::int32_t sum[4] = {};
 
-            for (; output < n; ++lead, ++output, ++trail)
+            const auto step = [&]
             {
                 const int coverage = std::min (lead, n - 1) - std::max (trail, -1);
 
@@ -199,7 +229,23 @@ namespace
                                                               divide (sum[2] + half, coverage),
                                                               divide (sum[3] + half, coverage) };
                 }
+
+                ++lead, ++output, ++trail;
+            };
+
+            while (output < n && trail < 0)
+                step();
+
+            // Whole boxes inside the line: each step adds a pixel and drops one.
+            if (lanes::hasAvx2() && trail >= 0 && lead < n)
+            {
+                const int whole = n - lead;
+                wholeBoxSteps (in + (std::size_t) lead * inStride, in + (std::size_t) trail * inStride, inStride, out + (std::size_t) output * outStride, outStride, whole, w, sum);
+                lead += whole, output += whole, trail += whole;
             }
+
+            while (output < n)
+                step();
         }
 
         void blurWithBoxes (const SxRgbaPixel* in, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int n)

@@ -97,10 +97,48 @@ std::vector<std::uint8_t> blurLineByKernel (const std::vector<double>& w, const 
     return out;
 }
 
+// One running box as defined: per byte, the bytes of [p + shift - w + 1, p + shift] that
+// lie on the line, summed with half their count and divided by it, rounding down.
+std::vector<std::uint8_t> boxPassByHand (const std::vector<std::uint8_t>& line, int n, int w, int shift)
+{
+    std::vector<std::uint8_t> out (line.size());
+
+    for (int p = 0; p < n; ++p)
+    {
+        const int lo = std::max (0, p + shift - w + 1), hi = std::min (n - 1, p + shift);
+        const int count = hi - lo + 1;
+
+        for (int c = 0; c < 4; ++c)
+        {
+            int sum = 0;
+            for (int j = lo; j <= hi; ++j)
+                sum += line[(size_t) (j * 4 + c)];
+            out[(size_t) (p * 4 + c)] = (std::uint8_t) ((sum + count / 2) / count);
+        }
+    }
+
+    return out;
+}
+
+// From radius 10 on: three boxes of the width for the radius (at most the whole line),
+// centred when odd; an even width goes left, then right, then one wider centred.
+std::vector<std::uint8_t> blurLineByBoxes (int width, const std::vector<std::uint8_t>& line, int n)
+{
+    const int w = width >= 2 * n + 2 ? 2 * n + 1 : width;
+
+    if ((w & 1) != 0)
+        return boxPassByHand (boxPassByHand (boxPassByHand (line, n, w, (w - 1) / 2), n, w, (w - 1) / 2), n, w, (w - 1) / 2);
+
+    return boxPassByHand (boxPassByHand (boxPassByHand (line, n, w, w / 2), n, w, w / 2 - 1), n, w + 1, w / 2);
+}
+
 // Rows, then columns of the row result, then s + (s - b) x amount truncated and clamped.
 Picture sharpenGaussianByHand (const SxImageRgbaBytes& src, double radius, double amount)
 {
     const auto w = makeGaussianKernel (radius);
+    const int boxWidth = gaussianBoxWidth (radius);
+    const auto blurLine = [&] (const std::vector<std::uint8_t>& line, int n)
+    { return boxWidth > 0 ? blurLineByBoxes (boxWidth, line, n) : blurLineByKernel (w, line, n); };
     const int width = src.getWidth(), height = src.getHeight();
     auto blurred = makePicture (width, height);
     const auto bytesOf = [] (const SxRgbaPixel& p)
@@ -114,7 +152,7 @@ Picture sharpenGaussianByHand (const SxImageRgbaBytes& src, double radius, doubl
             for (auto b : bytesOf (src.getPixel (x, y)))
                 line.push_back (b);
 
-        const auto row = blurLineByKernel (w, line, width);
+        const auto row = blurLine (line, width);
         for (int x = 0; x < width; ++x)
             blurred->setPixel ({ row[(size_t) x * 4], row[(size_t) x * 4 + 1], row[(size_t) x * 4 + 2], row[(size_t) x * 4 + 3] }, x, y);
     }
@@ -126,7 +164,7 @@ Picture sharpenGaussianByHand (const SxImageRgbaBytes& src, double radius, doubl
             for (auto b : bytesOf (blurred->getPixel (x, y)))
                 line.push_back (b);
 
-        const auto column = blurLineByKernel (w, line, height);
+        const auto column = blurLine (line, height);
         for (int y = 0; y < height; ++y)
             blurred->setPixel ({ column[(size_t) y * 4], column[(size_t) y * 4 + 1], column[(size_t) y * 4 + 2], column[(size_t) y * 4 + 3] }, x, y);
     }
@@ -170,6 +208,11 @@ TEST (SharpenGaussian, MatchesTheKernelComputedByHand)
         { 45, 44, 9.99, 0.5 },
         { 300, 230, 2.5, 0.7 },
         { 9, 70, 9.99, -0.4 },
+        { 300, 40, 23.4, 0.8 },
+        { 97, 130, 10.0, 1.2 },
+        { 130, 1, 13.0, -1.0 },
+        { 1, 130, 13.0, 0.6 },
+        { 70, 12, 40.0, 0.5 },
     };
 
     for (const auto& c : cases)
