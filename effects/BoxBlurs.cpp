@@ -1,11 +1,13 @@
 #include "effects/BoxBlurs.h"
 
 #include "effects/PixelMath.h"
+#include "image/PixelLanes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace corvane
@@ -92,6 +94,32 @@ namespace
         KeptBuffer<std::uint64_t, 0> reciprocals;
         KeptBuffer<int, 0> rowsFor;
     };
+
+    // The interior of a four-channel row: the running sums of a pixel's four bytes side by
+    // side, each divided as boxmean::divide does. A box with a reciprocal holds fewer than
+    // 2^32 / 255 pixels, so every sum fits its lane's low 32 bits and the 64-bit product is
+    // built from two 32-bit halves of the reciprocal.
+    __attribute__ ((target ("avx2"))) void interiorLanes (std::uint64_t running[4], const std::uint32_t* entering, const std::uint32_t* leaving, std::uint8_t* out, int count, std::uint64_t m) noexcept
+    {
+        __m256i sums = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (running));
+        const __m256i low = _mm256_set1_epi64x ((long long) (m & 0xffffffffu)), high = _mm256_set1_epi64x ((long long) (m >> 32));
+        const __m256i evens = _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6);
+
+        for (int i = 0; i < count; ++i, out += 4, entering += 4, leaving += 4)
+        {
+            const __m256i product = _mm256_add_epi64 (_mm256_mul_epu32 (sums, low), _mm256_slli_epi64 (_mm256_mul_epu32 (sums, high), 32));
+            const __m128i quotients = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (_mm256_srli_epi64 (product, boxmean::shift), evens));
+            const __m128i words = _mm_packus_epi32 (quotients, quotients);
+            const std::int32_t bytes = _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
+            std::memcpy (out, &bytes, 4);
+
+            const auto widen = [] (const std::uint32_t* v)
+            { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (v)); };
+            sums = _mm256_sub_epi64 (_mm256_add_epi64 (sums, _mm256_cvtepu32_epi64 (widen (entering))), _mm256_cvtepu32_epi64 (widen (leaving)));
+        }
+
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (running), sums);
+    }
 
     // Means over clipped (2r + 1)^2 boxes, for the columns and rows given. Column sums
     // (the vertical box of every column) slide down the rows, then a running sum slides
@@ -314,6 +342,15 @@ namespace
                 auto* o = out + (std::size_t) x * channels;
                 const auto* entering = sums + (std::size_t) (x + 1 + r - colLo) * channels;
                 const auto* leaving = sums + (std::size_t) (x - r - colLo) * channels;
+
+                if constexpr (channels == 4 && std::is_same_v<ColumnSum, std::uint32_t>)
+                {
+                    if (lanes::hasAvx2())
+                    {
+                        interiorLanes (running, entering, leaving, o, interiorLast - x + 1, m);
+                        x = interiorLast + 1;
+                    }
+                }
 
                 for (; x <= interiorLast; ++x, o += channels, entering += channels, leaving += channels)
                     for (int c = 0; c < channels; ++c)

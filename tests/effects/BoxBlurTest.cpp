@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace corvane;
 using namespace corvane::test;
 
@@ -18,6 +20,40 @@ TEST (BoxBlurs, MeansOverTheClippedBox)
     // bottom-right: (4 + 5 + 7 + 8) / 4 = 6.
     EXPECT_EQ (reds (*dst), (std::vector<int> { 2, 2, 3, 3, 4, 4, 5, 5, 6 }));
     EXPECT_EQ (dst->getPixel (1, 1).a, 255);
+}
+
+// Every byte of a noise picture against the rounded-down mean of its clipped box, summed
+// here pixel by pixel: boxes inside the picture, along its edges and wider than it.
+TEST (BoxBlurs, NoiseMeansEqualTheBoxSummedByHand)
+{
+    const struct
+    {
+        int width, height;
+        float radius;
+    } cases[] = { { 61, 23, 5.0f }, { 40, 37, 2.0f }, { 9, 50, 3.0f }, { 33, 7, 20.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto src = makeNoisePicture (c.width, c.height, (unsigned) c.width);
+        auto dst = makePicture (c.width, c.height);
+        boxBlurRgba (src.get(), dst.get(), c.radius);
+        const int r = (int) c.radius;
+
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                int sum[4] = {}, count = 0;
+                for (int v = std::max (0, y - r); v <= std::min (c.height - 1, y + r); ++v)
+                    for (int u = std::max (0, x - r); u <= std::min (c.width - 1, x + r); ++u)
+                    {
+                        const auto p = src->getPixel (u, v);
+                        sum[0] += p.a, sum[1] += p.r, sum[2] += p.g, sum[3] += p.b, ++count;
+                    }
+
+                const SxRgbaPixel expected { (std::uint8_t) (sum[0] / count), (std::uint8_t) (sum[1] / count), (std::uint8_t) (sum[2] / count), (std::uint8_t) (sum[3] / count) };
+                ASSERT_EQ (dst->getPixel (x, y), expected) << c.width << "x" << c.height << " radius " << c.radius << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST (BoxBlurs, RadiusRoundsAndSmallRadiusCopies)
