@@ -553,10 +553,18 @@ TEST (MainInterfaceVariants, SplitEffectPanelShowsANewLayerPerEffect)
                                       hangGuardMs));
     for (int i = 0; i < stack.getNumLayers(); ++i)
         stack.getLayer (i)->setNeedsRender (false);
-    component.buttonClicked (dynamic_cast<juce::Button*> (ui.panelPart ("effectControlComponent").findChildWithID ("randomizeEffectButton")));
-    EXPECT_EQ (component.randomizeRequests, 1);
-    EXPECT_FALSE (stack.getLayer (stack.getNumLayers() - 3)->needsRender());
-    EXPECT_TRUE (middle->needsRender());
+    {
+        // The render the click starts waits for the stack, so it cannot take the marks
+        // before they are read.
+        const auto held = stack.lockStack();
+        component.buttonClicked (dynamic_cast<juce::Button*> (ui.panelPart ("effectControlComponent").findChildWithID ("randomizeEffectButton")));
+        EXPECT_EQ (component.randomizeRequests, 1);
+        EXPECT_FALSE (stack.getLayer (stack.getNumLayers() - 3)->needsRender());
+        EXPECT_TRUE (middle->needsRender());
+    }
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! component.isRendering(); },
+                                      hangGuardMs));
 }
 
 //==============================================================================
