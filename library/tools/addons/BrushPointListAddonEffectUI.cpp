@@ -82,18 +82,9 @@ void BrushPointListAddonEffectUI::buildPanel (SxLayoutComponent* panel)
 
     corvane::brush_panels::addToolStrip (*panel, "tool_divider_3", { { brushOnTool, "62, 3, left + 24, top + 24" }, { brushOffTool, "114, 3, left + 24, top + 24" }, { reset, "167, 3, left + 24, top + 24" } });
 
-    sizeSlider = new SxProBrushSizeSlider ("manualBrushSizeSlider02", nullptr, "Brush Size");
-    sizeSlider->setValuePointer (&sharedBrushSize);
-    sizeSlider->addListener (this);
-    sizeSlider->slider->setTooltip ("Increase the size of the brush strokes");
-    sizeSlider->setRange (minimumSize, maximumSize, 0.0);
-    panel->addControl (sizeSlider, false);
-
-    opacitySlider = new SxLabelSliderPro ("manualBrushOpacitySlider02", nullptr, "Brush Opacity");
-    opacitySlider->setValuePointer (&sharedBrushOpacity);
-    opacitySlider->addListener (this);
-    opacitySlider->slider->setTooltip ("Adjust the strength of the brush strokes");
-    panel->addControl (opacitySlider, false);
+    const auto rows = corvane::brush_panels::addBrushRows (*panel, "02", sharedBrushSize, sharedBrushOpacity, *this, "Increase the size of the brush strokes");
+    sizeSlider = rows.size;
+    opacitySlider = rows.opacity;
 
     for (auto* tool : { brushOnTool, brushOffTool })
     {

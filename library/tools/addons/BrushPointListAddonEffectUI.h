@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/tools/addons/BrushPointListAddon.h"
+#include "library/tools/addons/BrushToolPanels.h"
 
 class SxLabelSliderPro;
 class SxLayoutComponent;
@@ -39,7 +40,7 @@ public:
     // SxToolCallback
     void toolActivated (SxTool* tool, bool active) override;
 
-    static constexpr float minimumSize = 5.0f, maximumSize = 250.0f, sizeStep = 25.0f;
+    static constexpr float minimumSize = corvane::brush_panels::minimumBrushSize, maximumSize = corvane::brush_panels::maximumBrushSize, sizeStep = 25.0f;
 
     // 0 the brush-on tool, 1 the brush-off tool.
     int selectedTool = 0;

@@ -3,6 +3,7 @@
 #include "effects/Layer.h"
 #include "effects/SxTool.h"
 #include "framework_changes/RelativeLayout.h"
+#include "library/panels/SxLabelSliderPro.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxImageComponents.h"
@@ -43,13 +44,31 @@ juce::Component* addToolStrip (SxLayoutComponent& page, const char* image, std::
     return strip;
 }
 
+BrushRows addBrushRows (SxLayoutComponent& page, const juce::String& suffix, float& size, float& opacity, juce::Slider::Listener& listener, const juce::String& sizeRowTooltip)
+{
+    BrushRows rows;
+    rows.size = new SxProBrushSizeSlider ("manualBrushSizeSlider" + suffix, nullptr, "Brush Size");
+    rows.size->setValuePointer (&size);
+    rows.size->addListener (&listener);
+    rows.size->slider->setTooltip (sizeRowTooltip);
+    rows.size->setRange (minimumBrushSize, maximumBrushSize, 0.0);
+    page.addControl (rows.size, false);
+
+    rows.opacity = new SxLabelSliderPro ("manualBrushOpacitySlider" + suffix, nullptr, "Brush Opacity");
+    rows.opacity->setValuePointer (&opacity);
+    rows.opacity->addListener (&listener);
+    rows.opacity->slider->setTooltip ("Adjust the strength of the brush strokes");
+    page.addControl (rows.opacity, false);
+    return rows;
+}
+
 namespace
 {
     SxSlider* addSizeSlider (Layer& host, juce::Component& panel, float size, const juce::String& tooltip)
     {
         auto* row = new SxSlider ("manualBrushSizeSlider", nullptr);
         row->setBounds (65, 5, 150, 21);
-        row->slider->setRange (5.0, 250.0, 1.0);
+        row->slider->setRange (minimumBrushSize, maximumBrushSize, 1.0);
         row->slider->setValue (size, juce::dontSendNotification);
         row->slider->addListener (&host);
         row->slider->setTooltip (tooltip);

@@ -3,7 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Layer;
+class SxLabelSliderPro;
 class SxLayoutComponent;
+class SxProBrushSizeSlider;
 class SxSlider;
 class SxTool;
 
@@ -14,6 +16,7 @@ namespace corvane::brush_panels
 inline constexpr const char* brushOnTooltip = "Remove the effect on specific parts of the image.";
 inline constexpr const char* brushOffTooltip = "Add back the effect that was removed.";
 inline constexpr const char* sizeTooltip = "Changes the diameter of the brush.";
+inline constexpr float minimumBrushSize = 5.0f, maximumBrushSize = 250.0f;
 
 // The button pictures of the two tools, from the compiled-in catalogue.
 struct ToolImages
@@ -30,6 +33,16 @@ juce::Label* addLabel (juce::Component& panel, const juce::String& name, const j
 // The "Brushes" caption of an option page and below it the tool strip showing the
 // image, holding each child at its bounds expression; the strip deletes none of them.
 juce::Component* addToolStrip (SxLayoutComponent& page, const char* image, std::initializer_list<std::pair<juce::Component*, const char*>> children);
+
+// The "Brush Size" (minimumBrushSize to maximumBrushSize) and "Brush Opacity" rows of a point-list add-on's page,
+// named "manualBrushSizeSlider" and "manualBrushOpacitySlider" followed by the suffix,
+// bound to the two values and reporting to the listener. The page owns them.
+struct BrushRows
+{
+    SxProBrushSizeSlider* size = nullptr;
+    SxLabelSliderPro* opacity = nullptr;
+};
+BrushRows addBrushRows (SxLayoutComponent& page, const juce::String& suffix, float& size, float& opacity, juce::Slider::Listener& listener, const juce::String& sizeRowTooltip);
 
 // Places a tool the add-ons made: added to the host, its bounds and tooltip.
 void placeTool (Layer& host, SxTool& tool, const juce::String& bounds, const juce::String& tooltip);

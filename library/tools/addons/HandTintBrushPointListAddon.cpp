@@ -523,21 +523,9 @@ void HandTintBrushPointListAddon::buildBrushesPanel (SxLayoutComponent* parent)
 
     const auto addBrushRows = [this, &pages] (int page, const juce::String& suffix, const juce::String& sizeTooltip)
     {
-        auto* size = new SxProBrushSizeSlider ("manualBrushSizeSlider" + suffix, nullptr, "Brush Size");
-        size->setValuePointer (&handTintBrushSize);
-        size->addListener (this);
-        size->slider->setTooltip (sizeTooltip);
-        size->setRange (minimumSize, maximumSize, 0.0);
-        pages[page]->addControl (size, false);
-
-        auto* opacity = new SxLabelSliderPro ("manualBrushOpacitySlider" + suffix, nullptr, "Brush Opacity");
-        opacity->setValuePointer (&handTintBrushOpacity);
-        opacity->addListener (this);
-        opacity->slider->setTooltip ("Adjust the strength of the brush strokes");
-        pages[page]->addControl (opacity, false);
-
-        pageRows.emplace_back (size);
-        pageRows.emplace_back (opacity);
+        const auto rows = corvane::brush_panels::addBrushRows (*pages[page], suffix, handTintBrushSize, handTintBrushOpacity, *this, sizeTooltip);
+        pageRows.emplace_back (rows.size);
+        pageRows.emplace_back (rows.opacity);
     };
 
     if (! toolTabs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/AddonCallback.h"
+#include "library/tools/addons/BrushToolPanels.h"
 #include "library/tools/addons/SxHandTintStroke.h"
 #include "library/tools/painting/SxBrushLineTool.h"
 #include "library/tools/painting/SxEyeDropperTool.h"
@@ -99,7 +100,7 @@ public:
     bool isStrokeInProgress() const;
     void setStrokes (std::vector<SxHandTintStroke> newStrokes);
 
-    static constexpr float minimumSize = 5.0f, maximumSize = 250.0f;
+    static constexpr float minimumSize = corvane::brush_panels::minimumBrushSize, maximumSize = corvane::brush_panels::maximumBrushSize;
 
     // Shared by every hand-tint add-on.
     inline static float handTintBrushSize = 120.0f;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using corvane::test::PaintingFixture;
@@ -115,6 +116,36 @@ struct AddonRenderFixture : PaintingFixture
         };
     }
 
+    // Forty strokes painted while the render thread draws them: invert runs before every
+    // tenth, and every seventh maps the strokes to another picture size and back, as a
+    // render at another size does. The picture rendered at the end shows all forty.
+    template <typename Addon>
+    void paintStrokesWhileRendering (Addon& addon, const std::function<void()>& invert, const std::function<void (int)>& beforeStroke = {})
+    {
+        const auto from = solidPicture (640, 480, {}), to = solidPicture (1280, 960, {});
+        startRender();
+        for (int i = 0; i < 40; ++i)
+        {
+            if (i % 10 == 9)
+                invert();
+            if (i % 7 == 6)
+            {
+                addon.mapGeometry (from.get(), to.get());
+                addon.unmapGeometry (from.get(), to.get());
+            }
+            if (beforeStroke)
+                beforeStroke (i);
+            paintStroke (i);
+        }
+        finishRender();
+
+        EXPECT_EQ (addon.getStrokes().size(), 40u);
+        corvane::Retained<SxImageAlphaByte> expected (SxImageAlphaByte::create (640, 480));
+        expected->fill (addon.filled ? 255 : 0);
+        addon.drawStrokes (expected.get(), 0);
+        expectRenderedThrough (*expected);
+    }
+
     TestEffectLayer* layer = nullptr;
     OverlappingRender overlap;
     corvane::Retained<SxImageRgbaBytes> overlay = solidPicture (640, 480, SxRgbaPixel (255, 0, 0, 255));
@@ -159,28 +190,10 @@ TEST_F (AddonRenderFixture, TheStrokesAreDrawnOnTheRenderThreadWhileTheUserPaint
     addon->brushOnTool->setBrushSize (30.0f);
     host.activate (*addon->brushOnTool);
 
+    // The panel's invert button changes the list meanwhile.
     const auto invert = corvane::test::LibraryHost::find<juce::Button> (*addon->brushOnTool->getOptionsPanel(), "invertButton1");
-    const auto from = solidPicture (640, 480, {}), to = solidPicture (1280, 960, {});
-    startRender();
-    for (int i = 0; i < 40; ++i)
-    {
-        // The panel's buttons and a render at another size change the list meanwhile.
-        if (i % 10 == 9)
-            layer->buttonClicked (invert);
-        if (i % 7 == 6)
-        {
-            addon->mapGeometry (from.get(), to.get());
-            addon->unmapGeometry (from.get(), to.get());
-        }
-        paintStroke (i);
-    }
-    finishRender();
-
-    EXPECT_EQ (addon->getStrokes().size(), 40u);
-    corvane::Retained<SxImageAlphaByte> expected (SxImageAlphaByte::create (640, 480));
-    expected->fill (addon->filled ? 255 : 0);
-    addon->drawStrokes (expected.get(), 0);
-    expectRenderedThrough (*expected);
+    paintStrokesWhileRendering (*addon, [&]
+                                { layer->buttonClicked (invert); });
 }
 
 TEST_F (AddonRenderFixture, TheDetailMaskIsDrawnOnTheRenderThreadWhileEllipsesAreEdited)
@@ -238,27 +251,12 @@ TEST_F (AddonRenderFixture, TheHandTintStrokesAreDrawnOnTheRenderThreadWhileTheU
     addon->brushOnTool->setBrushSize (30.0f);
     host.activate (*addon->brushOnTool);
 
+    // Inverting and erase strokes change the list meanwhile.
     juce::TextButton invert ("invertButton1");
-    const auto from = solidPicture (640, 480, {}), to = solidPicture (1280, 960, {});
-    startRender();
-    for (int i = 0; i < 40; ++i)
-    {
-        // Inverting, erase strokes and a render at another size change the list meanwhile.
-        if (i % 10 == 9)
-            addon->controlChanged (&invert);
-        if (i % 7 == 6)
-        {
-            addon->mapGeometry (from.get(), to.get());
-            addon->unmapGeometry (from.get(), to.get());
-        }
-        host.activate (i % 6 == 5 ? *addon->brushOffTool : *addon->brushOnTool);
-        paintStroke (i);
-    }
-    finishRender();
-
-    EXPECT_EQ (addon->getStrokes().size(), 40u);
-    corvane::Retained<SxImageAlphaByte> expected (SxImageAlphaByte::create (640, 480));
-    expected->fill (addon->filled ? 255 : 0);
-    addon->drawStrokes (expected.get(), 0);
-    expectRenderedThrough (*expected);
+    paintStrokesWhileRendering (
+        *addon,
+        [&]
+        { addon->controlChanged (&invert); },
+        [&] (int i)
+        { host.activate (i % 6 == 5 ? *addon->brushOffTool : *addon->brushOnTool); });
 }
