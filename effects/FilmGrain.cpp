@@ -1,9 +1,9 @@
 #include "effects/FilmGrain.h"
-#include "image/PixelLanes.h"
 
 #include "effects/ValueNoise.h"
 #include "image/ParallelRows.h"
 #include "image/PictureLoops.h"
+#include "image/PixelLanes.h"
 #include "image/PixelRules.h"
 #include "image/SamplingKernels.h"
 
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace corvane
@@ -199,7 +200,7 @@ namespace
     }
 
     // Texture rows stretched to the picture's width along the bilinear axis, as the first
-    // half of fixedBilinear: the last two asked for are kept.
+    // half of fixedBilinear; the two rows of the last call are kept.
     class HorizontalRows
     {
     public:
@@ -209,15 +210,37 @@ namespace
                 r.assign (axes.size(), 0);
         }
 
-        const std::uint8_t* row (int index)
+        // Rows i0 and i1; a row is stretched only when neither kept row is it, into the
+        // place the other one does not hold.
+        std::pair<const std::uint8_t*, const std::uint8_t*> pair (int i0, int i1)
+        {
+            const auto* top = kept (i0);
+            if (top == nullptr)
+                top = stretch (indices[0] == i1 ? 1 : 0, i0);
+
+            const auto* bottom = kept (i1);
+            if (bottom == nullptr)
+                bottom = stretch (indices[0] == i0 ? 1 : 0, i1);
+
+            return { top, bottom };
+        }
+
+    private:
+        const SxImageAlphaByte& texture;
+        const std::vector<FixedAxis>& axes;
+        std::vector<std::uint8_t> rows[2];
+        int indices[2] = { -1, -1 };
+
+        const std::uint8_t* kept (int index) const
         {
             for (int i = 0; i < 2; ++i)
                 if (indices[i] == index)
                     return rows[i].data();
+            return nullptr;
+        }
 
-            // The older of the two goes.
-            const int slot = older;
-            older = 1 - older;
+        const std::uint8_t* stretch (int slot, int index)
+        {
             indices[slot] = index;
             const auto* in = texture.getLinePointer (index);
             auto* out = rows[slot].data();
@@ -226,13 +249,6 @@ namespace
                 out[x] = (std::uint8_t) fixedAlongRow (in, axes[x]);
             return out;
         }
-
-    private:
-        const SxImageAlphaByte& texture;
-        const std::vector<FixedAxis>& axes;
-        std::vector<std::uint8_t> rows[2];
-        int indices[2] = { -1, -1 };
-        int older = 0;
     };
 
 } // namespace
@@ -292,8 +308,7 @@ void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& textu
                           for (int y = begin; y < end; ++y)
                           {
                               const auto ay = fixedAxis (v (y), sh);
-                              const auto* top = across.row (ay.i0);
-                              const auto* bottom = across.row (ay.i1);
+                              const auto [top, bottom] = across.pair (ay.i0, ay.i1);
                               const int hy = ay.h;
 
                               for (int x = 0; x < width; ++x)

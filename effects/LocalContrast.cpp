@@ -3,6 +3,9 @@
 #include "effects/ColourRestoration.h"
 #include "image/ParallelRows.h"
 #include "image/PixelBuffer.h"
+#if defined(__GNUC__) && defined(__x86_64__)
+#include "image/PixelLanes.h"
+#endif
 
 #include <algorithm>
 #include <cfloat>
@@ -806,9 +809,7 @@ namespace
     void accumulateColumnStrip (const ColumnStrip& job) noexcept
     {
 #if defined(__GNUC__) && defined(__x86_64__)
-        static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
-
-        if (hasAvx2)
+        if (lanes::hasAvx2())
         {
             accumulateColumnStripAvx2 (job);
             return;
@@ -1125,8 +1126,7 @@ namespace
     bool hasAvx2() noexcept
     {
 #if defined(__GNUC__) && defined(__x86_64__)
-        static const bool supported = __builtin_cpu_supports ("avx2");
-        return supported;
+        return lanes::hasAvx2();
 #else
         return false;
 #endif

@@ -3,6 +3,7 @@
 #include "effects/RandomSources.h"
 #include "effects/RowDither.h"
 #include "image/ParallelRows.h"
+#include "image/PixelLanes.h"
 #include "image/PixelRules.h"
 
 #include <immintrin.h>
@@ -276,9 +277,7 @@ void SpotlightEllipse::drawMaskRow (std::uint8_t* out, int firstColumn, int endC
     const double outerLimit = plainEdge ? 1.0 + 1.0e-9 : std::numeric_limits<double>::infinity();
     const MaskRow m { (double) center.x, dy * sinO, dy * cosO, cosO, sinO, invRadiusX, invRadiusY, s, innerLimit, outerLimit, inner };
 
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
-
-    if (hasAvx2 && s != 1.0)
+    if (corvane::lanes::hasAvx2() && s != 1.0)
         maskRowAvx2 (m, dither, out, firstColumn, endColumn);
     else
         maskRowPlain (m, dither, out, firstColumn, endColumn);

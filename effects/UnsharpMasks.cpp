@@ -41,10 +41,7 @@ namespace
         std::vector<std::uint8_t> table;
     };
 
-    // Steps of a running box sum over whole boxes, the four bytes of a pixel side by side:
-    // each output is floor ((sum + coverage / 2) / coverage), the quotient taken in
-    // double precision (exact for these sums: the margin added lies below the distance
-    // of any inexact quotient from the next integer).
+    // A pixel's four bytes as four integers.
     __attribute__ ((target ("avx2"))) inline __m128i pixelInts (const SxRgbaPixel* p) noexcept
     {
         std::int32_t v;
@@ -52,6 +49,10 @@ namespace
         return _mm_cvtepu8_epi32 (_mm_cvtsi32_si128 (v));
     }
 
+    // Steps of a running box sum over whole boxes, the four bytes of a pixel side by side:
+    // each output is floor ((sum + coverage / 2) / coverage), the quotient taken in
+    // double precision (exact for these sums: the margin added lies below the distance
+    // of any inexact quotient from the next integer).
     __attribute__ ((target ("avx2"))) void wholeBoxSteps (const SxRgbaPixel* lead, const SxRgbaPixel* trail, std::size_t inStride, SxRgbaPixel* out, std::size_t outStride, int steps, int coverage, std::int32_t sum[4]) noexcept
     {
         __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (sum));
@@ -606,12 +607,6 @@ namespace
                 d[x] = merged (s[x], toDoubles (d[x]), amounts);
         }
 
-        bool available() noexcept
-        {
-            static const bool supported = __builtin_cpu_supports ("avx2");
-            return supported;
-        }
-
         // Rows from src into dst, then the columns of dst merged with src in place. src is
         // not dst.
         void sharpen (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, const std::vector<double>& kernel, double amount)
@@ -675,7 +670,7 @@ namespace
     void mergeRows (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double amount)
     {
         // The vector rows compute what the table holds; the table is for machines without.
-        const bool vectors = kernelavx::available();
+        const bool vectors = lanes::hasAvx2();
         const auto table = vectors ? nullptr : std::make_unique<MergeTable> (amount);
 
         forEachAreaRow (unclampedArea (nullptr, overlapOf (dst, src)), [&] (int y)
@@ -769,7 +764,7 @@ void sharpenGaussian (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double
     const int boxWidth = gaussianBoxWidth (radius);
     const auto kernel = boxWidth > 0 ? std::vector<double>() : makeGaussianKernel (radius);
 
-    if (boxWidth == 0 && (int) kernel.size() <= kernelavx::maxLength && kernelavx::available())
+    if (boxWidth == 0 && (int) kernel.size() <= kernelavx::maxLength && lanes::hasAvx2())
     {
         kernelavx::sharpen (dst, src, kernel, amount);
         return;
