@@ -237,23 +237,16 @@ Retained<SxImageRgbaBytes> makeThumbnail (const SxImageRgbaBytes* render)
     return thumbnail;
 }
 
-juce::File temporaryFileFor (const juce::File& target)
-{
-    return target.withFileExtension ("tmp");
-}
-
 bool writeContainerFile (const juce::File& target, const SxPropertySet& set, const SxImageRgbaBytes* render)
 {
     const auto thumbnail = makeThumbnail (render);
     if (thumbnail == nullptr || ! target.getParentDirectory().createDirectory())
         return false;
 
-    const auto temporary = temporaryFileFor (target);
-    if (temporary == target || (temporary.exists() && ! temporary.deleteFile()))
-        return false;
-
-    // Removes the temporary file on every road that does not rename it.
-    juce::TemporaryFile replacer (target, temporary);
+    // A name no file in the folder has, so nothing of the user's is overwritten or
+    // deleted; removed on every road that does not rename it over the target.
+    const juce::TemporaryFile replacer (target, juce::TemporaryFile::useHiddenFile);
+    const auto& temporary = replacer.getFile();
     bool written = false;
 
     {

@@ -57,13 +57,10 @@ SxPixelRect coverRect (int width, int height, SxPixelRect target);
 // out grey. A null or empty render gives black. Null only when memory is short.
 Retained<SxImageRgbaBytes> makeThumbnail (const SxImageRgbaBytes* render);
 
-// The file a container is written to before it is renamed over the target.
-juce::File temporaryFileFor (const juce::File& target);
-
-// Writes the container: header, set and the thumbnail of the render go to the
-// temporary file beside the target (missing folders are made), which replaces the
-// target only when every byte was written. False, with the target untouched and
-// no temporary file left, on any failure.
+// Writes the container: header, set and the thumbnail of the render go to a
+// temporary file of a name not yet taken beside the target (missing folders are
+// made), which replaces the target only when every byte was written. False, with
+// the target untouched and no temporary file left, on any failure.
 bool writeContainerFile (const juce::File& target, const SxPropertySet& set, const SxImageRgbaBytes* render);
 
 } // namespace corvane::container
