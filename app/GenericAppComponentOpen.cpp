@@ -14,6 +14,7 @@
 #include "effects/LayerManager.h"
 #include "effects/RandomSources.h"
 #include "effects/StaticImageLayer.h"
+#include "framework_changes/FileDrops.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
 #include "platform/MessageBoxes.h"
@@ -67,6 +68,7 @@ bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray& files
         if (endsWithAnyIgnoringCase (file, { "zhp", "JPG", "PNG", "JPEG", "TIF", "TIFF", getProjectFileExtension() }))
             return true;
 
+    corvane::forgetRefusedFileDrag (*this, files);
     return false;
 }
 
@@ -79,7 +81,10 @@ void GenericAppComponent::filesDropped (const juce::StringArray& files, int, int
 bool GenericAppComponentLayers::isInterestedInFileDrag (const juce::StringArray& files)
 {
     if (isHostMode (1))
+    {
+        corvane::forgetRefusedFileDrag (*this, files);
         return false;
+    }
 
     for (const auto& file : files)
         if (file.endsWithIgnoreCase (getProjectFileExtension()))

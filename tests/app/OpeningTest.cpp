@@ -216,6 +216,49 @@ TEST (Opening, OnlyTheFirstDroppedFileOpensAndAProjectGoesToOpenFile)
     EXPECT_EQ (component.opened, juce::StringArray ({ "one.png", "saved.zhp" }));
 }
 
+TEST (Opening, DropsOnTheWindowStillWorkAfterARefusedOne)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    auto* peer = test.window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto notes = folder.file ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not a picture"));
+    const auto first = writePicture (folder.file ("first.png"), 64, 48);
+    const auto second = writePicture (folder.file ("second.png"), 48, 64);
+
+    // As the window's drag and drop arrives: moves over the document view, then the
+    // drop, each drag at the same spot. Drops are delivered by a posted message, so a
+    // marker posted after one has run once it is handled.
+    const auto dropAt = peer->getComponent().getLocalPoint (component.getDocument(), component.getDocument()->getLocalBounds().getCentre());
+    const auto drop = [&] (const juce::File& file)
+    {
+        juce::ComponentPeer::DragInfo info;
+        info.files = { file.getFullPathName() };
+        info.position = dropAt;
+        peer->handleDragMove (info);
+        peer->handleDragDrop (info);
+
+        bool handled = false;
+        juce::MessageManager::callAsync ([&handled]
+                                         { handled = true; });
+        return runMessageLoopUntil ([&handled]
+                                    { return handled; },
+                                    hangGuardMs)
+               && test.waitForRenders();
+    };
+
+    // Each refused drop leaves what is open; each picture after one opens.
+    const std::pair<juce::File, juce::File> steps[] = { { notes, {} }, { first, first }, { notes, first }, { second, second } };
+    for (const auto& [dropped, shown] : steps)
+    {
+        ASSERT_TRUE (drop (dropped));
+        EXPECT_EQ (component.getPictureFile(), shown) << dropped.getFileName();
+    }
+}
+
 TEST (Opening, CommandLinePictureIsFittedAgainLater)
 {
     TempFolder folder;
