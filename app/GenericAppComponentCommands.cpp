@@ -254,6 +254,20 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
     if (entry->key != 0)
         result.addDefaultKeypress (entry->key, juce::ModifierKeys (entry->modifiers));
 
+    // The zoom buttons' tips name the plain keys: + (shifted or not, as keyboards
+    // have it) and -, on the main keys and the number pad.
+    if (commandID == zoomInCommand)
+    {
+        result.addDefaultKeypress ('+', {});
+        result.addDefaultKeypress ('+', juce::ModifierKeys (shift));
+        result.addDefaultKeypress (juce::KeyPress::numberPadAdd, {});
+    }
+    else if (commandID == zoomOutCommand)
+    {
+        result.addDefaultKeypress ('-', {});
+        result.addDefaultKeypress (juce::KeyPress::numberPadSubtract, {});
+    }
+
     bool active = true;
     switch (entry->rule)
     {
