@@ -792,7 +792,8 @@ public:
     juce::File getLastSentPicture() const { return lastSentPicture; }
 
     // Opens a web page or mail link through the launcher (no shell, http, https and
-    // mailto only); false when it was refused or nothing could be started.
+    // mailto only); false when it was refused or nothing could be started, and then
+    // the user is shown the address, which is put on the clipboard.
     bool openUrl (const juce::String& url) override;
     // The product's information page; empty in the shared shell.
     virtual juce::String getProductInfoUrl() const { return {}; }

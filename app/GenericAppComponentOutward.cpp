@@ -235,7 +235,22 @@ bool GenericAppComponentLayers::sendPictureToProgram (const juce::File& program)
 //==============================================================================
 bool GenericAppComponentLayers::openUrl (const juce::String& url)
 {
-    return corvane::platform::openUrl (url);
+    if (corvane::platform::openUrl (url))
+        return true;
+
+    // Without a program to open it the user still gets the address, to paste into
+    // one by hand.
+    if (corvane::platform::isWebOrMailLink (url))
+    {
+        const bool mail = url.startsWithIgnoreCase ("mailto:");
+        const auto address = mail ? url.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf ("?", false, false) : url;
+        juce::SystemClipboard::copyTextToClipboard (address);
+        showFailure (mail ? "Email" : "Web Page",
+                     juce::String (mail ? "No mail program could be started to write the mail." : "No web browser could be started to show the page.")
+                         + " The address is copied to the clipboard:\n" + address);
+    }
+
+    return false;
 }
 
 void GenericAppComponentLayers::showProductInfo()
@@ -356,6 +371,7 @@ void GenericAppComponentLayers::showAboutBox()
         rounded->addAndMakeVisible (label);
         label->setBounds (180, 55 + i * 30, 200, 24);
     }
+}
 }
 
 //==============================================================================

@@ -380,6 +380,54 @@ TEST (WebLinks, ButtonsAndRowsHandOverOneArgument)
         EXPECT_FALSE (component.openUrl (refused)) << refused;
 }
 
+TEST (WebLinks, WithoutALauncherTheUserGetsTheAddress)
+{
+    TempHome home;
+    TempFolder pictures, emptyPath;
+    ShareWindow ui (pictures.file ("none"));
+    auto& component = ui.component;
+    ASSERT_TRUE (ui.openPicture (writePicture (pictures.file ("in.png"), 32, 32)));
+
+    // No xdg-open anywhere on PATH.
+    struct PathWithout
+    {
+        explicit PathWithout (const juce::File& folder) { setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1); }
+        ~PathWithout() { setenv ("PATH", old.toRawUTF8(), 1); }
+        juce::String old { std::getenv ("PATH") };
+    } noLauncher (emptyPath.get());
+
+    struct Case
+    {
+        int item;
+        const char* address; // shown and copied
+    };
+    const Case cases[] = {
+        { 9, "https://zendriworks.example/newsletter-signup.html" },
+        { 8, maker::socialPageUrl },
+        { 10, "support@zendriworks.example" }, // the mail address, without the subject
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.item);
+        juce::SystemClipboard::copyTextToClipboard ("before");
+        component.failures.clear();
+        ASSERT_TRUE (ui.choose (c.item));
+        ASSERT_EQ (component.failures.size(), 1);
+        const auto& text = component.failures[0];
+        EXPECT_TRUE (text.contains ("could be started") && text.contains ("clipboard")) << text;
+        EXPECT_TRUE (text.endsWith ("\n" + juce::String (c.address))) << text;
+        EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), c.address);
+    }
+
+    // A link that is never handed on is not offered to the user either.
+    juce::SystemClipboard::copyTextToClipboard ("before");
+    component.failures.clear();
+    EXPECT_FALSE (component.openUrl ("javascript:alert(1)"));
+    EXPECT_TRUE (component.failures.isEmpty());
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "before");
+}
+
 TEST (WebLinks, NewsletterSignupReachesTheServer)
 {
     TempHome home;
