@@ -361,17 +361,27 @@ void GenericAppComponentLayers::showAboutBox()
     const float heights[] = { 20.0f, 14.0f, 14.0f };
     const char* names[] = { "aboutBoxName", "aboutBoxVersion", "aboutBoxMaker" };
 
+    // The card is drawn 30 pixels inside the box (its shadow has the rest): the texts
+    // end 10 pixels short of its right edge, each at the largest size that fits.
+    constexpr int textLeft = 180, textRight = 400 - 30 - 10;
+
     for (int i = 0; i < 3; ++i)
     {
         auto* label = new juce::Label (names[i], lines[i]);
         label->setComponentID (names[i]);
-        label->setFont (juce::Font (heights[i], i == 0 ? juce::Font::bold : juce::Font::plain));
         label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
         label->setInterceptsMouseClicks (false, false);
+        label->setMinimumHorizontalScale (1.0f);
+
+        juce::Font font (heights[i], i == 0 ? juce::Font::bold : juce::Font::plain);
+        const auto room = (float) (textRight - textLeft - label->getBorderSize().getLeftAndRight());
+        while (font.getHeight() > 8.0f && font.getStringWidthFloat (lines[i]) > room)
+            font.setHeight (font.getHeight() - 0.5f);
+        label->setFont (font);
+
         rounded->addAndMakeVisible (label);
-        label->setBounds (180, 55 + i * 30, 200, 24);
+        label->setBounds (textLeft, 55 + i * 30, textRight - textLeft, 24);
     }
-}
 }
 
 //==============================================================================

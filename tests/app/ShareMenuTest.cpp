@@ -475,6 +475,10 @@ TEST (AboutBox, ShowsTheProductAndClosesOnAClickOutside)
         auto* label = dynamic_cast<juce::Label*> (box->findChildWithID ("aboutBoxRounded") != nullptr ? box->findChildWithID ("aboutBoxRounded")->findChildWithID (id) : nullptr);
         ASSERT_NE (label, nullptr) << id;
         EXPECT_EQ (label->getText(), text);
+        // Whole and unsqueezed inside the card, which is drawn 30 pixels inside the box.
+        EXPECT_LE (label->getRight(), 400 - 30 - 5) << id;
+        EXPECT_LE (label->getFont().getStringWidthFloat (text) + (float) label->getBorderSize().getLeftAndRight(), (float) label->getWidth()) << id;
+        EXPECT_GE (label->getFont().getHeight(), 12.0f) << id;
     }
 
     // A second request while it is shown adds nothing.
