@@ -27,13 +27,30 @@ juce::Label* addButtonCaption (juce::Button& button, const juce::String& labelNa
     return label;
 }
 
+namespace
+{
+    // A caption made before its button has its size (a close button sized by its
+    // owner) would stay centred on the button's corner, cut to its last letters.
+    class CentredCaption : public juce::Label
+    {
+    public:
+        CentredCaption (const juce::String& name, const juce::String& text, float centreY) : juce::Label (name, text), relativeCentreY (centreY) {}
+
+        void centre() { setCentreRelative (0.5f, relativeCentreY); }
+        void parentSizeChanged() override { centre(); }
+
+    private:
+        const float relativeCentreY;
+    };
+} // namespace
+
 juce::Label* addCentredButtonCaption (juce::Button& button, const juce::String& labelName, const juce::String& text, float relativeCentreY)
 {
-    auto* label = new juce::Label (labelName, text);
+    auto* label = new CentredCaption (labelName, text, relativeCentreY);
     styleCaption (*label);
     label->setSize (190, 23);
     button.addAndMakeVisible (label);
-    label->setCentreRelative (0.5f, relativeCentreY);
+    label->centre();
     return label;
 }
 

@@ -132,7 +132,8 @@ namespace corvane
 juce::Label* addButtonCaption (juce::Button& button, const juce::String& labelName, const juce::String& text);
 
 // The same style on a 190 x 23 label centred on a point of the button given as
-// fractions of its size (the dialogs' image buttons).
+// fractions of its size (the dialogs' image buttons). It stays centred when the
+// button is sized later.
 juce::Label* addCentredButtonCaption (juce::Button& button, const juce::String& labelName, const juce::String& text, float relativeCentreY);
 
 // The framework image button settings every dialog button uses: pictures
