@@ -116,12 +116,20 @@ SxMainMenuButton::SxMainMenuButton (const juce::String& name, const juce::Image&
     setBackgroundImages (0.0f);
     setTooltip (tooltip);
 
-    auto* iconView = new SxImageComponent ({});
-    iconView->setImage (icon);
-    addAndMakeVisible (iconView);
-    iconView->setSize (icon.getWidth() / 2, icon.getHeight() / 2);
-    iconView->setCentrePosition (getWidth() / 2, getHeight() / 2);
-    iconView->setInterceptsMouseClicks (false, false);
+    auto* view = new SxImageComponent ({});
+    view->setImage (icon);
+    addAndMakeVisible (view);
+    view->setSize (icon.getWidth() / 2, icon.getHeight() / 2);
+    view->setCentrePosition (getWidth() / 2, getHeight() / 2);
+    view->setInterceptsMouseClicks (false, false);
+    iconView = view;
+}
+
+void SxMainMenuButton::enablementChanged()
+{
+    SxImageButton::enablementChanged();
+    if (iconView != nullptr)
+        iconView->setAlpha (isEnabled() ? 1.0f : disabledIconAlpha);
 }
 
 SxMainMenuButton::~SxMainMenuButton() { deleteAllChildren(); }

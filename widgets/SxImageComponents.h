@@ -66,13 +66,20 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void enablementChanged() override;
 
     bool notifyPressAndRelease = false;
     bool highlighted = false;
     bool pressed = false;
 
+    // A disabled button's icon is dimmed to this, as the framework dims the pictures
+    // of its own disabled image buttons (the background never shows then).
+    static constexpr float disabledIconAlpha = 0.35f;
+
 private:
     void setBackgroundImages (float opacity);
+
+    juce::Component* iconView = nullptr;
     void notifyMainComponent();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxMainMenuButton)
