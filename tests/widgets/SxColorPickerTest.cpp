@@ -4,6 +4,7 @@
 #include "widgets/SxCheckbox.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxPreferenceComponent.h"
+#include "widgets/SxSliderLookAndFeel.h"
 #include "widgets/SxSliderRows.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,40 @@ TEST_F (ChipFixture, RowShowsTheModelAndLaysOutItsChip)
     EXPECT_EQ (row->label->getText(), "Tone Color");
     EXPECT_EQ (row->picker->colour, juce::Colour (200, 160, 100));
     EXPECT_DOUBLE_EQ (row->slider->getValue(), 0.3);
+}
+
+TEST (SxColorSelector, TheComponentNamesAreReadableOnTheBubble)
+{
+    // Painted as the chip's call-out shows it: with the sliders' look, over the
+    // bubble's dark fill.
+    SxColorSelector selector;
+    selector.setLookAndFeel (corvane::getSharedSliderLookAndFeel());
+    selector.setSize (300, 300);
+    juce::Image image (juce::Image::RGB, 300, 300, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (58, 58, 58));
+        selector.paintEntireComponent (g, false);
+    }
+
+    for (auto* slider : selector.getComponentSliders())
+    {
+        if (! slider->isVisible())
+            continue;
+        SCOPED_TRACE (slider->getName().toStdString());
+        // "Red:" and the others are drawn right-aligned before their slider.
+        float darkest = 1.0f, brightest = 0.0f;
+        for (int y = slider->getY(); y < slider->getBottom(); ++y)
+            for (int x = 0; x < slider->getX() - 8; ++x)
+            {
+                const auto b = image.getPixelAt (x, y).getBrightness();
+                darkest = juce::jmin (darkest, b);
+                brightest = juce::jmax (brightest, b);
+            }
+        EXPECT_LT (darkest, 0.3f) << "background";
+        EXPECT_GT (brightest, 0.8f) << "caption";
+    }
+    selector.setLookAndFeel (nullptr);
 }
 
 TEST_F (ChipFixture, SelectorChangesReachTheModelLiveWhileTheCallOutIsOpen)
