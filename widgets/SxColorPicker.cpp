@@ -8,6 +8,7 @@
 #include "widgets/SxPanelComponent.h"
 #include "widgets/SxSliderLookAndFeel.h"
 
+#include <cmath>
 #include <cstring>
 
 using corvane::setBoundsFromExpression;
@@ -427,6 +428,14 @@ SxLabelColorPicker::SxLabelColorPicker (const juce::String& name, const juce::St
 }
 
 SxLabelColorPicker::~SxLabelColorPicker() { deleteAllChildren(); }
+
+int SxLabelColorPicker::getWidthForCaption() const
+{
+    // The label keeps its distance from the row's right edge whatever the width.
+    const auto border = label->getBorderSize();
+    const auto text = (int) std::ceil (label->getFont().getStringWidthFloat (label->getText()));
+    return getWidth() - label->getRight() + border.getRight() + text + border.getLeft();
+}
 
 void SxLabelColorPicker::colorChanged (juce::Button*, juce::uint32 newColour)
 {

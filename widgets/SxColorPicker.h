@@ -102,6 +102,10 @@ public:
 
     void setColorValuePointer (juce::uint8* value) { colorValue = value; }
 
+    // The narrowest width at which the caption, right-aligned beside the chip, shows
+    // whole (it is cut at the row's left edge below it).
+    int getWidthForCaption() const;
+
     void colorChanged (juce::Button* picker, juce::uint32 colour) override;
     void update() override;
     void buttonClicked (juce::Button*) override;

@@ -305,7 +305,26 @@ TEST_F (PreferencesFixture, FreshProfileDefaultsAndLayout)
     EXPECT_EQ (p.useImageLocationBox->getBounds(), juce::Rectangle<int> (25, 55, 180, 15));
     EXPECT_EQ (p.lastSavedLocationBox->getBounds(), juce::Rectangle<int> (25, 73, 180, 15));
     EXPECT_EQ (p.showTooltipsBox->getBounds(), juce::Rectangle<int> (25, 100, 180, 15));
-    EXPECT_EQ (p.colourRow->getBounds(), juce::Rectangle<int> (170, 52, 120, 35));
+    // The row keeps its chip where it was placed and grows to the left for its caption.
+    EXPECT_EQ (p.colourRow->getRight(), 290);
+    EXPECT_EQ (p.colourRow->getY(), 52);
+    EXPECT_EQ (p.colourRow->getHeight(), 35);
+    EXPECT_GE (p.colourRow->getWidth(), 120);
+    {
+        // The caption as painted: whole, so nothing bright on the row's first columns.
+        juce::Image image (juce::Image::RGB, p.colourRow->getWidth(), p.colourRow->getHeight(), true);
+        juce::Graphics g (image);
+        p.colourRow->paintEntireComponent (g, false);
+        int firstBright = -1;
+        for (int x = 0; x < image.getWidth() - 30 && firstBright < 0; ++x)
+            for (int y = 0; y < 23; ++y)
+                if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                {
+                    firstBright = x;
+                    break;
+                }
+        EXPECT_GE (firstBright, 2) << "the caption is cut at the row's edge";
+    }
 
     juce::Component* rebuild = nullptr;
     juce::Component* done = nullptr;
