@@ -176,6 +176,10 @@ void GenericAppComponent::enterModal (juce::Component* component, int allowAlert
 {
     alertSoundAllowed = allowAlertSound != 0;
 
+    // A tip of what the pop-up now covers would stay over it until the pointer moved.
+    if (tooltipWindow != nullptr)
+        tooltipWindow->hideTip();
+
     if (component != nullptr)
         component->enterModalState (false, nullptr, false);
 

@@ -112,6 +112,27 @@ TEST (MainInterface, TooltipWindowFollowsTheSetting)
     EXPECT_NE (component.getTooltipWindow(), nullptr);
 }
 
+TEST (MainInterface, APopUpTakesDownTheTipShowing)
+{
+    TempHome home;
+    UiWindow ui;
+    auto& component = ui.component;
+    auto* tips = component.getTooltipWindow();
+    ASSERT_NE (tips, nullptr);
+
+    // A tip is up (the grain chip's, say) when the pop-up it belongs to opens over it.
+    tips->displayTip (component.getScreenBounds().getCentre(), "Select a tone color");
+    ASSERT_TRUE (tips->isVisible());
+
+    juce::Component popUp;
+    component.addAndMakeVisible (popUp);
+    popUp.setBounds (10, 10, 100, 100);
+    component.enterModal (&popUp, 0);
+    EXPECT_FALSE (tips->isVisible());
+
+    component.exitModal (&popUp);
+}
+
 TEST (MainInterface, StartUpSnapshot)
 {
     TempHome home;
