@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework_changes/PointerCheck.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -49,6 +51,8 @@ private:
     GenericAppComponent* mainComponent = nullptr;
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     bool windowStateReady = false;
+    // The pointer's first report in the new window may be from before it was placed.
+    corvane::PointerPositionCheck pointerCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendriMainWindow)
 };
