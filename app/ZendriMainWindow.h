@@ -31,6 +31,9 @@ public:
     void moved() override;
     void resized() override;
     void closeButtonPressed() override;
+    // The window hands the keyboard focus on to the main component, where the key
+    // presses reach the command shortcuts.
+    void focusGained (FocusChangeType cause) override;
 
     // The first start's command line: a picture to open or a "-r" batch request.
     void handleCommandLine (const juce::String& commandLine);

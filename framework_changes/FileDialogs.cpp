@@ -217,6 +217,7 @@ juce::File showFileDialog (const juce::String& title,
     options.useNativeTitleBar = true;
     options.resizable = true;
 
+    const platform::ScopedFocusReturn focus;
     if (options.runModal() == 0)
         return {};
 
