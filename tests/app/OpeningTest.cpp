@@ -266,6 +266,7 @@ TEST (Opening, CommandLinePictureIsFittedAgainLater)
     auto& component = test.component;
 
     ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 800, 600), true));
+    EXPECT_TRUE (component.isTimerRunning (GenericAppComponent::fitPictureTimerId));
     // Moved away at once; the fit comes back by itself 1.5 s after the open.
     auto* document = component.getDocument();
     document->zoom = 3.0f;
@@ -280,7 +281,7 @@ TEST (Opening, CommandLinePictureIsFittedAgainLater)
     // Opened through the chooser or a drop, it stays where the user put it.
     ASSERT_TRUE (component.openFile (folder.file ("in.png"), false));
     document->zoom = 3.0f;
-    runMessageLoopFor (2000);
-    EXPECT_EQ (document->zoom, 3.0f);
+    EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::fitPictureTimerId)) << "no later fit is coming";
     ASSERT_TRUE (test.waitForRenders());
+    EXPECT_EQ (document->zoom, 3.0f);
 }

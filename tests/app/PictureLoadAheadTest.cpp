@@ -8,6 +8,20 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef CORVANE_LEAK_CHECKED
+#define CORVANE_LEAK_CHECKED 0
+#endif
+#if CORVANE_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace corvane;
 
 namespace
@@ -85,10 +99,20 @@ TEST (PictureLoadAhead, ALoadNobodyTakesEndsWithItsOwner)
     const auto file = folder.file ("in.jpg");
     writeJpeg (file, 300, 200);
 
-    // The sanitizers' leak check sees a picture left behind.
-    PictureLoadAhead ahead;
-    ahead.start (file);
-    ahead.start (file);
+#if CORVANE_LEAK_CHECKED
+    // Whatever was allocated so far is still reachable, so a leak found after the scope
+    // is what the two loads left behind.
+    ASSERT_EQ (__lsan_do_recoverable_leak_check(), 0);
+    {
+        // The second start waits for the first; the owner's end waits for the second.
+        PictureLoadAhead ahead;
+        ahead.start (file);
+        ahead.start (file);
+    }
+    EXPECT_EQ (__lsan_do_recoverable_leak_check(), 0) << "a picture or its buffer was left behind";
+#else
+    GTEST_SKIP() << "needs the leak checker of the sanitizer build";
+#endif
 }
 
 TEST (PictureLoadAhead, APictureDecodedIntoAPreparedBufferIsTheOneTheFileGives)

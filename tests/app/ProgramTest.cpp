@@ -17,6 +17,17 @@ juce::File settingsFileIn (const corvane::test::TempHome& home)
 {
     return home.getConfigFolder().getChildFile (product).getChildFile (product + ".plist");
 }
+
+// Waits until the program's window is placed (it writes the window state then), or
+// until the program has ended; true when the window is up.
+bool waitForWindow (ChildProcess& child, const corvane::test::TempHome& home)
+{
+    const auto settings = settingsFileIn (home);
+    return corvane::test::runMessageLoopUntil ([&]
+                                               { return settings.loadFileAsString().contains ("windowSavedState") || ! child.isRunning(); },
+                                               corvane::test::hangGuardMs)
+           && child.isRunning();
+}
 } // namespace
 
 TEST (Program, BatchWithAMissingInputFailsWithoutAWindow)
@@ -32,7 +43,7 @@ TEST (Program, BatchWithAMissingInputFailsWithoutAWindow)
     for (const auto& line : lines)
     {
         ChildProcess child (line, home.getHome());
-        ASSERT_TRUE (child.waitForExit (20000)) << "the program kept running";
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the program kept running";
         EXPECT_NE (child.getExitCode(), 0);
         EXPECT_TRUE (child.getStderr().contains ("does not exist")) << child.getStderr();
         EXPECT_FALSE (out.exists());
@@ -45,17 +56,12 @@ TEST (Program, StartsAndQuitsCleanlyOnRequest)
     ChildProcess child ({ CORVANE_APP_PATH }, home.getHome());
 
     // The window state is written as soon as the window is placed.
-    const auto settings = settingsFileIn (home);
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! settings.loadFileAsString().contains ("windowSavedState") && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
-
-    ASSERT_TRUE (child.isRunning()) << child.getStderr();
+    ASSERT_TRUE (waitForWindow (child, home)) << child.getStderr();
     child.sendSignal (SIGTERM);
-    ASSERT_TRUE (child.waitForExit (20000));
+    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (child.getExitCode(), 0) << child.getStderr();
 
-    const auto values = corvane::test::readPropertiesXml (settings);
+    const auto values = corvane::test::readPropertiesXml (settingsFileIn (home));
     EXPECT_EQ (values["lastVersionNumber"], "132613");
     EXPECT_EQ (values["freshProject"], "1");
     EXPECT_TRUE (values["windowSavedState"].isNotEmpty());
@@ -66,27 +72,23 @@ TEST (Program, ASecondStartHandsOverAndLeaves)
     corvane::test::TempHome home;
     ChildProcess first ({ CORVANE_APP_PATH }, home.getHome());
 
-    const auto settings = settingsFileIn (home);
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! settings.loadFileAsString().contains ("windowSavedState") && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
-    ASSERT_TRUE (first.isRunning()) << first.getStderr();
+    ASSERT_TRUE (waitForWindow (first, home)) << first.getStderr();
 
     const auto picture = home.getHome().getChildFile ("photo.jpg");
     picture.create();
 
     ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
-    ASSERT_TRUE (second.waitForExit (10000));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
 
     ChildProcess batch ({ CORVANE_APP_PATH, "-r", picture.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
-    ASSERT_TRUE (batch.waitForExit (10000));
+    ASSERT_TRUE (batch.waitForExit (corvane::test::hangGuardMs));
     EXPECT_NE (batch.getExitCode(), 0);
     EXPECT_TRUE (batch.getStderr().contains ("another instance is running; batch not run")) << batch.getStderr();
 
     EXPECT_TRUE (first.isRunning());
     first.sendSignal (SIGTERM);
-    ASSERT_TRUE (first.waitForExit (20000));
+    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
 }
 
@@ -139,24 +141,20 @@ TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
     corvane::test::TempHome home;
     ChildProcess app ({ CORVANE_APP_PATH }, home.getHome());
 
-    const auto settings = settingsFileIn (home);
-    auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! settings.loadFileAsString().contains ("windowSavedState") && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
-    ASSERT_TRUE (app.isRunning()) << app.getStderr();
+    ASSERT_TRUE (waitForWindow (app, home)) << app.getStderr();
 
     const auto dumps = home.getConfigFolder().getChildFile ("ZendriWorksCommon/CrashDumps");
     app.sendSignal (SIGSEGV);
 
     // The program waits for its message process; close that once it is up.
     pid_t message = 0;
-    deadline = juce::Time::getMillisecondCounter() + 20000;
-    while ((message = findChildWithArgument (app.getPid(), "--corvane-crash-message")) == 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
+    corvane::test::runMessageLoopUntil ([&]
+                                        { return (message = findChildWithArgument (app.getPid(), "--corvane-crash-message")) != 0 || ! app.isRunning(); },
+                                        corvane::test::hangGuardMs);
     ASSERT_NE (message, 0) << "no message process";
 
     ::kill (message, SIGTERM);
-    ASSERT_TRUE (app.waitForExit (20000));
+    ASSERT_TRUE (app.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (app.getTermSignal(), SIGSEGV);
 
     const auto files = dumps.findChildFiles (juce::File::findFiles, false);
