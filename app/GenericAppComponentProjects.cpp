@@ -88,6 +88,18 @@ juce::File GenericAppComponent::chooseProjectSaveFile (const juce::File& suggest
     return corvane::showFileDialog ("Save Project Location", suggested, "*." + getProjectFileExtension() + ";", true, true);
 }
 
+juce::File GenericAppComponent::chooseProjectToOpen()
+{
+    return corvane::showFileDialog ("Image Selection", juce::File(), "*" + getProjectFileExtension() + ";", false, false);
+}
+
+void GenericAppComponentLayers::chooseAndOpenProject()
+{
+    const auto file = chooseProjectToOpen();
+    if (file != juce::File())
+        openProject (file);
+}
+
 corvane::platform::Answer GenericAppComponent::askToSaveChanges()
 {
     return corvane::platform::askYesNoCancel ("Save Image?", "You have unsaved changes. Would you like to save?", corvane::platform::MessageIcon::none);
@@ -298,13 +310,7 @@ void GenericAppComponent::openProject (const juce::File& file)
             if (auto* layer = layerManager->getLayer (i))
                 layer->releaseUI();
 
-        // The app list owns its effects: they leave the stack without being deleted.
-        for (auto& app : apps)
-            for (auto* effectLayer : app.effects)
-                if (layerManager->findLayer (effectLayer) < layerManager->getNumLayers())
-                    layerManager->detachLayer (effectLayer);
-
-        layerManager->clearLayers (true, true);
+        clearLayerStack (true);
 
         fullPicture = std::move (info.picture);
         workingPicture = std::move (working);
@@ -353,7 +359,7 @@ void GenericAppComponent::openProject (const juce::File& file)
         layerManager->loadDocument (set, this, {}, true);
         refreshLayerPanel();
         if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected != getPictureLayer())
-            showLayerControls (*selected);
+            layerSelected (selected);
     }
     else
     {
@@ -390,27 +396,13 @@ void GenericAppComponent::openProject (const juce::File& file)
     requestRender();
 }
 
-void GenericAppComponent::showLayerControls (Layer& layer)
+void GenericAppComponent::clearLayerStack (bool all)
 {
-    layerSelected (&layer);
+    // The app list owns its effects: they leave the stack without being deleted.
+    for (auto& app : apps)
+        for (auto* effectLayer : app.effects)
+            if (layerManager->findLayer (effectLayer) < layerManager->getNumLayers())
+                layerManager->detachLayer (effectLayer);
 
-    if (mainTabController == nullptr)
-        return;
-
-    detachTabPages();
-    mainTabController->layer = &layer;
-
-    if (effectTitleLabel != nullptr)
-        effectTitleLabel->setText ((isMultiLayerMode() ? "ADJUST : " : "") + layer.getTypeName(), juce::dontSendNotification);
-
-    for (auto* page : layer.getTabPages())
-        mainTabController->addTab (page);
-
-    mainTabController->layoutTabStrip();
-    mainTabController->selectTab (layer.getCurrentTabIndex(), false);
-
-    if (usesToolTabs())
-        showEffectToolTabs (layer);
-    else
-        showEffectTools (layer);
+    layerManager->clearLayers (all, true);
 }
