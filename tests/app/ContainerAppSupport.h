@@ -97,6 +97,7 @@ public:
     }
 
     bool asksToSaveBeforeOpening() const override { return asksBeforeOpening; }
+    juce::StringArray getPresetPackNames() const override { return packNames; }
 
     void multiLayerPresetHook (bool rebuilt) override { hookCalls.add (rebuilt ? "rebuilt" : "start"); }
 
@@ -121,7 +122,7 @@ public:
     const bool multiLayer, wholeConfiguration;
     LevelLayer* level = nullptr;
     bool replaceAnswer = true, asksBeforeOpening = false;
-    juce::StringArray confirmations, hookCalls;
+    juce::StringArray confirmations, hookCalls, packNames;
     corvane::platform::Answer saveAnswer = corvane::platform::Answer::no;
     int saveQuestions = 0, projectChoosers = 0;
     juce::File projectTarget, suggestedProject;

@@ -6,7 +6,10 @@
 
 #include "effects/LayerStoredSets.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/ContentPackBuilder.h"
+#include "image/ContentPackOverride.h"
 #include "image/SafeXml.h"
+#include "image/SxContentPack.h"
 #include "presets/LayersPanel.h"
 #include "widgets/SxAlertComponent.h"
 
@@ -269,4 +272,168 @@ TEST (MultiLayerRoad, FromTheStoredLayersToTheReopenedProject)
     ASSERT_NE (stack.getSelectedLayer(), nullptr);
     road.expectPanelShows (*stack.getSelectedLayer());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST (MultiLayerRoad, PresetFormsAndTheLayerLimit)
+{
+    enum Outcome
+    {
+        adds,
+        replaces,
+        unchanged
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* fileName;
+        juce::String text;
+        int layersBefore;
+        Outcome outcome;
+        std::vector<StackLayer> layers;
+        bool refused;
+    };
+
+    SxPropertySet ownSettings;
+    ownSettings.setInt ("level", 70);
+    const auto two = xmlText (storedLayers ({ { "LevelLayer", 71 }, { "LevelToolLayer", 72 } }, 1));
+
+    const std::vector<Case> cases {
+        { "an effect's own settings: a layer of the selected layer's class", "Own.pre", xmlText (ownSettings), 2, adds, { { "LevelToolLayer", 70 } }, false },
+        { "two stored layers onto eight", "Two.pre", two, 8, adds, { { "LevelLayer", 71 }, { "LevelToolLayer", 72 } }, false },
+        { "two stored layers onto nine", "Two.pre", two, 9, unchanged, {}, true },
+        { "a preset in a \"Layer_Presets\" folder replaces the stack", "Layer_Presets/Pair.pre", xmlText (storedLayers ({ { "LevelLayer", 73 } }, 0)), 9, replaces, { { "LevelLayer", 73 } }, false },
+        { "a layer preset of eleven layers", "Many.prel", xmlText (storedLayers (std::vector<StoredLayer> (11, { "LevelLayer", 1 }), 0)), 1, unchanged, {}, true },
+        { "a layer preset of no layers", "None.prel", xmlText (storedLayers ({}, 0)), 3, unchanged, {}, false },
+        { "plain text", "Text.pre", "not a preset\n", 3, unchanged, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder folder;
+        Road road;
+        auto& stack = road.stack();
+        ASSERT_TRUE (road.open (folder.file ("in.png")));
+        while (stack.getNumLayers() - 1 < c.layersBefore)
+            road.component.addLayerOfStyle (1);
+        ASSERT_TRUE (road.waitForRenders());
+        road.panel().selectRow (road.panel().getRows().back(), false, false);
+        const auto before = stackOf (stack);
+
+        const auto preset = folder.file (c.fileName);
+        ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+        ASSERT_TRUE (preset.replaceWithText (c.text));
+        ASSERT_TRUE (road.choosePreset (preset));
+
+        auto expected = c.outcome == replaces ? std::vector<StackLayer>() : before;
+        if (c.outcome != unchanged)
+            expected.insert (expected.end(), c.layers.begin(), c.layers.end());
+        EXPECT_EQ (stackOf (stack), expected);
+
+        EXPECT_EQ (road.component.findChildWithName (GenericAppComponent::tooManyLayersAlertName) != nullptr, c.refused);
+        if (c.outcome != unchanged)
+            road.expectPanelShows (*stack.getSelectedLayer());
+    }
+}
+
+TEST (MultiLayerRoad, ARandomEffectIsAPresetOfAPresetPack)
+{
+    // The pack offers one preset among other items.
+    corvane::ContentPackBuilder builder (1);
+    const auto presetText = xmlText (storedLayers ({ { "LevelToolLayer", 81 } }, 1));
+    builder.addItem ("Looks", "Looks\\Warm.pre", juce::MemoryBlock (presetText.toRawUTF8(), presetText.getNumBytesAsUTF8()));
+    builder.addItem ("Looks", "Looks\\Warm.jpg", juce::MemoryBlock (16, true));
+    juce::TemporaryFile packFile (".bin");
+    ASSERT_TRUE (builder.writeTo (packFile.getFile()));
+    SxContentPack::ScopedPackFile pack (packFile.getFile());
+
+    TempFolder folder;
+    Road road;
+    auto& component = road.component;
+    ASSERT_TRUE (road.open (folder.file ("in.png")));
+    const auto before = stackOf (road.stack());
+
+    // Without pack names nothing happens.
+    component.selectRandomEffect();
+    ASSERT_TRUE (road.waitForRenders());
+    EXPECT_EQ (stackOf (road.stack()), before);
+
+    component.packNames = { "Looks" };
+    component.selectRandomEffect();
+    ASSERT_TRUE (road.waitForRenders());
+    auto after = before;
+    after.push_back ({ "LevelToolLayer", 81 });
+    EXPECT_EQ (stackOf (road.stack()), after);
+    road.expectPanelShows (*road.stack().getSelectedLayer());
+    EXPECT_EQ (component.getChosenPresetFile(), corvane::platform::getProductFolder (component.getProductName()).getChildFile ("EffectPresets/Warm.pre"));
+}
+
+TEST (MultiLayerRoad, StoredDefaultsOnlyWhileStoredAndSwitchedOn)
+{
+    const auto stored = xmlText (storedLayers ({ { "LevelToolLayer", 91 }, { "LevelToolLayer", 92 } }, 1));
+    const std::vector<StackLayer> defaults { { "LevelToolLayer", 91 }, { "LevelToolLayer", 92 } };
+
+    struct Case
+    {
+        const char* what;
+        bool whole, reset;
+    };
+
+    for (const auto& c : { Case { "stored and switched on", true, false }, Case { "reset first", true, true }, Case { "switched off", false, false } })
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder folder;
+        ContainerWindow window (true, c.whole);
+        auto& component = window.component;
+        corvane::settings::startupLayerSettings.write (*component.getUserSettings(), stored);
+        if (c.reset)
+            component.resetDefaultSettings();
+
+        ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 40, 30), false) && window.waitForRenders());
+        const auto layers = stackOf (*component.getLayerManager());
+        if (c.whole && ! c.reset)
+        {
+            EXPECT_EQ (layers, defaults);
+        }
+        else
+        {
+            // The app's first effect, with its own random settings.
+            ASSERT_EQ (layers.size(), 1u);
+            EXPECT_EQ (layers.front().className, "LevelLayer");
+        }
+
+        // One undo state: the stack as the picture opened.
+        EXPECT_EQ (component.getUndoHistory().getTopIndex(), 0);
+    }
+}
+
+TEST (DefaultSettings, OneEffectStoresItsSettingsAndSaysSo)
+{
+    TempFolder folder;
+    ContainerWindow window;
+    auto& component = window.component;
+    ASSERT_TRUE (window.openPicture (folder, 17));
+
+    component.saveStartupLayerSettings();
+    const auto xml = corvane::parseUntrustedXml (corvane::settings::startupLayerSettings.read (*component.getUserSettings()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "startupLayerSettings");
+    SxPropertySet set;
+    set.fromXml (xml.get());
+    EXPECT_EQ (set.getIntValue ("level", -1), 17);
+    EXPECT_EQ (component.getPresetPreviewThread(), nullptr);
+
+    ASSERT_TRUE (component.isTimerRunning (GenericAppComponent::defaultSettingsMessageTimerId));
+    juce::String title;
+    {
+        ModalDriver<juce::AlertWindow> driver ([&] (juce::AlertWindow& box)
+                                               {
+                                                   title = box.getName();
+                                                   box.exitModalState (0); });
+        component.timerCallback (GenericAppComponent::defaultSettingsMessageTimerId);
+        EXPECT_TRUE (driver.acted());
+    }
+    EXPECT_EQ (title, "Default Settings");
+    EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::defaultSettingsMessageTimerId));
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace corvane::test;
 
 namespace
@@ -250,4 +252,49 @@ TEST_F (ProductUi, PanelSessionDisablesTheStripAndEditModeKeepsItUsable)
     strip().showEditDecorations();
     EXPECT_FALSE (strip().isInEditMode());
     EXPECT_TRUE (component.areMainControlsEnabled());
+}
+
+TEST (PresetFiles, TheTwoTextFormsAsTheyRead)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::String> text; // none: no file
+        juce::String level; // the XML form's value
+        juce::StringArray lines;
+    };
+
+    SxPropertySet set;
+    set.setInt ("level", 5);
+    const auto xml = set.toXml()->toString();
+
+    const Case cases[] = {
+        { "XML", xml, "5", {} },
+        { "XML after a byte-order mark", juce::String::fromUTF8 ("\xef\xbb\xbf") + xml, "5", {} },
+        { "text with three kinds of line end", juce::String ("one\r\ntwo\rthree\nfour"), {}, { "one", "two", "three", "four" } },
+        { "an empty file", juce::String(), {}, {} },
+        { "no file", std::nullopt, {}, {} },
+    };
+
+    TempHome home;
+    TempFolder folder;
+    CorvaneBWAppComponent component;
+    component.initialiseSettings();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.file ("preset.pre");
+        file.deleteFile();
+        if (c.text.has_value())
+        {
+            juce::FileOutputStream out (file);
+            out.write (c.text->toRawUTF8(), c.text->getNumBytesAsUTF8());
+        }
+
+        EXPECT_EQ (component.loadPropertySetFromXmlFile (file).getValue ("level", {}), c.level);
+        EXPECT_EQ (component.loadPropertySetFromFile (file), c.lines);
+    }
+
+    component.shutdown();
 }
