@@ -437,3 +437,29 @@ TEST (DefaultSettings, OneEffectStoresItsSettingsAndSaysSo)
     EXPECT_EQ (title, "Default Settings");
     EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::defaultSettingsMessageTimerId));
 }
+
+TEST (MultiLayerRoad, AProjectChooserClosedWithoutAChoiceOpensNothing)
+{
+    TempFolder folder;
+    Road road;
+    auto& component = road.component;
+    ASSERT_TRUE (road.open (folder.file ("in.png")));
+    const auto before = stackOf (road.stack());
+    const auto picture = component.getPictureFile();
+
+    ModalDriver<juce::DialogWindow> driver ([] (juce::DialogWindow& dialog)
+                                            {
+                                                auto* cancel = findDescendant<juce::TextButton> (dialog, [] (juce::TextButton& b)
+                                                                                                 { return b.getButtonText() == "Cancel"; });
+                                                if (cancel != nullptr)
+                                                    cancel->triggerClick();
+                                                else
+                                                    dialog.exitModalState (0); });
+    component.chooseAndOpenProject();
+    EXPECT_TRUE (driver.acted());
+    ASSERT_TRUE (road.waitForRenders());
+    EXPECT_EQ (stackOf (road.stack()), before);
+    EXPECT_EQ (component.getPictureFile(), picture);
+    EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
+    EXPECT_EQ (component.saveQuestions, 0);
+}

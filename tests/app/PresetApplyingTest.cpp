@@ -254,6 +254,45 @@ TEST_F (ProductUi, PanelSessionDisablesTheStripAndEditModeKeepsItUsable)
     EXPECT_TRUE (component.areMainControlsEnabled());
 }
 
+TEST_F (ProductUi, ThePanelReachesItsStrip)
+{
+    auto& panel = presetPanel();
+
+    // The highlight of the applied preset, and hidden again.
+    EXPECT_FALSE (panel.isStripHighlightShown());
+    strip().buttonClicked (strip().getButtons()[3]);
+    EXPECT_TRUE (panel.isStripHighlightShown());
+    panel.hideStripHighlight();
+    EXPECT_FALSE (panel.isStripHighlightShown());
+    ASSERT_TRUE (waitForRenders());
+
+    // Edit mode, through the panel.
+    panel.toggleStripEditMode();
+    EXPECT_TRUE (panel.isStripInEditMode());
+    EXPECT_TRUE (strip().isInEditMode());
+    panel.toggleStripEditMode();
+    EXPECT_FALSE (panel.isStripInEditMode());
+
+    // The second enable switch also reaches the strip; the first leaves it on.
+    panel.setEnabledIncludingStrip (false);
+    EXPECT_FALSE (strip().isEnabled());
+    EXPECT_FALSE (panel.acceptsTileChoices());
+    panel.setEnabledIncludingStrip (true);
+    EXPECT_TRUE (strip().isEnabled());
+    panel.setEnabled (false);
+    EXPECT_TRUE (strip().isEnabled());
+    panel.setEnabled (true);
+
+    // The app menu: a dismissed menu changes nothing, item n is app n - 1.
+    component.addApp ("Second", {});
+    ASSERT_EQ (component.getCurrentAppIndex(), 1);
+    panel.appMenuChosen (0);
+    EXPECT_EQ (component.getCurrentAppIndex(), 1);
+    panel.appMenuChosen (1);
+    EXPECT_EQ (component.getCurrentAppIndex(), 0);
+    ASSERT_TRUE (waitForRenders());
+}
+
 TEST (PresetFiles, TheTwoTextFormsAsTheyRead)
 {
     struct Case

@@ -42,6 +42,8 @@ public:
     }
 
     std::set<int> heldKeys;
+
+    SxTabSegmentController* getTabRow() const noexcept { return tabSegmentController; }
 };
 
 // The main component with its whole user interface in a 1024 x 601 window, as the
