@@ -13,7 +13,6 @@
 #include "framework_changes/MessageLoopQuit.h"
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
-#include "image/SxImageAlphaByte.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
 #include "presets/PresetManager.h"
@@ -245,20 +244,6 @@ juce::String GenericAppComponent::getCurrentAppName() const
 juce::Image GenericAppComponent::getCurrentAppIcon() const
 {
     return juce::isPositiveAndBelow (currentApp, (int) apps.size()) ? apps[(size_t) currentApp].icon : juce::Image();
-}
-
-void GenericAppComponent::combineWithHostSelection (SxImageRgbaBytes* result, const SxImageRgbaBytes* source, const SxImageAlphaByte* mask)
-{
-    if (! isHostMode (1) || result == nullptr || source == nullptr || mask == nullptr)
-        return;
-
-    // Outside the selection the result keeps its own pixels.
-    if (source->getWidth() != result->getWidth() || source->getHeight() != result->getHeight()
-        || mask->getWidth() != result->getWidth() || mask->getHeight() != result->getHeight())
-        return;
-
-    result->compositeThroughMask (source, mask);
-    result->multiplyAlphaFrom (source);
 }
 
 const GenericAppComponent::App* GenericAppComponent::getCurrentApp() const

@@ -253,6 +253,8 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
     if (resetToDefaults && settings != nullptr)
         corvane::settings::freshProject.write (*settings, true);
 
+    fitHostSelectionTo (*working);
+
     if (sharpensWorkingPicture())
         sharpenWorkingPicture (*working);
 

@@ -6,7 +6,6 @@
 #include "effects/LayerFactory.h"
 #include "effects/LayerManager.h"
 #include "framework_changes/SettingsFile.h"
-#include "image/SxImageAlphaByte.h"
 #include "platform/PlatformFolders.h"
 #include "support/PropertiesXml.h"
 #include "support/TempHome.h"
@@ -319,66 +318,3 @@ TEST (MainComponent, AnswersTheToolkitsHostQuestions)
     component.shutdown();
 }
 
-TEST (MainComponent, HostSelectionCombinesOnlyInHostMode)
-{
-    // A component whose host mode the test sets.
-    struct HostComponent : CorvaneBWAppComponent
-    {
-        void setHostMode (int mode) { hostMode = mode; }
-    };
-
-    const auto filled = [] (int width, SxRgbaPixel pixel)
-    {
-        corvane::Retained<SxImageRgbaBytes> picture (new SxImageRgbaBytes (width, 1));
-        for (int x = 0; x < width; ++x)
-            picture->getLinePointer (0)[x] = pixel;
-        return picture;
-    };
-
-    struct Case
-    {
-        const char* what;
-        int mode, maskWidth;
-        bool combines;
-    };
-
-    const Case cases[] = {
-        { "stand-alone", 0, 2, false },
-        { "an exchange host", 2, 2, true },
-        { "an external editor", 4, 2, true },
-        { "a mask of another size", 2, 3, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        HostComponent component;
-        component.setHostMode (c.mode);
-
-        const SxRgbaPixel original (255, 10, 20, 30), rendered (255, 200, 210, 220);
-        auto result = filled (2, original);
-        auto source = filled (2, rendered);
-        // A render that made the right pixel half transparent.
-        source->getLinePointer (0)[1].a = 128;
-        SxImageAlphaByte mask (c.maskWidth, 1);
-        mask.setValue (255, 0, 0);
-        mask.setValue (0, 1, 0);
-
-        component.combineWithHostSelection (result.get(), source.get(), &mask);
-
-        const auto* out = result->getLinePointer (0);
-        if (c.combines)
-        {
-            // Inside the selection the render, outside it the original; alpha times the render's.
-            EXPECT_EQ (out[0].r, rendered.r);
-            EXPECT_EQ (out[1].r, original.r);
-            EXPECT_EQ (out[1].a, 128);
-        }
-        else
-        {
-            EXPECT_EQ (out[0].r, original.r);
-            EXPECT_EQ (out[0].a, original.a);
-        }
-        EXPECT_EQ (out[1].g, original.g);
-    }
-}
