@@ -752,6 +752,12 @@ protected:
     // Empties the stack (all) or all but the picture layer; the app list's effects
     // are detached, every other layer is deleted. The caller holds the stack lock.
     void clearLayerStack (bool all);
+    // The effect panel lets go of the shown pages and every layer above the picture
+    // takes its controls down.
+    void releaseLayerControls();
+    // A new picture layer of the working picture on the emptied stack; the app's
+    // effects report to this component and, when told, take the picture.
+    void startStackWithWorkingPicture (bool tellEffects);
     // Several layers: a layer preset's set replaces the stack, an effect preset's
     // layers go on top; a preset that would pass the layer limit changes nothing and
     // raises the "Too Many Layers" alert.

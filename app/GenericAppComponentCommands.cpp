@@ -499,10 +499,7 @@ void GenericAppComponent::layerSelected (Layer* layer)
         return;
 
     // The controller lets go of the pages before their layers delete them.
-    detachTabPages();
-    for (int i = 1; i < layerManager->getNumLayers(); ++i)
-        if (auto* each = layerManager->getLayer (i))
-            each->releaseUI();
+    releaseLayerControls();
 
     if (layer == nullptr)
     {

@@ -325,24 +325,13 @@ void GenericAppComponent::setUpLayersForNewImage (corvane::Retained<SxImageRgbaB
         // The old layers' pages and tools go first, then the layers themselves; no
         // pass may run meanwhile.
         const auto stackLock = layerManager->lockStack();
-        detachTabPages();
-        for (int i = 1; i < layerManager->getNumLayers(); ++i)
-            if (auto* layer = layerManager->getLayer (i))
-                layer->releaseUI();
-
+        releaseLayerControls();
         if (subToolInside != nullptr)
             subToolInside->deleteAllChildren();
 
         clearLayerStack (true);
         std::swap (workingPicture, working);
-
-        auto pictureLayer = std::make_unique<StaticImageLayer>();
-        pictureLayer->setPicture (workingPicture.get());
-        layerManager->appendLayer (pictureLayer.release());
-
-        for (auto& app : apps)
-            for (auto* effectLayer : app.effects)
-                effectLayer->setLayerCallback (this);
+        startStackWithWorkingPicture (false);
     }
 
     setDocumentImage (workingPicture.get());

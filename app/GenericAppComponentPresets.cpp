@@ -206,11 +206,7 @@ void GenericAppComponent::applyMultiLayerPreset (const SxPropertySet& chosen, bo
     {
         // The pages and tools of the layers being replaced go before their layers.
         const auto stackLock = layerManager->lockStack();
-        detachTabPages();
-        for (int i = 1; i < layerManager->getNumLayers(); ++i)
-            if (auto* layer = layerManager->getLayer (i))
-                layer->releaseUI();
-
+        releaseLayerControls();
         if (layerPreset)
             clearLayerStack (false);
     }

@@ -319,18 +319,7 @@ void GenericAppComponent::openProject (const juce::File& file)
         pictureResolutionX = info.resolutionX;
         pictureResolutionY = info.resolutionY;
 
-        auto pictureLayer = std::make_unique<StaticImageLayer>();
-        pictureLayer->setPicture (workingPicture.get());
-        layerManager->appendLayer (pictureLayer.release());
-
-        for (auto& app : apps)
-        {
-            for (auto* effectLayer : app.effects)
-            {
-                effectLayer->setLayerCallback (this);
-                effectLayer->imageChanged (workingPicture.get(), false);
-            }
-        }
+        startStackWithWorkingPicture (true);
     }
 
     renderedPicture = nullptr;
@@ -407,4 +396,29 @@ void GenericAppComponent::clearLayerStack (bool all)
                 layerManager->detachLayer (effectLayer);
 
     layerManager->clearLayers (all, true);
+}
+
+void GenericAppComponent::releaseLayerControls()
+{
+    detachTabPages();
+    for (int i = 1; i < layerManager->getNumLayers(); ++i)
+        if (auto* layer = layerManager->getLayer (i))
+            layer->releaseUI();
+}
+
+void GenericAppComponent::startStackWithWorkingPicture (bool tellEffects)
+{
+    auto pictureLayer = std::make_unique<StaticImageLayer>();
+    pictureLayer->setPicture (workingPicture.get());
+    layerManager->appendLayer (pictureLayer.release());
+
+    for (auto& app : apps)
+    {
+        for (auto* effectLayer : app.effects)
+        {
+            effectLayer->setLayerCallback (this);
+            if (tellEffects)
+                effectLayer->imageChanged (workingPicture.get(), false);
+        }
+    }
 }

@@ -317,4 +317,3 @@ TEST (MainComponent, AnswersTheToolkitsHostQuestions)
     EXPECT_TRUE (corvane::isQuitRequested());
     component.shutdown();
 }
-

@@ -123,18 +123,19 @@ struct Road : ContainerWindow
         EXPECT_EQ (component.getShownTools() != nullptr, hasTools) << layer.getTypeName();
     }
 
-    // The "Default Settings" box of timer 4001: its title, and closed.
-    juce::String defaultSettingsMessage()
-    {
-        juce::String title;
-        ModalDriver<juce::AlertWindow> driver ([&] (juce::AlertWindow& box)
-                                               {
-                                                   title = box.getName();
-                                                   box.exitModalState (0); });
-        component.timerCallback (GenericAppComponent::defaultSettingsMessageTimerId);
-        return title;
-    }
 };
+
+// Timer 4001's message box: its title, once it has been shown and closed.
+juce::String defaultSettingsMessage (GenericAppComponent& component)
+{
+    juce::String title;
+    ModalDriver<juce::AlertWindow> driver ([&] (juce::AlertWindow& box)
+                                           {
+                                               title = box.getName();
+                                               box.exitModalState (0); });
+    component.timerCallback (GenericAppComponent::defaultSettingsMessageTimerId);
+    return title;
+}
 } // namespace
 
 TEST (MultiLayerRoad, FromTheStoredLayersToTheReopenedProject)
@@ -224,7 +225,7 @@ TEST (MultiLayerRoad, FromTheStoredLayersToTheReopenedProject)
     ASSERT_NE (storedNow, nullptr);
     EXPECT_EQ (storedNow->getTagName(), "startupLayerSettings");
     EXPECT_TRUE (component.isTimerRunning (GenericAppComponent::defaultSettingsMessageTimerId));
-    EXPECT_EQ (road.defaultSettingsMessage(), "Default Settings");
+    EXPECT_EQ (defaultSettingsMessage (component), "Default Settings");
 
     ASSERT_TRUE (road.open (folder.file ("second.png")));
     EXPECT_EQ (stackOf (stack), (std::vector<StackLayer> { { "LevelToolLayer", 55 }, { "LevelLayer", 66 } }));
@@ -425,16 +426,7 @@ TEST (DefaultSettings, OneEffectStoresItsSettingsAndSaysSo)
     EXPECT_EQ (component.getPresetPreviewThread(), nullptr);
 
     ASSERT_TRUE (component.isTimerRunning (GenericAppComponent::defaultSettingsMessageTimerId));
-    juce::String title;
-    {
-        ModalDriver<juce::AlertWindow> driver ([&] (juce::AlertWindow& box)
-                                               {
-                                                   title = box.getName();
-                                                   box.exitModalState (0); });
-        component.timerCallback (GenericAppComponent::defaultSettingsMessageTimerId);
-        EXPECT_TRUE (driver.acted());
-    }
-    EXPECT_EQ (title, "Default Settings");
+    EXPECT_EQ (defaultSettingsMessage (component), "Default Settings");
     EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::defaultSettingsMessageTimerId));
 }
 
