@@ -122,7 +122,6 @@ struct Road : ContainerWindow
         const bool hasTools = dynamic_cast<LevelToolLayer*> (&layer) != nullptr;
         EXPECT_EQ (component.getShownTools() != nullptr, hasTools) << layer.getTypeName();
     }
-
 };
 
 // Timer 4001's message box: its title, once it has been shown and closed.
