@@ -2,6 +2,7 @@
 
 #include "effects/RandomSources.h"
 #include "framework_changes/FittedText.h"
+#include "framework_changes/NamedImageCache.h"
 #include "framework_changes/RelativeLayout.h"
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxPropertySet.h"
@@ -25,7 +26,7 @@ juce::Image decorationPicture (const char* name)
 {
     int size = 0;
     const char* data = findFunStuffImage (name, size);
-    return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+    return data != nullptr && size > 0 ? corvane::NamedImageCache::getInstance().getFromMemory (data, size) : juce::Image();
 }
 
 SxImageComponent* addPicture (juce::Component& parent, const char* name, const juce::Image& picture, int width, int height, float relativeX, float relativeY)
