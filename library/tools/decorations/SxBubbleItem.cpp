@@ -186,8 +186,17 @@ void SxBubbleItem::copyFrom (const SxFunItem& other)
     detachFontComboBox();
     SxFunItem::copyFrom (other);
 
-    if (auto* bubble = dynamic_cast<const SxBubbleItem*> (&other); bubble != nullptr && bubble->renderedImage != nullptr)
-        renderedImage.reset (bubble->renderedImage->clone());
+    if (auto* bubble = dynamic_cast<const SxBubbleItem*> (&other))
+    {
+        // The fresh editor drew a font of its own; the copy shows the other's.
+        currentSelectedFont = bubble->currentSelectedFont;
+        selectFontEntry();
+        if (textEditor != nullptr)
+            textEditor->applyFontToAllText (getFontAt (currentSelectedFont).withHeight (40.0f));
+
+        if (bubble->renderedImage != nullptr)
+            renderedImage.reset (bubble->renderedImage->clone());
+    }
 }
 
 SxFunItem* SxBubbleItem::createInstance() const { return new SxBubbleItem(); }
@@ -259,7 +268,8 @@ void SxBubbleItem::fillEditor (SxComponent* c)
     for (const auto& icon : icons)
         alignmentIcons.add (addPicture (*alignmentControl, "", decorationPicture (icon.name), 16, 16, icon.x, 0.52f));
 
-    // The index the bubble already has (drawn by the constructor, loaded or copied).
+    // A new editor starts in a newly drawn font.
+    currentSelectedFont = randomFontIndex();
     selectFontEntry();
     textEditor->applyFontToAllText (getFontAt (fontComboBox->getSelectedId() - 1).withHeight (40.0f));
     updateEditorControls();
