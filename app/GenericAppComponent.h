@@ -280,7 +280,7 @@ public:
     // A failure the user must hear of: the toolkit's alert panel, centred at the top
     // of this component (named failureAlertName). In a batch run, or with no window
     // on screen, the text goes to stderr instead.
-    virtual void showFailure (const juce::String& title, const juce::String& message);
+    void showFailure (const juce::String& title, const juce::String& message) override;
     static constexpr const char* failureAlertName = "failureAlert";
 
     //==============================================================================

@@ -60,14 +60,7 @@ void GenericAppComponent::saveSelectedLayersAsPreset()
 
 bool GenericAppComponent::isUsablePresetName (const juce::String& name)
 {
-    if (name.trim().isEmpty() || name == "." || name == "..")
-        return false;
-
-    for (auto c : name)
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
-            return false;
-
-    return true;
+    return SxNamingDialog::isUsableName (name);
 }
 
 juce::File GenericAppComponent::getPresetSaveFolder() const
