@@ -326,7 +326,7 @@ void PresetManagerCategory::askForProjectName()
     new SxNamingDialog ("PresetSaveDialog", this, "Save Project");
 }
 
-void PresetManagerCategory::nameEntered (juce::String name, SxNamingDialog*)
+void PresetManagerCategory::nameEntered (juce::String name, SxDialogPanelComponent*)
 {
     if (callback == nullptr)
         return;

@@ -246,7 +246,7 @@ void SxLabelColorPickerWithColorHistory::savePalette (const juce::String& name)
                                    self->tellListener(); });
 }
 
-void SxLabelColorPickerWithColorHistory::nameEntered (juce::String name, SxNamingDialog*) { savePalette (name); }
+void SxLabelColorPickerWithColorHistory::nameEntered (juce::String name, SxDialogPanelComponent*) { savePalette (name); }
 
 void SxLabelColorPickerWithColorHistory::paletteChosen (juce::String name, std::vector<juce::uint32> colours)
 {

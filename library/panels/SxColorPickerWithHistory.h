@@ -48,7 +48,7 @@ public:
     void colorChanged (juce::Button* picker, juce::uint32 colour) override;
     void buttonClicked (juce::Button*) override;
     void colorHistoryChanged (std::vector<juce::uint32> colours) override;
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override;
     void paletteChosen (juce::String name, std::vector<juce::uint32> colours) override;
     void colourSelectorFinished() override;
 
