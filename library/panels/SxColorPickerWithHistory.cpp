@@ -53,6 +53,7 @@ SxLabelColorPickerWithColorHistory::SxLabelColorPickerWithColorHistory (const ju
     setBoundsFromExpression (*picker, "10, 23, left + 35, top + 35");
     picker->callback = this;
     picker->setColor (getColour());
+    picker->setSelectorDelegate (this);
 
     paletteLabel = new SxLabel ("brushSize", paletteLabelPrefix);
     paletteLabel->setSize (190, 23);
