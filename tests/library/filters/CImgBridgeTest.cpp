@@ -5,11 +5,8 @@
 
 #include "effects/LocalContrast.h"
 
+#include "CImgTestSupport.h"
 #include "FilterTestSupport.h"
-
-#define cimg_display 0
-#define cimg_verbosity 0
-#include <CImg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -128,15 +125,6 @@ bool within (double value, double expected, double tolerance)
     return std::abs (value - expected) <= tolerance;
 }
 
-// A field of one tensor everywhere.
-CImgFloats constantField (int w, int h, float a, float b, float c)
-{
-    CImgFloats f ((unsigned) w, (unsigned) h, 1, 3);
-    f.get_shared_channel (0).fill (a);
-    f.get_shared_channel (1).fill (b);
-    f.get_shared_channel (2).fill (c);
-    return f;
-}
 } // namespace
 
 TEST (CImgBridge, ConversionsRoundTripInPlaneOrder)

@@ -2,11 +2,8 @@
 #include "library/filters/CImgBridge.h"
 #include "library/filters/TensorSmoothing.h"
 
+#include "CImgTestSupport.h"
 #include "FilterTestSupport.h"
-
-#define cimg_display 0
-#define cimg_verbosity 0
-#include <CImg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,15 +18,6 @@ namespace
 std::vector<std::uint8_t> bytesOf (const SxImageAlphaByte& m)
 {
     return { m.getData(), m.getData() + m.getNumPixels() };
-}
-
-CImgFloats constantField (int w, int h, float a, float b, float c)
-{
-    CImgFloats f ((unsigned) w, (unsigned) h, 1, 3);
-    f.get_shared_channel (0).fill (a);
-    f.get_shared_channel (1).fill (b);
-    f.get_shared_channel (2).fill (c);
-    return f;
 }
 
 // Stripes 8 pixels wide across x (values 50 and 200) with noise of up to +-20 in every
