@@ -687,7 +687,7 @@ protected:
     // Presets and projects as container files (GenericAppComponentPresetFiles.cpp,
     // GenericAppComponentProjects.cpp)
 public:
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override;
     // Writes the current effect's settings (or the selected layers) with a thumbnail
     // of the render to "<name>.pre" (".prel") in the current effect's preset folder,
     // then removes a ".prel" (".pre") and ".jpg" of that name. Runs on the message

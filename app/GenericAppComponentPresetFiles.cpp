@@ -76,7 +76,7 @@ juce::File GenericAppComponent::getPresetSaveFolder() const
     return isMultiLayerMode() ? root : root.getChildFile (getEffectLayer()->getEffectName());
 }
 
-void GenericAppComponent::nameEntered (juce::String name, SxNamingDialog* dialog)
+void GenericAppComponent::nameEntered (juce::String name, SxDialogPanelComponent* dialog)
 {
     if (dialog == nullptr || dialog != namingDialog || name.isEmpty())
         return;

@@ -329,7 +329,7 @@ void PresetManagerCategory::askForProjectName()
     new SxNamingDialog ("PresetSaveDialog", this, "Save Project");
 }
 
-void PresetManagerCategory::nameEntered (juce::String name, SxNamingDialog*)
+void PresetManagerCategory::nameEntered (juce::String name, SxDialogPanelComponent*)
 {
     if (callback == nullptr || name.isEmpty())
         return;

@@ -34,7 +34,7 @@ struct NameRecorder : SxNamingDialogCallback
 {
     juce::StringArray names;
     juce::StringArray dialogs;
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override
     {
         names.add (name);
         dialogs.add (dialog->getName());

@@ -13,7 +13,7 @@ namespace
 {
 struct NameReceiver : SxNamingDialogCallback
 {
-    void nameEntered (juce::String name, SxNamingDialog*) override { names.add (name); }
+    void nameEntered (juce::String name, SxDialogPanelComponent*) override { names.add (name); }
     juce::StringArray names;
 };
 } // namespace
