@@ -2,6 +2,7 @@
 #include "image/ExifReader.h"
 #include "image/PictureMemory.h"
 #include "support/ImageFixtures.h"
+#include "support/LibjpegFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -312,21 +313,6 @@ TEST (JpegFormat, CmykIsTurnedIntoRgbWithBlackAndLosesItsProfile)
 
     for (auto& sample : samples)
     {
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error (&err);
-        jpeg_create_compress (&cinfo);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest (&cinfo, &buffer, &size);
-        cinfo.image_width = 16;
-        cinfo.image_height = 16;
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_CMYK;
-        jpeg_set_defaults (&cinfo);
-        jpeg_start_compress (&cinfo, TRUE);
-        const char icc[] = "ICC_PROFILE\0\1\1cmyk";
-        jpeg_write_marker (&cinfo, JPEG_APP0 + 2, (const JOCTET*) icc, sizeof (icc));
         std::vector<uint8_t> row (16 * 4);
         for (int x = 0; x < 16; ++x)
         {
@@ -335,13 +321,16 @@ TEST (JpegFormat, CmykIsTurnedIntoRgbWithBlackAndLosesItsProfile)
             row[(size_t) x * 4 + 2] = sample.y;
             row[(size_t) x * 4 + 3] = sample.k;
         }
-        JSAMPROW rows[1] = { row.data() };
-        for (int y = 0; y < 16; ++y)
-            jpeg_write_scanlines (&cinfo, rows, 1);
-        jpeg_finish_compress (&cinfo);
-        const juce::MemoryBlock bytes (buffer, size);
-        jpeg_destroy_compress (&cinfo);
-        free (buffer);
+        const char icc[] = "ICC_PROFILE\0\1\1cmyk";
+        const auto bytes = test::compressWithLibjpeg (
+            16,
+            16,
+            4,
+            JCS_CMYK,
+            [] (jpeg_compress_struct&) {},
+            [&row] (int, uint8_t* out)
+            { std::copy (row.begin(), row.end(), out); },
+            { { JPEG_APP0 + 2, juce::MemoryBlock (icc, sizeof (icc)) } });
 
         JPEGImageFormat jpeg;
         const auto image = decode (jpeg, bytes);
@@ -1039,31 +1028,20 @@ TEST (JpegFormat, AHuffmanCodedFileHasAFloorOnItsLength)
     // progressive and (without any floor) arithmetic-coded.
     for (const auto kind : { "baseline", "progressive", "arithmetic" })
     {
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error (&err);
-        jpeg_create_compress (&cinfo);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest (&cinfo, &buffer, &size);
-        cinfo.image_width = 2048;
-        cinfo.image_height = 2048;
-        cinfo.input_components = 1;
-        cinfo.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults (&cinfo);
-        if (std::strcmp (kind, "progressive") == 0)
-            jpeg_simple_progression (&cinfo);
-        cinfo.arith_code = std::strcmp (kind, "arithmetic") == 0;
-        cinfo.optimize_coding = ! cinfo.arith_code;
-        jpeg_start_compress (&cinfo, TRUE);
-        std::vector<uint8_t> row (2048, 90);
-        JSAMPROW rows[1] = { row.data() };
-        for (int y = 0; y < 2048; ++y)
-            jpeg_write_scanlines (&cinfo, rows, 1);
-        jpeg_finish_compress (&cinfo);
-        const juce::MemoryBlock bytes (buffer, size);
-        jpeg_destroy_compress (&cinfo);
-        free (buffer);
+        const auto bytes = test::compressWithLibjpeg (
+            2048,
+            2048,
+            1,
+            JCS_GRAYSCALE,
+            [kind] (jpeg_compress_struct& cinfo)
+            {
+                if (std::strcmp (kind, "progressive") == 0)
+                    jpeg_simple_progression (&cinfo);
+                cinfo.arith_code = std::strcmp (kind, "arithmetic") == 0;
+                cinfo.optimize_coding = ! cinfo.arith_code;
+            },
+            [] (int, uint8_t* out)
+            { std::fill (out, out + 2048, (uint8_t) 90); });
 
         if (std::strcmp (kind, "arithmetic") != 0)
         {
