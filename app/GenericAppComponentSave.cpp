@@ -74,6 +74,7 @@ void GenericAppComponent::renderFullResolution()
 
     if (rerenderPreview)
     {
+        renderedPicture = throughHostSelection (renderedPicture, nullptr);
         setDocumentImage (renderedPicture);
     }
     else

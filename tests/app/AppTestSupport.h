@@ -106,6 +106,7 @@ public:
     }
 
     void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
+    bool sharpensWorkingPicture() const override { return sharpens; }
     juce::File chooseImageSaveFile (const juce::File& suggested) override
     {
         suggestedSaveFile = suggested;
@@ -114,6 +115,7 @@ public:
 
     InvertLayer* effect = nullptr;
     juce::StringArray failures;
+    bool sharpens = false;
     juce::File saveTarget, suggestedSaveFile;
 };
 

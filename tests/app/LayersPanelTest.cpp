@@ -4,6 +4,8 @@
 #include "UiTestSupport.h"
 
 #include "effects/LayerFactory.h"
+#include "image/ContentPackBuilder.h"
+#include "image/ContentPackOverride.h"
 #include "presets/Confirm.h"
 #include "presets/LayersPanel.h"
 #include "presets/PresetCategories.h"
@@ -40,7 +42,10 @@ public:
 
     LayerController& panel() const { return dynamic_cast<LayerController&> (*layerController); }
 
+    juce::StringArray getPresetPackNames() const override { return packNames; }
+
     bool projects = false;
+    juce::StringArray packNames;
     // A second app name makes the preset panel show its app row.
     bool secondApp = false;
 };
@@ -895,4 +900,38 @@ TEST (PresetCategories, ASavedProjectShowsInProjectsAndReopens)
     EXPECT_TRUE (panel->presetChosen (other));
     EXPECT_EQ (PresetManagerCategory::pendingProjectFile, other);
     panel->stopTimer (PresetManagerCategory::openProjectTimerId);
+}
+
+TEST (PresetCategories, ARandomPackPresetShowsItsCategory)
+{
+    TempHome home;
+    TempFolder folder;
+
+    SxPropertySet preset;
+    preset.setInt ("LayerCount", 1);
+    preset.setString ("ClassName1", "InvertLayer");
+    preset.setString ("EffectDictionary1", "");
+    const auto text = preset.toXml()->toString();
+    corvane::ContentPackBuilder builder (1);
+    builder.addItem ("Beta", "Beta\\Cool.pre", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    juce::TemporaryFile packFile (".bin");
+    ASSERT_TRUE (builder.writeTo (packFile.getFile()));
+    SxContentPack::ScopedPackFile pack (packFile.getFile());
+
+    MultiLayerWindow ui (false, [] (MultiLayerComponent& component)
+                         {
+                             component.packNames = { "Beta" };
+                             const auto root = corvane::categories::getCategoryRoot (component.getProductName());
+                             for (const auto* name : { "Alpha", "Beta" })
+                                 root.getChildFile (name).createDirectory(); });
+    ASSERT_TRUE (ui.openPicture (folder));
+    auto* panel = dynamic_cast<PresetManagerCategory*> (ui.component.getPresetPanel());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->getCurrentCategory(), "Alpha");
+    const auto layers = ui.component.getLayerManager()->getNumLayers();
+
+    ui.component.selectRandomEffect();
+    ASSERT_TRUE (ui.waitForRenders());
+    EXPECT_EQ (panel->getCurrentCategory(), "Beta");
+    EXPECT_EQ (ui.component.getLayerManager()->getNumLayers(), layers + 1);
 }
