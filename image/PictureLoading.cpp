@@ -285,14 +285,16 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
             return nullptr;
         };
 
+        const bool isTiff = nameEndsWith (file, { "tif", "tiff" });
+        if (info != nullptr)
+            info->isTiff = isTiff;
+
         // Opening a pipe or a device would wait for its other end.
         if (! platform::isRegularFile (file))
             return nullptr;
 
-        if (nameEndsWith (file, { "tif", "tiff" }))
+        if (isTiff)
         {
-            if (info != nullptr)
-                info->isTiff = true;
             auto* picture = loadTiff (file, info);
             return picture != nullptr ? picture : failed();
         }

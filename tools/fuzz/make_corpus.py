@@ -252,6 +252,7 @@ def main(root):
             "grey.tif": tiff(2, 2, 1),
             "rgba.tif": tiff(2, 1, 4, extra_alpha=True),
             "large.tif": tiff(40, 30, 3, resolution=150),
+            "empty.tif": b"",
         },
         "PictureFileFuzz": {
             "tif": b"\0" + small_tiff,
