@@ -451,8 +451,10 @@ void GenericAppComponent::timerCallback (int timerId)
 
         case focusDocumentTimerId:
             stopTimer (timerId);
-            if (document != nullptr && document->isShowing())
-                document->grabKeyboardFocus();
+            // Only while the keys are still this component's: a dialog opened meanwhile keeps them.
+            if (document != nullptr && document->isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
+                if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused == nullptr || focused == this)
+                    document->grabKeyboardFocus();
             break;
 
         default:

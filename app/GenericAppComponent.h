@@ -280,7 +280,7 @@ public:
     // A failure the user must hear of: the toolkit's alert panel, centred at the top
     // of this component (named failureAlertName). In a batch run, or with no window
     // on screen, the text goes to stderr instead.
-    virtual void showFailure (const juce::String& title, const juce::String& message);
+    void showFailure (const juce::String& title, const juce::String& message) override;
     // A render or write of the open picture that found too little memory, in the words
     // a picture refused at its opening gets.
     void reportOutOfMemory();
@@ -690,7 +690,7 @@ protected:
     // Presets and projects as container files (GenericAppComponentPresetFiles.cpp,
     // GenericAppComponentProjects.cpp)
 public:
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override;
     // Writes the current effect's settings (or the selected layers) with a thumbnail
     // of the render to "<name>.pre" (".prel") in the current effect's preset folder,
     // then removes a ".prel" (".pre") and ".jpg" of that name. Runs on the message
