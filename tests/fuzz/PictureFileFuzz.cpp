@@ -2,6 +2,7 @@
 // picks the file's ending, and so the road: TIFF through libtiff, the others
 // through the format list, JPEG names also through the EXIF reader, the turn and
 // the reset of the kept EXIF segments.
+#include "PictureBounds.h"
 #include "image/PictureLoading.h"
 
 #include <tiffio.h>
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     scratchFolder.createDirectory();
     TIFFSetErrorHandler (nullptr);
     TIFFSetWarningHandler (nullptr);
+    corvane::fuzz::standInFuzzerMachine();
     return 0;
 }
 
@@ -73,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (picture != nullptr)
     {
-        check (picture->getWidth() > 0 && picture->getHeight() > 0);
-        (void) picture->getLinePointer (picture->getHeight() - 1)[picture->getWidth() - 1];
+        corvane::fuzz::checkBoundedByInput (picture->getWidth(), picture->getHeight(), data + 1, size - 1);
+        const auto rowBytes = (size_t) picture->getWidth() * sizeof (SxRgbaPixel);
+        (void) corvane::fuzz::readEveryRow (reinterpret_cast<const uint8_t*> (picture->getData()), rowBytes, rowBytes, picture->getHeight());
     }
 
     // A turned picture's kept EXIF segments say "upright", so a saved copy is not
