@@ -3,6 +3,7 @@
 #include "framework_changes/ImageFormats.h"
 #include "image/SafeXml.h"
 #include "image/Utf8Text.h"
+#include "platform/FileMoves.h"
 
 #include <cstring>
 #include <limits>
@@ -249,7 +250,7 @@ bool writeContainerFile (const juce::File& target, const SxPropertySet& set, con
         return false;
 
     // A name no file in the folder has, so nothing of the user's is overwritten or
-    // deleted; removed on every road that does not rename it over the target.
+    // deleted; removed on every road that does not rename it to the target.
     const juce::TemporaryFile replacer (target, juce::TemporaryFile::useHiddenFile);
     const auto& temporary = replacer.getFile();
     bool written = false;
@@ -275,7 +276,7 @@ bool writeContainerFile (const juce::File& target, const SxPropertySet& set, con
                   && flushAndCheck (out);
     }
 
-    return written && replacer.overwriteTargetFileWithTemporary();
+    return written && platform::syncAndRename (temporary, target, true);
 }
 
 } // namespace corvane::container
