@@ -3,6 +3,7 @@
 // property-set form (the bytes taken as the inflated-to-be block's compressed
 // data), the property-set forms from raw text, or the raw picture file.
 // Every picture read must write out and read back equal.
+#include "FuzzScratch.h"
 #include "image/Base64Text.h"
 #include "image/RawPictureFile.h"
 #include "image/SxImageAlphaByte.h"
@@ -67,7 +68,7 @@ juce::File scratchFile()
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Keep the raw files away from the real user's folders.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz", {}, false);
+    const auto home = corvane::fuzz::makeScratchFolder ("forms");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     corvane::getPictureFilesFolder().createDirectory();

@@ -2,6 +2,7 @@
 // picks the file's ending, and so the road: TIFF through libtiff, the others
 // through the format list, JPEG names also through the EXIF reader, the turn and
 // the reset of the kept EXIF segments.
+#include "FuzzScratch.h"
 #include "image/PictureLoading.h"
 
 #include <tiffio.h>
@@ -52,8 +53,7 @@ juce::File scratchFolder;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-picture", {}, false);
-    scratchFolder.createDirectory();
+    scratchFolder = corvane::fuzz::makeScratchFolder ("picture");
     TIFFSetErrorHandler (nullptr);
     TIFFSetWarningHandler (nullptr);
     return 0;

@@ -2,6 +2,7 @@
 // history share the form). The first byte picks the road: the reader alone, with
 // the written text read back alike; or the file on disk, opened as the program
 // opens it and read as the colour history reads it.
+#include "FuzzScratch.h"
 #include "framework_changes/SettingsFile.h"
 
 #include <cstdlib>
@@ -19,8 +20,7 @@ juce::File scratchFolder;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-settings", {}, false);
-    scratchFolder.createDirectory();
+    scratchFolder = corvane::fuzz::makeScratchFolder ("settings");
     corvane::setSetAsideNotice ([] (const juce::File&, const juce::File&) {});
     return 0;
 }

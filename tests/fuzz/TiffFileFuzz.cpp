@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes as a TIFF file opened by the program: libtiff's reader,
 // the size cap before the raster is allocated, and the resolution fields.
+#include "FuzzScratch.h"
 #include "image/PictureLoading.h"
 
 #include <tiffio.h>
@@ -13,7 +14,7 @@ juce::File scratchFile;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-tiff", ".tif", false);
+    scratchFile = corvane::fuzz::makeScratchFolder ("tiff").getChildFile ("in.tif");
     TIFFSetErrorHandler (nullptr);
     TIFFSetWarningHandler (nullptr);
     return 0;
