@@ -1,0 +1,92 @@
+#pragma once
+
+// What the fuzz targets that apply settings to effects and stacks expect of the result.
+#include "effects/BlackWhite.h"
+#include "effects/EffectPrototypes.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "image/SxPropertySet.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace corvane::fuzz
+{
+inline void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+
+// The three effects, registered as the layer factory's prototypes for the whole run.
+inline const std::vector<std::unique_ptr<BlackWhite>>& effectPrototypes()
+{
+    static const auto effects = []
+    {
+        auto made = createBlackWhiteEffects();
+        registerEffectPrototypes (made);
+        return made;
+    }();
+    return effects;
+}
+
+// Whatever an effect took from a set, it saves within its parameters' ranges, and what
+// it saves loads back to the same.
+inline void checkEffectSettings (BlackWhite& effect)
+{
+    SxPropertySet saved;
+    effect.saveSettings (saved, {});
+
+    for (const auto& row : effect.getParameterTable().rows)
+    {
+        if (row.type == ParameterType::text)
+            continue;
+
+        const auto value = saved.getDoubleValue (row.key, std::nan (""));
+        check (std::isfinite (value) && value >= row.minValue && value <= row.maxValue);
+    }
+
+    effect.loadSettings (saved, {});
+    SxPropertySet again;
+    effect.saveSettings (again, {});
+    check (again.getAllProperties() == saved.getAllProperties());
+}
+
+// A stack over a small picture, as a project's or a host's document loads into it.
+class FuzzStack
+{
+public:
+    FuzzStack() { manager.appendLayer (new StaticImageLayer (picture.get())); }
+
+    void load (const SxPropertySet& set) { manager.loadDocument (set, nullptr, {}, false); }
+
+    SxPropertySet save() const
+    {
+        SxPropertySet set;
+        manager.saveDocument (set, {});
+        return set;
+    }
+
+private:
+    Retained<SxImageRgbaBytes> picture { SxImageRgbaBytes::create (4, 3) };
+
+public:
+    LayerManager manager;
+};
+
+// Whatever a stack made of a document saves, it makes again: a second stack loading the
+// saved set saves the same set.
+inline void checkStackRoundTrip (const SxPropertySet& document)
+{
+    FuzzStack first;
+    first.load (document);
+    auto saved = first.save();
+
+    FuzzStack second;
+    second.load (saved);
+    check (second.save().getAllProperties() == saved.getAllProperties());
+}
+
+} // namespace corvane::fuzz

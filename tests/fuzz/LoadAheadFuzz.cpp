@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes as a batch's input to the load-ahead, which peeks at a JPEG's
+// header, prepares full-size buffers from it and decodes the file on its own thread
+// while the program starts. The first byte picks the file's ending. The load ends and
+// hands over once, what it prepared is given back (as the batch does after its
+// render), and a picture it hands over has sane sides.
+#include "FuzzChecks.h"
+#include "FuzzScratch.h"
+#include "app/PictureLoadAhead.h"
+#include "platform/LargeBuffers.h"
+
+#include <tiffio.h>
+
+using corvane::fuzz::check;
+
+namespace
+{
+juce::File scratchFolder;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    scratchFolder = corvane::fuzz::makeScratchFolder ("loadahead");
+    TIFFSetErrorHandler (nullptr);
+    TIFFSetWarningHandler (nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    static const char* const endings[] = { "jpg", "jpeg", "JPG", "png", "tif", "gif", "bmp", "in" };
+    const auto file = scratchFolder.getChildFile (juce::String ("input.") + endings[data[0] % 8]);
+    check (file.replaceWithData (data + 1, size - 1) || size == 1);
+
+    const auto peeked = corvane::peekJpegPictureSize (file);
+    check (peeked.x >= 0 && peeked.y >= 0 && peeked.x <= 65535 && peeked.y <= 65535);
+
+    corvane::Retained<SxImageRgbaBytes> picture;
+    corvane::LoadedPictureInfo info;
+    {
+        corvane::PictureLoadAhead ahead;
+        ahead.start (file);
+        check (ahead.take (file, picture, info));
+        check (! ahead.take (file, picture, info));
+    }
+    corvane::platform::dropPreparedBuffers();
+
+    if (picture != nullptr)
+    {
+        check (picture->getWidth() > 0 && picture->getHeight() > 0);
+        (void) picture->getLinePointer (picture->getHeight() - 1)[picture->getWidth() - 1];
+    }
+
+    file.deleteFile();
+    return 0;
+}
