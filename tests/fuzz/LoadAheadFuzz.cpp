@@ -4,11 +4,10 @@
 // hands over once, what it prepared is given back (as the batch does after its
 // render), and a picture it hands over has sane sides.
 #include "FuzzChecks.h"
+#include "FuzzPictures.h"
 #include "FuzzScratch.h"
 #include "app/PictureLoadAhead.h"
 #include "platform/LargeBuffers.h"
-
-#include <tiffio.h>
 
 using corvane::fuzz::check;
 
@@ -20,19 +19,16 @@ juce::File scratchFolder;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     scratchFolder = corvane::fuzz::makeScratchFolder ("loadahead");
-    TIFFSetErrorHandler (nullptr);
-    TIFFSetWarningHandler (nullptr);
+    corvane::fuzz::silenceTiffMessages();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-
     static const char* const endings[] = { "jpg", "jpeg", "JPG", "png", "tif", "gif", "bmp", "in" };
-    const auto file = scratchFolder.getChildFile (juce::String ("input.") + endings[data[0] % 8]);
-    check (file.replaceWithData (data + 1, size - 1) || size == 1);
+    const auto file = corvane::fuzz::writePictureInput (scratchFolder, "input", endings, data, size);
+    if (file == juce::File())
+        return 0;
 
     const auto peeked = corvane::peekJpegPictureSize (file);
     check (peeked.x >= 0 && peeked.y >= 0 && peeked.x <= 65535 && peeked.y <= 65535);
