@@ -3,6 +3,7 @@
 // What the fuzz targets that apply settings to effects and stacks expect of the result.
 #include "effects/BlackWhite.h"
 #include "effects/EffectPrototypes.h"
+#include "effects/LayerCallbacks.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "image/SxPropertySet.h"
@@ -54,13 +55,14 @@ inline void checkEffectSettings (BlackWhite& effect)
     check (again.getAllProperties() == saved.getAllProperties());
 }
 
-// A stack over a small picture, as a project's or a host's document loads into it.
-class FuzzStack
+// A stack over a small picture, as a project's or a host's document loads into it. As
+// the main component does, it gives its layers the stack's picture as the source.
+class FuzzStack : private LayerCallback
 {
 public:
     FuzzStack() { manager.appendLayer (new StaticImageLayer (picture.get())); }
 
-    void load (const SxPropertySet& set) { manager.loadDocument (set, nullptr, {}, false); }
+    void load (const SxPropertySet& set) { manager.loadDocument (set, this, {}, false); }
 
     SxPropertySet save() const
     {
@@ -70,6 +72,8 @@ public:
     }
 
 private:
+    SxImageRgbaBytes* getSourceImage() override { return picture.get(); }
+
     Retained<SxImageRgbaBytes> picture { SxImageRgbaBytes::create (4, 3) };
 
 public:
