@@ -205,6 +205,16 @@ public:
     void renderPreviewCompleted (RenderThread* thread);
     bool isBusy() const override { return busy; }
 
+    // The host's selection (host modes): 255 where the edit shows. At the picture's size
+    // as the host sent it; null without a host.
+    virtual SxImageAlphaByte* getHostMask() const { return nullptr; }
+    // The same at the working picture's size; null outside host mode.
+    SxImageAlphaByte* getWorkingHostMask() const noexcept { return workingHostMask.get(); }
+    // result := original with rendered laid over it through the mask, inside region
+    // (null: the whole picture), keeping the original's alpha. The three pictures and
+    // the mask have one size.
+    static void combineWithHostSelection (SxImageRgbaBytes& result, const SxImageRgbaBytes& original, const SxImageRgbaBytes& rendered, const SxImageAlphaByte& mask, const SxPixelRect* region = nullptr);
+
     //==============================================================================
     // LayerCallback
     SxImageRgbaBytes* getSourceImage() override { return workingPicture.get(); }
@@ -514,8 +524,17 @@ protected:
     GenericAppDocument* document = nullptr;
 
     corvane::Retained<SxImageRgbaBytes> fullPicture, workingPicture;
-    // The last composite, owned by the layer stack.
+    // The last composite, owned by the layer stack (or hostPreviewPicture).
     SxImageRgbaBytes* renderedPicture = nullptr;
+    // Host modes 2, 9 and 10: the host's selection at the working size, and the preview
+    // combined through it (the render inside, the working picture outside).
+    corvane::Retained<SxImageAlphaByte> workingHostMask;
+    corvane::Retained<SxImageRgbaBytes> hostPreviewPicture;
+    // Resamples the host's selection to the working picture's size (host mode only).
+    void fitHostSelectionTo (const SxImageRgbaBytes& working);
+    // The preview as shown: in host modes 2, 9 and 10 the render combined through the
+    // working mask within region (null: all), else the render itself.
+    SxImageRgbaBytes* throughHostSelection (SxImageRgbaBytes* rendered, const SxPixelRect* region);
     corvane::Retained<SxImageRgbaBytes> fullRenderPicture;
     juce::File pictureFile;
     float pictureResolutionX = 72.0f, pictureResolutionY = 72.0f;
@@ -860,7 +879,7 @@ public:
     const juce::File& getDataExchangeFile() const noexcept { return dataFilePath; }
     const juce::File& getActionExchangeFile() const noexcept { return actionFilePath; }
     const juce::String& getHostName() const noexcept { return hostName; }
-    SxImageAlphaByte* getHostMask() const noexcept { return hostMask.get(); }
+    SxImageAlphaByte* getHostMask() const noexcept override { return hostMask.get(); }
 
     // External-editor hosts (modes 3, 4, 8) hand over the picture file itself, and the
     // edited picture goes back over it.

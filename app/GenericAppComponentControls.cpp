@@ -249,7 +249,7 @@ void GenericAppComponent::showOriginal (bool show)
     }
 
     if (layerManager != nullptr)
-        setDocumentImage (layerManager->render (nullptr, false, false));
+        setDocumentImage (throughHostSelection (layerManager->render (nullptr, false, false), nullptr));
 
     showingOriginal = false;
 }

@@ -251,6 +251,8 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
     if (resetToDefaults && settings != nullptr)
         corvane::settings::freshProject.write (*settings, true);
 
+    fitHostSelectionTo (*working);
+
     {
         // No pass may see the picture layer between the two pictures.
         const auto stackLock = layerManager->lockStack();

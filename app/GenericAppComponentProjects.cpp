@@ -285,6 +285,8 @@ void GenericAppComponent::openProject (const juce::File& file)
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->setName (pictureFile.getFileName());
 
+    fitHostSelectionTo (*working);
+
     {
         // No pass may see the stack between the old pictures and the new ones.
         const auto stackLock = layerManager->lockStack();

@@ -71,6 +71,7 @@ void GenericAppComponent::renderFullResolution()
 
     if (rerenderPreview)
     {
+        renderedPicture = throughHostSelection (renderedPicture, nullptr);
         setDocumentImage (renderedPicture);
     }
     else

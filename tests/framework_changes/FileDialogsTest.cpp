@@ -73,3 +73,41 @@ TEST (FileDialogs, DefaultExtension)
     EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, "*.*"), "png");
     EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, ""), "png");
 }
+
+TEST (FileDialogs, RelativePathsJoinOntoTheBase)
+{
+    struct Case
+    {
+        const char* base;
+        const char* relative;
+        const char* joined;
+    };
+
+    const Case cases[] = {
+        { "/home/ann/photos", "raw/a.jpg", "/home/ann/photos/raw/a.jpg" },
+        { "/home/ann/photos/", "raw/a.jpg", "/home/ann/photos/raw/a.jpg" },
+        { "", "raw/a.jpg", "raw/a.jpg" },
+        { "C:/photos", "raw\\a.jpg", "C:/photos/raw/a.jpg" },
+        { "C:/photos", "raw\\\\a.jpg", "C:/photos/raw/a.jpg" }, // a doubled backslash is one "/"
+        { "/home/ann/photos", "../music/b.mp3", "/home/ann/music/b.mp3" },
+        { "/home/ann/photos//", "..\\music", "/home/ann/music" },
+        { "/home/ann/photos", "..", "/home/ann" },
+        { "/photos", "../a.jpg", "/a.jpg" },
+        { "photos", "../a.jpg", "photos/a.jpg" }, // no "/" before the last name: kept
+        { "/", "../a.jpg", "/a.jpg" },
+        { "/home/ann", "./a.jpg", "/home/ann/a.jpg" },
+        { "/home/ann", ".", "/home/ann" },
+        { "/home/ann", "/a.jpg", "/home/ann/a.jpg" },
+        { "/home/ann/", "/a.jpg", "/home/ann/a.jpg" },
+        // Names that only begin with dots are names.
+        { "/home/ann", ".hidden", "/home/ann/.hidden" },
+        { "/home/ann", "..x/a.jpg", "/home/ann/..x/a.jpg" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string path = c.relative;
+        corvane::joinRelativePath (c.base, path);
+        EXPECT_EQ (path, c.joined) << c.base << " + " << c.relative;
+    }
+}
