@@ -188,7 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 break;
             case 4:
                 if (client != nullptr && client->fd >= 0)
+                {
+                    // Hanging up ends what it sent as shutting its side does.
                     ::close (std::exchange (client->fd, -1));
+                    client->finished = true;
+                }
                 break;
             case 5:
                 clock += script.next() * 8;
@@ -217,7 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         readAnswer (client);
         if (client.fd >= 0)
+        {
             ::close (std::exchange (client.fd, -1));
+            client.finished = true;
+        }
     }
 
     // Once the others are gone, a fresh hand-over gets through without the clock moving.
