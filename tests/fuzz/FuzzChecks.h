@@ -21,6 +21,13 @@ inline void check (bool condition)
         std::abort();
 }
 
+// The framework's message services, for targets whose classes are components or
+// timers. They stay for the whole run (the replay program shuts them down).
+inline void useFrameworkServices()
+{
+    juce::MessageManager::getInstance();
+}
+
 // The three effects, registered as the layer factory's prototypes for the whole run.
 inline const std::vector<std::unique_ptr<BlackWhite>>& effectPrototypes()
 {

@@ -52,4 +52,11 @@ inline juce::File makeScratchFolder (const juce::String& name)
     return folder;
 }
 
+// Writes the bytes as the whole file; an empty input leaves an empty file (where the
+// framework's own call would delete it).
+inline bool writeInputFile (const juce::File& file, const void* data, size_t size)
+{
+    return size == 0 ? file.deleteFile() && file.create() : file.replaceWithData (data, size);
+}
+
 } // namespace corvane::fuzz

@@ -38,9 +38,7 @@ void applyActions (const uint8_t* data, size_t size)
 
 void readImage (const uint8_t* data, size_t size)
 {
-    check (exchangeFile.replaceWithData (data, size) || size == 0);
-    if (size == 0)
-        exchangeFile.create();
+    check (corvane::fuzz::writeInputFile (exchangeFile, data, size));
 
     corvane::host::HostImage image;
     juce::String error;

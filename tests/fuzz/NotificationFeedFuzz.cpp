@@ -64,9 +64,9 @@ void readKeptFiles (const uint8_t* data, size_t size)
     productFolder.deleteRecursively();
     KeptNotifications service (nullptr, productFolder, "com.example.product");
     check (service.getReminderFolder().createDirectory() && service.getDismissedListFile().getParentDirectory().createDirectory());
-    service.getReminderFolder().getChildFile ("r.zendriNotification").replaceWithData (reminder, reminderSize);
-    service.getReminderFolder().getChildFile ("r.zendriPicture").replaceWithData (picture, pictureSize);
-    service.getDismissedListFile().replaceWithData (dismissed, dismissedSize);
+    check (corvane::fuzz::writeInputFile (service.getReminderFolder().getChildFile ("r.zendriNotification"), reminder, reminderSize)
+           && corvane::fuzz::writeInputFile (service.getReminderFolder().getChildFile ("r.zendriPicture"), picture, pictureSize)
+           && corvane::fuzz::writeInputFile (service.getDismissedListFile(), dismissed, dismissedSize));
 
     service.loadReminders();
     check (service.getNumReminders() <= 1);
@@ -88,7 +88,7 @@ void readKeptFiles (const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    juce::MessageManager::getInstance();
+    corvane::fuzz::useFrameworkServices();
     productFolder = corvane::fuzz::makeScratchFolder ("notify").getChildFile ("product");
     return 0;
 }

@@ -12,7 +12,7 @@ using corvane::fuzz::check;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    juce::MessageManager::getInstance();
+    corvane::fuzz::useFrameworkServices();
     // The palette folder lives under the user's settings.
     const auto home = corvane::fuzz::makeScratchFolder ("palette");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto list = folder.getChildFile ("P.zpl");
     const auto tile = folder.getChildFile ("P.jpg");
-    list.replaceWithData (data + 2, listSize);
-    tile.replaceWithData (data + 2 + listSize, size - 2 - listSize);
+    check (corvane::fuzz::writeInputFile (list, data + 2, listSize));
+    check (corvane::fuzz::writeInputFile (tile, data + 2 + listSize, size - 2 - listSize));
 
     const auto colours = corvane::readColorPalette (list);
     check (colours.size() <= (size_t) ColorHistoryAddon::maximumProjectColors);

@@ -21,9 +21,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    check (presetFile.replaceWithData (data, size) || size == 0);
-    if (size == 0)
-        presetFile.create();
+    check (corvane::fuzz::writeInputFile (presetFile, data, size));
 
     SxPropertySet set;
     juce::StringArray lines;
