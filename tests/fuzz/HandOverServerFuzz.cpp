@@ -3,7 +3,7 @@
 // peer check), send bytes (a few, or many past the 64 KiB limit), shut their side,
 // hang up, read the answer, while the clock moves on and the server steps.
 // Every line delivered is the whole of what an allowed peer sent before shutting its
-// side, valid and within the limit, delivered once; only a delivered peer is
+// side, valid and within the limit, never more often than sent; only such a peer is
 // answered; the server never holds more connections than its limit, none past its
 // deadline, and once the others are gone a fresh hand-over gets through at once.
 #include "FuzzChecks.h"
@@ -11,6 +11,7 @@
 #include "platform/SingleInstance.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -240,20 +241,28 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     check (fresh.answered && ! delivered.empty() && delivered.back() == fresh.sent);
     ::close (fresh.fd);
 
-    // What was delivered came whole from a peer that may hand over, each once; only
-    // they were answered.
-    std::vector<bool> matched (clients.size(), false);
+    // What was delivered came whole from peers that may hand over, each line at most as
+    // often as such peers sent it; an answered peer is one of them, and no line was
+    // answered more often than delivered.
+    std::map<std::string, int> deliveries, deliverable, answered;
     for (const auto& line : delivered)
+        ++deliveries[line];
+
+    for (const auto& client : clients)
     {
-        bool found = false;
-        for (size_t i = 0; i < clients.size() && ! found; ++i)
-            if (! matched[i] && isDeliverable (clients[i]) && clients[i].sent == line)
-                found = matched[i] = true;
-        check (found);
+        if (isDeliverable (client))
+            ++deliverable[client.sent];
+        if (client.answered)
+        {
+            check (isDeliverable (client));
+            ++answered[client.sent];
+        }
     }
 
-    for (size_t i = 0; i < clients.size(); ++i)
-        check (! clients[i].answered || matched[i]);
+    for (const auto& [line, count] : deliveries)
+        check (count <= deliverable[line]);
+    for (const auto& [line, count] : answered)
+        check (count <= deliveries[line]);
 
     return 0;
 }
