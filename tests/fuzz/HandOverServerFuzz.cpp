@@ -210,8 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     // Nobody outlives the deadline: with the clock moving on, the server empties as
-    // the peers still waiting are taken in turn.
-    for (size_t round = 0; round <= maxClients / maxConnections + 1; ++round)
+    // the peers still waiting are taken in turn (each group taken in one step, gone
+    // in the next).
+    constexpr size_t groups = (maxClients + maxConnections - 1) / maxConnections;
+    for (size_t round = 0; round < 2 * groups + 1; ++round)
     {
         clock += timeoutMs;
         server.step (0);
