@@ -14,8 +14,10 @@
 #include "effects/LayerManager.h"
 #include "effects/RandomSources.h"
 #include "effects/StaticImageLayer.h"
+#include "effects/UnsharpMasks.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
+#include "image/SafeXml.h"
 #include "platform/MessageBoxes.h"
 #include "presets/PresetManager.h"
 
@@ -253,6 +255,29 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
 
     fitHostSelectionTo (*working);
 
+    if (sharpensWorkingPicture())
+        sharpenWorkingPicture (*working);
+
+    if (isMultiLayerMode())
+        setUpLayersForNewImage (std::move (working));
+    else
+        setUpEffectForNewImage (std::move (working), resetToDefaults);
+
+    if (! hasPicture)
+    {
+        refreshControls();
+        hasPicture = true;
+    }
+
+    if (settings != nullptr && corvane::settings::currentSaveCount.read (*settings) > 5)
+        checkNotifications();
+
+    startTimer (presetPreviewsTimerId, 100);
+    refreshLayerPanel();
+}
+
+void GenericAppComponent::setUpEffectForNewImage (corvane::Retained<SxImageRgbaBytes> working, bool resetToDefaults)
+{
     {
         // No pass may see the picture layer between the two pictures.
         const auto stackLock = layerManager->lockStack();
@@ -291,18 +316,56 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
     pendingUndoState.reset();
     layerSettingsChanged();
     requestRender();
+}
 
-    if (! hasPicture)
+void GenericAppComponent::setUpLayersForNewImage (corvane::Retained<SxImageRgbaBytes> working)
+{
+    activateTool (nullptr);
     {
-        refreshControls();
-        hasPicture = true;
+        // The old layers' pages and tools go first, then the layers themselves; no
+        // pass may run meanwhile.
+        const auto stackLock = layerManager->lockStack();
+        releaseLayerControls();
+        if (subToolInside != nullptr)
+            subToolInside->deleteAllChildren();
+
+        clearLayerStack (true);
+        std::swap (workingPicture, working);
+        startStackWithWorkingPicture (false);
     }
 
-    if (settings != nullptr && corvane::settings::currentSaveCount.read (*settings) > 5)
-        checkNotifications();
+    setDocumentImage (workingPicture.get());
+    if (document != nullptr)
+        document->fitInWindow (false);
 
-    startTimer (presetPreviewsTimerId, 100);
-    refreshLayerPanel();
+    // The stored start-up stack, else the app's first effect.
+    SxPropertySet stored;
+    if (settings != nullptr && canSaveLayersAsDefaults())
+        if (const auto xml = corvane::parseUntrustedXml (corvane::settings::startupLayerSettings.read (*settings)))
+            stored.fromXml (xml.get());
+
+    if (stored.getAllProperties().size() > 0)
+    {
+        layerManager->loadDocument (stored, this, {}, false);
+        refreshLayerPanel();
+        if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected != getPictureLayer())
+            layerSelected (selected);
+        layerManager->invalidateAll();
+        requestRender();
+    }
+    else
+    {
+        showFirstEffect();
+    }
+
+    undoHistory.reset();
+    pendingUndoState.reset();
+    layerSettingsChanged();
+}
+
+void GenericAppComponent::sharpenWorkingPicture (SxImageRgbaBytes& picture) const
+{
+    corvane::sharpenGaussian (&picture, &picture, workingSharpenSigma, workingSharpenAmount);
 }
 
 void GenericAppComponent::showFirstEffect()
@@ -321,7 +384,10 @@ int GenericAppComponent::pickRandomEffectIndex()
 
 void GenericAppComponent::selectRandomEffect()
 {
-    showRandomEffectRandomized();
+    if (isMultiLayerMode())
+        applyEffectPresetsFolder();
+    else
+        showRandomEffectRandomized();
 }
 
 void GenericAppComponent::showRandomEffectRandomized()

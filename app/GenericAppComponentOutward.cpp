@@ -26,6 +26,7 @@ enum ShareItem
     saveItem = 0,
     saveProjectItem = 1,
     savePresetItem = 2,
+    shareHookItem = 3,
     productInfoItem = 4,
     productsPageItem = 5,
     followUsItem = 8,
@@ -85,6 +86,8 @@ void GenericAppComponentLayers::buildShareMenu (juce::Component* anchor)
         panel.createScroller();
         panel.addSection ("Save");
         panel.addTargetButton ("Save", corvane::getInterfaceImageOrStandIn ("share_save", 64, 64, juce::Colour (0xff4fc3d4)), saveItem);
+        if (showsProjectInShareMenu())
+            panel.addTargetButton ("Save Project", corvane::getInterfaceImageOrStandIn ("share_save", 64, 64, juce::Colour (0xff4fc3d4)), saveProjectItem);
         panel.addTargetButton ("Save Preset", corvane::getInterfaceImageOrStandIn ("share_preset", 64, 64, juce::Colour (0xff4fc3d4)), savePresetItem);
 
         panel.addSection ("Social");
@@ -132,8 +135,14 @@ void GenericAppComponentLayers::shareItemChosen (int itemId)
         case saveItem:
             saveImage();
             break;
+        case saveProjectItem:
+            saveProject();
+            break;
         case savePresetItem:
             showSavePresetDialog();
+            break;
+        case shareHookItem:
+            shareItemHook();
             break;
         case followUsItem:
             openUrl (corvane::maker::socialPageUrl);
@@ -359,19 +368,25 @@ void GenericAppComponentLayers::showAboutBox()
 }
 
 //==============================================================================
+void GenericAppComponentLayers::createNotificationObject()
+{
+    if (advertisement != nullptr)
+        return;
+
+    const auto folder = corvane::platform::getUserApplicationDataFolder().getChildFile ("Application Support").getChildFile (getProductName());
+    advertisement = std::make_unique<SxAdvertisementClass> (this, folder, getBundleIdentifier());
+    addChildComponent (*advertisement);
+    corvane::setBoundsFromExpression (*advertisement, "0, 0, 0, 0");
+}
+
 void GenericAppComponentLayers::checkNotifications()
 {
     if (! supportsNotifications())
         return;
 
-    if (advertisement == nullptr)
-    {
-        const auto folder = corvane::platform::getUserApplicationDataFolder().getChildFile ("Application Support").getChildFile (getProductName());
-        advertisement = std::make_unique<SxAdvertisementClass> (this, folder, getBundleIdentifier());
-        // The anchor the notification's box points at: the middle of the top edge.
-        addChildComponent (*advertisement);
-        advertisement->setBounds (getWidth() / 2, 34, 1, 1);
-    }
+    createNotificationObject();
 
+    // The anchor the notification's box points at: the middle of the top edge.
+    corvane::setBoundsFromExpression (*advertisement, juce::String (getWidth() / 2) + ", 34, left + 1, top + 1");
     advertisement->checkNotifications();
 }

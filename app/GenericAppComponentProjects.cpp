@@ -88,6 +88,18 @@ juce::File GenericAppComponent::chooseProjectSaveFile (const juce::File& suggest
     return corvane::showFileDialog ("Save Project Location", suggested, "*." + getProjectFileExtension() + ";", true, true);
 }
 
+juce::File GenericAppComponent::chooseProjectToOpen()
+{
+    return corvane::showFileDialog ("Image Selection", juce::File(), "*" + getProjectFileExtension() + ";", false, false);
+}
+
+void GenericAppComponentLayers::chooseAndOpenProject()
+{
+    const auto file = chooseProjectToOpen();
+    if (file != juce::File())
+        openProject (file);
+}
+
 corvane::platform::Answer GenericAppComponent::askToSaveChanges()
 {
     return corvane::platform::askYesNoCancel ("Save Image?", "You have unsaved changes. Would you like to save?", corvane::platform::MessageIcon::none);
@@ -300,31 +312,14 @@ void GenericAppComponent::openProject (const juce::File& file)
             if (auto* layer = layerManager->getLayer (i))
                 layer->releaseUI();
 
-        // The app list owns its effects: they leave the stack without being deleted.
-        for (auto& app : apps)
-            for (auto* effectLayer : app.effects)
-                if (layerManager->findLayer (effectLayer) < layerManager->getNumLayers())
-                    layerManager->detachLayer (effectLayer);
-
-        layerManager->clearLayers (true, true);
+        clearLayerStack (true);
 
         fullPicture = std::move (info.picture);
         workingPicture = std::move (working);
         pictureResolutionX = info.resolutionX;
         pictureResolutionY = info.resolutionY;
 
-        auto pictureLayer = std::make_unique<StaticImageLayer>();
-        pictureLayer->setPicture (workingPicture.get());
-        layerManager->appendLayer (pictureLayer.release());
-
-        for (auto& app : apps)
-        {
-            for (auto* effectLayer : app.effects)
-            {
-                effectLayer->setLayerCallback (this);
-                effectLayer->imageChanged (workingPicture.get(), false);
-            }
-        }
+        startStackWithWorkingPicture (true);
     }
 
     renderedPicture = nullptr;
@@ -355,7 +350,7 @@ void GenericAppComponent::openProject (const juce::File& file)
         layerManager->loadDocument (set, this, {}, true);
         refreshLayerPanel();
         if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected != getPictureLayer())
-            showLayerControls (*selected);
+            layerSelected (selected);
     }
     else
     {
@@ -392,27 +387,38 @@ void GenericAppComponent::openProject (const juce::File& file)
     requestRender();
 }
 
-void GenericAppComponent::showLayerControls (Layer& layer)
+void GenericAppComponent::clearLayerStack (bool all)
 {
-    layerSelected (&layer);
+    // The app list owns its effects: they leave the stack without being deleted.
+    for (auto& app : apps)
+        for (auto* effectLayer : app.effects)
+            if (layerManager->findLayer (effectLayer) < layerManager->getNumLayers())
+                layerManager->detachLayer (effectLayer);
 
-    if (mainTabController == nullptr)
-        return;
+    layerManager->clearLayers (all, true);
+}
 
+void GenericAppComponent::releaseLayerControls()
+{
     detachTabPages();
-    mainTabController->layer = &layer;
+    for (int i = 1; i < layerManager->getNumLayers(); ++i)
+        if (auto* layer = layerManager->getLayer (i))
+            layer->releaseUI();
+}
 
-    if (effectTitleLabel != nullptr)
-        effectTitleLabel->setText ((isMultiLayerMode() ? "ADJUST : " : "") + layer.getTypeName(), juce::dontSendNotification);
+void GenericAppComponent::startStackWithWorkingPicture (bool tellEffects)
+{
+    auto pictureLayer = std::make_unique<StaticImageLayer>();
+    pictureLayer->setPicture (workingPicture.get());
+    layerManager->appendLayer (pictureLayer.release());
 
-    for (auto* page : layer.getTabPages())
-        mainTabController->addTab (page);
-
-    mainTabController->layoutTabStrip();
-    mainTabController->selectTab (layer.getCurrentTabIndex(), false);
-
-    if (usesToolTabs())
-        showEffectToolTabs (layer);
-    else
-        showEffectTools (layer);
+    for (auto& app : apps)
+    {
+        for (auto* effectLayer : app.effects)
+        {
+            effectLayer->setLayerCallback (this);
+            if (tellEffects)
+                effectLayer->imageChanged (workingPicture.get(), false);
+        }
+    }
 }

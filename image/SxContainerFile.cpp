@@ -109,17 +109,22 @@ bool readPresetFile (const juce::File& file, SxPropertySet& set, juce::StringArr
         return hasProperties (set);
     }
 
-    const auto size = in.getTotalLength();
+    in.setPosition (0);
+    return readTextForm (in, set, textLines) && hasProperties (set);
+}
+
+bool readTextForm (juce::InputStream& in, SxPropertySet& set, juce::StringArray& textLines)
+{
+    const auto size = in.getTotalLength() - in.getPosition();
     if (size <= 0 || size > maxTextFormSize)
         return false;
 
     juce::MemoryBlock bytes;
-    in.setPosition (0);
     in.readIntoMemoryBlock (bytes);
 
     const auto text = textOf (bytes.getData(), bytes.getSize());
     if (readXmlForm (text, set))
-        return hasProperties (set);
+        return true;
 
     if (text.isNotEmpty())
     {

@@ -28,6 +28,10 @@ constexpr juce::int64 maxTextFormSize = 256 * 1024 * 1024;
 // Reads a preset file: "VER3", "VER2", bare XML, else plain text lines. True when `set` received at
 // least one property; when the file is non-empty text that is not XML, `textLines` gets its lines.
 bool readPresetFile (const juce::File& file, SxPropertySet& set, juce::StringArray& textLines);
+// The rest of a stream read as text: true when it is XML (`set` then holds its XML
+// form, which may be empty); otherwise `textLines` gets the lines of non-empty text.
+// Nothing is read beyond maxTextFormSize.
+bool readTextForm (juce::InputStream& in, SxPropertySet& set, juce::StringArray& textLines);
 // The same from a memory block ("VER3", "VER2", bare XML).
 bool readPresetBlock (const void* data, size_t size, SxPropertySet& set);
 // The embedded thumbnail of a "VER3" container (only 12 <= offset < file size), else an invalid image.

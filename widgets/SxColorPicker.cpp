@@ -30,6 +30,19 @@ SxColorSelector::SxColorSelector (bool showAlpha)
     }
 }
 
+void SxColorSelector::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (delegate == nullptr || hasKeyboardFocus (true))
+        return;
+
+    // The focus is still being handed on (the box's editor may be going away), and the
+    // delegate may close what holds this selector.
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<SxColorSelector> (this)]
+                                     {
+                                         if (self != nullptr && self->delegate != nullptr && ! self->hasKeyboardFocus (true))
+                                             self->delegate->colourSelectorFinished(); });
+}
+
 juce::Array<juce::Slider*> SxColorSelector::getComponentSliders() const
 {
     juce::Array<juce::Slider*> found;
@@ -130,6 +143,7 @@ void SxColorPicker::setShowAlpha (bool show)
 
     selector->setLookAndFeel (nullptr);
     selector = makeSelector (show, current);
+    selector->delegate = selectorDelegate;
     selector->setBounds (bounds);
 
     if (parent != nullptr)
@@ -217,6 +231,12 @@ void SxColorPicker::open()
         openDialog();
     else
         openCallOut();
+}
+
+void SxColorPicker::setSelectorDelegate (SxColourSelectorDelegate* delegate)
+{
+    selectorDelegate = delegate;
+    selector->delegate = delegate;
 }
 
 void SxColorPicker::openCallOut()

@@ -100,6 +100,7 @@ public:
     }
 
     void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
+    bool sharpensWorkingPicture() const override { return sharpens; }
     juce::File chooseImageSaveFile (const juce::File& suggested) override
     {
         suggestedSaveFile = suggested;
@@ -108,6 +109,7 @@ public:
 
     InvertLayer* effect = nullptr;
     juce::StringArray failures;
+    bool sharpens = false;
     juce::File saveTarget, suggestedSaveFile;
 };
 

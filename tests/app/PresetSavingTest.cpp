@@ -319,3 +319,31 @@ TEST (PresetSaving, ClearingTheDataFolderStaysInsideIt)
     EXPECT_TRUE (folder.getChildFile (".hidden").exists());
     EXPECT_TRUE (bystander.existsAsFile());
 }
+
+TEST (PresetSaving, TimerFourHundredPlacesTheShownNamingDialog)
+{
+    TempFolder pictures;
+    ContainerWindow test;
+    auto& component = test.component;
+    ASSERT_TRUE (test.openPicture (pictures, 12));
+
+    component.showSavePresetDialog();
+    juce::Component::SafePointer<SxNamingDialog> dialog (component.getNamingDialog());
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! dialog->animator.isAnimating (dialog); }));
+
+    component.startTimer (GenericAppComponent::placeNamingDialogTimerId, 100000);
+    component.timerCallback (GenericAppComponent::placeNamingDialogTimerId);
+    EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::placeNamingDialogTimerId));
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (component.getWidth() / 2 - 300, 5, 600, 200));
+
+    // The placement follows the window.
+    test.window.setSize (1300, 800);
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (component.getWidth() / 2 - 300, 5, 600, 200));
+
+    // Once the dialog has gone the timer finds nothing to place.
+    dismiss (dialog);
+    ASSERT_EQ (dialog, nullptr);
+    component.timerCallback (GenericAppComponent::placeNamingDialogTimerId);
+}

@@ -5,9 +5,9 @@
 #include "UiTestSupport.h"
 
 #include "app/EmailSignupDialog.h"
-#include "platform/MakerSite.h"
 #include "app/ShareToProgram.h"
 #include "image/PictureLoading.h"
+#include "platform/MakerSite.h"
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxInputCloseComponent.h"
 
@@ -74,7 +74,13 @@ class ShareComponent : public UiComponent
 {
 public:
     juce::File getSendToProgramsFolder() const override { return programsFolder; }
+    bool showsProjectInShareMenu() const override { return projectRow; }
+    void saveProject() override { ++projectSaves; }
+    void shareItemHook() override { ++hookCalls; }
+
     juce::File programsFolder;
+    bool projectRow = false;
+    int projectSaves = 0, hookCalls = 0;
 };
 
 struct ShareWindow
@@ -514,4 +520,32 @@ TEST (NewsletterDialog, TypedAddressReachesTheServerAndCancelSendsNothing)
 
     maker::setSiteRoot ({});
     EXPECT_EQ (server.getRequests(), juce::StringArray ("/style/js/newsletterparams.php?email=me%2Bnews%40example.com&message=InApp%20Email%20Signup%3ACorvane%20Black%20%26%20White"));
+}
+
+TEST (ShareMenu, SaveProjectRowOnlyWithItsSwitch)
+{
+    TempHome home;
+    TempFolder pictures;
+    ShareWindow ui (pictures.file ("none"));
+    ASSERT_TRUE (ui.openPicture (writePicture (pictures.file ("in.png"), 32, 32)));
+    auto& component = ui.component;
+
+    // Off (the product): no row, so nothing can save a project from the menu.
+    EXPECT_FALSE (ui.choose (1));
+    component.shareDialogClosed();
+
+    component.projectRow = true;
+    auto* panel = ui.openShareMenu();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (itemIds (*panel), (std::vector<int> { 0, 1, 2, 8, 9, 10 }));
+    component.shareDialogClosed();
+
+    ASSERT_TRUE (ui.choose (1));
+    EXPECT_EQ (component.projectSaves, 1);
+    EXPECT_EQ (component.getShareCallOut(), nullptr);
+
+    // Item 3 has no row; reported anyway, it reaches the product's hook.
+    component.shareItemChosen (3);
+    EXPECT_EQ (component.hookCalls, 1);
+    EXPECT_EQ (component.projectSaves, 1);
 }

@@ -40,7 +40,7 @@ bool everyMarkerSaysUpright (const juce::NamedValueSet& properties)
 
         corvane::ExifReader reader;
         reader.setEchoesMessages (false);
-        reader.processExifHeader (segment.data(), segment.size());
+        reader.processHeader (segment.data(), segment.size());
         if (reader.getInfo().orientation > 1)
             return false;
     }
