@@ -9,6 +9,7 @@
 #include "image/SxPropertySet.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -19,6 +20,15 @@ inline void check (bool condition)
 {
     if (! condition)
         std::abort();
+}
+
+// Targets with two readers: the first byte's lowest bit picks one, which gets the rest.
+template <typename Even, typename Odd>
+int byFirstByte (const uint8_t* data, size_t size, Even even, Odd odd)
+{
+    if (size > 0)
+        ((data[0] & 1) == 0 ? even : odd) (data + 1, size - 1);
+    return 0;
 }
 
 // The framework's message services, for targets whose classes are components or

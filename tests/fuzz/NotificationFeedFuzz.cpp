@@ -95,13 +95,5 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-
-    if ((data[0] & 1) == 0)
-        readFeed (data + 1, size - 1);
-    else
-        readKeptFiles (data + 1, size - 1);
-
-    return 0;
+    return corvane::fuzz::byFirstByte (data, size, readFeed, readKeptFiles);
 }
