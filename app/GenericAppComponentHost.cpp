@@ -310,6 +310,9 @@ bool GenericAppComponentLayers::writeBackToPictureFile()
         case corvane::PictureWriteResult::unsupportedType:
             showFailure (title, "\"" + pictureFile.getFileName() + "\" can only be written back as JPEG, PNG or TIFF.");
             return false;
+        case corvane::PictureWriteResult::outOfMemory:
+            reportOutOfMemory();
+            return false;
         case corvane::PictureWriteResult::failed:
             showFailure (title, "The image could not be written to \"" + pictureFile.getFullPathName() + "\".");
             return false;

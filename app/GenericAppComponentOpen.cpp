@@ -17,7 +17,9 @@
 #include "effects/UnsharpMasks.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
+#include "image/PictureMemory.h"
 #include "image/SafeXml.h"
+#include "platform/FileMoves.h"
 #include "platform/MessageBoxes.h"
 #include "presets/PresetManager.h"
 
@@ -31,10 +33,9 @@ juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
 {
     switch (failure.kind)
     {
-        case corvane::DecodeFailure::Kind::tooLarge:
-            return "The picture is too large to open (" + juce::String (failure.width) + " x " + juce::String (failure.height) + " pixels).";
         case corvane::DecodeFailure::Kind::incomplete:
             return "The picture could not be read completely: the file is cut short or damaged.";
+        case corvane::DecodeFailure::Kind::tooLarge:
         case corvane::DecodeFailure::Kind::none:
             break;
     }
@@ -43,11 +44,16 @@ juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
 
 // What the user is told when a file gave no picture: which file, and why as far as
 // that is known.
-juce::String describeUnopenedFile (const juce::File& file, const juce::String& reason)
+juce::String describeUnopenedFile (const juce::File& file, const corvane::DecodeFailure& failure)
 {
-    juce::String why = reason;
-    if (why.isEmpty())
-        why = file.existsAsFile() ? "It is not a picture that can be read, or it is damaged." : "There is no file of that name.";
+    if (failure.kind == corvane::DecodeFailure::Kind::tooLarge)
+        return corvane::describePictureTooLargeForMemory (file.getFileName(), failure.width, failure.height);
+
+    juce::String why = describeOpenFailure (failure);
+    if (why.isEmpty() && ! file.existsAsFile())
+        why = "There is no file of that name.";
+    else if (why.isEmpty())
+        why = corvane::platform::isRegularFile (file) ? "It is not a picture that can be read, or it is damaged." : "It is not a regular file.";
 
     return "\"" + file.getFileName() + "\" could not be opened. " + why;
 }
@@ -159,7 +165,9 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         // A batch reports its input itself; what the decoder could tell goes first.
         const auto reason = describeOpenFailure (info.failure);
         if (! batchRequested)
-            showFailure ("Open Image", describeUnopenedFile (file, reason));
+            showFailure ("Open Image", describeUnopenedFile (file, info.failure));
+        else if (info.failure.kind == corvane::DecodeFailure::Kind::tooLarge)
+            reportBatchFailure (describeUnopenedFile (file, info.failure));
         else if (reason.isNotEmpty())
             reportBatchFailure ("\"" + file.getFileName() + "\": " + reason);
         return false;
@@ -179,7 +187,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         }
         catch (const std::bad_alloc&)
         {
-            showFailure ("Open Image", describeUnopenedFile (file, "There is not enough memory for this picture."));
+            showFailure ("Open Image", corvane::describePictureTooLargeForMemory (file.getFileName(), picture->getWidth(), picture->getHeight()));
             return false;
         }
     }
@@ -246,7 +254,7 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
 
     if (working == nullptr)
     {
-        showFailure ("Open Image", "There is not enough memory to show \"" + pictureFile.getFileName() + "\".");
+        showFailure ("Open Image", corvane::describePictureTooLargeForMemory (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight()));
         return;
     }
 

@@ -14,6 +14,7 @@
 #include "framework_changes/FileDialogs.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SxContainerFile.h"
+#include "platform/FileMoves.h"
 #include "widgets/SxLabel.h"
 #include "widgets/SxTabs.h"
 
@@ -260,7 +261,8 @@ void GenericAppComponent::openProject (const juce::File& file)
     info.resolutionX = pictureResolutionX;
     info.resolutionY = pictureResolutionY;
 
-    bool usable = corvane::container::readProjectFile (file, contents);
+    // Only a regular file: reading a pipe or a device would hold the window.
+    bool usable = corvane::platform::isRegularFile (file) && corvane::container::readProjectFile (file, contents);
     if (usable && contents.oldFormPicture != nullptr)
         info.picture = std::move (contents.oldFormPicture);
     else if (usable)

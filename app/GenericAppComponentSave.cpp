@@ -12,7 +12,10 @@
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/FileDialogs.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
+
+#include <iostream>
 
 void GenericAppComponent::renderFullResolution()
 {
@@ -142,9 +145,10 @@ bool GenericAppComponent::saveImage()
             target = withPictureExtension (target);
     }
 
+    // With a picture to render, the render only fails for want of memory.
     if (rendered == nullptr)
     {
-        showFailure ("Save Image", "The image could not be saved.");
+        reportOutOfMemory();
         return false;
     }
 
@@ -156,7 +160,15 @@ bool GenericAppComponent::saveImage()
     switch (result)
     {
         case corvane::PictureWriteResult::written:
+            // A caller learns the name a batch took when its own was taken.
+            if (batchRequested && target != batchTarget)
+                std::cout << "\"" << batchTarget.getFileName() << "\" exists already; the picture was written to \""
+                          << target.getFullPathName() << "\"." << std::endl;
             return true;
+
+        case corvane::PictureWriteResult::outOfMemory:
+            reportOutOfMemory();
+            return false;
 
         case corvane::PictureWriteResult::unsupportedType:
             reportUnsupportedType (target);
@@ -189,7 +201,7 @@ juce::File GenericAppComponent::checkedBatchTarget()
         return {};
     }
 
-    if (! target.getParentDirectory().isDirectory())
+    if (! target.getParentDirectory().isDirectory() || ! corvane::canCreateFileBeside (target))
     {
         reportWriteFailure (target);
         return {};
@@ -209,6 +221,11 @@ juce::File GenericAppComponent::withPictureExtension (const juce::File& target) 
 void GenericAppComponent::reportUnsupportedType (const juce::File& target)
 {
     showFailure ("Save Image", "\"" + target.getFileName() + "\" was not saved: the file type is not supported. Use a name ending in .jpg, .png or .tif.");
+}
+
+void GenericAppComponent::reportOutOfMemory()
+{
+    showFailure ("Save Image", corvane::describePictureTooLargeForMemory (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight()));
 }
 
 void GenericAppComponent::reportWriteFailure (const juce::File& target)

@@ -2,6 +2,7 @@
 
 #include "image/SafeXml.h"
 #include "image/Utf8Text.h"
+#include "platform/FileMoves.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
 
@@ -195,7 +196,7 @@ bool SettingsFile::save()
     const auto text = createText (getAllProperties());
     juce::TemporaryFile temp (file);
 
-    if (! temp.getFile().replaceWithText (text, false, false, nullptr) || ! temp.overwriteTargetFileWithTemporary())
+    if (! temp.getFile().replaceWithText (text, false, false, nullptr) || ! platform::syncAndRename (temp.getFile(), file, true))
         return false;
 
     needsWriting = false;

@@ -1,11 +1,13 @@
 #include "AppTestSupport.h"
 
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureMemory.h"
 #include "image/RawPictureFile.h"
 #include "platform/PlatformFolders.h"
 #include "support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace corvane::test;
 
@@ -85,15 +87,18 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     folder.file ("empty.tif").create();
     folder.file ("text.png").replaceWithText ("not a picture");
 
-    // A picture larger than this machine's memory can take on its whole way.
-    const auto tooLarge = writePicture (folder.file ("large.png"), 200, 100);
+    // A picture larger than this machine's memory can take on its whole way (with 80 MB
+    // to use), and a pipe, which would hold the window until something writes to it.
+    const auto tooLarge = writePicture (folder.file ("large.png"), 2000, 1000);
+    ASSERT_EQ (mkfifo (folder.file ("pipe.png").getFullPathName().toRawUTF8(), 0600), 0);
 
     // Every message names the file.
     const juce::String unreadable (" could not be opened. It is not a picture that can be read, or it is damaged.");
     const juce::String missing (" could not be opened. There is no file of that name.");
     const std::pair<const char*, juce::String> cases[] = {
         { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
-        { "large.png", " could not be opened. The picture is too large to open (200 x 100 pixels)." },
+        { "large.png", " is too large for this computer's memory (it needs about 100 MB; 80 MB can be used)." },
+        { "pipe.png", " could not be opened. It is not a regular file." },
         { "folder.png", missing },
         { "empty.tif", unreadable },
         { "text.png", unreadable },
@@ -105,9 +110,9 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     {
         const auto message = "\"" + juce::String (name) + "\"" + ending;
         component.failures.clear();
-        corvane::setPhysicalMemoryForPictures ((uint64_t) (200 * 100 - 1) * corvane::bytesPerPixelOpened);
+        corvane::setUsableMemoryForPictures (uint64_t (80) << 20);
         EXPECT_FALSE (component.openFile (folder.file (name), false)) << name;
-        corvane::setPhysicalMemoryForPictures (0);
+        corvane::setUsableMemoryForPictures (0);
         EXPECT_EQ (component.failures, juce::StringArray (message)) << name;
 
         EXPECT_EQ (component.getFullPicture(), full) << name;

@@ -1,6 +1,8 @@
 #include "app/PictureLoadAhead.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
+#include "support/ImageFixtures.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +120,44 @@ TEST (PictureLoadAhead, APictureDecodedIntoAPreparedBufferIsTheOneTheFileGives)
         platform::dropPreparedBuffers();
         EXPECT_EQ (std::memcmp (picture->getData(), expected->getData(), picture->getNumPixels() * sizeof (SxRgbaPixel)), 0) << round;
     }
+}
+
+// A few hundred bytes claiming a huge picture: the header is checked before any buffer
+// is prepared (they took up to all of the machine's memory), and the load hands over
+// the reason. The machine stood in for has memory enough for the 16000 x 16000 render,
+// so only the file's length gives that one away.
+TEST (PictureLoadAhead, AHeaderClaimingMoreThanTheFileHoldsPreparesNothing)
+{
+    test::TempFolder folder;
+    setUsableMemoryForPictures (uint64_t (1) << 40);
+
+    const struct
+    {
+        const char* name;
+        int side;
+        DecodeFailure::Kind failure;
+    } cases[] = {
+        { "16000.jpg", 16000, DecodeFailure::Kind::incomplete },
+        { "60000.jpg", 60000, DecodeFailure::Kind::tooLarge },
+    };
+
+    const auto peakBefore = test::residentPeakBytes();
+    for (const auto& c : cases)
+    {
+        const auto file = folder.file (c.name);
+        const auto bytes = test::jpegClaimingSides (c.side, c.side, 757);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        PictureLoadAhead ahead;
+        ahead.start (file);
+        Retained<SxImageRgbaBytes> picture;
+        LoadedPictureInfo info;
+        ASSERT_TRUE (ahead.take (file, picture, info)) << c.name;
+        EXPECT_EQ (picture, nullptr) << c.name;
+        EXPECT_EQ (info.failure.kind, c.failure) << c.name;
+        EXPECT_EQ (info.failure.width, c.side) << c.name;
+    }
+    platform::dropPreparedBuffers();
+    setUsableMemoryForPictures (0);
+    EXPECT_LT (test::residentPeakBytes() - peakBefore, uint64_t (100) << 20);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 // What the fuzz targets that apply settings to effects and stacks expect of the result.
+#include "PictureBounds.h" // check
 #include "effects/BlackWhite.h"
 #include "effects/EffectPrototypes.h"
 #include "effects/LayerCallbacks.h"
@@ -16,12 +17,6 @@
 
 namespace corvane::fuzz
 {
-inline void check (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 // Targets with two readers: the first byte's lowest bit picks one, which gets the rest.
 template <typename Even, typename Odd>
 int byFirstByte (const uint8_t* data, size_t size, Even even, Odd odd)

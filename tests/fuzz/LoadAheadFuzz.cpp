@@ -2,7 +2,7 @@
 // header, prepares full-size buffers from it and decodes the file on its own thread
 // while the program starts. The first byte picks the file's ending. The load ends and
 // hands over once, what it prepared is given back (as the batch does after its
-// render), and a picture it hands over has sane sides.
+// render), and a picture it hands over is bounded by the bytes it came from.
 #include "FuzzChecks.h"
 #include "FuzzPictures.h"
 #include "FuzzScratch.h"
@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     scratchFolder = corvane::fuzz::makeScratchFolder ("loadahead");
     corvane::fuzz::silenceTiffMessages();
+    corvane::fuzz::standInFuzzerMachine();
     return 0;
 }
 
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (picture != nullptr)
     {
-        check (picture->getWidth() > 0 && picture->getHeight() > 0);
-        (void) picture->getLinePointer (picture->getHeight() - 1)[picture->getWidth() - 1];
+        corvane::fuzz::checkBoundedByInput (picture->getWidth(), picture->getHeight(), data + 1, size - 1);
+        const auto rowBytes = (size_t) picture->getWidth() * sizeof (SxRgbaPixel);
+        (void) corvane::fuzz::readEveryRow (reinterpret_cast<const uint8_t*> (picture->getData()), rowBytes, rowBytes, picture->getHeight());
     }
 
     file.deleteFile();

@@ -4,6 +4,7 @@
 // the reset of the kept EXIF segments.
 #include "FuzzPictures.h"
 #include "FuzzScratch.h"
+#include "PictureBounds.h"
 #include "image/PictureLoading.h"
 
 #include <cstdlib>
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     scratchFolder = corvane::fuzz::makeScratchFolder ("picture");
     corvane::fuzz::silenceTiffMessages();
+    corvane::fuzz::standInFuzzerMachine();
     return 0;
 }
 
@@ -69,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (picture != nullptr)
     {
-        check (picture->getWidth() > 0 && picture->getHeight() > 0);
-        (void) picture->getLinePointer (picture->getHeight() - 1)[picture->getWidth() - 1];
+        corvane::fuzz::checkBoundedByInput (picture->getWidth(), picture->getHeight(), data + 1, size - 1);
+        const auto rowBytes = (size_t) picture->getWidth() * sizeof (SxRgbaPixel);
+        (void) corvane::fuzz::readEveryRow (reinterpret_cast<const uint8_t*> (picture->getData()), rowBytes, rowBytes, picture->getHeight());
     }
 
     // A turned picture's kept EXIF segments say "upright", so a saved copy is not

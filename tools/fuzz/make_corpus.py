@@ -21,6 +21,84 @@ def png(width, height, colour_type, pixel):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
+def png_noise(width, height, seed):
+    """An RGBA PNG of noise with a text chunk: a larger seed that deflate cannot shrink."""
+    state = seed
+    rows = b""
+    for _ in range(height):
+        row = bytearray(b"\0")
+        for _ in range(width * 4):
+            state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+            row.append(state >> 23)
+        rows += bytes(row)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"tEXt", b"Comment\0seed")
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def png_huge_text():
+    """2700 bytes: a header chunk, then a text chunk claiming 0x7ffffff0 bytes."""
+    start = png(32, 32, 2, (0, 0, 0))[:33]
+    out = start + struct.pack(">I", 0x7FFFFFF0) + b"tEXtComment\0"
+    return out + bytes(2700 - len(out))
+
+
+def gif(width, height):
+    """Palette index (x + y) % 4 at every pixel, coded as plain 3-bit literals with a
+    clear code before the table would widen the codes."""
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF1, 0, 0)
+    out += bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02"
+    codes = [4]
+    for y in range(height):
+        for x in range(width):
+            if len(codes) % 3 == 0:
+                codes.append(4)
+            codes.append((x + y) % 4)
+    codes.append(5)
+    bits = "".join(format(c, "03b")[::-1] for c in codes)
+    bits += "0" * (-len(bits) % 8)
+    data = bytes(int(bits[i:i + 8][::-1], 2) for i in range(0, len(bits), 8))
+    for at in range(0, len(data), 255):
+        out += bytes([len(data[at:at + 255])]) + data[at:at + 255]
+    return out + b"\0;"
+
+
+def gif_claiming(width, height):
+    """35 bytes: one block of data for a picture of these sides."""
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0, 0, 0)
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0x80) + bytes(3) + b"\xff\xff\xff"
+    return out + b"\x02\x02\x44\x01\x00;"
+
+
+def zra(width, height, alpha):
+    stride = width * 4 if alpha else (width * 3 + 3) & ~3
+    pixels = bytes((i * 37 + i // 7) & 0xFF for i in range(stride * height))
+    return b"ZRA" + struct.pack("<iii", width, height, 1 if alpha else 0) + pixels
+
+
+def bmp(width, height):
+    """24-bit, bottom-up: no format of the list reads it."""
+    stride = (width * 3 + 3) & ~3
+    pixels = bytes((i * 11) & 0xFF for i in range(stride * height))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(pixels), 0, 0, 14 + len(header)) + header + pixels
+
+
+def jpeg_claiming(width, height, size):
+    """A small JPEG's header and tables with the frame header's sides changed, its data
+    padded with zeros to the given length."""
+    out = bytearray(jpeg(8, 8))
+    at = out.index(b"\xff\xc0")
+    out[at + 5:at + 9] = struct.pack(">HH", height, width)
+    out = bytes(out[:-2])
+    return out + bytes(size - len(out) - 2) + b"\xff\xd9"
+
+
 def exif_segment(orientation):
     # Big-endian TIFF data with one directory entry: Orientation (SHORT).
     tiff = b"MM\0*" + struct.pack(">I", 8) + struct.pack(">H", 1)
@@ -241,17 +319,35 @@ def main(root):
             "rgb.tif": small_tiff,
             "grey.tif": tiff(2, 2, 1),
             "rgba.tif": tiff(2, 1, 4, extra_alpha=True),
+            "large.tif": tiff(40, 30, 3, resolution=150),
+            "empty.tif": b"",
         },
         "PictureFileFuzz": {
             "tif": b"\0" + small_tiff,
             "jpg_turned": b"\1" + jpeg(16, 8, orientation=6),
             "jpeg_mirrored": b"\4" + jpeg(8, 8, orientation=2),
             "png": b"\2" + png(3, 2, 6, (10, 20, 30, 128)),
+            "gif": b"\5" + gif(24, 16),
+            "bmp": b"\6" + bmp(8, 4),
+            "jpg_claiming_16000": b"\1" + jpeg_claiming(16000, 16000, 757),
         },
         "ImageFormatsFuzz": {
             "grey.png": png(2, 2, 0, (90,)),
             "rgb.png": png(3, 1, 2, (1, 2, 3)),
+            "noise.png": png_noise(48, 32, 7),
             "grey.jpg": jpeg(8, 8),
+            "large.jpg": jpeg(320, 240),
+            "small.gif": gif(3, 2),
+            "large.gif": gif(64, 48),
+            "rgb.zra": zra(7, 5, False),
+            "argb.zra": zra(24, 16, True),
+            "picture.bmp": bmp(16, 8),
+            # Files claiming more than they hold; each is refused at its header.
+            "claiming.zra": b"ZRA" + struct.pack("<iii", 12000, 8000, 1) + b"\1",
+            "claiming.gif": gif_claiming(16000, 16000),
+            "huge_text.png": png_huge_text(),
+            "claiming_16000.jpg": jpeg_claiming(16000, 16000, 757),
+            "claiming_60000.jpg": jpeg_claiming(60000, 60000, 757),
         },
         "ExifReaderFuzz": {
             "file.jpg": b"\2" + jpeg(8, 8, orientation=3),
@@ -273,6 +369,9 @@ def main(root):
             "photo.jpg": b"\0" + jpeg(16, 8),
             "turned.jpg": b"\0" + jpeg(8, 16, orientation=6),
             "large-and-cut.jpg": b"\0" + jpeg(2000, 1000)[:400],
+            # A few hundred bytes claiming sides whose buffers would take gigabytes.
+            "claiming-63535x62743.jpg": b"\0" + jpeg_claiming(63535, 62743, 342),
+            "claiming-20039x2048.jpg": b"\0" + jpeg_claiming(20039, 2048, 401),
             "png": b"\3" + png(3, 2, 2, (10, 20, 30)),
             "tif": b"\4" + small_tiff,
         },
