@@ -106,7 +106,7 @@ public:
     virtual void createEffects() {}
     // Writes the built-in presets of every effect again; false when any effect's set
     // did not end up in its folder.
-    virtual bool rebuildFactoryPresets();
+    bool rebuildFactoryPresets() override;
     // Carries out a recorded "-r" request; false when it could not be done (the
     // reason is on stderr).
     virtual bool processBatchRequest();
@@ -137,7 +137,7 @@ public:
             return hostMode >= 5 && hostMode <= 7;
         return hostMode == kind;
     }
-    virtual bool isMultiLayerMode() const { return false; }
+    bool isMultiLayerMode() const override { return false; }
     virtual bool canSaveLayersAsDefaults() const { return false; }
     virtual bool supportsProjects() const { return false; }
     virtual bool offersNewProject() const { return false; }
@@ -152,7 +152,7 @@ public:
     virtual bool offersRevealPresetFolder() const { return false; }
     virtual bool cropClearsLayers() const { return isMultiLayerMode(); }
     virtual bool usesBackgroundColourSetting() const { return true; }
-    virtual juce::String getProjectFileExtension() const { return "zhp"; }
+    juce::String getProjectFileExtension() const override { return "zhp"; }
     virtual bool shouldShowBusyOverlay();
     virtual bool rendersPresetThumbnails() const { return false; }
     virtual bool supportsManualRedraw() const { return false; }
@@ -178,7 +178,7 @@ public:
     // not be read, leaving the current picture as it was.
     virtual bool openFile (const juce::File& file, bool fitToWindowLater);
     // Asks to save unsaved changes first; a file that cannot be used changes nothing.
-    virtual void openProject (const juce::File& file);
+    void openProject (const juce::File& file) override;
     // Files the desktop hands the application: dropped, nothing is opened.
     virtual void openFileList (const juce::StringArray&) {}
     virtual void chooseAndOpenPicture();
@@ -213,8 +213,8 @@ public:
     virtual void fetchRenderedImage();
     virtual void renderComplete();
     void renderRegionNow (float x1, float y1, float x2, float y2, bool flag) override;
-    void showActivityOverlay (const juce::String& message, bool animate, bool show);
-    void hideActivityOverlay();
+    void showActivityOverlay (const juce::String& message, bool animate, bool show) override;
+    void hideActivityOverlay() override;
     bool isRendering() const noexcept { return renderThread != nullptr; }
     // The completion message of a render thread; ignored when it is not the current one.
     void renderPreviewCompleted (RenderThread* thread);
@@ -454,9 +454,9 @@ public:
     // Forgets the stored start-up layer settings.
     virtual void resetDefaultSettings();
     // Hooks of later work.
-    virtual void showSavePresetDialog();
+    void showSavePresetDialog() override;
     virtual void showAboutBox() {}
-    virtual void showProductInfo() {}
+    void showProductInfo() override {}
     virtual void openProductsPage() {}
     // Stores the current effect's settings (every layer with several) as the settings
     // a newly opened picture starts with, then tells the user (timer 4001).
@@ -706,7 +706,7 @@ public:
     virtual bool clearUserDataFolder();
 
     // Writes the project container; false when nothing was written.
-    bool writeProjectFile (const juce::File& target);
+    bool writeProjectFile (const juce::File& target) override;
     void writeDocumentInfo (SxPropertySet& set) const;
     // The picture and resolutions of a project set, read without touching the current
     // ones; false when the set holds no usable picture.

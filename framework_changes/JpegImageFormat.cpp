@@ -642,11 +642,6 @@ namespace
     // all bands, as the library makes them, then each band coded with them.
     namespace bands
     {
-        // About a megapixel per band at 4:2:0: enough to keep each thread busy, few enough
-        // restart markers to cost nothing. Bands depend on the sides only, never on the
-        // number of threads.
-        constexpr int defaultMcusPerBand = 4096;
-
         constexpr int maxTables = NUM_HUFF_TBLS * 2; // DC tables, then AC tables
 
         // One coded symbol: table, symbol and the bits that follow it.

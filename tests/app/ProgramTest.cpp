@@ -1,3 +1,5 @@
+#include "platform/PlatformFolders.h"
+#include "platform/SingleInstance.h"
 #include "support/ChildProcess.h"
 #include "support/PropertiesXml.h"
 #include "support/TempHome.h"
@@ -6,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 using corvane::test::ChildProcess;
 
@@ -90,6 +93,80 @@ TEST (Program, ASecondStartHandsOverAndLeaves)
     first.sendSignal (SIGTERM);
     ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
+}
+
+namespace
+{
+// Polls for what another process brings about; bounded only by the suite's hang guard.
+bool eventually (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) corvane::test::hangGuardMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (20);
+    }
+    return true;
+}
+
+void writePng (const juce::File& file, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+} // namespace
+
+// The running instance has a current folder of its own: a second start started
+// elsewhere with a relative path opens the picture that path names for the second.
+TEST (Program, ASecondStartWithARelativePathOpensThatPicture)
+{
+    corvane::test::TempHome home;
+    const auto photos = home.getHome().getChildFile ("photos");
+    const auto elsewhere = home.getHome().getChildFile ("elsewhere");
+    writePng (photos.getChildFile ("logo.png"), 37, 23);
+    writePng (elsewhere.getChildFile ("logo.png"), 12, 12); // where the first one runs
+
+    ChildProcess first ({ CORVANE_APP_PATH }, home.getHome(), elsewhere);
+    const auto settings = settingsFileIn (home);
+    ASSERT_TRUE (eventually ([&]
+                             { return settings.loadFileAsString().contains ("windowSavedState"); }))
+        << first.getStderr();
+    ASSERT_TRUE (first.isRunning()) << first.getStderr();
+
+    ChildProcess second ({ CORVANE_APP_PATH, "logo.png" }, home.getHome(), photos);
+    ASSERT_TRUE (second.waitForExit (10000));
+    EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
+
+    // An opened picture is remembered as the last one (saved after the usual delay).
+    const auto opened = photos.getChildFile ("logo.png").getFullPathName();
+    EXPECT_TRUE (eventually ([&]
+                             { return corvane::test::readPropertiesXml (settings)["ImagePath"] == opened; }))
+        << corvane::test::readPropertiesXml (settings)["ImagePath"];
+
+    first.sendSignal (SIGTERM);
+    ASSERT_TRUE (first.waitForExit (20000));
+    EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
+}
+
+// An instance that holds the lock and its socket but never answers: the second start
+// gives up and says so in its exit code.
+TEST (Program, ASecondStartNobodyAnswersFails)
+{
+    corvane::test::TempHome home;
+    corvane::platform::SingleInstance silent (corvane::platform::getProductFolder (product));
+    ASSERT_EQ (silent.acquire(), corvane::platform::SingleInstance::Role::primary);
+
+    const auto picture = home.getHome().getChildFile ("photo.png");
+    writePng (picture, 8, 8);
+
+    ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
+    ASSERT_TRUE (second.waitForExit (10000));
+    EXPECT_NE (second.getExitCode(), 0);
+    EXPECT_TRUE (second.getStderr().contains ("did not answer")) << second.getStderr();
 }
 
 namespace

@@ -4,6 +4,7 @@
 // data), the property-set forms from raw text, or the raw picture file.
 // Every picture read is bounded by the bytes it came from, read whole, and must write
 // out and read back equal.
+#include "FuzzScratch.h"
 #include "PictureBounds.h"
 #include "image/Base64Text.h"
 #include "image/RawPictureFile.h"
@@ -79,7 +80,7 @@ juce::File scratchFile()
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Keep the raw files away from the real user's folders.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz", {}, false);
+    const auto home = corvane::fuzz::makeScratchFolder ("forms");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     corvane::getPictureFilesFolder().createDirectory();

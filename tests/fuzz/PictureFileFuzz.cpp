@@ -2,10 +2,10 @@
 // picks the file's ending, and so the road: TIFF through libtiff, the others
 // through the format list, JPEG names also through the EXIF reader, the turn and
 // the reset of the kept EXIF segments.
+#include "FuzzPictures.h"
+#include "FuzzScratch.h"
 #include "PictureBounds.h"
 #include "image/PictureLoading.h"
-
-#include <tiffio.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -53,22 +53,18 @@ juce::File scratchFolder;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-picture", {}, false);
-    scratchFolder.createDirectory();
-    TIFFSetErrorHandler (nullptr);
-    TIFFSetWarningHandler (nullptr);
+    scratchFolder = corvane::fuzz::makeScratchFolder ("picture");
+    corvane::fuzz::silenceTiffMessages();
     corvane::fuzz::standInFuzzerMachine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-
     static const char* const endings[] = { "tif", "jpg", "png", "tiff", "jpeg", "gif", "bmp", "JPG" };
-    const auto file = scratchFolder.getChildFile (juce::String ("in.") + endings[data[0] % 8]);
-    check (file.replaceWithData (data + 1, size - 1) || size == 1);
+    const auto file = corvane::fuzz::writePictureInput (scratchFolder, "in", endings, data, size);
+    if (file == juce::File())
+        return 0;
 
     corvane::LoadedPictureInfo info;
     corvane::Retained<SxImageRgbaBytes> picture (corvane::loadImageFile (file, &info));

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes as a TIFF file opened by the program: libtiff's reader,
 // the memory check before the raster is allocated, and the resolution fields.
+#include "FuzzScratch.h"
 #include "PictureBounds.h"
 #include "image/PictureLoading.h"
 
@@ -14,7 +15,7 @@ juce::File scratchFile;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-tiff", ".tif", false);
+    scratchFile = corvane::fuzz::makeScratchFolder ("tiff").getChildFile ("in.tif");
     TIFFSetErrorHandler (nullptr);
     TIFFSetWarningHandler (nullptr);
     corvane::fuzz::standInFuzzerMachine();
