@@ -97,19 +97,6 @@ TEST (Program, ASecondStartHandsOverAndLeaves)
 
 namespace
 {
-// Polls for what another process brings about; bounded only by the suite's hang guard.
-bool eventually (const std::function<bool()>& done)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) corvane::test::hangGuardMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (20);
-    }
-    return true;
-}
-
 void writePng (const juce::File& file, int width, int height)
 {
     juce::Image image (juce::Image::RGB, width, height, true);
@@ -132,23 +119,21 @@ TEST (Program, ASecondStartWithARelativePathOpensThatPicture)
 
     ChildProcess first ({ CORVANE_APP_PATH }, home.getHome(), elsewhere);
     const auto settings = settingsFileIn (home);
-    ASSERT_TRUE (eventually ([&]
-                             { return settings.loadFileAsString().contains ("windowSavedState"); }))
-        << first.getStderr();
-    ASSERT_TRUE (first.isRunning()) << first.getStderr();
+    ASSERT_TRUE (waitForWindow (first, home)) << first.getStderr();
 
     ChildProcess second ({ CORVANE_APP_PATH, "logo.png" }, home.getHome(), photos);
-    ASSERT_TRUE (second.waitForExit (10000));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
 
     // An opened picture is remembered as the last one (saved after the usual delay).
     const auto opened = photos.getChildFile ("logo.png").getFullPathName();
-    EXPECT_TRUE (eventually ([&]
-                             { return corvane::test::readPropertiesXml (settings)["ImagePath"] == opened; }))
+    EXPECT_TRUE (corvane::test::runMessageLoopUntil ([&]
+                                                     { return corvane::test::readPropertiesXml (settings)["ImagePath"] == opened; },
+                                                     corvane::test::hangGuardMs))
         << corvane::test::readPropertiesXml (settings)["ImagePath"];
 
     first.sendSignal (SIGTERM);
-    ASSERT_TRUE (first.waitForExit (20000));
+    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
 }
 
@@ -164,7 +149,7 @@ TEST (Program, ASecondStartNobodyAnswersFails)
     writePng (picture, 8, 8);
 
     ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
-    ASSERT_TRUE (second.waitForExit (10000));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
     EXPECT_NE (second.getExitCode(), 0);
     EXPECT_TRUE (second.getStderr().contains ("did not answer")) << second.getStderr();
 }

@@ -457,7 +457,6 @@ TEST_F (DecorationItems, ACloneKeepsTextColourAndFontThroughItsFirstEdit)
 TEST_F (DecorationItems, TheEditorOpensWithoutANestedLoopAndClosesOrGoesWithItsItem)
 {
     auto bubble = makeBubble();
-    bubble->currentSelectedFont = fontWithLetters();
     auto& main = host.main();
     const auto entered = main.entered.size();
 
@@ -471,7 +470,10 @@ TEST_F (DecorationItems, TheEditorOpensWithoutANestedLoopAndClosesOrGoesWithItsI
     EXPECT_EQ (box->getContent(), bubble->getEditorPanel());
     EXPECT_NE (bubble->getRenderedImage(), nullptr) << "rendered before opening";
 
-    // The text given before the editor was ever shown is readable in it.
+    // The text given before the editor was ever shown is readable in it (in a font
+    // with letters: opening drew one anew, maybe a symbol font).
+    bubble->currentSelectedFont = fontWithLetters();
+    bubble->updateEditorControls();
     auto* editor = bubble->textEditor;
     const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     int ink = 0;
