@@ -441,6 +441,7 @@ BlackWhite::RenderSnapshot BlackWhite::takeRenderSnapshot()
 
         localContrastWorkspace.release();
         blurWorkspace.release();
+        keptGrain = {};
     }
 
     RenderSnapshot snapshot;
@@ -597,8 +598,31 @@ void BlackWhite::applyGrain (const RenderSnapshot& snapshot, const LayerRenderRe
         return;
 
     // The texture stretched over the picture (bilinear at full resolution, box averages
-    // otherwise) and added in the same pass, without a mask of the picture's size.
-    corvane::applyGrainTexture (out, *grain, request.fullResolution, strength);
+    // otherwise) and added in the same pass, without a mask of the picture's size; a
+    // preview keeps the stretched texture for the next render of the same texture.
+    if (rendersOverItself (*out))
+    {
+        corvane::applyGrainTexture (out, *grain, request.fullResolution, strength);
+        return;
+    }
+
+    auto& kept = keptGrain;
+    if (kept.texture.get() != grain.get() || kept.bilinear != request.fullResolution || kept.mask == nullptr
+        || kept.mask->getWidth() != out->getWidth() || kept.mask->getHeight() != out->getHeight())
+    {
+        kept = {};
+        corvane::Retained<SxImageAlphaByte> mask (SxImageAlphaByte::create (out->getWidth(), out->getHeight()));
+
+        if (mask == nullptr || ! corvane::stretchGrainTexture (*grain, request.fullResolution, *mask))
+        {
+            corvane::applyGrainTexture (out, *grain, request.fullResolution, strength);
+            return;
+        }
+
+        kept = { corvane::retainShared (grain.get()), std::move (mask), request.fullResolution };
+    }
+
+    corvane::applyGrainTexture (out, *kept.mask, request.fullResolution, strength);
 }
 
 //==============================================================================

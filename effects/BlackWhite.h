@@ -183,6 +183,14 @@ private:
     corvane::Retained<SxImageAlphaByte> maskBuffers[2];
     corvane::LocalContrastWorkspace localContrastWorkspace;
     corvane::BlurWorkspace blurWorkspace;
+
+    // A preview's grain texture stretched over it, kept for the texture and the size.
+    struct KeptGrain
+    {
+        corvane::Retained<SxImageAlphaByte> texture, mask;
+        bool bilinear = false;
+    };
+    KeptGrain keptGrain;
     std::atomic<bool> renderBuffersStale { false };
 
     // The picture whose size spotlights are stored against, or null.
