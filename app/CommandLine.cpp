@@ -43,4 +43,12 @@ juce::String cleanCommandLinePath (const juce::String& commandLine)
     return stripQuotes (commandLine);
 }
 
+juce::String commandLineForHandOver (const juce::String& commandLine, const juce::File& currentFolder)
+{
+    if (commandLine.isEmpty() || parseBatchCommandLine (commandLine).isBatch)
+        return commandLine;
+
+    return "\"" + currentFolder.getChildFile (cleanCommandLinePath (commandLine)).getFullPathName() + "\"";
+}
+
 } // namespace corvane

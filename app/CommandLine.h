@@ -20,4 +20,10 @@ BatchCommand parseBatchCommandLine (const juce::String& commandLine);
 // and one closing quote are removed. White space is kept: it may belong to the name.
 juce::String cleanCommandLinePath (const juce::String& commandLine);
 
+// What a second start hands to the running instance, whose current folder is another:
+// a path made absolute against this process's folder (as the first start reads it),
+// enclosed in double quotes so that cleaning it gives it back exactly. An empty line
+// and a batch line go as they are.
+juce::String commandLineForHandOver (const juce::String& commandLine, const juce::File& currentFolder);
+
 } // namespace corvane

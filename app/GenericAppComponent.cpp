@@ -19,6 +19,7 @@
 #include "widgets/SxActivityContainer.h"
 #include "widgets/SxAlertComponent.h"
 #include "widgets/SxMainLookAndFeel.h"
+#include "widgets/SxNamingDialog.h"
 
 #include <iostream>
 
@@ -245,6 +246,11 @@ juce::Image GenericAppComponent::getCurrentAppIcon() const
     return juce::isPositiveAndBelow (currentApp, (int) apps.size()) ? apps[(size_t) currentApp].icon : juce::Image();
 }
 
+const GenericAppComponent::App* GenericAppComponent::getCurrentApp() const
+{
+    return juce::isPositiveAndBelow (currentApp, (int) apps.size()) ? &apps[(size_t) currentApp] : nullptr;
+}
+
 void GenericAppComponent::addApp (const juce::String& name, const juce::Image& icon)
 {
     apps.push_back ({ {}, name, icon });
@@ -256,7 +262,7 @@ void GenericAppComponent::addEffect (std::unique_ptr<Layer> effectLayer)
     jassert (effectLayer != nullptr);
 
     if (apps.empty())
-        addApp (getProductName(), {});
+        addApp (getProductName(), corvane::applicationIconImage().rescaled (128, 128, juce::Graphics::mediumResamplingQuality));
 
     corvane::registerLayerPrototype (effectLayer.get());
     apps[(size_t) currentApp].effects.push_back (effectLayer.get());
@@ -407,6 +413,13 @@ void GenericAppComponent::timerCallback (int timerId)
             showSavePresetDialog();
             break;
 
+        case placeNamingDialogTimerId:
+            stopTimer (timerId);
+            // The dialog deletes itself when it closes: only one still shown is placed.
+            if (namingDialog != nullptr && getIndexOfChildComponent (namingDialog) >= 0)
+                corvane::setBoundsFromExpression (*namingDialog, "(parent.width / 2) - (width / 2), 5, left+600, top+200");
+            break;
+
         case saveImageChoiceTimerId:
         case saveImageTimerId:
             stopTimer (timerId);
@@ -438,8 +451,10 @@ void GenericAppComponent::timerCallback (int timerId)
 
         case focusDocumentTimerId:
             stopTimer (timerId);
-            if (document != nullptr && document->isShowing())
-                document->grabKeyboardFocus();
+            // Only while the keys are still this component's: a dialog opened meanwhile keeps them.
+            if (document != nullptr && document->isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
+                if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused == nullptr || focused == this)
+                    document->grabKeyboardFocus();
             break;
 
         default:

@@ -58,6 +58,9 @@ class OriginalPictureFile;
 // the picture and runs the render road. Product-dependent questions are its virtual
 // operations; the product class overrides the answers that differ.
 //
+// The framework's settable tooltip client comes with its image-component base (a
+// second one would make the tooltip window's lookup ambiguous).
+//
 // Threads: everything runs on the message thread except the render thread's pass and
 // an activity window's work, which only touch the layer stack and report back through
 // posted messages (the render) or by returning from the modal loop (activity windows).
@@ -75,7 +78,9 @@ class GenericAppComponent : public juce::ImageComponent,
                             public LayerControllerDelegate,
                             public juce::ComponentListener,
                             public SxControlChangedCallback,
-                            public SxNamingDialogCallback
+                            public SxNamingDialogCallback,
+                            public SegmentControllerCallback,
+                            public SxModelInputCallback
 {
 public:
     GenericAppComponent();
@@ -94,11 +99,14 @@ public:
     virtual void initialisationComplete();
     virtual void buildUserInterface();
     virtual void setUpToolTips() {}
+    // The interface build's notification object, at "0, 0, 0, 0" and reporting to
+    // this component; the shell that has the service makes it.
+    virtual void createNotificationObject() {}
     virtual bool canQuit();
     virtual void createEffects() {}
     // Writes the built-in presets of every effect again; false when any effect's set
     // did not end up in its folder.
-    virtual bool rebuildFactoryPresets();
+    bool rebuildFactoryPresets() override;
     // Carries out a recorded "-r" request; false when it could not be done (the
     // reason is on stderr).
     virtual bool processBatchRequest();
@@ -111,6 +119,10 @@ public:
     virtual bool presetPanelBesideEffectPanel() const { return false; }
     virtual juce::String getProductId() const { return getProductName(); }
     virtual juce::StringArray getPresetPackNames() const { return {}; }
+    // A preset file in its XML form; an empty set when the file is not XML.
+    virtual SxPropertySet loadPropertySetFromXmlFile (const juce::File& file);
+    // The lines of a preset file in the plain-text form; empty for XML or an empty file.
+    virtual juce::StringArray loadPropertySetFromFile (const juce::File& file);
     virtual bool keepsRandomizeButtonInMultiLayer() const { return false; }
     virtual void applicationHook() {}
     virtual void applicationResumed() {}
@@ -125,7 +137,7 @@ public:
             return hostMode >= 5 && hostMode <= 7;
         return hostMode == kind;
     }
-    virtual bool isMultiLayerMode() const { return false; }
+    bool isMultiLayerMode() const override { return false; }
     virtual bool canSaveLayersAsDefaults() const { return false; }
     virtual bool supportsProjects() const { return false; }
     virtual bool offersNewProject() const { return false; }
@@ -140,7 +152,7 @@ public:
     virtual bool offersRevealPresetFolder() const { return false; }
     virtual bool cropClearsLayers() const { return isMultiLayerMode(); }
     virtual bool usesBackgroundColourSetting() const { return true; }
-    virtual juce::String getProjectFileExtension() const { return "zhp"; }
+    juce::String getProjectFileExtension() const override { return "zhp"; }
     virtual bool shouldShowBusyOverlay();
     virtual bool rendersPresetThumbnails() const { return false; }
     virtual bool supportsManualRedraw() const { return false; }
@@ -166,11 +178,14 @@ public:
     // not be read, leaving the current picture as it was.
     virtual bool openFile (const juce::File& file, bool fitToWindowLater);
     // Asks to save unsaved changes first; a file that cannot be used changes nothing.
-    virtual void openProject (const juce::File& file);
+    void openProject (const juce::File& file) override;
     // Files the desktop hands the application: dropped, nothing is opened.
     virtual void openFileList (const juce::StringArray&) {}
     virtual void chooseAndOpenPicture();
     virtual void chooseAndOpenProject() {}
+    // The working picture is sharpened once it is made (off here).
+    void sharpenWorkingPicture (SxImageRgbaBytes& picture) const;
+    static constexpr double workingSharpenSigma = 0.65, workingSharpenAmount = 0.65;
     virtual void saveProject() {}
     virtual void startNewProject (bool) {}
     virtual void setUpNewImage (bool resetToDefaults);
@@ -198,12 +213,22 @@ public:
     virtual void fetchRenderedImage();
     virtual void renderComplete();
     void renderRegionNow (float x1, float y1, float x2, float y2, bool flag) override;
-    void showActivityOverlay (const juce::String& message, bool animate, bool show);
-    void hideActivityOverlay();
+    void showActivityOverlay (const juce::String& message, bool animate, bool show) override;
+    void hideActivityOverlay() override;
     bool isRendering() const noexcept { return renderThread != nullptr; }
     // The completion message of a render thread; ignored when it is not the current one.
     void renderPreviewCompleted (RenderThread* thread);
     bool isBusy() const override { return busy; }
+
+    // The host's selection (host modes): 255 where the edit shows. At the picture's size
+    // as the host sent it; null without a host.
+    virtual SxImageAlphaByte* getHostMask() const { return nullptr; }
+    // The same at the working picture's size; null outside host mode.
+    SxImageAlphaByte* getWorkingHostMask() const noexcept { return workingHostMask.get(); }
+    // result := original with rendered laid over it through the mask, inside region
+    // (null: the whole picture), keeping the original's alpha. The three pictures and
+    // the mask have one size.
+    static void combineWithHostSelection (SxImageRgbaBytes& result, const SxImageRgbaBytes& original, const SxImageRgbaBytes& rendered, const SxImageAlphaByte& mask, const SxPixelRect* region = nullptr);
 
     //==============================================================================
     // LayerCallback
@@ -224,8 +249,15 @@ public:
     virtual void startPresetPreviews();
     virtual void stopPresetPreviews();
     RenderPresetImagePreviewsThread* getPresetPreviewThread() const noexcept { return previewThread.get(); }
-    // Timer 300's work: the chosen preset file goes into the current effect.
+    // Timer 300's work: the chosen preset file goes into the current effect (with
+    // several layers: a layer preset replaces the stack, an effect preset's layers go
+    // on top, unless that passes the layer limit).
     void applyChosenPreset();
+    // Several layers: a random preset of a random preset pack of the content pack
+    // applied as timer 300 applies an effect preset. Nothing without pack names.
+    virtual void applyEffectPresetsFolder();
+    // The alert of a preset that would pass the layer limit.
+    static constexpr const char* tooManyLayersAlertName = "ExceededLayers";
     const juce::File& getChosenPresetFile() const noexcept { return presetFile; }
     // Presets of this size and more are applied 100 ms after the click.
     static constexpr juce::int64 synchronousPresetLimitKb = 5000;
@@ -248,7 +280,10 @@ public:
     // A failure the user must hear of: the toolkit's alert panel, centred at the top
     // of this component (named failureAlertName). In a batch run, or with no window
     // on screen, the text goes to stderr instead.
-    virtual void showFailure (const juce::String& title, const juce::String& message);
+    void showFailure (const juce::String& title, const juce::String& message) override;
+    // A render or write of the open picture that found too little memory, in the words
+    // a picture refused at its opening gets.
+    void reportOutOfMemory();
     static constexpr const char* failureAlertName = "failureAlert";
 
     //==============================================================================
@@ -264,6 +299,8 @@ public:
     virtual juce::Image getCurrentAppIcon() const;
     virtual int getCurrentAppIndex() const { return currentApp; }
     virtual const std::vector<App>& getApps() const { return apps; }
+    // The entry at currentApp; null before the first effect is added.
+    const App* getCurrentApp() const;
     void addApp (const juce::String& name, const juce::Image& icon);
 
     //==============================================================================
@@ -417,11 +454,13 @@ public:
     // Forgets the stored start-up layer settings.
     virtual void resetDefaultSettings();
     // Hooks of later work.
-    virtual void showSavePresetDialog();
+    void showSavePresetDialog() override;
     virtual void showAboutBox() {}
-    virtual void showProductInfo() {}
+    void showProductInfo() override {}
     virtual void openProductsPage() {}
-    virtual void saveStartupLayerSettings() {}
+    // Stores the current effect's settings (every layer with several) as the settings
+    // a newly opened picture starts with, then tells the user (timer 4001).
+    virtual void saveStartupLayerSettings();
 
     // Puts the effect at index 1 of the stack (single-layer) or a copy of it on top
     // (multi-layer), marks it for a render and returns the layer now in the stack.
@@ -449,6 +488,7 @@ public:
         effectPanelClosedTimerId = 100,
         effectPanelOpenedTimerId = 101,
         applyPresetTimerId = 300,
+        placeNamingDialogTimerId = 400,
         switchEffectTimerId = 302,
         rebuildPresetPanelTimerId = 500,
         savePresetDialogTimerId = 512,
@@ -514,8 +554,17 @@ protected:
     GenericAppDocument* document = nullptr;
 
     corvane::Retained<SxImageRgbaBytes> fullPicture, workingPicture;
-    // The last composite, owned by the layer stack.
+    // The last composite, owned by the layer stack (or hostPreviewPicture).
     SxImageRgbaBytes* renderedPicture = nullptr;
+    // Host modes 2, 9 and 10: the host's selection at the working size, and the preview
+    // combined through it (the render inside, the working picture outside).
+    corvane::Retained<SxImageAlphaByte> workingHostMask;
+    corvane::Retained<SxImageRgbaBytes> hostPreviewPicture;
+    // Resamples the host's selection to the working picture's size (host mode only).
+    void fitHostSelectionTo (const SxImageRgbaBytes& working);
+    // The preview as shown: in host modes 2, 9 and 10 the render combined through the
+    // working mask within region (null: all), else the render itself.
+    SxImageRgbaBytes* throughHostSelection (SxImageRgbaBytes* rendered, const SxPixelRect* region);
     corvane::Retained<SxImageRgbaBytes> fullRenderPicture;
     juce::File pictureFile;
     float pictureResolutionX = 72.0f, pictureResolutionY = 72.0f;
@@ -575,7 +624,9 @@ protected:
     void slideEffectPanelOut();
     void slideEffectPanelIn();
     void restorePanels();
-    void showEffectTools (Layer& effectLayer);
+    // The strip under the top bar: placed and shown while the tool holder has the
+    // layer's tool panel, hidden otherwise.
+    void showToolStrip();
     void deleteUserInterface();
     void detachTabPages();
     void effectPanelClosed();
@@ -639,7 +690,7 @@ protected:
     // Presets and projects as container files (GenericAppComponentPresetFiles.cpp,
     // GenericAppComponentProjects.cpp)
 public:
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override;
     // Writes the current effect's settings (or the selected layers) with a thumbnail
     // of the render to "<name>.pre" (".prel") in the current effect's preset folder,
     // then removes a ".prel" (".pre") and ".jpg" of that name. Runs on the message
@@ -655,7 +706,7 @@ public:
     virtual bool clearUserDataFolder();
 
     // Writes the project container; false when nothing was written.
-    bool writeProjectFile (const juce::File& target);
+    bool writeProjectFile (const juce::File& target) override;
     void writeDocumentInfo (SxPropertySet& set) const;
     // The picture and resolutions of a project set, read without touching the current
     // ones; false when the set holds no usable picture.
@@ -682,6 +733,8 @@ public:
     void afterNativeQuestion() override;
     virtual corvane::platform::Answer askToSaveChanges();
     virtual juce::File chooseProjectSaveFile (const juce::File& suggested);
+    // The project chooser of "Open Project"; an invalid File when cancelled.
+    virtual juce::File chooseProjectToOpen();
 
 protected:
     // The naming dialog last opened for a preset; compared, never dereferenced.
@@ -699,8 +752,23 @@ protected:
     void presetWritten (const juce::File& preset, bool written);
     // The preset strip renders the written preset's thumbnail again.
     virtual void forgetPresetPreview (const juce::File& preset);
-    // The effect panel of a layer already in the stack (a project's selected layer).
-    void showLayerControls (Layer& layer);
+    // Empties the stack (all) or all but the picture layer; the app list's effects
+    // are detached, every other layer is deleted. The caller holds the stack lock.
+    void clearLayerStack (bool all);
+    // The effect panel lets go of the shown pages and every layer above the picture
+    // takes its controls down.
+    void releaseLayerControls();
+    // A new picture layer of the working picture on the emptied stack; the app's
+    // effects report to this component and, when told, take the picture.
+    void startStackWithWorkingPicture (bool tellEffects);
+    // Several layers: a layer preset's set replaces the stack, an effect preset's
+    // layers go on top; a preset that would pass the layer limit changes nothing and
+    // raises the "Too Many Layers" alert.
+    void applyMultiLayerPreset (const SxPropertySet& set, bool layerPreset);
+    void showTooManyLayersAlert();
+    // Empties the tool holder under the top bar and puts the layer's tool panel, when
+    // it has one, centred into it; false without a panel.
+    bool placeLayerTools (Layer& layer);
 
 private:
     friend class RenderThread;
@@ -728,6 +796,11 @@ private:
     std::optional<SxPropertySet> pendingUndoState;
     void stopRenderThread();
     void writeSettingsForOpenedPicture (const juce::File& file);
+    // The two roads of setUpNewImage once the working picture is made: the picture
+    // layer and the app's effects (one effect at a time), or a new stack from the
+    // stored start-up layers or the first effect (several layers).
+    void setUpEffectForNewImage (corvane::Retained<SxImageRgbaBytes> working, bool resetToDefaults);
+    void setUpLayersForNewImage (corvane::Retained<SxImageRgbaBytes> working);
     bool installFactoryPresets();
     void reportBatchFailure (const juce::String& message) const;
     // The batch's output file with its final extension, before numbering; an invalid
@@ -762,6 +835,8 @@ public:
 
     // Projects
     void saveProject() override;
+    // "Open Project": the chosen project file goes to openProject; nothing on cancel.
+    void chooseAndOpenProject() override;
     void saveProjectThenOpen (bool openPending) override;
 
     // Multi-layer: Ctrl+A selects every layer of the layers panel.
@@ -779,6 +854,10 @@ public:
     // Shows the share menu in a call-out box at the anchor; nothing without the panel.
     void buildShareMenu (juce::Component* anchor);
     void shareItemChosen (int itemId) override;
+    // Whether the share menu's "Save" section offers "Save Project" (off here).
+    virtual bool showsProjectInShareMenu() const { return false; }
+    // Share item 3, which has no row in any menu.
+    virtual void shareItemHook() {}
     void shareDialogClosed() override;
     SxProShareController* getShareController() const noexcept { return shareController.get(); }
     SxCallOutBox* getShareCallOut() const noexcept { return shareCallOut.get(); }
@@ -792,7 +871,8 @@ public:
     juce::File getLastSentPicture() const { return lastSentPicture; }
 
     // Opens a web page or mail link through the launcher (no shell, http, https and
-    // mailto only); false when it was refused or nothing could be started.
+    // mailto only); false when it was refused or nothing could be started, and then
+    // the user is shown the address, which is put on the clipboard.
     bool openUrl (const juce::String& url) override;
     // The product's information page; empty in the shared shell.
     virtual juce::String getProductInfoUrl() const { return {}; }
@@ -824,6 +904,7 @@ public:
     // (off in this product; checkNotifications then does nothing).
     virtual bool supportsNotifications() const { return false; }
     void checkNotifications() override;
+    void createNotificationObject() override;
     SxAdvertisementClass* getAdvertisement() const noexcept { return advertisement.get(); }
 
     //==============================================================================
@@ -860,7 +941,9 @@ public:
     const juce::File& getDataExchangeFile() const noexcept { return dataFilePath; }
     const juce::File& getActionExchangeFile() const noexcept { return actionFilePath; }
     const juce::String& getHostName() const noexcept { return hostName; }
-    SxImageAlphaByte* getHostMask() const noexcept { return hostMask.get(); }
+    SxImageAlphaByte* getHostMask() const noexcept override { return hostMask.get(); }
+    // The host's description of its picture and selection as read from the image file.
+    const corvane::host::HostRecord& getHostRecord() const noexcept { return hostImage.record; }
 
     // External-editor hosts (modes 3, 4, 8) hand over the picture file itself, and the
     // edited picture goes back over it.

@@ -12,7 +12,10 @@
 #include "framework_changes/SettingsFile.h"
 #include "platform/Launcher.h"
 #include "presets/LayersPanel.h"
+#include "widgets/SxLabel.h"
 #include "widgets/SxPreferenceComponent.h"
+#include "widgets/SxTabs.h"
+#include "widgets/SxToolTabController.h"
 
 namespace
 {
@@ -253,6 +256,20 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
 
     if (entry->key != 0)
         result.addDefaultKeypress (entry->key, juce::ModifierKeys (entry->modifiers));
+
+    // The zoom buttons' tips name the plain keys: + (shifted or not, as keyboards
+    // have it) and -, on the main keys and the number pad.
+    if (commandID == zoomInCommand)
+    {
+        result.addDefaultKeypress ('+', {});
+        result.addDefaultKeypress ('+', juce::ModifierKeys (shift));
+        result.addDefaultKeypress (juce::KeyPress::numberPadAdd, {});
+    }
+    else if (commandID == zoomOutCommand)
+    {
+        result.addDefaultKeypress ('-', {});
+        result.addDefaultKeypress (juce::KeyPress::numberPadSubtract, {});
+    }
 
     bool active = true;
     switch (entry->rule)
@@ -495,14 +512,44 @@ void GenericAppComponent::layerSelected (Layer* layer)
     if (layerManager == nullptr)
         return;
 
-    for (int i = 1; i < layerManager->getNumLayers(); ++i)
-        if (auto* each = layerManager->getLayer (i))
-            each->releaseUI();
+    // The controller lets go of the pages before their layers delete them.
+    releaseLayerControls();
 
     if (layer == nullptr)
+    {
+        if (toolTabController != nullptr)
+            toolTabController->refreshTools (true, true);
         return;
+    }
+
+    layer->willShowControls();
+
+    const bool multiLayer = isMultiLayerMode();
+    if (effectTitleLabel != nullptr)
+        effectTitleLabel->setText ((multiLayer ? "ADJUST : " : "") + layer->getTypeName(), juce::dontSendNotification);
 
     layer->createUI();
+
+    if (mainTabController != nullptr)
+    {
+        // The controller stores a later page change back into the layer.
+        mainTabController->layer = layer;
+        for (auto* page : layer->getTabPages())
+            mainTabController->addTab (page);
+
+        mainTabController->layoutTabStrip();
+        mainTabController->selectTab (layer->getCurrentTabIndex(), false);
+    }
+
+    if (usesToolTabs())
+        showEffectToolTabs (*layer);
+    else
+        placeLayerTools (*layer);
+
+    if (! multiLayer && effectTitleLabel != nullptr)
+        effectTitleLabel->setText (layer->getTypeName(), juce::dontSendNotification);
+
+    layer->controlsShown();
 }
 
 void GenericAppComponent::updateLayerItems (const std::function<void (const juce::String&)>& addItem)

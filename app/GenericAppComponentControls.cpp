@@ -176,6 +176,10 @@ void GenericAppComponent::enterModal (juce::Component* component, int allowAlert
 {
     alertSoundAllowed = allowAlertSound != 0;
 
+    // A tip of what the pop-up now covers would stay over it until the pointer moved.
+    if (tooltipWindow != nullptr)
+        tooltipWindow->hideTip();
+
     if (component != nullptr)
         component->enterModalState (false, nullptr, false);
 
@@ -249,7 +253,7 @@ void GenericAppComponent::showOriginal (bool show)
     }
 
     if (layerManager != nullptr)
-        setDocumentImage (layerManager->render (nullptr, false, false));
+        setDocumentImage (throughHostSelection (layerManager->render (nullptr, false, false), nullptr));
 
     showingOriginal = false;
 }

@@ -73,8 +73,10 @@ void GenericAppComponent::openCropPanel()
     cropPanel->owner = this;
     cropPanel->picture = cropSourcePicture.get();
     cropPanel->asksBeforeClearingLayers = cropClearsLayers();
-    // The main window's content area.
-    const int side = std::min ((int) ((float) getWidth() / 1.5f), (int) ((float) getHeight() / 1.5f));
+    // Two thirds of the main window's shorter side (the window, not this component: the
+    // menu bar is not taken off).
+    const auto* window = getTopLevelComponent();
+    const int side = std::min ((int) ((float) window->getWidth() / 1.5f), (int) ((float) window->getHeight() / 1.5f));
     cropPanel->setBounds (0, 0, side, side);
     cropPanel->buildPanel();
 

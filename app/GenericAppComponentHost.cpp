@@ -16,6 +16,85 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace
+{
+// The mask drawn whole onto a width x height one (reused when it has that size
+// already); the caller's reference, or null when memory is short.
+SxImageAlphaByte* maskAtSize (const SxImageAlphaByte& mask, int width, int height, int resampleMode, SxImageAlphaByte* reuse)
+{
+    corvane::Retained<SxImageAlphaByte> result;
+    if (reuse != nullptr && reuse->getWidth() == width && reuse->getHeight() == height)
+        result = corvane::retainShared (reuse);
+    else
+        result.reset (SxImageAlphaByte::create (width, height));
+
+    if (result == nullptr || result->isEmpty())
+        return nullptr;
+
+    result->drawScaled (&mask,
+                        { 0.0f, 0.0f, (float) mask.getWidth() - 1.0f, (float) mask.getHeight() - 1.0f },
+                        { 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f },
+                        resampleMode);
+    return result.release();
+}
+} // namespace
+
+//==============================================================================
+void GenericAppComponent::combineWithHostSelection (SxImageRgbaBytes& result, const SxImageRgbaBytes& original, const SxImageRgbaBytes& rendered, const SxImageAlphaByte& mask, const SxPixelRect* region)
+{
+    const int width = result.getWidth(), height = result.getHeight();
+    if (result.isEmpty() || original.getWidth() != width || original.getHeight() != height || rendered.getWidth() != width
+        || rendered.getHeight() != height || mask.getWidth() != width || mask.getHeight() != height)
+        return;
+
+    SxPixelRect area = region != nullptr ? *region : SxPixelRect();
+    corvane::clampRectToBounds (&area, 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f);
+
+    result.copyRectTo (&original, area, SxPathPoint (area.left, area.top));
+    result.compositeThroughMask (&rendered, &mask, &area);
+    result.multiplyAlphaFrom (&original, &area);
+}
+
+void GenericAppComponent::fitHostSelectionTo (const SxImageRgbaBytes& working)
+{
+    auto* mask = getHostMask();
+    if (! isHostMode (1) || mask == nullptr || mask->isEmpty() || working.isEmpty())
+    {
+        workingHostMask.reset();
+        return;
+    }
+
+    // Resampled as the working picture is, so the selection's edge stays in place.
+    workingHostMask.reset (maskAtSize (*mask, working.getWidth(), working.getHeight(), usesBoxAverageForWorkingPicture() ? 3 : 1, workingHostMask.get()));
+}
+
+SxImageRgbaBytes* GenericAppComponent::throughHostSelection (SxImageRgbaBytes* rendered, const SxPixelRect* region)
+{
+    if (! (isHostMode (2) || isHostMode (9) || isHostMode (10)) || rendered == nullptr || workingPicture == nullptr || workingHostMask == nullptr)
+        return rendered;
+
+    const int width = rendered->getWidth(), height = rendered->getHeight();
+    if (workingPicture->getWidth() != width || workingPicture->getHeight() != height || workingHostMask->getWidth() != width
+        || workingHostMask->getHeight() != height)
+        return rendered;
+
+    // Kept between renders; a new one is combined whole.
+    if (hostPreviewPicture == nullptr || hostPreviewPicture->getWidth() != width || hostPreviewPicture->getHeight() != height)
+    {
+        hostPreviewPicture.reset (SxImageRgbaBytes::create (width, height));
+        if (hostPreviewPicture == nullptr || hostPreviewPicture->isEmpty())
+        {
+            hostPreviewPicture.reset();
+            return rendered;
+        }
+        region = nullptr;
+    }
+
+    combineWithHostSelection (*hostPreviewPicture, *workingPicture, *rendered, *workingHostMask, region);
+    return hostPreviewPicture.get();
+}
+
+//==============================================================================
 void GenericAppComponentLayers::initialiseSettings()
 {
     if (supportsHostMode())
@@ -231,6 +310,9 @@ bool GenericAppComponentLayers::writeBackToPictureFile()
         case corvane::PictureWriteResult::unsupportedType:
             showFailure (title, "\"" + pictureFile.getFileName() + "\" can only be written back as JPEG, PNG or TIFF.");
             return false;
+        case corvane::PictureWriteResult::outOfMemory:
+            reportOutOfMemory();
+            return false;
         case corvane::PictureWriteResult::failed:
             showFailure (title, "The image could not be written to \"" + pictureFile.getFullPathName() + "\".");
             return false;
@@ -362,13 +444,22 @@ bool GenericAppComponentLayers::writeBackToHost()
     }
 
     // Outside the host's selection the picture stays as the host sent it.
-    if (hostMask != nullptr && hostMask->getWidth() == rendered->getWidth() && hostMask->getHeight() == rendered->getHeight())
+    const int width = fullPicture->getWidth(), height = fullPicture->getHeight();
+    if (hostMask != nullptr && rendered->getWidth() == width && rendered->getHeight() == height)
     {
-        corvane::Retained<SxImageRgbaBytes> result (fullPicture->clone());
-        if (result != nullptr)
+        // A crop made the picture another size than the mask the host sent.
+        corvane::Retained<SxImageAlphaByte> resized;
+        const SxImageAlphaByte* mask = hostMask.get();
+        if (mask->getWidth() != width || mask->getHeight() != height)
         {
-            result->compositeThroughMask (rendered.get(), hostMask.get());
-            result->multiplyAlphaFrom (fullPicture.get());
+            resized.reset (maskAtSize (*mask, width, height, 1, nullptr));
+            mask = resized.get();
+        }
+
+        corvane::Retained<SxImageRgbaBytes> result (SxImageRgbaBytes::create (width, height));
+        if (mask != nullptr && result != nullptr && ! result->isEmpty())
+        {
+            combineWithHostSelection (*result, *fullPicture, *rendered, *mask);
             rendered = std::move (result);
         }
     }

@@ -213,6 +213,8 @@ void GenericAppComponent::buildUserInterface()
         document->toFront (false);
     }
 
+    createNotificationObject();
+
     presetUpButton = std::make_unique<juce::ImageButton> ("upArrowButton");
     presetDownButton = std::make_unique<juce::ImageButton> ("presetArrowDownButton");
 
@@ -248,6 +250,7 @@ void GenericAppComponent::buildEffectPanelParts()
     tabSegmentController = new SxTabSegmentController();
     effectTitleBar->addAndMakeVisible (tabSegmentController);
     corvane::setBoundsFromExpression (*tabSegmentController, "40, 0, parent.width, parent.height");
+    tabSegmentController->showsHoverText = false;
 
     mainTabController = new SxMainTabController();
     effectControlPanel->addAndMakeVisible (mainTabController);
@@ -408,59 +411,49 @@ void GenericAppComponent::showEffectControls (int effectIndex, bool notify)
     if (mainTabController == nullptr || batchRequested)
         return;
 
-    detachTabPages();
-    mainTabController->layer = effectLayer;
+    layerSelected (effectLayer);
 
-    if (effectTitleLabel != nullptr)
-        effectTitleLabel->setText ((multiLayer ? "ADJUST : " : "") + effectLayer->getTypeName(), juce::dontSendNotification);
+    // The strip under the top bar shows only while it holds the layer's tools.
+    if (! usesToolTabs())
+        showToolStrip();
 
-    effectLayer->createUI();
-    for (auto* page : effectLayer->getTabPages())
-        mainTabController->addTab (page);
-
-    mainTabController->layoutTabStrip();
-    mainTabController->selectTab (effectLayer->getCurrentTabIndex(), false);
-
-    // A batch shows nothing: its preset strip's tiles and their pictures are never needed.
-    if (presetPanel != nullptr && ! batchRequested)
+    if (presetPanel != nullptr)
         presetPanel->selectEffectTileByName (effectLayer->getTypeName());
-
-    if (usesToolTabs())
-        showEffectToolTabs (*effectLayer);
-    else
-        showEffectTools (*effectLayer);
 
     if (multiLayer)
         refreshLayerPanel();
 }
 
-void GenericAppComponent::showEffectTools (Layer& effectLayer)
+void GenericAppComponent::showToolStrip()
 {
     if (subToolInside == nullptr || subToolBar == nullptr)
         return;
 
-    subToolInside->deleteAllChildren();
-
     const auto topBarHeight = juce::String (topBar != nullptr ? topBar->getHeight() : 33);
+    const bool hasTools = subToolInside->getNumChildComponents() > 0;
 
-    if (auto* tools = effectLayer.createTools())
-    {
-        subToolInside->addAndMakeVisible (tools);
-        const int width = tools->getWidth();
-        corvane::setBoundsFromExpression (*tools, juce::String::formatted ("((parent.width / 2) - %d), 0, left + %d, top+parent.height", width / 2, width));
-        corvane::setBoundsFromExpression (*subToolBar, "0, " + topBarHeight + ", effectControlComponent.left, top+30");
-        subToolBar->setVisible (true);
-        subToolInside->setVisible (true);
-    }
-    else
-    {
-        corvane::setBoundsFromExpression (*subToolBar, "0, topBar.bottom - 30, effectControlComponent.left, top+30");
-        subToolBar->setVisible (false);
-        subToolInside->setVisible (false);
-    }
+    corvane::setBoundsFromExpression (*subToolBar, hasTools ? "0, " + topBarHeight + ", effectControlComponent.left, top+30" : juce::String ("0, topBar.bottom - 30, effectControlComponent.left, top+30"));
+    subToolBar->setVisible (hasTools);
+    subToolInside->setVisible (hasTools);
 }
 
-//==============================================================================
+bool GenericAppComponent::placeLayerTools (Layer& layer)
+{
+    if (subToolInside == nullptr)
+        return false;
+
+    subToolInside->deleteAllChildren();
+
+    auto* tools = layer.createTools();
+    if (tools == nullptr)
+        return false;
+
+    subToolInside->addAndMakeVisible (tools);
+    const int width = tools->getWidth();
+    corvane::setBoundsFromExpression (*tools, juce::String::formatted ("((parent.width / 2) - %d), 0, left + %d, top+parent.height", width / 2, width));
+    return true;
+}
+
 bool GenericAppComponent::presetPanelOutOfView() const
 {
     return presetPanel == nullptr || presetPanel->getY() >= getHeight();

@@ -14,8 +14,13 @@
 #include "effects/LayerManager.h"
 #include "effects/RandomSources.h"
 #include "effects/StaticImageLayer.h"
+#include "effects/UnsharpMasks.h"
+#include "framework_changes/FileDrops.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
+#include "image/PictureMemory.h"
+#include "image/SafeXml.h"
+#include "platform/FileMoves.h"
 #include "platform/MessageBoxes.h"
 #include "presets/PresetManager.h"
 
@@ -29,10 +34,9 @@ juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
 {
     switch (failure.kind)
     {
-        case corvane::DecodeFailure::Kind::tooLarge:
-            return "The picture is too large to open (" + juce::String (failure.width) + " x " + juce::String (failure.height) + " pixels).";
         case corvane::DecodeFailure::Kind::incomplete:
             return "The picture could not be read completely: the file is cut short or damaged.";
+        case corvane::DecodeFailure::Kind::tooLarge:
         case corvane::DecodeFailure::Kind::none:
             break;
     }
@@ -41,11 +45,16 @@ juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
 
 // What the user is told when a file gave no picture: which file, and why as far as
 // that is known.
-juce::String describeUnopenedFile (const juce::File& file, const juce::String& reason)
+juce::String describeUnopenedFile (const juce::File& file, const corvane::DecodeFailure& failure)
 {
-    juce::String why = reason;
-    if (why.isEmpty())
-        why = file.existsAsFile() ? "It is not a picture that can be read, or it is damaged." : "There is no file of that name.";
+    if (failure.kind == corvane::DecodeFailure::Kind::tooLarge)
+        return corvane::describePictureTooLargeForMemory (file.getFileName(), failure.width, failure.height);
+
+    juce::String why = describeOpenFailure (failure);
+    if (why.isEmpty() && ! file.existsAsFile())
+        why = "There is no file of that name.";
+    else if (why.isEmpty())
+        why = corvane::platform::isRegularFile (file) ? "It is not a picture that can be read, or it is damaged." : "It is not a regular file.";
 
     return "\"" + file.getFileName() + "\" could not be opened. " + why;
 }
@@ -67,6 +76,7 @@ bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray& files
         if (endsWithAnyIgnoringCase (file, { "zhp", "JPG", "PNG", "JPEG", "TIF", "TIFF", getProjectFileExtension() }))
             return true;
 
+    corvane::forgetRefusedFileDrag (*this, files);
     return false;
 }
 
@@ -79,7 +89,10 @@ void GenericAppComponent::filesDropped (const juce::StringArray& files, int, int
 bool GenericAppComponentLayers::isInterestedInFileDrag (const juce::StringArray& files)
 {
     if (isHostMode (1))
+    {
+        corvane::forgetRefusedFileDrag (*this, files);
         return false;
+    }
 
     for (const auto& file : files)
         if (file.endsWithIgnoreCase (getProjectFileExtension()))
@@ -157,7 +170,9 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         // A batch reports its input itself; what the decoder could tell goes first.
         const auto reason = describeOpenFailure (info.failure);
         if (! batchRequested)
-            showFailure ("Open Image", describeUnopenedFile (file, reason));
+            showFailure ("Open Image", describeUnopenedFile (file, info.failure));
+        else if (info.failure.kind == corvane::DecodeFailure::Kind::tooLarge)
+            reportBatchFailure (describeUnopenedFile (file, info.failure));
         else if (reason.isNotEmpty())
             reportBatchFailure ("\"" + file.getFileName() + "\": " + reason);
         return false;
@@ -177,7 +192,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         }
         catch (const std::bad_alloc&)
         {
-            showFailure ("Open Image", describeUnopenedFile (file, "There is not enough memory for this picture."));
+            showFailure ("Open Image", corvane::describePictureTooLargeForMemory (file.getFileName(), picture->getWidth(), picture->getHeight()));
             return false;
         }
     }
@@ -249,13 +264,38 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
 
     if (working == nullptr)
     {
-        showFailure ("Open Image", "There is not enough memory to show \"" + pictureFile.getFileName() + "\".");
+        showFailure ("Open Image", corvane::describePictureTooLargeForMemory (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight()));
         return;
     }
 
     if (resetToDefaults && settings != nullptr)
         corvane::settings::freshProject.write (*settings, true);
 
+    fitHostSelectionTo (*working);
+
+    if (sharpensWorkingPicture())
+        sharpenWorkingPicture (*working);
+
+    if (isMultiLayerMode())
+        setUpLayersForNewImage (std::move (working));
+    else
+        setUpEffectForNewImage (std::move (working), resetToDefaults);
+
+    if (! hasPicture)
+    {
+        refreshControls();
+        hasPicture = true;
+    }
+
+    if (settings != nullptr && corvane::settings::currentSaveCount.read (*settings) > 5)
+        checkNotifications();
+
+    startTimer (presetPreviewsTimerId, 100);
+    refreshLayerPanel();
+}
+
+void GenericAppComponent::setUpEffectForNewImage (corvane::Retained<SxImageRgbaBytes> working, bool resetToDefaults)
+{
     {
         // No pass may see the picture layer between the two pictures.
         const auto stackLock = layerManager->lockStack();
@@ -294,18 +334,56 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
     pendingUndoState.reset();
     layerSettingsChanged();
     requestRender();
+}
 
-    if (! hasPicture)
+void GenericAppComponent::setUpLayersForNewImage (corvane::Retained<SxImageRgbaBytes> working)
+{
+    activateTool (nullptr);
     {
-        refreshControls();
-        hasPicture = true;
+        // The old layers' pages and tools go first, then the layers themselves; no
+        // pass may run meanwhile.
+        const auto stackLock = layerManager->lockStack();
+        releaseLayerControls();
+        if (subToolInside != nullptr)
+            subToolInside->deleteAllChildren();
+
+        clearLayerStack (true);
+        std::swap (workingPicture, working);
+        startStackWithWorkingPicture (false);
     }
 
-    if (settings != nullptr && corvane::settings::currentSaveCount.read (*settings) > 5)
-        checkNotifications();
+    setDocumentImage (workingPicture.get());
+    if (document != nullptr)
+        document->fitInWindow (false);
 
-    startTimer (presetPreviewsTimerId, 100);
-    refreshLayerPanel();
+    // The stored start-up stack, else the app's first effect.
+    SxPropertySet stored;
+    if (settings != nullptr && canSaveLayersAsDefaults())
+        if (const auto xml = corvane::parseUntrustedXml (corvane::settings::startupLayerSettings.read (*settings)))
+            stored.fromXml (xml.get());
+
+    if (stored.getAllProperties().size() > 0)
+    {
+        layerManager->loadDocument (stored, this, {}, false);
+        refreshLayerPanel();
+        if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected != getPictureLayer())
+            layerSelected (selected);
+        layerManager->invalidateAll();
+        requestRender();
+    }
+    else
+    {
+        showFirstEffect();
+    }
+
+    undoHistory.reset();
+    pendingUndoState.reset();
+    layerSettingsChanged();
+}
+
+void GenericAppComponent::sharpenWorkingPicture (SxImageRgbaBytes& picture) const
+{
+    corvane::sharpenGaussian (&picture, &picture, workingSharpenSigma, workingSharpenAmount);
 }
 
 void GenericAppComponent::showFirstEffect()
@@ -324,7 +402,10 @@ int GenericAppComponent::pickRandomEffectIndex()
 
 void GenericAppComponent::selectRandomEffect()
 {
-    showRandomEffectRandomized();
+    if (isMultiLayerMode())
+        applyEffectPresetsFolder();
+    else
+        showRandomEffectRandomized();
 }
 
 void GenericAppComponent::showRandomEffectRandomized()

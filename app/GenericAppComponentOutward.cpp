@@ -26,6 +26,7 @@ enum ShareItem
     saveItem = 0,
     saveProjectItem = 1,
     savePresetItem = 2,
+    shareHookItem = 3,
     productInfoItem = 4,
     productsPageItem = 5,
     followUsItem = 8,
@@ -85,6 +86,8 @@ void GenericAppComponentLayers::buildShareMenu (juce::Component* anchor)
         panel.createScroller();
         panel.addSection ("Save");
         panel.addTargetButton ("Save", corvane::getInterfaceImageOrStandIn ("share_save", 64, 64, juce::Colour (0xff4fc3d4)), saveItem);
+        if (showsProjectInShareMenu())
+            panel.addTargetButton ("Save Project", corvane::getInterfaceImageOrStandIn ("share_save", 64, 64, juce::Colour (0xff4fc3d4)), saveProjectItem);
         panel.addTargetButton ("Save Preset", corvane::getInterfaceImageOrStandIn ("share_preset", 64, 64, juce::Colour (0xff4fc3d4)), savePresetItem);
 
         panel.addSection ("Social");
@@ -132,8 +135,14 @@ void GenericAppComponentLayers::shareItemChosen (int itemId)
         case saveItem:
             saveImage();
             break;
+        case saveProjectItem:
+            saveProject();
+            break;
         case savePresetItem:
             showSavePresetDialog();
+            break;
+        case shareHookItem:
+            shareItemHook();
             break;
         case followUsItem:
             openUrl (corvane::maker::socialPageUrl);
@@ -235,7 +244,22 @@ bool GenericAppComponentLayers::sendPictureToProgram (const juce::File& program)
 //==============================================================================
 bool GenericAppComponentLayers::openUrl (const juce::String& url)
 {
-    return corvane::platform::openUrl (url);
+    if (corvane::platform::openUrl (url))
+        return true;
+
+    // Without a program to open it the user still gets the address, to paste into
+    // one by hand.
+    if (corvane::platform::isWebOrMailLink (url))
+    {
+        const bool mail = url.startsWithIgnoreCase ("mailto:");
+        const auto address = mail ? url.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf ("?", false, false) : url;
+        juce::SystemClipboard::copyTextToClipboard (address);
+        showFailure (mail ? "Email" : "Web Page",
+                     juce::String (mail ? "No mail program could be started to write the mail." : "No web browser could be started to show the page.")
+                         + " The address is copied to the clipboard:\n" + address);
+    }
+
+    return false;
 }
 
 void GenericAppComponentLayers::showProductInfo()
@@ -346,32 +370,49 @@ void GenericAppComponentLayers::showAboutBox()
     const float heights[] = { 20.0f, 14.0f, 14.0f };
     const char* names[] = { "aboutBoxName", "aboutBoxVersion", "aboutBoxMaker" };
 
+    // The card is drawn 30 pixels inside the box (its shadow has the rest): the texts
+    // end 10 pixels short of its right edge, each at the largest size that fits.
+    constexpr int textLeft = 180, textRight = 400 - 30 - 10;
+
     for (int i = 0; i < 3; ++i)
     {
         auto* label = new juce::Label (names[i], lines[i]);
         label->setComponentID (names[i]);
-        label->setFont (juce::Font (heights[i], i == 0 ? juce::Font::bold : juce::Font::plain));
         label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
         label->setInterceptsMouseClicks (false, false);
+        label->setMinimumHorizontalScale (1.0f);
+
+        juce::Font font (heights[i], i == 0 ? juce::Font::bold : juce::Font::plain);
+        const auto room = (float) (textRight - textLeft - label->getBorderSize().getLeftAndRight());
+        while (font.getHeight() > 8.0f && font.getStringWidthFloat (lines[i]) > room)
+            font.setHeight (font.getHeight() - 0.5f);
+        label->setFont (font);
+
         rounded->addAndMakeVisible (label);
-        label->setBounds (180, 55 + i * 30, 200, 24);
+        label->setBounds (textLeft, 55 + i * 30, textRight - textLeft, 24);
     }
 }
 
 //==============================================================================
+void GenericAppComponentLayers::createNotificationObject()
+{
+    if (advertisement != nullptr)
+        return;
+
+    const auto folder = corvane::platform::getUserApplicationDataFolder().getChildFile ("Application Support").getChildFile (getProductName());
+    advertisement = std::make_unique<SxAdvertisementClass> (this, folder, getBundleIdentifier());
+    addChildComponent (*advertisement);
+    corvane::setBoundsFromExpression (*advertisement, "0, 0, 0, 0");
+}
+
 void GenericAppComponentLayers::checkNotifications()
 {
     if (! supportsNotifications())
         return;
 
-    if (advertisement == nullptr)
-    {
-        const auto folder = corvane::platform::getUserApplicationDataFolder().getChildFile ("Application Support").getChildFile (getProductName());
-        advertisement = std::make_unique<SxAdvertisementClass> (this, folder, getBundleIdentifier());
-        // The anchor the notification's box points at: the middle of the top edge.
-        addChildComponent (*advertisement);
-        advertisement->setBounds (getWidth() / 2, 34, 1, 1);
-    }
+    createNotificationObject();
 
+    // The anchor the notification's box points at: the middle of the top edge.
+    corvane::setBoundsFromExpression (*advertisement, juce::String (getWidth() / 2) + ", 34, left + 1, top + 1");
     advertisement->checkNotifications();
 }

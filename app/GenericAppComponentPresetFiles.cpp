@@ -60,14 +60,7 @@ void GenericAppComponent::saveSelectedLayersAsPreset()
 
 bool GenericAppComponent::isUsablePresetName (const juce::String& name)
 {
-    if (name.trim().isEmpty() || name == "." || name == "..")
-        return false;
-
-    for (auto c : name)
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
-            return false;
-
-    return true;
+    return SxNamingDialog::isUsableName (name);
 }
 
 juce::File GenericAppComponent::getPresetSaveFolder() const
@@ -83,7 +76,7 @@ juce::File GenericAppComponent::getPresetSaveFolder() const
     return isMultiLayerMode() ? root : root.getChildFile (getEffectLayer()->getEffectName());
 }
 
-void GenericAppComponent::nameEntered (juce::String name, SxNamingDialog* dialog)
+void GenericAppComponent::nameEntered (juce::String name, SxDialogPanelComponent* dialog)
 {
     if (dialog == nullptr || dialog != namingDialog || name.isEmpty())
         return;

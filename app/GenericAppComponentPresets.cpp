@@ -2,9 +2,97 @@
 #include "app/PresetThumbnailThread.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
+#include "effects/LayerStoredSets.h"
+#include "effects/RandomSources.h"
+#include "effects/StaticImageLayer.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/SafeXml.h"
 #include "image/SxContainerFile.h"
+#include "image/SxContentPack.h"
+#include "platform/PlatformFolders.h"
+#include "presets/PresetCategories.h"
 #include "presets/PresetManager.h"
+#include "widgets/SxAlertComponent.h"
+
+namespace
+{
+// The keys of one stored layer: the word, the entry number and, for sub-layers,
+// "Sub" and the sub-layer's number.
+const char* const storedLayerWords[] = { "SubLayerEffectDictionary", "SubLayerClassName", "SubLayerCount", "EffectDictionary", "ClassName" };
+
+// The stored layers of a document set (entries 1 .. "LayerCount") renumbered as the
+// entries 0 .. n - 1 of a layer preset, which the stack adds on top of its layers.
+SxPropertySet documentLayersAsPreset (SxPropertySet document)
+{
+    SxPropertySet preset;
+    const int count = corvane::readStoredCount (document, "LayerCount");
+    preset.setInt ("LayerCount", count);
+
+    const auto& properties = document.getAllProperties();
+    for (int i = 0; i < properties.size(); ++i)
+    {
+        const auto key = properties.getAllKeys()[i];
+        for (const auto* word : storedLayerWords)
+        {
+            if (! key.startsWith (word))
+                continue;
+
+            const auto rest = key.substring ((int) std::strlen (word));
+            const auto number = rest.initialSectionContainingOnly ("0123456789");
+            const int entry = number.getIntValue();
+            if (number.isNotEmpty() && entry >= 1 && entry <= count)
+                preset.setString (word + juce::String (entry - 1) + rest.substring (number.length()), properties.getAllValues()[i]);
+            break;
+        }
+    }
+
+    // Snapshots keep the settings as nested sets; a preset reads XML text.
+    for (int entry = 1; entry <= count; ++entry)
+    {
+        const auto name = "EffectDictionary" + juce::String (entry);
+        auto nested = document.getChildSet (name);
+        if (nested.getAllProperties().size() > 0)
+            corvane::writeNestedSetAsXmlText (nested, preset, "EffectDictionary" + juce::String (entry - 1));
+    }
+
+    return preset;
+}
+
+// One effect's own settings as a one-layer preset of that class.
+SxPropertySet effectSettingsAsPreset (const SxPropertySet& settings, const juce::String& className)
+{
+    SxPropertySet preset;
+    preset.setInt ("LayerCount", 1);
+    preset.setString ("ClassName0", className);
+    corvane::writeNestedSetAsXmlText (settings, preset, "EffectDictionary0");
+    return preset;
+}
+
+// The whole text of a preset file read as text, with the container reader's limits.
+bool readPresetText (const juce::File& file, SxPropertySet& set, juce::StringArray& lines)
+{
+    juce::FileInputStream in (file);
+    return in.openedOk() && corvane::container::readTextForm (in, set, lines);
+}
+} // namespace
+
+SxPropertySet GenericAppComponent::loadPropertySetFromXmlFile (const juce::File& file)
+{
+    SxPropertySet set;
+    juce::StringArray lines;
+    if (! readPresetText (file, set, lines))
+        set.clear();
+    return set;
+}
+
+juce::StringArray GenericAppComponent::loadPropertySetFromFile (const juce::File& file)
+{
+    SxPropertySet set;
+    juce::StringArray lines;
+    if (readPresetText (file, set, lines))
+        lines.clear();
+    return lines;
+}
 
 bool GenericAppComponent::presetChosen (const juce::File& preset)
 {
@@ -40,9 +128,20 @@ void GenericAppComponent::applyChosenPreset()
     stopTimer (applyPresetTimerId);
     stopTimer (switchEffectTimerId);
 
-    auto* effectLayer = getEffectLayer();
+    if (isRendering() || busy)
+        return;
 
-    if (isRendering() || busy || effectLayer == nullptr)
+    if (isMultiLayerMode())
+    {
+        SxPropertySet set;
+        juce::StringArray lines;
+        corvane::container::readPresetFile (presetFile, set, lines);
+        applyMultiLayerPreset (set, corvane::isLayerPresetFile (presetFile));
+        return;
+    }
+
+    auto* effectLayer = getEffectLayer();
+    if (effectLayer == nullptr)
         return;
 
     SxPropertySet set;
@@ -59,6 +158,148 @@ void GenericAppComponent::applyChosenPreset()
     effectLayer->setNeedsRender (true);
     layerSettingsChanged();
     requestRender();
+}
+
+void GenericAppComponent::applyMultiLayerPreset (const SxPropertySet& chosen, bool layerPreset)
+{
+    SxPropertySet set (chosen);
+
+    // Nothing renders when the preset changes nothing: the "Loading Preset" card goes.
+    if (layerManager == nullptr || workingPicture == nullptr || set.getAllProperties().size() == 0)
+    {
+        hideActivityOverlay();
+        return;
+    }
+
+    SxPropertySet preset = layerPreset ? set : documentLayersAsPreset (set);
+
+    // An effect's own settings (no stack in them) become a layer of the effect being
+    // edited, or of the app's first effect.
+    if (! layerPreset && ! set.getAllProperties().containsKey ("LayerCount"))
+    {
+        auto* model = layerManager->getSelectedLayers().size() == 1 ? layerManager->getSelectedLayer() : nullptr;
+        if (model == nullptr || model == getPictureLayer())
+            if (const auto* app = getCurrentApp(); app != nullptr && ! app->effects.empty())
+                model = app->effects.front();
+
+        if (model == nullptr)
+        {
+            hideActivityOverlay();
+            return;
+        }
+
+        preset = effectSettingsAsPreset (set, model->getClassName());
+    }
+
+    const int adding = corvane::readStoredCount (preset, "LayerCount");
+    const int kept = layerPreset ? 0 : layerManager->getNumLayers() - 1;
+    const int limit = getMaxLayerCount();
+    if (adding == 0 || (limit >= 0 && kept + adding > limit))
+    {
+        hideActivityOverlay();
+        if (adding > 0)
+            showTooManyLayersAlert();
+        return;
+    }
+
+    activateTool (nullptr);
+    {
+        // The pages and tools of the layers being replaced go before their layers.
+        const auto stackLock = layerManager->lockStack();
+        releaseLayerControls();
+        if (layerPreset)
+            clearLayerStack (false);
+    }
+
+    // Counted above: the stack takes the preset's layers (and starts their render).
+    if (! layerManager->loadPreset (preset, this))
+    {
+        hideActivityOverlay();
+        showTooManyLayersAlert();
+        return;
+    }
+
+    refreshLayerPanel();
+    if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected != getPictureLayer())
+        layerSelected (selected);
+
+    layerSettingsChanged();
+    requestRender();
+}
+
+void GenericAppComponent::showTooManyLayersAlert()
+{
+    // Without a window nobody could close the alert.
+    if (getPeer() == nullptr || batchRequested)
+        return;
+
+    new SxAlertComponent (tooManyLayersAlertName, "Too Many Layers", "Cannot add this as it will exceed the maximum number of layers.", nullptr);
+}
+
+void GenericAppComponent::applyEffectPresetsFolder()
+{
+    const auto packs = getPresetPackNames();
+    if (packs.isEmpty())
+        return;
+
+    const auto pick = [] (int count)
+    { return juce::jlimit (0, count - 1, (int) (corvane::sharedRandomFloat() * (float) count)); };
+
+    const auto pack = packs[pick (packs.size())];
+    juce::StringArray presets;
+    for (const auto& name : SxContentPack::getItemNames (pack, true))
+        if (name.endsWithIgnoreCase (".pre"))
+            presets.add (name);
+
+    if (presets.isEmpty())
+        return;
+
+    const auto item = presets[pick (presets.size())];
+    juce::MemoryBlock bytes;
+    if (! SxContentPack::readItem (pack, item, bytes))
+        return;
+
+    // With categories the panel shows the pack's category.
+    if (auto* categories = dynamic_cast<PresetManagerCategory*> (getPresetPanel()))
+        categories->selectCategoryByName (pack);
+
+    // Only the name: the file itself is not read.
+    presetFile = corvane::platform::getProductFolder (getProductName()).getChildFile ("EffectPresets").getChildFile (corvane::ContentPack::getShortName (item) + ".pre");
+
+    stopTimer (switchEffectTimerId);
+    stopTimer (applyPresetTimerId);
+    if (isRendering() || busy)
+        return;
+
+    SxPropertySet set;
+    corvane::container::readPresetBlock (bytes.getData(), bytes.getSize(), set);
+    applyMultiLayerPreset (set, false);
+}
+
+void GenericAppComponent::saveStartupLayerSettings()
+{
+    if (settings == nullptr || layerManager == nullptr)
+        return;
+
+    // The thumbnail thread must not render from layers being saved.
+    stopPresetPreviews();
+
+    // Every layer, in the document form that a new picture's stack is loaded from
+    // (the preset form would hold only the selected layers, numbered differently).
+    SxPropertySet set;
+    if (isMultiLayerMode())
+        layerManager->saveDocument (set, {});
+    else if (auto* effectLayer = getEffectLayer())
+        effectLayer->saveSettings (set, {});
+
+    if (auto xml = set.toXml())
+    {
+        xml->setTagName (corvane::settings::startupLayerSettings.name);
+        corvane::settings::startupLayerSettings.write (*settings, corvane::xmlOneLineText (*xml));
+    }
+    settings->saveIfNeeded();
+
+    startTimer (defaultSettingsMessageTimerId, 200);
 }
 
 void GenericAppComponent::startPresetPreviews()

@@ -14,6 +14,7 @@
 #include "framework_changes/FileDialogs.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SxContainerFile.h"
+#include "platform/FileMoves.h"
 #include "widgets/SxLabel.h"
 #include "widgets/SxTabs.h"
 
@@ -86,6 +87,18 @@ bool GenericAppComponent::writeProjectFile (const juce::File& target)
 juce::File GenericAppComponent::chooseProjectSaveFile (const juce::File& suggested)
 {
     return corvane::showFileDialog ("Save Project Location", suggested, "*." + getProjectFileExtension() + ";", true, true);
+}
+
+juce::File GenericAppComponent::chooseProjectToOpen()
+{
+    return corvane::showFileDialog ("Image Selection", juce::File(), "*" + getProjectFileExtension() + ";", false, false);
+}
+
+void GenericAppComponentLayers::chooseAndOpenProject()
+{
+    const auto file = chooseProjectToOpen();
+    if (file != juce::File())
+        openProject (file);
 }
 
 corvane::platform::Answer GenericAppComponent::askToSaveChanges()
@@ -248,7 +261,8 @@ void GenericAppComponent::openProject (const juce::File& file)
     info.resolutionX = pictureResolutionX;
     info.resolutionY = pictureResolutionY;
 
-    bool usable = corvane::container::readProjectFile (file, contents);
+    // Only a regular file: reading a pipe or a device would hold the window.
+    bool usable = corvane::platform::isRegularFile (file) && corvane::container::readProjectFile (file, contents);
     if (usable && contents.oldFormPicture != nullptr)
         info.picture = std::move (contents.oldFormPicture);
     else if (usable)
@@ -285,6 +299,8 @@ void GenericAppComponent::openProject (const juce::File& file)
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->setName (pictureFile.getFileName());
 
+    fitHostSelectionTo (*working);
+
     {
         // No pass may see the stack between the old pictures and the new ones.
         const auto stackLock = layerManager->lockStack();
@@ -298,31 +314,14 @@ void GenericAppComponent::openProject (const juce::File& file)
             if (auto* layer = layerManager->getLayer (i))
                 layer->releaseUI();
 
-        // The app list owns its effects: they leave the stack without being deleted.
-        for (auto& app : apps)
-            for (auto* effectLayer : app.effects)
-                if (layerManager->findLayer (effectLayer) < layerManager->getNumLayers())
-                    layerManager->detachLayer (effectLayer);
-
-        layerManager->clearLayers (true, true);
+        clearLayerStack (true);
 
         fullPicture = std::move (info.picture);
         workingPicture = std::move (working);
         pictureResolutionX = info.resolutionX;
         pictureResolutionY = info.resolutionY;
 
-        auto pictureLayer = std::make_unique<StaticImageLayer>();
-        pictureLayer->setPicture (workingPicture.get());
-        layerManager->appendLayer (pictureLayer.release());
-
-        for (auto& app : apps)
-        {
-            for (auto* effectLayer : app.effects)
-            {
-                effectLayer->setLayerCallback (this);
-                effectLayer->imageChanged (workingPicture.get(), false);
-            }
-        }
+        startStackWithWorkingPicture (true);
     }
 
     renderedPicture = nullptr;
@@ -353,7 +352,7 @@ void GenericAppComponent::openProject (const juce::File& file)
         layerManager->loadDocument (set, this, {}, true);
         refreshLayerPanel();
         if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected != getPictureLayer())
-            showLayerControls (*selected);
+            layerSelected (selected);
     }
     else
     {
@@ -390,27 +389,38 @@ void GenericAppComponent::openProject (const juce::File& file)
     requestRender();
 }
 
-void GenericAppComponent::showLayerControls (Layer& layer)
+void GenericAppComponent::clearLayerStack (bool all)
 {
-    layerSelected (&layer);
+    // The app list owns its effects: they leave the stack without being deleted.
+    for (auto& app : apps)
+        for (auto* effectLayer : app.effects)
+            if (layerManager->findLayer (effectLayer) < layerManager->getNumLayers())
+                layerManager->detachLayer (effectLayer);
 
-    if (mainTabController == nullptr)
-        return;
+    layerManager->clearLayers (all, true);
+}
 
+void GenericAppComponent::releaseLayerControls()
+{
     detachTabPages();
-    mainTabController->layer = &layer;
+    for (int i = 1; i < layerManager->getNumLayers(); ++i)
+        if (auto* layer = layerManager->getLayer (i))
+            layer->releaseUI();
+}
 
-    if (effectTitleLabel != nullptr)
-        effectTitleLabel->setText ((isMultiLayerMode() ? "ADJUST : " : "") + layer.getTypeName(), juce::dontSendNotification);
+void GenericAppComponent::startStackWithWorkingPicture (bool tellEffects)
+{
+    auto pictureLayer = std::make_unique<StaticImageLayer>();
+    pictureLayer->setPicture (workingPicture.get());
+    layerManager->appendLayer (pictureLayer.release());
 
-    for (auto* page : layer.getTabPages())
-        mainTabController->addTab (page);
-
-    mainTabController->layoutTabStrip();
-    mainTabController->selectTab (layer.getCurrentTabIndex(), false);
-
-    if (usesToolTabs())
-        showEffectToolTabs (layer);
-    else
-        showEffectTools (layer);
+    for (auto& app : apps)
+    {
+        for (auto* effectLayer : app.effects)
+        {
+            effectLayer->setLayerCallback (this);
+            if (tellEffects)
+                effectLayer->imageChanged (workingPicture.get(), false);
+        }
+    }
 }

@@ -184,7 +184,7 @@ void GenericAppComponent::fetchRenderedImage()
     layerManager->setFullResolution (false);
     // Layers changed while the thread ran are rendered now; the thread still exists,
     // so a request made by this render is refused.
-    renderedPicture = layerManager->render (nullptr, false, false);
+    renderedPicture = throughHostSelection (layerManager->render (nullptr, false, false), nullptr);
     setDocumentImage (renderedPicture);
 }
 
@@ -220,8 +220,14 @@ void GenericAppComponent::renderRegionNow (float x1, float y1, float x2, float y
 
     const SxPixelRect region { x1, y1, x2, y2 };
     layerManager->setFullResolution (false);
-    renderedPicture = layerManager->render (&region, flag, false);
-    document->updateDisplayedRegion (region);
+    auto* rendered = layerManager->render (&region, flag, false);
+    renderedPicture = throughHostSelection (rendered, &region);
+
+    // The host's combined preview, made just now, is not shown yet.
+    if (renderedPicture != rendered && document->getDisplayedImage() != renderedPicture)
+        setDocumentImage (renderedPicture);
+    else
+        document->updateDisplayedRegion (region);
 }
 
 void GenericAppComponent::setDocumentImage (SxImageRgbaBytes* picture)

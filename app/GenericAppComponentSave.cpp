@@ -12,7 +12,10 @@
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/FileDialogs.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
+
+#include <iostream>
 
 void GenericAppComponent::renderFullResolution()
 {
@@ -71,6 +74,7 @@ void GenericAppComponent::renderFullResolution()
 
     if (rerenderPreview)
     {
+        renderedPicture = throughHostSelection (renderedPicture, nullptr);
         setDocumentImage (renderedPicture);
     }
     else
@@ -152,9 +156,10 @@ bool GenericAppComponent::saveImage()
             target = withPictureExtension (target);
     }
 
+    // With a picture to render, the render only fails for want of memory.
     if (rendered == nullptr)
     {
-        showFailure ("Save Image", "The image could not be saved.");
+        reportOutOfMemory();
         return false;
     }
 
@@ -166,7 +171,15 @@ bool GenericAppComponent::saveImage()
     switch (result)
     {
         case corvane::PictureWriteResult::written:
+            // A caller learns the name a batch took when its own was taken.
+            if (batchRequested && target != batchTarget)
+                std::cout << "\"" << batchTarget.getFileName() << "\" exists already; the picture was written to \""
+                          << target.getFullPathName() << "\"." << std::endl;
             return true;
+
+        case corvane::PictureWriteResult::outOfMemory:
+            reportOutOfMemory();
+            return false;
 
         case corvane::PictureWriteResult::unsupportedType:
             reportUnsupportedType (target);
@@ -199,7 +212,7 @@ juce::File GenericAppComponent::checkedBatchTarget()
         return {};
     }
 
-    if (! target.getParentDirectory().isDirectory())
+    if (! target.getParentDirectory().isDirectory() || ! corvane::canCreateFileBeside (target))
     {
         reportWriteFailure (target);
         return {};
@@ -219,6 +232,11 @@ juce::File GenericAppComponent::withPictureExtension (const juce::File& target) 
 void GenericAppComponent::reportUnsupportedType (const juce::File& target)
 {
     showFailure ("Save Image", "\"" + target.getFileName() + "\" was not saved: the file type is not supported. Use a name ending in .jpg, .png or .tif.");
+}
+
+void GenericAppComponent::reportOutOfMemory()
+{
+    showFailure ("Save Image", corvane::describePictureTooLargeForMemory (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight()));
 }
 
 void GenericAppComponent::reportWriteFailure (const juce::File& target)

@@ -94,9 +94,7 @@ void GenericAppComponent::applyUndoState (SxPropertySet state)
         {
             // A running pass ends before the layers it uses are released.
             const auto stackLock = layerManager->lockStack();
-            for (int i = 1; i < layerManager->getNumLayers(); ++i)
-                if (auto* layer = layerManager->getLayer (i))
-                    layer->releaseUI();
+            releaseLayerControls();
         }
         layerManager->loadDocument (state, this, undoOptions, true);
         // The rows showed the layers just replaced.

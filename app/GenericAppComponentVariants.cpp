@@ -154,6 +154,7 @@ void GenericAppComponent::buildSplitEffectPanel()
     tabSegmentController = new SxTabSegmentController();
     effectPart->addAndMakeVisible (tabSegmentController);
     corvane::setBoundsFromExpression (*tabSegmentController, "62, 0, left + parent.width - 62, 30");
+    tabSegmentController->showsHoverText = false;
 
     effectTitleLabel = new SxLabel ({}, "ADJUST");
     effectTitleLabel->setFont (juce::Font (13.0f));

@@ -45,7 +45,7 @@ public:
     virtual SxPixelRect getImageBounds() const;
     SxPixelRect getViewRect() const override;
     virtual float getImageScale() const;
-    virtual SxPathPoint getImagePlacement() const;
+    SxPathPoint getImagePlacement() const override;
 
     SxPathPoint imagePointToView (SxPathPoint p) const override;
     SxPathPoint viewPointToImage (SxPathPoint p) const override;
@@ -58,12 +58,12 @@ public:
     // Zoom and pan (message thread).
     virtual void zoomOut();
     virtual void zoomIn();
-    virtual void nextZoomStep (float z, bool animate);
+    void nextZoomStep (float z, bool animate) override;
     virtual SxPathPoint getOffsetsForZoom (float z) const;
-    virtual void zoomTo (float z, SxPathPoint viewPoint, bool animate);
-    virtual void fitInWindow (bool animate);
+    void zoomTo (float z, SxPathPoint viewPoint, bool animate) override;
+    void fitInWindow (bool animate) override;
     virtual void showActualSize();
-    virtual void panBy (SxPathPoint delta);
+    void panBy (SxPathPoint delta) override;
 
     // The zoom steps 0.125 .. 16 above and below a zoom value.
     static float stepUp (float z) noexcept;

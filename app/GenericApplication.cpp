@@ -123,8 +123,11 @@ bool GenericApplication::handOverToRunningInstance (const juce::String& line)
             return false;
 
         case SingleInstance::Role::secondary:
-            if (! singleInstance->sendToPrimary (line))
+            if (! singleInstance->sendToPrimary (corvane::commandLineForHandOver (line, juce::File::getCurrentWorkingDirectory())))
+            {
                 std::cerr << getApplicationName() << ": another instance is running but did not answer." << std::endl;
+                setApplicationReturnValue (1);
+            }
 
             singleInstance.reset();
             return true;

@@ -96,10 +96,12 @@ void SxZendriNotification::saveToPropertySet (SxPropertySet& set) const
 bool SxZendriNotification::downloadFeed (int timeoutMs)
 {
     juce::MemoryBlock body;
-    if (! corvane::notify::fetch (feedUrl, timeoutMs, maxFeedBytes, body))
-        return false;
+    return corvane::notify::fetch (feedUrl, timeoutMs, maxFeedBytes, body) && readFeed (body.toString());
+}
 
-    auto xml = corvane::parseUntrustedXml (body.toString());
+bool SxZendriNotification::readFeed (const juce::String& text)
+{
+    auto xml = corvane::parseUntrustedXml (text);
     if (xml == nullptr)
         return false;
 
@@ -269,6 +271,19 @@ void SxAdvertisementClass::checkNotifications()
         return;
     }
 
+    takeReminder();
+
+    if (current->picture.isValid())
+        triggerAsyncUpdate();
+    else
+        startDownload (false);
+}
+
+bool SxAdvertisementClass::takeReminder()
+{
+    if (reminders.empty())
+        return false;
+
     current = std::move (reminders.back());
     reminders.pop_back();
 
@@ -282,11 +297,7 @@ void SxAdvertisementClass::checkNotifications()
 
     pictureFile.deleteFile();
     getReminderFile (current->notificationID, ".zendriNotification").deleteFile();
-
-    if (current->picture.isValid())
-        triggerAsyncUpdate();
-    else
-        startDownload (false);
+    return true;
 }
 
 void SxAdvertisementClass::startDownload (bool feedWanted)

@@ -45,6 +45,9 @@ public:
 
     // The feed document's keys; false when it could not be fetched or is not XML.
     bool downloadFeed (int timeoutMs);
+    // The keys of a feed document already fetched, the feed's address kept; false when
+    // the text is not XML.
+    bool readFeed (const juce::String& text);
     // True when an entry of the blacklist occurs in the bundle identifier (no case,
     // no surrounding blanks).
     bool isBlacklisted (const juce::String& bundleIdentifier) const;
@@ -95,6 +98,10 @@ public:
     virtual void setExtraUrl (const juce::String&) {}
     virtual bool isEnabled() { return true; }
     virtual void checkNotifications();
+    // Makes the newest reminder read by loadReminders the current notification, with
+    // its kept picture when that decodes, and deletes both its files; false when none
+    // is left.
+    bool takeReminder();
     virtual void removePicture();
     virtual void pictureClicked();
     virtual bool isNotificationDismissed (const SxZendriNotification& notification);

@@ -18,7 +18,9 @@ void PictureLoadAhead::start (const juce::File& fileToLoad)
     {
         loader = std::thread ([this]
                               {
-                                  prepareFullSizeBuffers (peekJpegPictureSize (file));
+                                  const auto frame = peekJpegFrame (file);
+                                  if (headerAllowsPreparing (frame, file.getSize()))
+                                      prepareFullSizeBuffers (frame.size);
                                   loaded.reset (loadImageFile (file, &loadedInfo)); });
     }
     catch (const std::system_error&)
@@ -44,6 +46,14 @@ void PictureLoadAhead::waitUntilLoaded()
 {
     if (loader.joinable())
         loader.join();
+}
+
+bool PictureLoadAhead::headerAllowsPreparing (const JpegFramePeek& frame, juce::int64 fileBytes)
+{
+    // Sides the decoder would refuse, a file too short to hold them, a render this
+    // computer cannot hold: the decode fails at its header, and nothing is prepared.
+    return frame.size.x > 0 && frame.size.y > 0 && fileBytes >= frame.smallestFileBytes
+           && isOpenableImageSize (frame.size.x, frame.size.y);
 }
 
 void PictureLoadAhead::prepareFullSizeBuffers (juce::Point<int> size)

@@ -32,6 +32,9 @@ public:
 
 private:
     void waitUntilLoaded();
+    // Whether the frame header the file starts with is one the decode will take on:
+    // before anything is prepared for it.
+    static bool headerAllowsPreparing (const JpegFramePeek& frame, juce::int64 fileBytes);
     void prepareFullSizeBuffers (juce::Point<int> size);
 
     // The decoded picture and the effect's output: every effect renders over its output's

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace corvane
@@ -79,6 +80,12 @@ PictureFileType getPictureFileType (const juce::String& path)
     if (path.endsWithIgnoreCase ("jpg") || path.endsWithIgnoreCase ("jpeg"))
         return PictureFileType::jpeg;
     return PictureFileType::unsupported;
+}
+
+bool canCreateFileBeside (const juce::File& target)
+{
+    const juce::TemporaryFile probe (target, juce::TemporaryFile::useHiddenFile);
+    return probe.getFile().create().wasOk();
 }
 
 juce::File numberedOutputFile (const juce::File& target)
@@ -157,9 +164,17 @@ namespace
         if (picture.isEmpty())
             return PictureWriteResult::failed;
 
-        return writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY)
-                   ? PictureWriteResult::written
-                   : PictureWriteResult::failed;
+        try
+        {
+            takeDecodeFailure();
+            if (writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY))
+                return PictureWriteResult::written;
+            return takeDecodeFailure().kind == DecodeFailure::Kind::tooLarge ? PictureWriteResult::outOfMemory : PictureWriteResult::failed;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return PictureWriteResult::outOfMemory;
+        }
     }
 } // namespace
 
@@ -174,7 +189,7 @@ PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
         result != PictureWriteResult::written)
         return result;
 
-    return temp.overwriteTargetFileWithTemporary() ? PictureWriteResult::written : PictureWriteResult::failed;
+    return platform::syncAndRename (temp.getFile(), target, true) ? PictureWriteResult::written : PictureWriteResult::failed;
 }
 
 PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
@@ -193,7 +208,7 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto candidate = numberedOutputFile (target);
-        if (platform::moveFileWithoutReplacing (temp.getFile(), candidate))
+        if (platform::syncAndRename (temp.getFile(), candidate, false))
         {
             written = candidate;
             return PictureWriteResult::written;

@@ -48,11 +48,6 @@ private:
     corvane::Retained<SxImageRgbaBytes> thumbnail;
 };
 
-bool isLayerPresetFile (const juce::File& file)
-{
-    return file.getFileExtension().equalsIgnoreCase (".prel") || file.getParentDirectory().getFileName() == "Layer_Presets";
-}
-
 // A layer other than the black-and-white family: its own stack over the source.
 corvane::Retained<SxImageRgbaBytes> renderWithStack (const Layer& effect, SxImageRgbaBytes& source, SxPropertySet& preset)
 {
@@ -165,7 +160,7 @@ void RenderPresetImagePreviewsThread::run()
     {
         // Layer presets need a stack of several layers: only the multi-layer
         // configuration renders them.
-        if ((isLayerPresetFile (file) && ! job.multiLayer) || job.renderedPaths.contains (file.getFullPathName()))
+        if ((corvane::isLayerPresetFile (file) && ! job.multiLayer) || job.renderedPaths.contains (file.getFullPathName()))
             continue;
 
         if (threadShouldExit())
@@ -203,7 +198,7 @@ void RenderPresetImagePreviewsThread::run()
         if (family != nullptr)
             thumbnails = corvane::renderPresetThumbnails (*family, source, std::span<const SxPropertySet> (sets.data() + first, count), corvane::presetThumbnailScale, thumbnailDitherSeed);
         else if (job.multiLayer)
-            thumbnails.push_back (renderLayerStack (*job.effect, source, sets[first], isLayerPresetFile (files[first])));
+            thumbnails.push_back (renderLayerStack (*job.effect, source, sets[first], corvane::isLayerPresetFile (files[first])));
         else
             thumbnails.push_back (renderWithStack (*job.effect, source, sets[first]));
 
@@ -216,4 +211,9 @@ void RenderPresetImagePreviewsThread::run()
             post (files[first + i], std::move (thumbnails[i]));
         }
     }
+}
+
+bool corvane::isLayerPresetFile (const juce::File& file)
+{
+    return file.getFileExtension().equalsIgnoreCase (".prel") || file.getParentDirectory().getFileName() == "Layer_Presets";
 }

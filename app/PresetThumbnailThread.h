@@ -36,6 +36,10 @@ struct PresetThumbnailJob
 // with it (the larger side over 1024).
 constexpr int presetThumbnailSide = 300;
 constexpr float presetThumbnailScale = (float) presetThumbnailSide / 1024.0f;
+
+// A preset of a whole layer stack: the extension ".prel", or a file in a folder named
+// "Layer_Presets".
+bool isLayerPresetFile (const juce::File& file);
 } // namespace corvane
 
 // The owner of a thumbnail stack and of its layers: it answers with the thumbnail's

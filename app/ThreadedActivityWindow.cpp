@@ -6,6 +6,8 @@
 #include "effects/StaticImageLayer.h"
 #include "widgets/SxActivityContainer.h"
 
+#include <new>
+
 ThreadedActivityWindow::ThreadedActivityWindow (GenericAppComponent& o, const juce::String& message)
     : juce::Thread ("Activity Window"), owner (o)
 {
@@ -118,8 +120,16 @@ RenderHiResActivityThread::RenderHiResActivityThread (GenericAppComponent& o, La
 
 void RenderHiResActivityThread::run()
 {
-    // The caller owns the full-size result.
-    owner.fullRenderPicture.reset (layerManager.render (nullptr, false, true));
+    // The caller owns the full-size result; without it, the save tells the user the
+    // picture is too large for the memory.
+    try
+    {
+        owner.fullRenderPicture.reset (layerManager.render (nullptr, false, true));
+    }
+    catch (const std::bad_alloc&)
+    {
+        owner.fullRenderPicture = nullptr;
+    }
 
     auto* pictureLayer = owner.getPictureLayer();
     layerManager.unmapGeometry (owner.workingPicture.get(), pictureLayer != nullptr ? pictureLayer->getPicture() : nullptr);
@@ -130,7 +140,14 @@ void RenderHiResActivityThread::run()
         layerManager.setFullResolution (false);
         if (pictureLayer != nullptr)
             pictureLayer->setPicture (owner.workingPicture.get());
-        owner.renderedPicture = layerManager.render (nullptr, false, false);
+        try
+        {
+            owner.renderedPicture = layerManager.render (nullptr, false, false);
+        }
+        catch (const std::bad_alloc&)
+        {
+            owner.renderedPicture = nullptr;
+        }
     }
 
     workDone();

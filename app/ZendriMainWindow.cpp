@@ -145,6 +145,17 @@ void ZendriMainWindow::moved()
     DocumentWindow::moved();
 }
 
+void ZendriMainWindow::focusGained (FocusChangeType cause)
+{
+    // When the window system gives the window the focus back (after a dialog window
+    // closed, say) the framework puts it on the window itself, where keys reach no
+    // shortcut until a click.
+    if (mainComponent != nullptr && mainComponent->getWantsKeyboardFocus() && mainComponent->isShowing())
+        mainComponent->grabKeyboardFocus();
+    else
+        DocumentWindow::focusGained (cause);
+}
+
 void ZendriMainWindow::resized()
 {
     storeWindowState();

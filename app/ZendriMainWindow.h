@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework_changes/PointerCheck.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -29,6 +31,9 @@ public:
     void moved() override;
     void resized() override;
     void closeButtonPressed() override;
+    // The window hands the keyboard focus on to the main component, where the key
+    // presses reach the command shortcuts.
+    void focusGained (FocusChangeType cause) override;
 
     // The first start's command line: a picture to open or a "-r" batch request.
     void handleCommandLine (const juce::String& commandLine);
@@ -49,6 +54,8 @@ private:
     GenericAppComponent* mainComponent = nullptr;
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     bool windowStateReady = false;
+    // The pointer's first report in the new window may be from before it was placed.
+    corvane::PointerPositionCheck pointerCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendriMainWindow)
 };

@@ -1,4 +1,10 @@
-option(CORVANE_WERROR "Treat warnings in our own code as errors" OFF)
+# The fuzz build is the clang build: there too our code stays free of warnings.
+if(CORVANE_FUZZ)
+    set(corvane_werror_default ON)
+else()
+    set(corvane_werror_default OFF)
+endif()
+option(CORVANE_WERROR "Treat warnings in our own code as errors" ${corvane_werror_default})
 
 function(corvane_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Woverloaded-virtual)

@@ -1,6 +1,7 @@
 #include "effects/FactoryPresetFolders.h"
 
 #include "effects/Layer.h"
+#include "platform/FileMoves.h"
 #include "platform/PlatformFolders.h"
 
 #include <cstdio>
@@ -67,9 +68,6 @@ bool installPresetFile (const juce::File& presetsRoot, const juce::String& effec
     const auto temporary = folder.getChildFile ("." + entry.fileName + ".partial");
     temporary.deleteFile();
 
-    // Plain stdio, not the framework's stream, whose flush syncs every file to the disk:
-    // nothing waits for a factory preset, which is written again when it is missing,
-    // and the rename below still puts each file there whole or not at all.
     bool written = false;
     if (auto* out = std::fopen (temporary.getFullPathName().toRawUTF8(), "wb"))
     {
@@ -77,8 +75,8 @@ bool installPresetFile (const juce::File& presetsRoot, const juce::String& effec
         written = std::fclose (out) == 0 && written;
     }
 
-    // rename(2) replaces the target in one step, and refuses to replace a folder.
-    if (written && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    // An empty preset left under its name by a crash would count as installed.
+    if (written && platform::syncAndRename (temporary, target, true))
         return true;
 
     temporary.deleteFile();

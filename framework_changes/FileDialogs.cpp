@@ -2,6 +2,8 @@
 
 #include "platform/MessageBoxes.h"
 
+#include <string_view>
+
 namespace corvane
 {
 namespace
@@ -201,6 +203,63 @@ juce::String getFileDialogDefaultExtension (bool isSaveDialog, const juce::Strin
     return "png";
 }
 
+void joinRelativePath (const std::string& base, std::string& path)
+{
+    std::string relative;
+    relative.reserve (path.size());
+    for (size_t i = 0; i < path.size(); ++i)
+    {
+        if (path[i] != '\\')
+        {
+            relative += path[i];
+            continue;
+        }
+
+        relative += '/';
+        if (i + 1 < path.size() && path[i + 1] == '\\')
+            ++i;
+    }
+
+    // "." and ".." only as whole steps: ".hidden" and "..x" are names.
+    const auto startsWithStep = [&relative] (size_t dots)
+    { return relative.size() >= dots && relative.compare (0, dots, dots == 1 ? "." : "..") == 0 && (relative.size() == dots || relative[dots] == '/'); };
+
+    std::string joined = base;
+    std::string_view rest = relative;
+
+    if (startsWithStep (2))
+    {
+        // Up one folder; a base without a "/" before its last name stays as it is.
+        const auto last = joined.find_last_not_of ('/');
+        if (last != std::string::npos)
+            if (const auto slash = joined.rfind ('/', last); slash != std::string::npos)
+                joined.erase (slash);
+        rest.remove_prefix (2);
+    }
+    else if (startsWithStep (1))
+    {
+        rest.remove_prefix (1);
+    }
+
+    if (! rest.empty())
+    {
+        const bool baseEndsWithSlash = ! joined.empty() && joined.back() == '/';
+        if (rest.front() == '/')
+        {
+            if (baseEndsWithSlash)
+                rest.remove_prefix (1);
+        }
+        else if (! joined.empty() && ! baseEndsWithSlash)
+        {
+            joined += '/';
+        }
+
+        joined += rest;
+    }
+
+    path = std::move (joined);
+}
+
 juce::File showFileDialog (const juce::String& title,
                            const juce::File& currentFileOrFolder,
                            const juce::String& wildcard,
@@ -217,6 +276,7 @@ juce::File showFileDialog (const juce::String& title,
     options.useNativeTitleBar = true;
     options.resizable = true;
 
+    const platform::ScopedFocusReturn focus;
     if (options.runModal() == 0)
         return {};
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
 #include <vector>
 
 namespace corvane
@@ -37,5 +38,11 @@ juce::File showFileDialog (const juce::String& title,
                            const juce::String& wildcard,
                            bool isSaveDialog,
                            bool warnAboutOverwriting);
+
+// Joins a relative path onto a base path, the result replacing the relative path:
+// backslashes become "/" (a doubled one a single "/"), a leading ".." step takes the
+// base's last name off, a leading "." step is dropped, and the join never doubles a
+// "/". A path that begins with "/" is appended as it is. Nothing calls it.
+void joinRelativePath (const std::string& base, std::string& path);
 
 } // namespace corvane

@@ -15,6 +15,13 @@ namespace
 {
     constexpr int maxCodes = 4096;
 
+    // No LZW code stands for more pixels than there are codes, and none is shorter
+    // than the first code size: the most pixels a file's remaining bytes can hold.
+    uint64_t mostPixelsFrom (int64_t bytes, int minCodeSize)
+    {
+        return (uint64_t) std::max<int64_t> (bytes, 0) * 8 / (uint64_t) (minCodeSize + 1) * maxCodes;
+    }
+
     // Reads the data sub-blocks that follow until the empty one; false at the end
     // of the stream.
     bool readSubBlocks (juce::InputStream& in, std::vector<uint8_t>* out)
@@ -124,31 +131,37 @@ namespace
         return indexes;
     }
 
+    juce::Image incomplete (int width, int height)
+    {
+        noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
+        return {};
+    }
+
     juce::Image readGif (juce::InputStream& in)
     {
         uint8_t header[13];
         if (in.read (header, 13) != 13 || (std::memcmp (header, "GIF87a", 6) != 0 && std::memcmp (header, "GIF89a", 6) != 0))
-            return {};
+            return incomplete (0, 0);
 
         Palette global;
         if (! readPalette (in, header[10], global))
-            return {};
+            return incomplete (0, 0);
 
         int transparent = -1;
         for (;;)
         {
             uint8_t kind;
             if (in.read (&kind, 1) != 1 || kind == ';')
-                return {};
+                return incomplete (0, 0);
 
             if (kind == '!')
             {
                 uint8_t label;
                 if (in.read (&label, 1) != 1)
-                    return {};
+                    return incomplete (0, 0);
                 std::vector<uint8_t> body;
                 if (! readSubBlocks (in, &body))
-                    return {};
+                    return incomplete (0, 0);
                 if (label == 0xf9 && body.size() >= 4 && (body[0] & 1) != 0)
                     transparent = body[3];
                 continue;
@@ -159,30 +172,41 @@ namespace
 
             uint8_t descriptor[9];
             if (in.read (descriptor, 9) != 9)
-                return {};
+                return incomplete (0, 0);
             const int width = descriptor[4] | (descriptor[5] << 8);
             const int height = descriptor[6] | (descriptor[7] << 8);
             const bool interlaced = (descriptor[8] & 0x40) != 0;
 
             Palette local = global;
             if (! readPalette (in, descriptor[8], local))
-                return {};
+                return incomplete (0, 0);
 
             uint8_t minCodeSize;
-            if (! isOpenableImageSize (width, height) || in.read (&minCodeSize, 1) != 1 || minCodeSize < 1 || minCodeSize > 8)
+            if (! isOpenableImageSize (width, height))
                 return {};
+            if (in.read (&minCodeSize, 1) != 1 || minCodeSize < 1 || minCodeSize > 8)
+                return incomplete (width, height);
 
+            // A file whose bytes cannot hold its picture is not read any further.
+            const auto pixelCount = (size_t) width * (size_t) height;
+            if (const auto remaining = in.getNumBytesRemaining(); remaining >= 0 && mostPixelsFrom (remaining, minCodeSize) < pixelCount)
+                return incomplete (width, height);
+
+            // A file cut after its last pixel still holds the whole picture; one that
+            // stops before it is damaged.
             std::vector<uint8_t> data;
-            readSubBlocks (in, &data); // a cut-off file keeps what it has
-
-            const auto indexes = decodeLzw (data, minCodeSize, (size_t) width * (size_t) height);
-            if (indexes.empty())
-                return {};
+            readSubBlocks (in, &data);
+            const auto indexes = decodeLzw (data, minCodeSize, pixelCount);
+            if (indexes.size() < pixelCount)
+                return incomplete (width, height);
 
             const bool hasAlpha = transparent >= 0;
             auto image = createImage (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
             if (image.isNull())
+            {
+                noteAllocationFailure();
                 return {};
+            }
             image.getProperties()->set ("originalImageHadAlpha", hasAlpha);
 
             juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
@@ -236,6 +260,7 @@ juce::Image GIFImageFormat::decodeImage (juce::InputStream& in)
     }
     catch (const std::bad_alloc&)
     {
+        noteAllocationFailure();
         return {};
     }
 }

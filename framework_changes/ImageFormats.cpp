@@ -1,6 +1,6 @@
 #include "ImageFormats.h"
 
-#include "platform/SystemMemory.h"
+#include "image/PictureMemory.h"
 
 #include <algorithm>
 #include <array>
@@ -18,25 +18,9 @@ bool isAcceptedImageSize (int64_t width, int64_t height) noexcept
 
 namespace
 {
-    std::atomic<uint64_t> memoryStandIn { 0 };
     thread_local DecodeFailure lastDecodeFailure;
+    thread_local int64_t lastAcceptedWidth = 0, lastAcceptedHeight = 0;
 } // namespace
-
-int64_t maxOpenablePixels() noexcept
-{
-    const auto standIn = memoryStandIn.load();
-    const auto memory = standIn != 0 ? standIn : platform::getPhysicalMemorySize();
-
-    // A system that does not tell its memory gets the absolute cap.
-    if (memory == 0)
-        return maxDecodedPixels;
-    return std::min (maxDecodedPixels, (int64_t) std::min<uint64_t> (memory / (uint64_t) bytesPerPixelOpened, (uint64_t) maxDecodedPixels));
-}
-
-void setPhysicalMemoryForPictures (uint64_t bytes) noexcept
-{
-    memoryStandIn = bytes;
-}
 
 void noteDecodeFailure (const DecodeFailure& failure) noexcept
 {
@@ -53,12 +37,20 @@ bool isOpenableImageSize (int64_t width, int64_t height) noexcept
     if (width < 1 || height < 1)
         return false;
 
-    // Sides up to 2^20 each: the product cannot overflow.
-    if (width <= maxDecodedSide && height <= maxDecodedSide && width * height <= maxOpenablePixels())
+    if (isAcceptedImageSize (width, height) && renderFitsInMemory (width, height))
+    {
+        lastAcceptedWidth = width;
+        lastAcceptedHeight = height;
         return true;
+    }
 
     noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, width, height });
     return false;
+}
+
+void noteAllocationFailure() noexcept
+{
+    noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, lastAcceptedWidth, lastAcceptedHeight });
 }
 
 juce::Image createImage (juce::Image::PixelFormat format, int width, int height, bool clear)
@@ -106,39 +98,50 @@ juce::Image RAWJuceImageFormat::decodeImage (juce::InputStream& in)
 {
     uint8_t header[15];
     if (in.read (header, sizeof (header)) != (int) sizeof (header) || std::memcmp (header, "ZRA", 3) != 0)
+    {
+        noteDecodeFailure ({ DecodeFailure::Kind::incomplete, 0, 0 });
         return {};
+    }
 
     const auto width = readInt32LE (header + 3);
     const auto height = readInt32LE (header + 7);
     const bool hasAlpha = readInt32LE (header + 11) != 0;
 
-    // Sides come from the file: checked before anything is allocated, and a file
-    // that ends at its header gives nothing.
-    if (! isOpenableImageSize (width, height) || in.getNumBytesRemaining() == 0)
+    // Sides come from the file: checked before anything is allocated, as is the
+    // length of its pixel rows where the stream knows it.
+    if (! isOpenableImageSize (width, height))
         return {};
+
+    const size_t stride = hasAlpha ? (size_t) width * 4 : (((size_t) width * 3 + 3) & ~(size_t) 3);
+    const auto remaining = in.getNumBytesRemaining();
+    const auto incomplete = [&]
+    {
+        noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
+        return juce::Image();
+    };
+    if (remaining >= 0 && (uint64_t) remaining < stride * (uint64_t) height)
+        return incomplete();
 
     try
     {
-        auto image = createImage (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
+        auto image = createImage (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
         if (image.isNull())
+        {
+            noteAllocationFailure();
             return {};
+        }
 
         juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-        const size_t stride = hasAlpha ? (size_t) width * 4 : (((size_t) width * 3 + 3) & ~(size_t) 3);
         jassert ((size_t) data.lineStride == stride);
 
-        int64_t total = 0;
         for (int y = 0; y < height; ++y)
-        {
-            const auto got = in.read (data.getLinePointer (y), (int) stride);
-            total += juce::jmax (0, got);
-            if (got < (int) stride)
-                break;
-        }
-        return total > 0 ? image : juce::Image();
+            if (in.read (data.getLinePointer (y), (int) stride) != (int) stride)
+                return incomplete();
+        return image;
     }
     catch (const std::bad_alloc&)
     {
+        noteAllocationFailure();
         return {};
     }
 }

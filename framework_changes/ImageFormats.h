@@ -17,26 +17,14 @@ constexpr int64_t maxDecodedSide = int64_t (1) << 20;
 
 bool isAcceptedImageSize (int64_t width, int64_t height) noexcept;
 
-// What a pixel of an opened picture costs on its whole way: the decoder's image,
-// the converted picture, the unedited copy, the working copies and the full-size
-// render with its layers. Measured at 18-30 bytes; the upper figure keeps a
-// picture that cannot be finished from being started.
-constexpr int64_t bytesPerPixelOpened = 30;
-
-// The most pixels a decoder accepts from a file: what the machine's memory holds
-// at bytesPerPixelOpened, never above maxDecodedPixels.
-int64_t maxOpenablePixels() noexcept;
-
-// Tests stand in a machine with this much memory; 0 returns to the real one.
-void setPhysicalMemoryForPictures (uint64_t bytes) noexcept;
-
-// Why the last decode on this thread gave no picture, where the decoder can tell.
+// Why the last decode on this thread gave no picture, where the decoder can tell;
+// the writers note tooLarge too when their memory could not be had.
 struct DecodeFailure
 {
     enum class Kind
     {
         none,
-        tooLarge, // the sides are in width and height
+        tooLarge, // its render would not fit in memory, or its memory could not be had; the sides are in width and height
         incomplete // the file ends early or parts of it cannot be read
     };
 
@@ -48,8 +36,13 @@ void noteDecodeFailure (const DecodeFailure&) noexcept;
 DecodeFailure takeDecodeFailure() noexcept;
 
 // The check of a file's picture sides before anything is decoded: accepted sizes
-// within maxOpenablePixels. A picture refused for its size is noted as tooLarge.
+// whose render fits in the memory the process may use (renderFitsInMemory). A
+// picture refused for its size is noted as tooLarge.
 bool isOpenableImageSize (int64_t width, int64_t height) noexcept;
+
+// For a decoder whose memory could not be had: notes tooLarge with the sides this
+// thread last accepted through isOpenableImageSize.
+void noteAllocationFailure() noexcept;
 
 // A framework image whose pixel memory was really allocated, or a null image.
 juce::Image createImage (juce::Image::PixelFormat format, int width, int height, bool clear);
@@ -126,6 +119,17 @@ public:
 private:
     std::atomic<float> quality { -1.0f };
 };
+
+// A component's sampling factors in a JPEG frame header.
+struct JpegSampling
+{
+    int horizontal = 1, vertical = 1;
+};
+
+// The fewest bytes Huffman-coded data can hold a JPEG picture of these sides in: the
+// first scan codes every block of at least one component, each with a code of at
+// least one bit. Arithmetic coding has no such floor.
+int64_t smallestHuffmanJpegBytes (int64_t width, int64_t height, std::span<const JpegSampling> components) noexcept;
 
 //==============================================================================
 // GIF: the first picture of the file, transparent when the file says so (then

@@ -16,6 +16,8 @@ extern "C" void jpeg_gen_optimal_table (j_compress_ptr cinfo, JHUFF_TBL* htbl, l
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
@@ -282,6 +284,21 @@ namespace
         if (! isOpenableImageSize (cinfo.image_width, cinfo.image_height))
             return false;
 
+        // A Huffman-coded file too short to hold its picture is refused before the
+        // picture is allocated (libjpeg would fill it with grey first).
+        if (! cinfo.arith_code)
+        {
+            std::array<JpegSampling, MAX_COMPONENTS> sampling;
+            const auto count = (size_t) std::clamp (cinfo.num_components, 0, MAX_COMPONENTS);
+            for (size_t c = 0; c < count; ++c)
+                sampling[c] = { cinfo.comp_info[c].h_samp_factor, cinfo.comp_info[c].v_samp_factor };
+            if ((int64_t) s.size < smallestHuffmanJpegBytes (cinfo.image_width, cinfo.image_height, std::span (sampling.data(), count)))
+            {
+                noteDecodeFailure ({ DecodeFailure::Kind::incomplete, (int64_t) cinfo.image_width, (int64_t) cinfo.image_height });
+                return false;
+            }
+        }
+
         const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
         auto& target = *s.target;
         // libjpeg-turbo fills the alpha byte of JCS_EXT_ARGB with 255.
@@ -312,7 +329,10 @@ namespace
             return false;
 
         if (! target.allocate (width, height))
+        {
+            noteAllocationFailure();
             return false;
+        }
         s.width = width;
         s.height = height;
 
@@ -394,6 +414,7 @@ namespace
         }
         catch (const std::bad_alloc&)
         {
+            noteAllocationFailure();
             complete = false;
         }
         jpeg_destroy_decompress (&cinfo);
@@ -621,11 +642,6 @@ namespace
     // all bands, as the library makes them, then each band coded with them.
     namespace bands
     {
-        // About a megapixel per band at 4:2:0: enough to keep each thread busy, few enough
-        // restart markers to cost nothing. Bands depend on the sides only, never on the
-        // number of threads.
-        constexpr int defaultMcusPerBand = 4096;
-
         constexpr int maxTables = NUM_HUFF_TBLS * 2; // DC tables, then AC tables
 
         // One coded symbol: table, symbol and the bits that follow it.
@@ -1224,6 +1240,7 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
     }
     catch (const std::bad_alloc&)
     {
+        noteAllocationFailure();
         return {};
     }
 }
@@ -1284,8 +1301,30 @@ bool JPEGImageFormat::decodeArgb (const void* data,
     }
     catch (const std::bad_alloc&)
     {
+        noteAllocationFailure();
         return false;
     }
+}
+
+int64_t smallestHuffmanJpegBytes (int64_t width, int64_t height, std::span<const JpegSampling> components) noexcept
+{
+    int maxH = 1, maxV = 1;
+    for (const auto& c : components)
+    {
+        maxH = std::max (maxH, c.horizontal);
+        maxV = std::max (maxV, c.vertical);
+    }
+
+    const auto blocksAcross = [] (int64_t side, int factor, int maxFactor)
+    { return ((side * std::max (1, factor) + maxFactor - 1) / maxFactor + 7) / 8; };
+
+    int64_t fewest = -1;
+    for (const auto& c : components)
+    {
+        const auto blocks = blocksAcross (width, c.horizontal, maxH) * blocksAcross (height, c.vertical, maxV);
+        fewest = fewest < 0 ? blocks : std::min (fewest, blocks);
+    }
+    return fewest <= 0 ? 0 : (fewest + 7) / 8;
 }
 
 bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::OutputStream& out)
@@ -1319,6 +1358,7 @@ bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::Outpu
     }
     catch (const std::bad_alloc&)
     {
+        noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, source.getWidth(), source.getHeight() });
         return false;
     }
 }
@@ -1340,6 +1380,7 @@ bool JPEGImageFormat::writeOpaqueArgb (const uint8_t* firstRow, int width, int h
     }
     catch (const std::bad_alloc&)
     {
+        noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, width, height });
         return false;
     }
 }

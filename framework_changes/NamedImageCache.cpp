@@ -1,11 +1,28 @@
 #include "framework_changes/NamedImageCache.h"
 
+#include "framework_changes/AppDataImages.h"
+#include "framework_changes/ImageFormats.h"
+
 namespace corvane
 {
+namespace
+{
+    // Made on first use by whichever thread asks first, and deleted while the framework
+    // shuts down, so that no image or timer outlives it.
+    struct SharedNamedImageCache : public NamedImageCache,
+                                   public juce::DeletedAtShutdown
+    {
+        ~SharedNamedImageCache() override { clearSingletonInstance(); }
+
+        JUCE_DECLARE_SINGLETON (SharedNamedImageCache, false)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (SharedNamedImageCache)
+} // namespace
+
 NamedImageCache& NamedImageCache::getInstance()
 {
-    static NamedImageCache cache;
-    return cache;
+    return *SharedNamedImageCache::getInstance();
 }
 
 NamedImageCache::NamedImageCache (int periodMs, int timeoutMs)
@@ -25,7 +42,7 @@ juce::Image NamedImageCache::getFromMemory (const void* data, int size)
     auto image = getFromHashCode (hashCode);
     if (image.isNull() && data != nullptr && size > 0)
     {
-        image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        image = loadImage (data, (size_t) size);
         addImageToCache (image, hashCode);
     }
     return image;
@@ -37,10 +54,16 @@ juce::Image NamedImageCache::getFromFile (const juce::File& file)
     auto image = getFromHashCode (hashCode);
     if (image.isNull())
     {
-        image = juce::ImageFileFormat::loadFrom (file);
+        image = loadImage (file);
         addImageToCache (image, hashCode);
     }
     return image;
+}
+
+juce::Image NamedImageCache::getFromApplicationDataFolder (const juce::String& fileName)
+{
+    const auto file = getApplicationDataFile (fileName);
+    return file == juce::File() ? juce::Image() : getFromFile (file);
 }
 
 juce::Image NamedImageCache::getFromHashCode (juce::int64 hashCode) const

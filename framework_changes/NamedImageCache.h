@@ -26,6 +26,9 @@ public:
 
     juce::Image getFromMemory (const void* data, int size);
     juce::Image getFromFile (const juce::File& file);
+    // getFromFile on the file of that name in the application's data folder
+    // (getApplicationDataFile); a null image for a name that is no plain file name.
+    juce::Image getFromApplicationDataFolder (const juce::String& fileName);
     juce::Image getFromHashCode (juce::int64 hashCode) const;
     void addImageToCache (const juce::Image& image, juce::int64 hashCode);
 

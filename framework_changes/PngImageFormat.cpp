@@ -4,12 +4,14 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane
@@ -29,6 +31,7 @@ namespace
         std::vector<png_bytep> rows;
         bool hasResolution = false;
         double resX = 0, resY = 0;
+        int64_t width = 0, height = 0; // once accepted
     };
 
     void pngError (png_structp png, png_const_charp) { png_longjmp (png, 1); }
@@ -41,13 +44,45 @@ namespace
             png_error (png, "read");
     }
 
+    // The sides the header chunk states, read ahead of libpng: 0 x 0 when the stream
+    // does not start with one. The position is kept.
+    std::pair<uint32_t, uint32_t> peekHeaderSides (juce::InputStream& in)
+    {
+        const auto start = in.getPosition();
+        uint8_t head[24];
+        const bool read = in.read (head, sizeof (head)) == (int) sizeof (head);
+        in.setPosition (start);
+        if (! read || std::memcmp (head + 12, "IHDR", 4) != 0)
+            return { 0, 0 };
+
+        const auto number = [] (const uint8_t* p)
+        { return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | p[3]; };
+        return { number (head + 16), number (head + 20) };
+    }
+
+    // libpng reads a chunk it does not know or keep into memory of the length the
+    // chunk claims, clearing it first, before it finds the file ends. We keep no text
+    // and no unknown chunk, and no other chunk may claim more than the picture's own
+    // pixels at their deepest (16-bit RGBA) need, within libpng's usual 8 MB.
+    void limitChunks (png_structp png, std::pair<uint32_t, uint32_t> sides)
+    {
+        constexpr uint64_t floor = 64 * 1024, ceiling = 8000000;
+        const auto pixelBytes = (uint64_t) sides.first * sides.second * 8 + sides.second;
+        png_set_chunk_cache_max (png, 1);
+        png_set_chunk_malloc_max (png, (png_alloc_size_t) std::clamp (pixelBytes, floor, ceiling));
+    }
+
     bool readPng (png_structp png, png_infop info, PngReadState& state)
     {
         if (setjmp (png_jmpbuf (png)))
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, state.width, state.height });
             return false;
+        }
 
         png_set_read_fn (png, state.in, pngRead);
         png_set_user_limits (png, (png_uint_32) maxDecodedSide, (png_uint_32) maxDecodedSide);
+        limitChunks (png, peekHeaderSides (*state.in));
         png_read_info (png, info);
 
         png_uint_32 width = 0, height = 0;
@@ -56,6 +91,8 @@ namespace
 
         if (! isOpenableImageSize (width, height))
             return false;
+        state.width = width;
+        state.height = height;
 
         png_uint_32 ppmX = 0, ppmY = 0;
         int unit = 0;
@@ -85,11 +122,17 @@ namespace
 
         const size_t pixelBytes = hasAlpha ? 4 : 3;
         if (png_get_rowbytes (png, info) != (size_t) width * pixelBytes)
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, state.width, state.height });
             return false;
+        }
 
         state.image = createImage (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, (int) width, (int) height, false);
         if (state.image.isNull())
+        {
+            noteAllocationFailure();
             return false;
+        }
 
         state.bitmap.emplace (state.image, juce::Image::BitmapData::writeOnly);
         state.rows.resize (height);
@@ -371,6 +414,7 @@ juce::Image PNGImageFormat::decodeImage (juce::InputStream& in)
     }
     catch (const std::bad_alloc&)
     {
+        noteAllocationFailure();
         ok = false;
     }
     png_destroy_read_struct (&png, info != nullptr ? &info : nullptr, nullptr);
@@ -486,6 +530,7 @@ bool PNGImageFormat::writeImageToStream (const juce::Image& source, juce::Output
     }
     catch (const std::bad_alloc&)
     {
+        noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, source.getWidth(), source.getHeight() });
         return false;
     }
 }

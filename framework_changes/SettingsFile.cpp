@@ -2,6 +2,7 @@
 
 #include "image/SafeXml.h"
 #include "image/Utf8Text.h"
+#include "platform/FileMoves.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
 
@@ -129,17 +130,22 @@ std::optional<juce::StringPairArray> SettingsFile::parse (const void* data, size
 juce::String SettingsFile::createText (const juce::StringPairArray& pairs)
 {
     juce::XmlElement doc (fileTag);
+    const auto& keys = pairs.getAllKeys();
+    const auto& values = pairs.getAllValues();
 
-    for (int i = 0; i < pairs.size(); ++i)
+    // Appending walks the child list each time: a file of many values is built from
+    // its end by prepending, which keeps writing linear.
+    for (int i = pairs.size(); --i >= 0;)
     {
-        auto* e = doc.createNewChildElement (valueTag);
-        e->setAttribute (nameAttribute, pairs.getAllKeys()[i]);
+        auto* e = new juce::XmlElement (valueTag);
+        doc.prependChildElement (e);
+        e->setAttribute (nameAttribute, keys[i]);
 
         // A value that is XML is kept as such, as the framework's writer does.
-        if (auto child = parseUntrustedXml (pairs.getAllValues()[i]))
+        if (auto child = parseUntrustedXml (values[i]))
             e->addChildElement (child.release());
         else
-            e->setAttribute (valueAttribute, pairs.getAllValues()[i]);
+            e->setAttribute (valueAttribute, values[i]);
     }
 
     return doc.toString();
@@ -190,7 +196,7 @@ bool SettingsFile::save()
     const auto text = createText (getAllProperties());
     juce::TemporaryFile temp (file);
 
-    if (! temp.getFile().replaceWithText (text, false, false, nullptr) || ! temp.overwriteTargetFileWithTemporary())
+    if (! temp.getFile().replaceWithText (text, false, false, nullptr) || ! platform::syncAndRename (temp.getFile(), file, true))
         return false;
 
     needsWriting = false;

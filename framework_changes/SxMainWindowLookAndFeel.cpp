@@ -14,7 +14,7 @@ void SxMainWindowLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleCompone
                  5.0f,
                  juce::jmin (15.0f, body.getWidth() * 0.2f, body.getHeight() * 0.2f));
 
-    g.setColour (juce::Colour::greyLevel (0.23f));
+    g.setColour (juce::Colour (58, 58, 58));
     g.fillPath (p);
     g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.strokePath (p, juce::PathStrokeType (2.0f));

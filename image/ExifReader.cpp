@@ -210,7 +210,7 @@ void ExifReader::message (const std::string& text)
         std::cerr << text << std::flush;
 }
 
-void ExifReader::nonFatal (const char* format, ...)
+void ExifReader::errorNonfatal (const char* format, ...)
 {
     char buffer[256];
     va_list args;
@@ -253,7 +253,7 @@ bool ExifReader::readJpegStream (juce::InputStream& in, int mode)
     bool ok = false;
     try
     {
-        ok = readSections (in, mode);
+        ok = readJpegSections (in, mode);
     }
     catch (const std::bad_alloc&)
     {
@@ -271,7 +271,7 @@ bool ExifReader::readJpegStream (juce::InputStream& in, int mode)
     return true;
 }
 
-bool ExifReader::readSections (juce::InputStream& in, int mode)
+bool ExifReader::readJpegSections (juce::InputStream& in, int mode)
 {
     auto result = ReadResult::failed;
     uint8_t start[2] = {};
@@ -324,7 +324,7 @@ bool ExifReader::readSections (juce::InputStream& in, int mode)
             }
 
             if (count - 1 > 10)
-                nonFatal ("Extraneous %d padding bytes before section %02X", (int) std::min<size_t> (count - 2, INT_MAX), marker);
+                errorNonfatal ("Extraneous %d padding bytes before section %02X", (int) std::min<size_t> (count - 2, INT_MAX), marker);
 
             const unsigned length = ((unsigned) lengthBytes[0] << 8) | lengthBytes[1];
             if (length < 2)
@@ -406,7 +406,7 @@ bool ExifReader::readSections (juce::InputStream& in, int mode)
                     if ((mode & readMetadata) == 0)
                         keep = false;
                     else if (payloadLength >= 4 && std::memcmp (payload, "Exif", 4) == 0)
-                        processExifHeader (data, length);
+                        processHeader (data, length);
                     else if (payloadLength >= 5 && std::memcmp (payload, "http:", 5) == 0)
                     {
                         s.kind = ExifSection::xmpKind;
@@ -457,7 +457,7 @@ bool ExifReader::readSections (juce::InputStream& in, int mode)
         info = {};
         if ((mode & acceptNonJpeg) != 0)
             return true;
-        message ("Not JPEG\n");
+        message (formatted ("Not JPEG: %s\n", fileName.toRawUTF8()));
         return false;
     }
     return result == ReadResult::ok;
@@ -545,7 +545,7 @@ double ExifReader::convertAnyFormat (size_t at, int format)
     const size_t size = format >= 1 && format <= 12 ? bytesPerFormat[format] : 0;
     if (size == 0 || format == 2 || format == 7)
     {
-        nonFatal ("Illegal format code %d in Exif header", format);
+        errorNonfatal ("Illegal format code %d in Exif header", format);
         return 0;
     }
     if (at > exifLength || exifLength - at < size)
@@ -600,7 +600,7 @@ bool ExifReader::takeEntry()
 }
 
 //==============================================================================
-void ExifReader::processExifHeader (const uint8_t* segment, size_t length)
+void ExifReader::processHeader (const uint8_t* segment, size_t length)
 {
     orientationCount = 0;
     orientationPlaces.clear();
@@ -613,7 +613,7 @@ void ExifReader::processExifHeader (const uint8_t* segment, size_t length)
 
     if (length < 16 || std::memcmp (segment + 2, "Exif\0\0", 6) != 0)
     {
-        nonFatal ("Incorrect Exif header");
+        errorNonfatal ("Incorrect Exif header");
         return;
     }
 
@@ -623,7 +623,7 @@ void ExifReader::processExifHeader (const uint8_t* segment, size_t length)
         motorola = true;
     else
     {
-        nonFatal ("Invalid Exif alignment marker.");
+        errorNonfatal ("Invalid Exif alignment marker.");
         return;
     }
 
@@ -633,7 +633,7 @@ void ExifReader::processExifHeader (const uint8_t* segment, size_t length)
 
     if (get16u (2) != 42)
     {
-        nonFatal ("Invalid Exif start (1)");
+        errorNonfatal ("Invalid Exif start (1)");
         return;
     }
 
@@ -642,10 +642,10 @@ void ExifReader::processExifHeader (const uint8_t* segment, size_t length)
     {
         if (firstOffset < 16 || (size_t) firstOffset > length - 16)
         {
-            nonFatal ("invalid offset for first Exif IFD value");
+            errorNonfatal ("invalid offset for first Exif IFD value");
             return;
         }
-        nonFatal ("Suspicious offset of first Exif IFD value");
+        errorNonfatal ("Suspicious offset of first Exif IFD value");
     }
 
     mark (0, 8, "TIFF header");
@@ -674,7 +674,7 @@ void ExifReader::processDirectory (size_t start, int nesting)
 {
     if (nesting >= maxNesting)
     {
-        nonFatal ("Maximum Exif directory nesting exceeded (corrupt Exif header)");
+        errorNonfatal ("Maximum Exif directory nesting exceeded (corrupt Exif header)");
         return;
     }
 
@@ -684,7 +684,7 @@ void ExifReader::processDirectory (size_t start, int nesting)
 
     if (start > exifLength || exifLength - start < 2)
     {
-        nonFatal ("Illegally sized Exif subdirectory (%d entries)", 0);
+        errorNonfatal ("Illegally sized Exif subdirectory (%d entries)", 0);
         return;
     }
 
@@ -692,7 +692,7 @@ void ExifReader::processDirectory (size_t start, int nesting)
     const size_t dirEnd = start + 2 + 12 * (size_t) entries;
     if (dirEnd + 4 > exifLength && dirEnd != exifLength && dirEnd + 2 != exifLength)
     {
-        nonFatal ("Illegally sized Exif subdirectory (%d entries)", (int) entries);
+        errorNonfatal ("Illegally sized Exif subdirectory (%d entries)", (int) entries);
         return;
     }
 
@@ -715,12 +715,12 @@ void ExifReader::processDirectory (size_t start, int nesting)
 
         if (format > 12)
         {
-            nonFatal ("Illegal number format %d for tag %04x in Exif", format, tag);
+            errorNonfatal ("Illegal number format %d for tag %04x in Exif", format, tag);
             continue;
         }
         if (components > 65536)
         {
-            nonFatal ("Too many components %d for tag %04x in Exif", (int) std::min<size_t> (components, INT_MAX), tag);
+            errorNonfatal ("Too many components %d for tag %04x in Exif", (int) std::min<size_t> (components, INT_MAX), tag);
             continue;
         }
 
@@ -731,7 +731,7 @@ void ExifReader::processDirectory (size_t start, int nesting)
             const size_t offset = get32u (entry + 8);
             if (offset > exifLength || byteCount > exifLength - offset)
             {
-                nonFatal ("Illegal value pointer for tag %04x in Exif", tag);
+                errorNonfatal ("Illegal value pointer for tag %04x in Exif", tag);
                 continue;
             }
             valueAt = offset;
@@ -770,7 +770,7 @@ void ExifReader::processDirectory (size_t start, int nesting)
                 processDirectory (link, nesting + 1);
             }
             else if (link > exifLength + 20)
-                nonFatal ("Illegal subdirectory link in Exif header");
+                errorNonfatal ("Illegal subdirectory link in Exif header");
         }
     }
 
@@ -797,7 +797,7 @@ void ExifReader::processTag (int tag, int format, size_t components, size_t valu
     {
         if (info.dateTimeOffsets.size() >= 10)
         {
-            nonFatal ("More than %d date fields in Exif.  This is nuts", 10);
+            errorNonfatal ("More than %d date fields in Exif.  This is nuts", 10);
             return;
         }
         info.dateTimeOffsets.push_back ((unsigned) valueAt);
@@ -824,7 +824,7 @@ void ExifReader::processTag (int tag, int format, size_t components, size_t valu
         {
             if (orientationCount >= 2)
             {
-                nonFatal ("More than two orientation in Exif");
+                errorNonfatal ("More than two orientation in Exif");
                 break;
             }
             ++orientationCount;
@@ -838,7 +838,7 @@ void ExifReader::processTag (int tag, int format, size_t components, size_t valu
                     info.orientation = (int) d;
                 else
                 {
-                    nonFatal ("Undefined rotation value %d in Exif", toInt (d));
+                    errorNonfatal ("Undefined rotation value %d in Exif", toInt (d));
                     info.orientation = 0;
                 }
             }
@@ -999,14 +999,14 @@ void ExifReader::processTag (int tag, int format, size_t components, size_t valu
             if (auto at = subDirectory())
                 processDirectory (*at, nesting + 1);
             else
-                nonFatal ("Illegal Exif or interop ofset directory link");
+                errorNonfatal ("Illegal Exif or interop ofset directory link");
             break;
 
         case 34853:
             if (auto at = subDirectory())
                 processGpsInfo (*at);
             else
-                nonFatal ("Illegal GPS directory link in Exif");
+                errorNonfatal ("Illegal GPS directory link in Exif");
             break;
 
         case 37500:
@@ -1026,7 +1026,7 @@ void ExifReader::processGpsInfo (size_t start)
 
     if (start > exifLength || exifLength - start < 2)
     {
-        nonFatal ("GPS info directory goes past end of exif");
+        errorNonfatal ("GPS info directory goes past end of exif");
         return;
     }
 
@@ -1036,7 +1036,7 @@ void ExifReader::processGpsInfo (size_t start)
         const size_t entry = start + 2 + 12 * (size_t) i;
         if (entry + 12 > exifLength)
         {
-            nonFatal ("GPS info directory goes past end of exif");
+            errorNonfatal ("GPS info directory goes past end of exif");
             return;
         }
         if (! takeEntry())
@@ -1048,7 +1048,7 @@ void ExifReader::processGpsInfo (size_t start)
 
         if (format < 1 || format > 12)
         {
-            nonFatal ("Illegal number format %d for Exif gps tag %04x", format, tag);
+            errorNonfatal ("Illegal number format %d for Exif gps tag %04x", format, tag);
             continue;
         }
 
@@ -1059,7 +1059,7 @@ void ExifReader::processGpsInfo (size_t start)
             const size_t offset = get32u (entry + 8);
             if (offset > exifLength || byteCount > exifLength - offset)
             {
-                nonFatal ("Illegal value pointer for Exif gps tag %04x", tag);
+                errorNonfatal ("Illegal value pointer for Exif gps tag %04x", tag);
                 continue;
             }
             valueAt = offset;
@@ -1083,7 +1083,7 @@ void ExifReader::processGpsInfo (size_t start)
             {
                 if (format != 5)
                 {
-                    nonFatal ("Inappropriate format (%d) for Exif GPS coordinates!", format);
+                    errorNonfatal ("Inappropriate format (%d) for Exif GPS coordinates!", format);
                     break;
                 }
                 if (components < 3)
@@ -1159,14 +1159,14 @@ void ExifReader::processMakerNote (size_t start, size_t valueLength)
     {
         if (valueLength < 2 || start > exifLength || exifLength - start < 2)
         {
-            nonFatal ("Illegally sized Exif makernote subdir (%d entries)", 0);
+            errorNonfatal ("Illegally sized Exif makernote subdir (%d entries)", 0);
             return;
         }
 
         const unsigned entries = get16u (start);
         if (start + 2 + 12 * (size_t) entries > exifLength)
         {
-            nonFatal ("Illegally sized Exif makernote subdir (%d entries)", (int) entries);
+            errorNonfatal ("Illegally sized Exif makernote subdir (%d entries)", (int) entries);
             return;
         }
 
@@ -1182,12 +1182,12 @@ void ExifReader::processMakerNote (size_t start, size_t valueLength)
 
             if (format < 1 || format > 12)
             {
-                nonFatal ("Illegal Exif number format %d for maker tag %04x", format, tag);
+                errorNonfatal ("Illegal Exif number format %d for maker tag %04x", format, tag);
                 continue;
             }
             if (components > 65536)
             {
-                nonFatal ("Too many components (%d) for Exif maker tag %04x", (int) std::min<size_t> (components, INT_MAX), tag);
+                errorNonfatal ("Too many components (%d) for Exif maker tag %04x", (int) std::min<size_t> (components, INT_MAX), tag);
                 continue;
             }
 
@@ -1198,7 +1198,7 @@ void ExifReader::processMakerNote (size_t start, size_t valueLength)
                 const size_t offset = get32u (entry + 8);
                 if (offset > exifLength || byteCount > exifLength - offset)
                 {
-                    nonFatal ("Illegal value pointer for Exif maker tag %04x", tag);
+                    errorNonfatal ("Illegal value pointer for Exif maker tag %04x", tag);
                     continue;
                 }
                 valueAt = offset;
@@ -1311,7 +1311,7 @@ bool ExifReader::resetOrientationInPayload (juce::MemoryBlock& payload)
 
     ExifReader reader;
     reader.setEchoesMessages (false);
-    reader.processExifHeader (segment.data(), segment.size());
+    reader.processHeader (segment.data(), segment.size());
     if (! reader.resetOrientation (segment.data(), segment.size()))
         return false;
 

@@ -107,14 +107,14 @@ public:
     bool readJpegStream (juce::InputStream& in, int mode);
 
     // Decodes one APP1 segment given as its two length bytes and payload.
-    void processExifHeader (const uint8_t* segment, size_t length);
+    void processHeader (const uint8_t* segment, size_t length);
 
     const ExifImageInfo& getInfo() const noexcept { return info; }
     const std::vector<ExifSection>& getSections() const noexcept { return sections; }
     bool hasImageData() const noexcept { return haveAll; }
 
     // Writes 1 into the orientation values of the segment last decoded by
-    // processExifHeader, which must still be the same bytes; true when any was found.
+    // processHeader, which must still be the same bytes; true when any was found.
     bool resetOrientation (uint8_t* segment, size_t length) const;
 
     // The same for an APP1 payload kept by the JPEG reader (without the length bytes).
@@ -190,7 +190,7 @@ public:
 private:
     struct ValuePlace
     {
-        size_t offset; // from the start of the segment handed to processExifHeader
+        size_t offset; // from the start of the segment handed to processHeader
         int format;
     };
 
@@ -200,7 +200,7 @@ private:
         std::string what;
     };
 
-    bool readSections (juce::InputStream& in, int mode);
+    bool readJpegSections (juce::InputStream& in, int mode);
     void print (const char* format, ...) const;
     void listEntry (const char* name, int tag, int format, size_t components, size_t valueAt, size_t byteCount, int nesting);
     void listHuffmanTables (const uint8_t* segment, size_t length) const;
@@ -221,7 +221,7 @@ private:
     double convertAnyFormat (size_t at, int format);
     bool takeEntry();
 
-    void nonFatal (const char* format, ...);
+    void errorNonfatal (const char* format, ...);
     void fatal (const char* text);
     void message (const std::string& text);
 

@@ -148,7 +148,7 @@ bool ExifReader::insertMinimalExifSection (const std::string& dateTime)
         return false;
 
     auto& s = sections.front();
-    processExifHeader (s.data.data(), s.data.size());
+    processHeader (s.data.data(), s.data.size());
     return true;
 }
 
@@ -252,7 +252,7 @@ bool ExifReader::saveThumbnail (const juce::File& target)
     // Decoded again so the place fits this section, whatever was decoded last.
     ExifReader scratch;
     scratch.setEchoesMessages (false);
-    scratch.processExifHeader (s->data.data(), s->data.size());
+    scratch.processHeader (s->data.data(), s->data.size());
     const auto& found = scratch.getInfo();
 
     const size_t at = tiffStart + found.thumbnailOffset;
@@ -285,7 +285,7 @@ bool ExifReader::replaceThumbnail (const juce::File& source)
 
     ExifReader scratch;
     scratch.setEchoesMessages (false);
-    scratch.processExifHeader (s->data.data(), s->data.size());
+    scratch.processHeader (s->data.data(), s->data.size());
     const auto& found = scratch.getInfo();
 
     if (found.thumbnailOffset == 0 || found.thumbnailSizeOffset == 0 || ! found.thumbnailAtEnd)

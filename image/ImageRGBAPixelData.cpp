@@ -25,10 +25,11 @@ void fillBitmap (juce::Image::BitmapData& bitmap, std::uint8_t* base, int x, int
 
 } // namespace
 
-ImageRGBAPixelData::ImageRGBAPixelData (const SxImageRgbaBytes* source)
-    : juce::ImagePixelData (juce::Image::ARGB, source != nullptr ? source->getWidth() : 0, source != nullptr ? source->getHeight() : 0),
+ImageRGBAPixelData::ImageRGBAPixelData (const SxImageRgbaBytes* picture)
+    : juce::ImagePixelData (juce::Image::ARGB, picture != nullptr ? picture->getWidth() : 0, picture != nullptr ? picture->getHeight() : 0),
       lineStride (width * 4),
-      pixels (new std::uint8_t[bufferBytes (width, height)])
+      pixels (new std::uint8_t[bufferBytes (width, height)]),
+      source (picture)
 {
     if (source == nullptr || source->isEmpty())
     {
@@ -36,19 +37,10 @@ ImageRGBAPixelData::ImageRGBAPixelData (const SxImageRgbaBytes* source)
         return;
     }
 
-    corvane::parallelRows (height, width, [this, source] (int first, int end)
+    corvane::parallelRows (height, width, [this] (int first, int end)
                            {
         for (int y = first; y < end; ++y)
             corvane::rows::toFrameworkRow (source->getLinePointer (y), pixels.get() + (std::size_t) y * (std::size_t) lineStride, width); });
-}
-
-ImageRGBAPixelData::ImageRGBAPixelData (const ImageRGBAPixelData& other)
-    : juce::ImagePixelData (juce::Image::ARGB, other.width, other.height),
-      lineStride (other.lineStride),
-      pixels (new std::uint8_t[bufferBytes (width, height)])
-{
-    std::memcpy (pixels.get(), other.pixels.get(), bufferBytes (width, height));
-    userData = other.userData;
 }
 
 std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelData::createLowLevelContext()
@@ -58,7 +50,10 @@ std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelData::createLowLeve
 
 juce::ImagePixelData::Ptr ImageRGBAPixelData::clone()
 {
-    return juce::ImagePixelData::Ptr (new ImageRGBAPixelData (*this));
+    // The picture's current pixels, not what was drawn into this copy since.
+    auto* copy = new ImageRGBAPixelData (source);
+    copy->userData = userData;
+    return juce::ImagePixelData::Ptr (copy);
 }
 
 std::unique_ptr<juce::ImageType> ImageRGBAPixelData::createType() const

@@ -7,7 +7,9 @@
 #include <memory>
 
 // Framework pixel storage holding a premultiplied copy of a picture. The copy is made
-// once; the picture may change or die afterwards, and clones copy this buffer.
+// once and the picture may change or die afterwards, except for clones: a clone is
+// converted again from the picture as it is then (not a copy of these pixels), so the
+// picture must outlive every image that may be cloned.
 class ImageRGBAPixelData : public juce::ImagePixelData
 {
 public:
@@ -24,8 +26,7 @@ public:
 
 private:
     std::unique_ptr<std::uint8_t[]> pixels;
-
-    ImageRGBAPixelData (const ImageRGBAPixelData& other);
+    const SxImageRgbaBytes* source; // no reference is taken
 };
 
 // Framework pixel storage over a picture's own buffer, which must already hold the

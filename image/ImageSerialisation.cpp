@@ -67,10 +67,10 @@ bool sidesFitStoredBytes (int64_t width, int64_t height, size_t bytesPerPixel, i
     if (width <= 0 || height <= 0)
         return true;
 
-    const auto pixels = (uint64_t) width * (uint64_t) height;
-    if (width > corvane::maxDecodedSide || height > corvane::maxDecodedSide || pixels > (uint64_t) corvane::maxOpenablePixels())
+    if (! corvane::isOpenableImageSize (width, height))
         return false;
 
+    const auto pixels = (uint64_t) width * (uint64_t) height;
     if (storedBytes < 0)
         return true;
     const auto deliverable = (uint64_t) storedBytes * (compressed ? maxInflateRatio : 1);

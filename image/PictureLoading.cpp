@@ -2,6 +2,7 @@
 
 #include "framework_changes/ImageFormatThreads.h"
 #include "framework_changes/ImageFormats.h"
+#include "platform/FileMoves.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <tiffio.h>
@@ -73,12 +74,6 @@ namespace
         if (! isOpenableImageSize (width, height))
             return nullptr;
 
-        // No compression packs more pixels than this into one byte of file: a tiny
-        // file claiming a huge picture would only allocate and convert an empty raster.
-        constexpr uint64_t maxPixelsPerFileByte = 16384;
-        if ((uint64_t) width * height > (uint64_t) std::max<juce::int64> (file.getSize(), 1) * maxPixelsPerFileByte)
-            return nullptr;
-
         if (info != nullptr)
         {
             uint16_t unit = RESUNIT_INCH;
@@ -90,12 +85,15 @@ namespace
         const auto pixels = (uint64_t) width * height;
         std::unique_ptr<uint32_t, TiffFree> raster ((uint32_t*) _TIFFmalloc ((tmsize_t) (pixels * 4)));
         if (raster == nullptr)
+        {
+            noteAllocationFailure();
             return nullptr;
+        }
 
-        // Without stop-on-error libtiff goes past strips it cannot read and leaves
-        // them blank; such a picture is damaged, not opened.
+        // A strip libtiff cannot read makes the picture damaged, not opened: it stops
+        // there rather than filling the rest of a raster nobody will take.
         errors = 0;
-        if (TIFFReadRGBAImage (tif.get(), width, height, raster.get(), 0) == 0 || errors > 0)
+        if (TIFFReadRGBAImage (tif.get(), width, height, raster.get(), 1) == 0 || errors > 0)
         {
             noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
             return nullptr;
@@ -103,7 +101,10 @@ namespace
 
         auto* picture = SxImageRgbaBytes::create ((int) width, (int) height);
         if (picture == nullptr)
+        {
+            noteAllocationFailure();
             return nullptr;
+        }
 
         // The raster is bottom-up, bytes R, G, B, A, and premultiplied whenever the
         // file has alpha: straighten it again or every open and save darkens it.
@@ -196,18 +197,24 @@ bool anyHasPictureFileEnding (const juce::StringArray& paths)
     return false;
 }
 
-juce::Point<int> peekJpegPictureSize (const juce::File& file)
+JpegFramePeek peekJpegFrame (const juce::File& file)
 {
+    if (! platform::isRegularFile (file))
+        return {};
+
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};
 
     juce::MemoryBlock head;
     in.readIntoMemoryBlock (head, 256 * 1024);
-    const auto* b = static_cast<const std::uint8_t*> (head.getData());
-    const size_t size = head.getSize();
+    return peekJpegFrame (head.getData(), head.getSize());
+}
 
-    if (size < 4 || b[0] != 0xff || b[1] != 0xd8)
+JpegFramePeek peekJpegFrame (const void* data, size_t size)
+{
+    const auto* b = static_cast<const std::uint8_t*> (data);
+    if (b == nullptr || size < 4 || b[0] != 0xff || b[1] != 0xd8)
         return {};
 
     // Marker segments up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC).
@@ -233,11 +240,22 @@ juce::Point<int> peekJpegPictureSize (const juce::File& file)
 
         if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
         {
-            if (length < 7 || at + 9 > size)
+            if (length < 8 || at + 10 > size)
                 return {};
-            const int height = (b[at + 5] << 8) | b[at + 6];
-            const int width = (b[at + 7] << 8) | b[at + 8];
-            return { width, height };
+
+            JpegFramePeek frame;
+            frame.size = { (b[at + 7] << 8) | b[at + 8], (b[at + 5] << 8) | b[at + 6] };
+
+            // SOF9 and up are arithmetic-coded.
+            const size_t components = b[at + 9];
+            if (marker < 0xc9 && components >= 1 && components <= 4 && length >= 8 + 3 * components && at + 10 + 3 * components <= size)
+            {
+                JpegSampling sampling[4];
+                for (size_t c = 0; c < components; ++c)
+                    sampling[c] = { b[at + 11 + 3 * c] >> 4, b[at + 11 + 3 * c] & 15 };
+                frame.smallestFileBytes = smallestHuffmanJpegBytes (frame.size.x, frame.size.y, std::span (sampling, components));
+            }
+            return frame;
         }
 
         if (marker == 0xda || marker == 0xd9)
@@ -246,6 +264,11 @@ juce::Point<int> peekJpegPictureSize (const juce::File& file)
     }
 
     return {};
+}
+
+juce::Point<int> peekJpegPictureSize (const juce::File& file)
+{
+    return peekJpegFrame (file).size;
 }
 
 //==============================================================================
@@ -262,10 +285,16 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
             return nullptr;
         };
 
-        if (nameEndsWith (file, { "tif", "tiff" }))
+        const bool isTiff = nameEndsWith (file, { "tif", "tiff" });
+        if (info != nullptr)
+            info->isTiff = isTiff;
+
+        // Opening a pipe or a device would wait for its other end.
+        if (! platform::isRegularFile (file))
+            return nullptr;
+
+        if (isTiff)
         {
-            if (info != nullptr)
-                info->isTiff = true;
             auto* picture = loadTiff (file, info);
             return picture != nullptr ? picture : failed();
         }
@@ -297,7 +326,10 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
             {
                 Retained<SxImageRgbaBytes> turned (createOrientedImage (*picture, orientation));
                 if (turned == nullptr)
-                    return nullptr;
+                {
+                    noteAllocationFailure();
+                    return failed();
+                }
                 picture = std::move (turned);
                 applied = orientation;
                 resetExifOrientationInMarkers (properties);
@@ -315,6 +347,10 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
     }
     catch (const std::bad_alloc&)
     {
+        noteAllocationFailure();
+        const auto failure = takeDecodeFailure();
+        if (info != nullptr)
+            info->failure = failure;
         return nullptr;
     }
 }

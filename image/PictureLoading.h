@@ -51,9 +51,19 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
 bool hasPictureFileEnding (const juce::String& path);
 bool anyHasPictureFileEnding (const juce::StringArray& paths);
 
-// The width and height a JPEG's frame header gives, read from the start of the file
-// without decoding; {0, 0} when the file is not a JPEG or the header is not within
-// its first 256 KiB. Only a hint: the decode checks the file on its own.
+// What a JPEG's frame header gives, read from the start of the file without
+// decoding: the width and height ({0, 0} when the file is not a regular file holding a
+// JPEG or the header is not within its first 256 KiB, or the bytes given) and, for Huffman coding, the
+// fewest bytes a file of those sides can have (smallestHuffmanJpegBytes; 0 when
+// there is no such floor). Only a hint: the decode checks the file on its own.
+struct JpegFramePeek
+{
+    juce::Point<int> size;
+    int64_t smallestFileBytes = 0;
+};
+
+JpegFramePeek peekJpegFrame (const juce::File& file);
+JpegFramePeek peekJpegFrame (const void* data, size_t size);
 juce::Point<int> peekJpegPictureSize (const juce::File& file);
 
 // A new picture showing the source as an EXIF orientation (1..8) says it should be

@@ -2,9 +2,11 @@
 
 #include "image/Utf8Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane
@@ -296,6 +298,7 @@ namespace
         bool readText()
         {
             std::string text;
+            bool referenced = false;
 
             while (p < end)
             {
@@ -310,6 +313,7 @@ namespace
                 {
                     if (! readReference (text))
                         return false;
+                    referenced = true;
                 }
                 else if (*p == '\r')
                 {
@@ -322,7 +326,8 @@ namespace
                 }
             }
 
-            addText (text, false);
+            // White space written as references is content, not layout.
+            addText (text, referenced);
             return true;
         }
 
@@ -425,7 +430,45 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlAllowingPlainDoctype (const j
 
 juce::String xmlFileText (const juce::XmlElement& element)
 {
-    return element.toString (juce::XmlElement::TextFormat());
+    return xmlDocumentText (element, juce::XmlElement::TextFormat());
+}
+
+juce::String xmlDocumentText (const juce::XmlElement& element, juce::XmlElement::TextFormat format)
+{
+    // The framework writes a text's CR and a text of white space alone as they are; the
+    // readers turn a CR into a line break and take such a text for layout. The line
+    // breaks go in as a control character no written text holds (the writer escapes
+    // those), so white space between tags that does not follow one is a text's own.
+    const juce::String lineBreak (format.newLineChars != nullptr ? format.newLineChars : "");
+    if (format.newLineChars != nullptr)
+        format.newLineChars = "\x01";
+    const auto written = element.toString (format).toStdString();
+
+    // On the UTF-8 bytes: what is looked for is ASCII, which no longer sequence holds.
+    std::string text;
+    text.reserve (written.size() + 64);
+    for (size_t i = 0; i < written.size();)
+    {
+        text += written[i];
+        if (written[i++] != '>')
+            continue;
+
+        const auto end = std::min (written.find ('<', i), written.size());
+        const auto run = std::string_view (written).substr (i, end - i);
+        const bool layout = run.empty() || run[0] == '\x01';
+        const bool whiteSpaceOnly = run.find_first_not_of (" \t\r\n") == std::string_view::npos;
+        for (const char c : run)
+        {
+            if (c == '\r' || (whiteSpaceOnly && ! layout))
+                text += "&#" + std::to_string ((int) c) + ';';
+            else
+                text += c;
+        }
+        i = end;
+    }
+
+    const auto result = juce::String::fromUTF8 (text.data(), (int) text.size());
+    return format.newLineChars != nullptr ? result.replace ("\x01", lineBreak) : result;
 }
 
 namespace

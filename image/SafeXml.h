@@ -27,6 +27,11 @@ constexpr int maxXmlNesting = 256;
 // two-space indent, CR LF after every line.
 juce::String xmlFileText (const juce::XmlElement& element);
 
+// The element's document text in that format, every CR of a text written as a
+// reference: the readers turn a CR as it stands into a line break, so a value would
+// not read back as it was written.
+juce::String xmlDocumentText (const juce::XmlElement& element, juce::XmlElement::TextFormat format);
+
 // The same document on one line: the declaration, one space, then the elements.
 juce::String xmlOneLineText (const juce::XmlElement& element);
 

@@ -3,6 +3,7 @@
 #include "framework_changes/ImageFormats.h"
 #include "image/SafeXml.h"
 #include "image/Utf8Text.h"
+#include "platform/FileMoves.h"
 
 #include <cstring>
 #include <limits>
@@ -109,17 +110,22 @@ bool readPresetFile (const juce::File& file, SxPropertySet& set, juce::StringArr
         return hasProperties (set);
     }
 
-    const auto size = in.getTotalLength();
+    in.setPosition (0);
+    return readTextForm (in, set, textLines) && hasProperties (set);
+}
+
+bool readTextForm (juce::InputStream& in, SxPropertySet& set, juce::StringArray& textLines)
+{
+    const auto size = in.getTotalLength() - in.getPosition();
     if (size <= 0 || size > maxTextFormSize)
         return false;
 
     juce::MemoryBlock bytes;
-    in.setPosition (0);
     in.readIntoMemoryBlock (bytes);
 
     const auto text = textOf (bytes.getData(), bytes.getSize());
     if (readXmlForm (text, set))
-        return hasProperties (set);
+        return true;
 
     if (text.isNotEmpty())
     {
@@ -237,23 +243,16 @@ Retained<SxImageRgbaBytes> makeThumbnail (const SxImageRgbaBytes* render)
     return thumbnail;
 }
 
-juce::File temporaryFileFor (const juce::File& target)
-{
-    return target.withFileExtension ("tmp");
-}
-
 bool writeContainerFile (const juce::File& target, const SxPropertySet& set, const SxImageRgbaBytes* render)
 {
     const auto thumbnail = makeThumbnail (render);
     if (thumbnail == nullptr || ! target.getParentDirectory().createDirectory())
         return false;
 
-    const auto temporary = temporaryFileFor (target);
-    if (temporary == target || (temporary.exists() && ! temporary.deleteFile()))
-        return false;
-
-    // Removes the temporary file on every road that does not rename it.
-    juce::TemporaryFile replacer (target, temporary);
+    // A name no file in the folder has, so nothing of the user's is overwritten or
+    // deleted; removed on every road that does not rename it to the target.
+    const juce::TemporaryFile replacer (target, juce::TemporaryFile::useHiddenFile);
+    const auto& temporary = replacer.getFile();
     bool written = false;
 
     {
@@ -277,7 +276,7 @@ bool writeContainerFile (const juce::File& target, const SxPropertySet& set, con
                   && flushAndCheck (out);
     }
 
-    return written && replacer.overwriteTargetFileWithTemporary();
+    return written && platform::syncAndRename (temporary, target, true);
 }
 
 } // namespace corvane::container

@@ -28,6 +28,10 @@ constexpr juce::int64 maxTextFormSize = 256 * 1024 * 1024;
 // Reads a preset file: "VER3", "VER2", bare XML, else plain text lines. True when `set` received at
 // least one property; when the file is non-empty text that is not XML, `textLines` gets its lines.
 bool readPresetFile (const juce::File& file, SxPropertySet& set, juce::StringArray& textLines);
+// The rest of a stream read as text: true when it is XML (`set` then holds its XML
+// form, which may be empty); otherwise `textLines` gets the lines of non-empty text.
+// Nothing is read beyond maxTextFormSize.
+bool readTextForm (juce::InputStream& in, SxPropertySet& set, juce::StringArray& textLines);
 // The same from a memory block ("VER3", "VER2", bare XML).
 bool readPresetBlock (const void* data, size_t size, SxPropertySet& set);
 // The embedded thumbnail of a "VER3" container (only 12 <= offset < file size), else an invalid image.
@@ -57,13 +61,10 @@ SxPixelRect coverRect (int width, int height, SxPixelRect target);
 // out grey. A null or empty render gives black. Null only when memory is short.
 Retained<SxImageRgbaBytes> makeThumbnail (const SxImageRgbaBytes* render);
 
-// The file a container is written to before it is renamed over the target.
-juce::File temporaryFileFor (const juce::File& target);
-
-// Writes the container: header, set and the thumbnail of the render go to the
-// temporary file beside the target (missing folders are made), which replaces the
-// target only when every byte was written. False, with the target untouched and
-// no temporary file left, on any failure.
+// Writes the container: header, set and the thumbnail of the render go to a
+// temporary file of a name not yet taken beside the target (missing folders are
+// made), which replaces the target only when every byte was written. False, with
+// the target untouched and no temporary file left, on any failure.
 bool writeContainerFile (const juce::File& target, const SxPropertySet& set, const SxImageRgbaBytes* render);
 
 } // namespace corvane::container

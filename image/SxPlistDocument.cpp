@@ -39,7 +39,7 @@ bool SxPlistDocument::saveToFile (const juce::File& target) const
     juce::XmlElement::TextFormat format;
     format.dtd = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
     format.customEncoding = "UTF-8";
-    return dict->writeTo (target, format);
+    return target.replaceWithText (corvane::xmlDocumentText (*dict, format), false, false, nullptr);
 }
 
 void SxPlistDocument::add (const juce::String& key, const char* type, const juce::String& value)

@@ -1,6 +1,7 @@
 #include "image/SxResourceCatalog.h"
 
 #include "framework_changes/ImageFormats.h"
+#include "framework_changes/NamedImageCache.h"
 #include "image/PictureFromImage.h"
 #include "image/PictureLoading.h"
 #include "image/ResourceCatalogNames.h"
@@ -129,7 +130,7 @@ juce::Image SxResourceCatalog::getImage (const juce::String& name) const
 {
     int size = 0;
     if (const char* bytes = findInList (name, size); bytes != nullptr && size > 0)
-        return juce::ImageCache::getFromMemory (bytes, size);
+        return corvane::NamedImageCache::getInstance().getFromMemory (bytes, size);
     return {};
 }
 

@@ -58,14 +58,15 @@ bool launchProgram (const juce::File& program, const juce::StringArray& argument
     return spawn (program.getFullPathName().toRawUTF8(), argv, false);
 }
 
-bool openUrl (const juce::String& url)
+bool isWebOrMailLink (const juce::String& url)
 {
     const auto lower = url.toLowerCase();
+    return lower.startsWith ("http://") || lower.startsWith ("https://") || lower.startsWith ("mailto:");
+}
 
-    if (! (lower.startsWith ("http://") || lower.startsWith ("https://") || lower.startsWith ("mailto:")))
-        return false;
-
-    return spawn ("xdg-open", { "xdg-open", url }, true);
+bool openUrl (const juce::String& url)
+{
+    return isWebOrMailLink (url) && spawn ("xdg-open", { "xdg-open", url }, true);
 }
 
 bool revealFolder (const juce::File& folder)

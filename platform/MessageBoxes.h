@@ -23,6 +23,24 @@ enum class Answer
     cancel
 };
 
+// Hands the keyboard focus back, when it goes, to the component that had it when it was
+// made, its window brought to the front. A dialog in a window of its own takes the
+// focus, and when it closes the window system may give it to no window of ours (X11
+// gives it to the root window): keys would go nowhere until the user clicked.
+class ScopedFocusReturn
+{
+public:
+    ScopedFocusReturn();
+    ~ScopedFocusReturn();
+
+private:
+    juce::Component::SafePointer<juce::Component> focused;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFocusReturn)
+};
+
+// Every dialog below gives the focus back when it closes (see ScopedFocusReturn).
+
 // Modal message with one OK button; returns when it is closed.
 void showMessageBox (const juce::String& title, const juce::String& text, MessageIcon icon);
 

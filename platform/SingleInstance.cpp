@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "HandOverServer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -22,9 +24,10 @@ namespace corvane::platform
 {
 namespace
 {
-    // How long the running instance waits for one connection to finish sending.
-    constexpr int receiveTimeoutMs = 1000;
     constexpr char acknowledgement = 1;
+
+    // Connections a second start may find waiting to be accepted.
+    constexpr int listenBacklog = 64;
 
     class ScopedFd
     {
@@ -168,31 +171,18 @@ namespace
         return true;
     }
 
-    bool peerIsSameUser (int connection)
-    {
-        ucred credentials {};
-        socklen_t size = sizeof (credentials);
-
-        return ::getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
-               && size == sizeof (credentials) && credentials.uid == ::geteuid();
-    }
-
-    // Waits until fd is ready for the given events. False on time-out, error, or when
-    // the optional wake-up descriptor fires.
-    bool waitFor (int fd, short events, const Deadline& deadline, int wakeFd = -1)
+    // Waits until fd is ready for the given events. False on time-out or error.
+    bool waitFor (int fd, short events, const Deadline& deadline)
     {
         for (;;)
         {
-            pollfd fds[2] = { { fd, events, 0 }, { wakeFd, POLLIN, 0 } };
-            const int result = ::poll (fds, wakeFd >= 0 ? 2 : 1, deadline.remainingMs());
+            pollfd ready { fd, events, 0 };
+            const int result = ::poll (&ready, 1, deadline.remainingMs());
 
             if (result < 0 && errno == EINTR)
                 continue;
 
-            if (result <= 0 || fds[1].revents != 0)
-                return false;
-
-            return true;
+            return result > 0;
         }
     }
 
@@ -334,7 +324,7 @@ bool SingleInstance::bindSocket()
     if (::bind (fd.get(), address.get(), address.size()) != 0)
         return false;
 
-    if (::listen (fd.get(), 8) != 0)
+    if (::listen (fd.get(), listenBacklog) != 0)
     {
         ::unlink (path.toRawUTF8());
         return false;
@@ -362,79 +352,16 @@ void SingleInstance::startListening (Receiver onCommandLine)
 
 void SingleInstance::listen()
 {
-    for (;;)
-    {
-        pollfd fds[2] = { { listenFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
-        if (::poll (fds, 2, -1) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-
-        if (fds[1].revents != 0)
-            return;
-
-        ScopedFd connection (::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-
-        if (connection.isValid())
-        {
-            serve (connection.get());
-        }
-        else if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED)
-        {
-            // Out of descriptors or similar: pause instead of spinning on poll.
-            pollfd wake { wakeFd, POLLIN, 0 };
-            if (::poll (&wake, 1, 100) > 0)
-                return;
-        }
-    }
-}
-
-void SingleInstance::serve (int connection)
-{
-    if (! peerIsSameUser (connection))
-        return;
-
-    const Deadline deadline (receiveTimeoutMs);
-    std::string bytes;
-    char buffer[8192];
-
-    for (;;)
-    {
-        const auto got = ::read (connection, buffer, sizeof (buffer));
-
-        if (got > 0)
-        {
-            if (bytes.size() + (size_t) got > maxHandOverBytes)
-                return;
-
-            bytes.append (buffer, (size_t) got);
-        }
-        else if (got == 0)
-        {
-            break;
-        }
-        else if (errno != EINTR && (errno != EAGAIN || ! waitFor (connection, POLLIN, deadline, wakeFd)))
-        {
-            return;
-        }
-    }
-
-    const auto received = commandLineFromHandOver (bytes.data(), bytes.size());
-    if (! received.has_value())
-        return;
-
-    auto line = *received;
     auto receiverTarget = target;
+    HandOverServer server (listenFd, [receiverTarget] (const juce::String& line)
+                           { return juce::MessageManager::callAsync ([receiverTarget, line]
+                                                                     {
+                                                                         if (receiverTarget->alive)
+                                                                             receiverTarget->receiver (line); }); });
 
-    const bool posted = juce::MessageManager::callAsync ([receiverTarget, line]
-                                                         {
-                                                             if (receiverTarget->alive)
-                                                                 receiverTarget->receiver (line); });
-
-    if (posted)
-        ::send (connection, &acknowledgement, 1, MSG_NOSIGNAL);
+    while (server.step (-1, wakeFd))
+    {
+    }
 }
 
 std::optional<juce::String> commandLineFromHandOver (const char* bytes, size_t size)

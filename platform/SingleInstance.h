@@ -21,9 +21,10 @@ std::optional<juce::String> commandLineFromHandOver (const char* bytes, size_t s
 //
 // The lock is an flock on a 0600 file in the product folder. The running instance
 // listens on a Unix socket in $XDG_RUNTIME_DIR (when it is a 0700 folder of ours),
-// else in the product folder, which is then kept at 0700. It accepts only peers of
-// its own user and at most maxHandOverBytes of valid UTF-8 per connection; each
-// accepted line goes to the receiver on the message thread.
+// else in the product folder, which is then kept at 0700. Its HandOverServer accepts
+// only peers of its own user and at most maxHandOverBytes of valid UTF-8 per
+// connection, serving many connections at once; each accepted line goes to the
+// receiver on the message thread.
 //
 // startListening and the destructor belong on the message thread; acquire and
 // sendToPrimary may also run before the message manager exists.
@@ -61,7 +62,6 @@ private:
     struct Target;
 
     void listen();
-    void serve (int connection);
     bool bindSocket();
 
     juce::File productFolder, lockFile, socketFile;

@@ -4,7 +4,9 @@
 #include "framework_changes/SettingsFile.h"
 #include "platform/PlatformFolders.h"
 #include "presets/Confirm.h"
+#include "presets/PresetImageList.h"
 #include "presets/PresetSegmentController.h"
+#include "widgets/ColourBytes.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxNamingDialog.h"
@@ -17,9 +19,10 @@ namespace corvane::categories
 {
 namespace
 {
+    // The preset strip's order, so the tiles read like the strips they open.
     bool sortsBefore (const juce::File& a, const juce::File& b)
     {
-        return a.getFileName().toLowerCase().compareNatural (b.getFileName().toLowerCase()) < 0;
+        return corvane::compareFileNamesNaturally (a.getFileName(), b.getFileName()) < 0;
     }
 } // namespace
 
@@ -209,7 +212,7 @@ void PresetManagerCategory::adjustFirstBuild()
 
     if (appRow)
     {
-        auto* button = new SxRoundRectangleButton ("changeAppButton", "Change App", "Choose which application you would like to use.", 0, 0xff4fc3d4, 0xff818181, 0xff313131, 0xff3b3b3b);
+        auto* button = new SxRoundRectangleButton ("changeAppButton", "Change App", "Choose which application you would like to use.", 0, corvane::argbBytesFromHex (0xff4fc3d4), corvane::argbBytesFromHex (0xff818181), corvane::argbBytesFromHex (0xff313131), corvane::argbBytesFromHex (0xff3b3b3b));
         addAndMakeVisible (button);
         corvane::setBoundsFromExpression (*button, "50, 3, left + 120, top + 22");
         button->addListener (this);
@@ -326,10 +329,16 @@ void PresetManagerCategory::askForProjectName()
     new SxNamingDialog ("PresetSaveDialog", this, "Save Project");
 }
 
-void PresetManagerCategory::nameEntered (juce::String name, SxNamingDialog*)
+void PresetManagerCategory::nameEntered (juce::String name, SxDialogPanelComponent*)
 {
-    if (callback == nullptr)
+    if (callback == nullptr || name.isEmpty())
         return;
+
+    if (! SxNamingDialog::isUsableName (name))
+    {
+        callback->showFailure ("Save Project", "\"" + name + "\" cannot be used as the name of a project.");
+        return;
+    }
 
     const auto file = getCurrentCategoryFolder().getChildFile (name + "." + projectExtension());
 
@@ -360,8 +369,10 @@ void PresetManagerCategory::timerCallback (int timerId)
             stopTimer (timerId);
             if (callback != nullptr)
             {
-                callback->writeProjectFile (pendingProjectFile);
+                const bool written = callback->writeProjectFile (pendingProjectFile);
                 callback->hideActivityOverlay();
+                if (! written)
+                    callback->showFailure ("Save Project", "The project could not be saved as \"" + pendingProjectFile.getFullPathName() + "\".");
             }
             buildPanel();
             break;

@@ -64,7 +64,7 @@ public:
     void timerCallback (int timerId) override;
     bool presetChosen (const juce::File& preset) override;
     void tileChosen (int index, PresetSegmentController* row, juce::Button* tile) override;
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override;
 
     juce::File getCategoryRoot() const;
     juce::Array<juce::File> getCategoryFolders() const;

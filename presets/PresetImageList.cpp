@@ -255,8 +255,8 @@ PresetImageButtonHoverOverComponent::PresetImageButtonHoverOverComponent (const 
     addAndMakeVisible (background);
     corvane::setBoundsFromExpression (*background, "0, 0, left + parent.width, top + parent.height");
 
-    auto* picture = new SxImageComponent ({});
-    picture->setImage (button != nullptr ? button->getNormalImage() : juce::Image(), juce::RectanglePlacement::stretchToFit);
+    picture = new SxImageComponent ({});
+    showButtonImage();
     addAndMakeVisible (picture);
     corvane::setBoundsFromExpression (*picture, "0, 22, parent.width, parent.height");
 
@@ -268,6 +268,11 @@ PresetImageButtonHoverOverComponent::PresetImageButtonHoverOverComponent (const 
     label->setJustificationType (juce::Justification::centredTop);
     addAndMakeVisible (label);
     corvane::setBoundsFromExpression (*label, "(parent.width / 2) - (250 / 2), 3, left + 250, top + 45");
+}
+
+void PresetImageButtonHoverOverComponent::showButtonImage()
+{
+    picture->setImage (button != nullptr ? button->getNormalImage() : juce::Image(), juce::RectanglePlacement::stretchToFit);
 }
 
 PresetImageButtonHoverOverComponent::~PresetImageButtonHoverOverComponent()
@@ -903,6 +908,8 @@ void PresetImageList::addRenderedPreview (juce::File preset, SxImageRgbaBytes* p
         {
             button->setBufferedToImage (false);
             setThumbnailImages (*button, image, false);
+            if (button->hoverCard != nullptr)
+                button->hoverCard->showButtonImage();
         }
     }
 }

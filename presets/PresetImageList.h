@@ -70,9 +70,14 @@ public:
     PresetImageButtonHoverOverComponent (const juce::String& name, PresetImageListButton* button);
     ~PresetImageButtonHoverOverComponent() override;
 
+    // Shows the button's picture again (it was rendered anew while the card was open).
+    void showButtonImage();
+
     PresetImageListButton* button;
 
 private:
+    SxImageComponent* picture = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetImageButtonHoverOverComponent)
 };
 

@@ -479,6 +479,41 @@ void PresetManager::setEnabled (bool shouldBeEnabled)
     enabled = shouldBeEnabled;
 }
 
+void PresetManager::setEnabledIncludingStrip (bool shouldBeEnabled)
+{
+    setEnabled (shouldBeEnabled);
+    if (strip != nullptr)
+        strip->setEnabled (shouldBeEnabled);
+}
+
+bool PresetManager::isStripInEditMode() const
+{
+    return strip != nullptr && strip->isInEditMode();
+}
+
+bool PresetManager::isStripHighlightShown() const
+{
+    return strip != nullptr && strip->isHighlightShown();
+}
+
+void PresetManager::hideStripHighlight()
+{
+    if (strip != nullptr)
+        strip->hideHighlight();
+}
+
+void PresetManager::toggleStripEditMode()
+{
+    if (strip != nullptr)
+        strip->showEditDecorations();
+}
+
+void PresetManager::appMenuChosen (int result)
+{
+    if (result > 0)
+        chooseApp (result - 1);
+}
+
 bool PresetManager::presetChosen (const juce::File& preset)
 {
     return isPictureLoaded() && callback->presetChosen (preset);
@@ -681,8 +716,8 @@ void PresetManager::buttonClicked (juce::Button* button)
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
                             [self] (int result)
                             {
-                                if (self != nullptr && result > 0)
-                                    self->chooseApp (result - 1);
+                                if (self != nullptr)
+                                    self->appMenuChosen (result);
                             });
     }
     else if (name == "presetArrowDownButton")

@@ -63,6 +63,17 @@ public:
     // the modal component in its edit mode.
     void setEnabled (bool shouldBeEnabled);
     bool acceptsTileChoices() const noexcept { return enabled; }
+    // The same switch reaching the strip too.
+    void setEnabledIncludingStrip (bool shouldBeEnabled);
+
+    // The strip's edit mode and its highlight border.
+    bool isStripInEditMode() const;
+    bool isStripHighlightShown() const;
+    void hideStripHighlight();
+    void toggleStripEditMode();
+
+    // The app menu's result: item n selects app n - 1; 0 (dismissed) does nothing.
+    void appMenuChosen (int result);
 
     // Slides the panel up onto the bottom edge, or down below it; ignored while a
     // slide runs.

@@ -50,6 +50,8 @@ public:
     virtual bool writeProjectFile (const juce::File&) { return false; }
     virtual void showActivityOverlay (const juce::String& /*message*/, bool /*animate*/, bool /*show*/) {}
     virtual void hideActivityOverlay() {}
+    // A failure the user must hear of (an alert with the title and the message).
+    virtual void showFailure (const juce::String& /*title*/, const juce::String& /*message*/) {}
 
 protected:
     ~PresetManagerCallback() = default;

@@ -38,4 +38,10 @@ inline juce::uint32 argbBytes (juce::uint8 alpha, juce::uint8 red, juce::uint8 g
     return argbBytesFromColour (juce::Colour (red, green, blue, alpha));
 }
 
+// The same for a colour written as an ARGB hexadecimal number (0xAARRGGBB).
+inline juce::uint32 argbBytesFromHex (juce::uint32 argb)
+{
+    return argbBytesFromColour (juce::Colour (argb));
+}
+
 } // namespace corvane

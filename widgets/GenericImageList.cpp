@@ -388,8 +388,12 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
         columns = 1;
 
     singleRow = columns == 1 && rows != 0;
-    tileSize = singleRow ? scroller->getHeight() - 12 : (scroller->getWidth() - 16) / columns - 12;
-    const int gap = singleRow ? 15 : (scroller->getWidth() - tileSize * columns) / (columns + 1);
+    // The sliding panel is laid out against its parent here, but it is seen at its
+    // open width: thumbnails sized for the parent would be cut at the panel's edge.
+    const bool slidingPanel = popUp && ! inCallOut && ! fullWindow;
+    const int layoutWidth = slidingPanel ? panelWidth - 2 : scroller->getWidth();
+    tileSize = singleRow ? scroller->getHeight() - 12 : (layoutWidth - 16) / columns - 12;
+    const int gap = singleRow ? 15 : (layoutWidth - tileSize * columns) / (columns + 1);
     const int startX = insetTiles ? gap - 4 : gap;
     int x = startX, y = 5;
 
@@ -397,7 +401,7 @@ void GenericImageList::buildImageList (bool withoutThumbnails)
     const int usedColumns = rows != 0 ? (itemCount + rows - 1) / rows : 0;
 
     auto* area = new SxDeleteChildrenComponent ("insideComponent");
-    area->setSize (scroller->getWidth(), 2 * itemCount * tileSize);
+    area->setSize (layoutWidth, 2 * itemCount * tileSize);
 
     if (singleRow)
         area->setSize (usedColumns * (gap + tileSize) + gap, area->getHeight());

@@ -1,5 +1,6 @@
 #include "SxAlertComponent.h"
 
+#include "framework_changes/NamedImageCache.h"
 #include "framework_changes/RelativeLayout.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxImageComponents.h"
@@ -20,7 +21,7 @@ juce::Image applicationIconImage()
     // The icon is a framework-kind resource, not part of the interface artwork.
     int size = 0;
     if (const char* bytes = BinaryData::getNamedResource ("icon_png", size); bytes != nullptr && size > 0)
-        return juce::ImageCache::getFromMemory (bytes, size);
+        return corvane::NamedImageCache::getInstance().getFromMemory (bytes, size);
     return {};
 }
 

@@ -12,6 +12,7 @@ class SxComponent;
 class SxScroller;
 class SxPopoverComboBox;
 class SxNamingDialog;
+class SxDialogPanelComponent;
 class GenericImageList;
 class SxMainTabComponent;
 
@@ -64,7 +65,8 @@ protected:
 class SxNamingDialogCallback
 {
 public:
-    virtual void nameEntered (juce::String /*name*/, SxNamingDialog* /*dialog*/) {}
+    // The dialog that took the text: a naming dialog or another text-entry dialog.
+    virtual void nameEntered (juce::String /*name*/, SxDialogPanelComponent* /*dialog*/) {}
 
 protected:
     ~SxNamingDialogCallback() = default;

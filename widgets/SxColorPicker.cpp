@@ -8,6 +8,7 @@
 #include "widgets/SxPanelComponent.h"
 #include "widgets/SxSliderLookAndFeel.h"
 
+#include <cmath>
 #include <cstring>
 
 using corvane::setBoundsFromExpression;
@@ -28,6 +29,19 @@ SxColorSelector::SxColorSelector (bool showAlpha)
         found[i]->setName (names[i]);
         found[i]->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 40, 20);
     }
+}
+
+void SxColorSelector::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (delegate == nullptr || hasKeyboardFocus (true))
+        return;
+
+    // The focus is still being handed on (the box's editor may be going away), and the
+    // delegate may close what holds this selector.
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<SxColorSelector> (this)]
+                                     {
+                                         if (self != nullptr && self->delegate != nullptr && ! self->hasKeyboardFocus (true))
+                                             self->delegate->colourSelectorFinished(); });
 }
 
 juce::Array<juce::Slider*> SxColorSelector::getComponentSliders() const
@@ -130,6 +144,7 @@ void SxColorPicker::setShowAlpha (bool show)
 
     selector->setLookAndFeel (nullptr);
     selector = makeSelector (show, current);
+    selector->delegate = selectorDelegate;
     selector->setBounds (bounds);
 
     if (parent != nullptr)
@@ -217,6 +232,12 @@ void SxColorPicker::open()
         openDialog();
     else
         openCallOut();
+}
+
+void SxColorPicker::setSelectorDelegate (SxColourSelectorDelegate* delegate)
+{
+    selectorDelegate = delegate;
+    selector->delegate = delegate;
 }
 
 void SxColorPicker::openCallOut()
@@ -427,6 +448,14 @@ SxLabelColorPicker::SxLabelColorPicker (const juce::String& name, const juce::St
 }
 
 SxLabelColorPicker::~SxLabelColorPicker() { deleteAllChildren(); }
+
+int SxLabelColorPicker::getWidthForCaption() const
+{
+    // The label keeps its distance from the row's right edge whatever the width.
+    const auto border = label->getBorderSize();
+    const auto text = (int) std::ceil (label->getFont().getStringWidthFloat (label->getText()));
+    return getWidth() - label->getRight() + border.getRight() + text + border.getLeft();
+}
 
 void SxLabelColorPicker::colorChanged (juce::Button*, juce::uint32 newColour)
 {

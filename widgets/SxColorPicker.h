@@ -11,6 +11,14 @@
 class SxCallOutBox;
 class SxDialogPanelComponent;
 
+// Told by a colour selector that the user is done with an edit there.
+class SxColourSelectorDelegate
+{
+public:
+    virtual ~SxColourSelectorDelegate() = default;
+    virtual void colourSelectorFinished() {}
+};
+
 // The framework's colour selector with the toolkit's settings: colour at the top,
 // sliders named "Red", "Green", "Blue" and "Alpha" with editable 40 x 20 text
 // boxes, the colour space, and the alpha slider only when asked for.
@@ -21,6 +29,13 @@ public:
 
     // The component sliders in the order red, green, blue, alpha.
     juce::Array<juce::Slider*> getComponentSliders() const;
+
+    // An edit ends when the keyboard focus leaves the selector (a value typed into a box
+    // and confirmed, or the box left); the delegate hears of it from a posted message,
+    // once the focus has settled outside.
+    void focusOfChildComponentChanged (FocusChangeType) override;
+
+    SxColourSelectorDelegate* delegate = nullptr;
 };
 
 // A colour chip: a button painting its colour that opens a colour selector in a
@@ -46,6 +61,8 @@ public:
     void setActive (bool shouldBeActive);
     void setReportLive (bool shouldReport) { reportLive = shouldReport; }
     void setReportOnClose (bool shouldReport) { reportOnClose = shouldReport; }
+    // Told when an edit in the selector ends, whichever selector the picker shows.
+    void setSelectorDelegate (SxColourSelectorDelegate* delegate);
     virtual void setShowAlpha (bool show);
 
     bool isOpen() const { return callOutBox != nullptr || dialogPanel != nullptr; }
@@ -87,6 +104,7 @@ private:
     void setIntercept (bool install);
 
     bool interceptInstalled = false;
+    SxColourSelectorDelegate* selectorDelegate = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColorPicker)
 };
@@ -101,6 +119,10 @@ public:
     ~SxLabelColorPicker() override;
 
     void setColorValuePointer (juce::uint8* value) { colorValue = value; }
+
+    // The narrowest width at which the caption, right-aligned beside the chip, shows
+    // whole (it is cut at the row's left edge below it).
+    int getWidthForCaption() const;
 
     void colorChanged (juce::Button* picker, juce::uint32 colour) override;
     void update() override;

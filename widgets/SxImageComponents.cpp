@@ -27,13 +27,30 @@ juce::Label* addButtonCaption (juce::Button& button, const juce::String& labelNa
     return label;
 }
 
+namespace
+{
+    // A caption made before its button has its size (a close button sized by its
+    // owner) would stay centred on the button's corner, cut to its last letters.
+    class CentredCaption : public juce::Label
+    {
+    public:
+        CentredCaption (const juce::String& name, const juce::String& text, float centreY) : juce::Label (name, text), relativeCentreY (centreY) {}
+
+        void centre() { setCentreRelative (0.5f, relativeCentreY); }
+        void parentSizeChanged() override { centre(); }
+
+    private:
+        const float relativeCentreY;
+    };
+} // namespace
+
 juce::Label* addCentredButtonCaption (juce::Button& button, const juce::String& labelName, const juce::String& text, float relativeCentreY)
 {
-    auto* label = new juce::Label (labelName, text);
+    auto* label = new CentredCaption (labelName, text, relativeCentreY);
     styleCaption (*label);
     label->setSize (190, 23);
     button.addAndMakeVisible (label);
-    label->setCentreRelative (0.5f, relativeCentreY);
+    label->centre();
     return label;
 }
 
@@ -99,12 +116,20 @@ SxMainMenuButton::SxMainMenuButton (const juce::String& name, const juce::Image&
     setBackgroundImages (0.0f);
     setTooltip (tooltip);
 
-    auto* iconView = new SxImageComponent ({});
-    iconView->setImage (icon);
-    addAndMakeVisible (iconView);
-    iconView->setSize (icon.getWidth() / 2, icon.getHeight() / 2);
-    iconView->setCentrePosition (getWidth() / 2, getHeight() / 2);
-    iconView->setInterceptsMouseClicks (false, false);
+    auto* view = new SxImageComponent ({});
+    view->setImage (icon);
+    addAndMakeVisible (view);
+    view->setSize (icon.getWidth() / 2, icon.getHeight() / 2);
+    view->setCentrePosition (getWidth() / 2, getHeight() / 2);
+    view->setInterceptsMouseClicks (false, false);
+    iconView = view;
+}
+
+void SxMainMenuButton::enablementChanged()
+{
+    SxImageButton::enablementChanged();
+    if (iconView != nullptr)
+        iconView->setAlpha (isEnabled() ? 1.0f : disabledIconAlpha);
 }
 
 SxMainMenuButton::~SxMainMenuButton() { deleteAllChildren(); }

@@ -66,13 +66,20 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void enablementChanged() override;
 
     bool notifyPressAndRelease = false;
     bool highlighted = false;
     bool pressed = false;
 
+    // A disabled button's icon is dimmed to this, as the framework dims the pictures
+    // of its own disabled image buttons (the background never shows then).
+    static constexpr float disabledIconAlpha = 0.35f;
+
 private:
     void setBackgroundImages (float opacity);
+
+    juce::Component* iconView = nullptr;
     void notifyMainComponent();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxMainMenuButton)
@@ -132,7 +139,8 @@ namespace corvane
 juce::Label* addButtonCaption (juce::Button& button, const juce::String& labelName, const juce::String& text);
 
 // The same style on a 190 x 23 label centred on a point of the button given as
-// fractions of its size (the dialogs' image buttons).
+// fractions of its size (the dialogs' image buttons). It stays centred when the
+// button is sized later.
 juce::Label* addCentredButtonCaption (juce::Button& button, const juce::String& labelName, const juce::String& text, float relativeCentreY);
 
 // The framework image button settings every dialog button uses: pictures

@@ -2,6 +2,18 @@
 
 #include "framework_changes/RelativeLayout.h"
 
+bool SxNamingDialog::isUsableName (const juce::String& name)
+{
+    if (name.trim().isEmpty() || name == "." || name == "..")
+        return false;
+
+    for (auto c : name)
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
+            return false;
+
+    return true;
+}
+
 SxNamingDialog::SxNamingDialog (const juce::String& name, SxNamingDialogCallback* receiver, const juce::String& prompt)
     : callback (receiver)
 {

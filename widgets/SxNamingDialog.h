@@ -15,6 +15,10 @@ public:
     static constexpr const char* allowedCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_- ";
     static constexpr int maximumLength = 20;
 
+    // Whether a typed name can be a file's base name: not blank, not "." or "..", no
+    // control characters and no path separators.
+    static bool isUsableName (const juce::String& name);
+
     SxNamingDialogCallback* callback;
     juce::TextEditor* nameBox = nullptr;
 

@@ -79,6 +79,10 @@ SxPreferenceComponent::SxPreferenceComponent() : SxComponent ({})
     colourRow->picker->setShowAlpha (true);
     colourRow->setPositioner (nullptr);
     colourRow->setBounds (170, 52, 120, 35);
+    // "Background Color" needs more than the row's 120 pixels: the row grows to the
+    // left, so the chip stays where it is and the caption shows whole.
+    if (const int width = colourRow->getWidthForCaption(); width > colourRow->getWidth())
+        colourRow->setBounds (colourRow->getRight() - width, 52, width, 35);
     addAndMakeVisible (colourRow);
     colourRow->listener = this;
     colourRow->update();

@@ -169,6 +169,8 @@ void SxScrollingSegmentController::buildSegments()
         label->setBounds (juce::Rectangle<int> (segmentWidth - 5, 23).withCentre (button->getLocalBounds().getCentre()));
     }
 
+    // A controller sized before it is built gets no later resize to centre its row.
+    resized();
     setSelectedSegment (0);
 }
 

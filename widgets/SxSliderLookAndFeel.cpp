@@ -33,6 +33,9 @@ JUCE_IMPLEMENT_SINGLETON (SharedSliderLookAndFeel)
 SxSliderLookAndFeel::SxSliderLookAndFeel()
 {
     setColour (juce::ColourSelector::labelTextColourId, juce::Colours::white);
+    // White captions need the dark panel behind them: the framework's light grey
+    // background would leave them unreadable.
+    setColour (juce::ColourSelector::backgroundColourId, juce::Colours::transparentBlack);
 }
 
 void SxSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider)

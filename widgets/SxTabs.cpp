@@ -270,13 +270,18 @@ void SxTabSegmentController::buttonClicked (juce::Button* button)
         return;
 
     const int index = button->getName().getIntValue();
-    auto* caption = new SxTabTextAnimationComponent();
 
-    if (auto* tab = dynamic_cast<SxTabSegmentButton*> (button))
-        caption->setText (tab->title);
+    if (showsHoverText)
+    {
+        auto* caption = new SxTabTextAnimationComponent();
 
-    caption->showAt (button, -5);
-    caption->show (300);
+        if (auto* tab = dynamic_cast<SxTabSegmentButton*> (button))
+            caption->setText (tab->title);
+
+        caption->showAt (button, -5);
+        caption->show (300);
+    }
+
     selectTab (index, true, true);
 }
 

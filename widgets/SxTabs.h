@@ -104,6 +104,8 @@ public:
     void paint (juce::Graphics&) override;
 
     bool centred = true;
+    // A click shows the tab's title above it for a moment.
+    bool showsHoverText = true;
     int spacing = 14;
     const bool hideWhenSingle = true;
     juce::Colour highlightColour { 0xff343434 };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace corvane
 {
@@ -112,6 +113,45 @@ namespace
 
         if (normalise)
             image.normalize (0.0f, 1.0f);
+    }
+
+    // Every pixel takes the values of the seed whose region floods it, regions growing
+    // into the lowest gradient first. CImg floods non-zero values, so flooding the values
+    // themselves would drop every seed whose value is 0 (a black region, or a channel a
+    // colour lacks) and let each channel of a picture choose its regions apart: the
+    // seeds' numbers are flooded instead, once for all channels.
+    template <typename T>
+    void floodFromSeeds (CImg<T>& values, const CImgFloats& seeds, CImgFloats& gradient)
+    {
+        const std::size_t n = seeds.size();
+        CImg<unsigned int> labels (seeds.width(), seeds.height(), 1, 1, 0u);
+        std::vector<std::size_t> seedAt;
+
+        for (std::size_t i = 0; i < n; ++i)
+            if (seeds[i] != 0.0f)
+            {
+                seedAt.push_back (i);
+                labels[i] = (unsigned int) seedAt.size();
+            }
+
+        gradient *= -1.0f;
+        labels.watershed (gradient, false);
+
+        std::vector<T> seedValues (seedAt.size());
+
+        for (int c = 0; c < values.spectrum(); ++c)
+        {
+            T* plane = values.data (0, 0, 0, c);
+
+            for (std::size_t k = 0; k < seedAt.size(); ++k)
+                seedValues[k] = plane[seedAt[k]];
+
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const unsigned int label = labels[i];
+                plane[i] = label != 0 && label <= seedValues.size() ? seedValues[label - 1] : (T) 0;
+            }
+        }
     }
 
 } // namespace
@@ -403,9 +443,7 @@ void watershedAlpha (SxImageAlphaByte* mask, const float sigma, const float thre
     if (sigma != 0.0f)
         q.blur (sigma, sigma, 0.0f, 1, false);
 
-    q.mul (seeds);
-    g *= -1.0f;
-    q.watershed (g, false);
+    floodFromSeeds (q, seeds, g);
     alphaFromCimgFloat (q, mask);
 }
 
@@ -427,9 +465,7 @@ void watershedRgba (SxImageRgbaBytes* image, const float sigma, const float thre
     if (sigma != 0.0f)
         q.blur (sigma, sigma, 0.0f, 1, false);
 
-    q.mul (seeds);
-    g *= -1.0f;
-    q.watershed (g, false);
+    floodFromSeeds (q, seeds, g);
     rgbaFromCimg (q, image);
 }
 

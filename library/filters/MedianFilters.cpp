@@ -21,18 +21,6 @@ namespace
     // Four counters in one SSE2 register; memcpy keeps the loads unaligned-safe.
     typedef Count Count4 __attribute__ ((vector_size (16)));
 
-    inline void add16 (Count* __restrict dst, const Count* __restrict src) noexcept
-    {
-        for (int i = 0; i < 16; i += 4)
-        {
-            Count4 a, b;
-            std::memcpy (&a, dst + i, sizeof (a));
-            std::memcpy (&b, src + i, sizeof (b));
-            a += b;
-            std::memcpy (dst + i, &a, sizeof (a));
-        }
-    }
-
     inline void addSub16 (Count* __restrict dst, const Count* __restrict added, const Count* __restrict removed) noexcept
     {
         for (int i = 0; i < 16; i += 4)

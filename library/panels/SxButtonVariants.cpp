@@ -71,7 +71,8 @@ void SxRightArrowThreeImageButton::paintButton (juce::Graphics& g, bool isMouseO
 {
     SxThreeImageButton::paintButton (g, isMouseOver, isButtonDown);
 
-    const auto& arrow = (isButtonDown || isDown()) ? arrowDownImage : arrowImage;
+    // The owner's highlight shows the pressed arrow too.
+    const auto& arrow = (isButtonDown || isDown() || activeLook) ? arrowDownImage : arrowImage;
     g.setOpacity (isEnabled() ? 1.0f : 0.5f);
     const float aw = (float) arrow.getWidth() * 0.5f, ah = (float) arrow.getHeight() * 0.5f;
     g.drawImage (arrow, { (float) getWidth() - aw - 5.0f, ((float) getHeight() - ah) * 0.5f, aw, ah });

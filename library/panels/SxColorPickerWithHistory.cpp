@@ -53,6 +53,7 @@ SxLabelColorPickerWithColorHistory::SxLabelColorPickerWithColorHistory (const ju
     setBoundsFromExpression (*picker, "10, 23, left + 35, top + 35");
     picker->callback = this;
     picker->setColor (getColour());
+    picker->setSelectorDelegate (this);
 
     paletteLabel = new SxLabel ("brushSize", paletteLabelPrefix);
     paletteLabel->setSize (190, 23);
@@ -246,7 +247,7 @@ void SxLabelColorPickerWithColorHistory::savePalette (const juce::String& name)
                                    self->tellListener(); });
 }
 
-void SxLabelColorPickerWithColorHistory::nameEntered (juce::String name, SxNamingDialog*) { savePalette (name); }
+void SxLabelColorPickerWithColorHistory::nameEntered (juce::String name, SxDialogPanelComponent*) { savePalette (name); }
 
 void SxLabelColorPickerWithColorHistory::paletteChosen (juce::String name, std::vector<juce::uint32> colours)
 {

@@ -2,22 +2,13 @@
 
 #include "SxColorHistoryParts.h"
 #include "widgets/EaseComponentAnimator.h"
+#include "widgets/SxColorPicker.h"
 #include "widgets/SxComponent.h"
 
 class ColorHistoryAddon;
 class SxColorButton;
-class SxColorPicker;
 class SxImageComponent;
 class SxLabel;
-
-// Told by a colour selector that it is done with its pop-up. The toolkit's selector
-// raises no such event yet; receivers close the pop-up that shows it.
-class SxColourSelectorDelegate
-{
-public:
-    virtual ~SxColourSelectorDelegate() = default;
-    virtual void colourSelectorFinished() {}
-};
 
 // A 200 px colour row for tool panels: a caption, a colour chip with its selector,
 // and the colour history as 27 chips with buttons to add and remove the current
@@ -48,7 +39,7 @@ public:
     void colorChanged (juce::Button* picker, juce::uint32 colour) override;
     void buttonClicked (juce::Button*) override;
     void colorHistoryChanged (std::vector<juce::uint32> colours) override;
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override;
     void paletteChosen (juce::String name, std::vector<juce::uint32> colours) override;
     void colourSelectorFinished() override;
 

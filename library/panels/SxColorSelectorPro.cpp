@@ -187,7 +187,7 @@ void SxColorSelectorPro::itemChosen (SxPopoverComboBox*, int index)
 
 void SxColorSelectorPro::showPaletteList() { (new SxColorPaletteList())->showList (this); }
 
-void SxColorSelectorPro::nameEntered (juce::String name, SxNamingDialog*)
+void SxColorSelectorPro::nameEntered (juce::String name, SxDialogPanelComponent*)
 {
     if (history != nullptr)
         corvane::saveColorPalette (name, *history);
@@ -282,6 +282,6 @@ void ColorHistoryComponent::itemChosen (SxPopoverComboBox*, int index)
         nameQuestion.ask (this);
 }
 
-void ColorHistoryComponent::nameEntered (juce::String name, SxNamingDialog*) { savePalette (name); }
+void ColorHistoryComponent::nameEntered (juce::String name, SxDialogPanelComponent*) { savePalette (name); }
 
 void ColorHistoryComponent::paletteChosen (juce::String, std::vector<juce::uint32> colours) { setColors (std::move (colours)); }

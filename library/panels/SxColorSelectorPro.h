@@ -40,7 +40,7 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     void itemChosen (SxPopoverComboBox* box, int index) override;
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override;
     void paletteChosen (juce::String name, std::vector<juce::uint32> colours) override;
 
     ColorHistoryAddon* history;
@@ -102,7 +102,7 @@ public:
     void update() override;
     void buttonClicked (juce::Button*) override;
     void itemChosen (SxPopoverComboBox* box, int index) override;
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override;
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override;
     void paletteChosen (juce::String name, std::vector<juce::uint32> colours) override;
 
     ColorHistoryAddon* history;

@@ -73,21 +73,21 @@ SxColourSelectorBase::ColourSpaceView::ColourSpaceView (SxColourSelectorBase& o,
 void SxColourSelectorBase::ColourSpaceView::paint (juce::Graphics& g)
 {
     const auto area = innerArea (*this, edge);
-    const int w = juce::jmax (1, area.getWidth() / 2), h = juce::jmax (1, area.getHeight() / 2);
+    const int width = juce::jmax (1, area.getWidth() / 2), height = juce::jmax (1, area.getHeight() / 2);
 
-    if (picture.isNull() || picture.getWidth() != w || picture.getHeight() != h || pictureHue != hue)
+    if (picture.isNull() || picture.getWidth() != width || picture.getHeight() != height || pictureHue != hue)
     {
-        picture = juce::Image (juce::Image::RGB, w, h, false);
+        picture = juce::Image (juce::Image::RGB, width, height, false);
         const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
 
-        for (int y = 0; y < h; ++y)
+        for (int y = 0; y < height; ++y)
         {
-            const float value = h > 1 ? 1.0f - (float) y / (float) (h - 1) : 1.0f;
+            const float value = height > 1 ? 1.0f - (float) y / (float) (height - 1) : 1.0f;
             auto* row = pixels.getLinePointer (y);
 
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < width; ++x)
             {
-                const float sat = w > 1 ? (float) x / (float) (w - 1) : 0.0f;
+                const float sat = width > 1 ? (float) x / (float) (width - 1) : 0.0f;
                 const auto c = juce::Colour (hue, sat, value, (juce::uint8) 255);
                 auto* p = row + x * pixels.pixelStride;
                 p[0] = c.getBlue();

@@ -264,11 +264,6 @@ void SxNewProjectWizard::buildWizard()
     tallButton = addSizeButton ("Tall", "tallImageSizeButton", "593, 245, left + 55, top + 75");
     wideButton = addSizeButton ("Wide", "wideImageSizeButton", "658, 250, left + 75, top + 55");
     customButton = addSizeButton ("Custom", "customImageSizeButton", "745, 250, left + 65, top + 60");
-    // Then the stored size shows as chosen.
-    (sizeMode == 0 ? squareButton : sizeMode == 1 ? tallButton
-                                : sizeMode == 3   ? customButton
-                                                  : wideButton)
-        ->setSelected (true, true);
 
     startRow = new SxComponent ({});
     startRow->setInterceptsMouseClicks (false, true);

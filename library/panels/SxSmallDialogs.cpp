@@ -121,7 +121,7 @@ void SxTextEditSimpleDialog::buttonClicked (juce::Button* button)
     juce::Component::unfocusAllComponents();
 
     if (callback != nullptr && button == doneButton)
-        callback->nameEntered (editor->getText(), nullptr);
+        callback->nameEntered (editor->getText(), this);
 }
 
 void SxTextEditSimpleDialog::changeListenerCallback (juce::ChangeBroadcaster*)

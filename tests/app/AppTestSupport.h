@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace corvane::test
@@ -31,6 +32,10 @@ public:
 
     void render (const LayerRenderRequest& request) override
     {
+        // As a full-size render does when its memory cannot be had.
+        if (request.fullResolution && runsOutOfMemory.load())
+            throw std::bad_alloc();
+
         const int blue = level.load();
         started.fetch_add (1);
         waitWhileHeld();
@@ -73,6 +78,7 @@ public:
 
     std::atomic<int> level { 0 }, started { 0 }, renders { 0 }, randomized { 0 }, lastWidth { 0 };
     std::atomic<float> lastScale { 0.0f };
+    std::atomic<bool> runsOutOfMemory { false };
 
 private:
     void waitWhileHeld()
@@ -100,6 +106,7 @@ public:
     }
 
     void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
+    bool sharpensWorkingPicture() const override { return sharpens; }
     juce::File chooseImageSaveFile (const juce::File& suggested) override
     {
         suggestedSaveFile = suggested;
@@ -108,6 +115,7 @@ public:
 
     InvertLayer* effect = nullptr;
     juce::StringArray failures;
+    bool sharpens = false;
     juce::File saveTarget, suggestedSaveFile;
 };
 

@@ -6,11 +6,16 @@
 #include "support/ImageFixtures.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -66,10 +71,63 @@ juce::File writeJpegPerCentimetre (const juce::File& file, uint16_t perCentimetr
     return file;
 }
 
+// A display server that accepts its clients and never says a word: the X library
+// waits for its answer for ever. Listens on the abstract socket a display number
+// nobody uses names.
+class FrozenDisplay
+{
+public:
+    FrozenDisplay()
+    {
+        for (int number = 4711; number < 4811 && listener < 0; ++number)
+        {
+            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const auto path = "/tmp/.X11-unix/X" + std::to_string (number);
+            std::memcpy (address.sun_path + 1, path.data(), path.size());
+            const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + path.size());
+            if (fd >= 0 && ::bind (fd, reinterpret_cast<sockaddr*> (&address), length) == 0 && ::listen (fd, 4) == 0)
+            {
+                listener = fd;
+                name = ":" + std::to_string (number);
+            }
+            else if (fd >= 0)
+                ::close (fd);
+        }
+    }
+
+    ~FrozenDisplay()
+    {
+        for (const int fd : { client, listener })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+    bool isListening() const { return listener >= 0; }
+    const std::string& getName() const { return name; }
+
+    // Whether the program connected while it ran (within the suite's hang guard).
+    bool waitForClient (ChildProcess& child)
+    {
+        for (int waited = 0; client < 0 && waited < corvane::test::hangGuardMs && child.isRunning(); waited += 50)
+        {
+            pollfd ready { listener, POLLIN, 0 };
+            if (::poll (&ready, 1, 50) == 1)
+                client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        return client >= 0;
+    }
+
+private:
+    int listener = -1, client = -1;
+    std::string name;
+};
+
 struct BatchRun
 {
     int exitCode = -1;
-    juce::String stderrText;
+    juce::String stderrText, stdoutText;
 };
 
 BatchRun runBatch (const corvane::test::TempHome& home, const juce::String& pair)
@@ -85,6 +143,7 @@ BatchRun runBatch (const corvane::test::TempHome& home, const juce::String& pair
     }
     run.exitCode = child.getExitCode();
     run.stderrText = child.getStderr();
+    run.stdoutText = child.getStdout();
     return run;
 }
 } // namespace
@@ -108,6 +167,7 @@ TEST (BatchProgram, WritesTheTurnedPictureAndNumbersLaterRuns)
     run = runBatch (home, pair);
     ASSERT_EQ (run.exitCode, 0) << run.stderrText;
     EXPECT_TRUE (folder.getChildFile ("out (1).png").existsAsFile());
+    EXPECT_TRUE (run.stdoutText.contains ("\"out.png\" exists already; the picture was written to \"" + folder.getChildFile ("out (1).png").getFullPathName() + "\".\n")) << run.stdoutText;
 
     folder.getChildFile ("out (2).png").create();
     run = runBatch (home, pair);
@@ -198,8 +258,12 @@ TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
     {
         juce::String in, out, says;
     };
+    // A pipe would hold the batch until something writes to it.
+    ASSERT_EQ (mkfifo (folder.getChildFile ("pipe.jpg").getFullPathName().toRawUTF8(), 0600), 0);
+
     const Case cases[] = {
         { folder.getChildFile ("broken.jpg").getFullPathName(), folder.getChildFile ("a.png").getFullPathName(), {} },
+        { folder.getChildFile ("pipe.jpg").getFullPathName(), folder.getChildFile ("e.png").getFullPathName(), "\"" + folder.getChildFile ("pipe.jpg").getFullPathName() + "\" could not be opened" },
         { input.getFullPathName(), folder.getChildFile ("b.bmp").getFullPathName(), {} },
         { input.getFullPathName(), folder.getChildFile ("missing-folder/c.png").getFullPathName(), {} },
         { folder.getChildFile ("cut.jpg").getFullPathName(), folder.getChildFile ("d.png").getFullPathName(), "\"cut.jpg\": The picture could not be read completely: the file is cut short" },
@@ -217,6 +281,24 @@ TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
     // Nothing half-written either.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.png"), 0);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.bmp"), 0);
+}
+
+// A picture whose render would not fit in what the computer can give (here capped
+// through the environment) is refused before it is decoded, in plain words.
+TEST (BatchProgram, APictureTooLargeForTheMemoryIsRefusedUpFront)
+{
+    corvane::test::TempHome home;
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+    const auto output = home.getHome().getChildFile ("out.png");
+
+    ::setenv ("CORVANE_MEMORY_LIMIT", juce::String (10 << 20).toRawUTF8(), 1);
+    const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+    ::unsetenv ("CORVANE_MEMORY_LIMIT");
+
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: \"in.jpg\" is too large for this computer's memory (it needs about 62 MB; 10 MB can be used).\n")) << run.stderrText;
+    EXPECT_FALSE (run.stderrText.contains ("could not be written")) << run.stderrText;
+    EXPECT_FALSE (output.exists());
 }
 
 TEST (BatchProgram, QuitsAfterASaveThatTookAWhile)
@@ -260,27 +342,24 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
 TEST (BatchProgram, CrashWritesADumpReportsItAndEnds)
 {
     corvane::test::TempHome home;
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
 
-    // The batch opens its input only once the program is up; opening a FIFO waits
-    // for the other end, which holds the program there until the crash.
-    const auto input = home.getHome().getChildFile ("in.tif");
-    const std::string inputPath = input.getFullPathName().toStdString();
-    ASSERT_EQ (mkfifo (inputPath.c_str(), 0600), 0);
-
+    // An X server that takes the connection and never answers holds the program where
+    // it first asks for the display, with its crash handler in place.
+    FrozenDisplay display;
+    ASSERT_TRUE (display.isListening());
+    const char* previous = std::getenv ("DISPLAY");
+    const std::string savedDisplay = previous != nullptr ? previous : "";
+    ::setenv ("DISPLAY", display.getName().c_str(), 1);
     ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
-    int writer = -1;
+    if (previous != nullptr)
+        ::setenv ("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        ::unsetenv ("DISPLAY");
 
-    while (writer < 0 && child.isRunning())
-    {
-        writer = open (inputPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // fails until it is opened to read
-        if (writer < 0)
-            usleep (5000);
-    }
-
-    ASSERT_GE (writer, 0) << "the program ended without opening its input: " << child.getStderr();
+    ASSERT_TRUE (display.waitForClient (child)) << "the program never asked for its display: " << child.getStderr();
     child.sendSignal (SIGSEGV);
     const bool ended = child.waitForExit (60000);
-    close (writer);
     ASSERT_TRUE (ended) << "the crashed batch kept running";
     EXPECT_EQ (child.getTermSignal(), SIGSEGV);
 

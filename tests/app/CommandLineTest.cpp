@@ -53,3 +53,30 @@ TEST (CommandLine, SinglePathKeepsSpacesAndDropsQuotes)
     for (const auto& [line, expected] : cases)
         EXPECT_EQ (cleanCommandLinePath (line), juce::String (expected)) << line;
 }
+
+// The running instance reads the line against its own current folder, so a second
+// start makes a path absolute against its own; the receiver's cleaning gives it back.
+TEST (CommandLine, ASecondStartHandsOverAnAbsolutePath)
+{
+    const juce::File folder ("/home/user/photos");
+    const std::pair<const char*, const char*> cases[] = {
+        { "logo.png", "/home/user/photos/logo.png" },
+        { "\"my logo.png\"", "/home/user/photos/my logo.png" },
+        { "../logo.png", "/home/user/logo.png" },
+        { "sub/logo.png  ", "/home/user/photos/sub/logo.png  " },
+        { "/tmp/a.jpg", "/tmp/a.jpg" },
+        { "/tmp/a\"\"", "/tmp/a\"" }, // what the first start would open
+        { "holiday.zhp", "/home/user/photos/holiday.zhp" },
+    };
+
+    for (const auto& [line, expected] : cases)
+    {
+        const auto handedOver = commandLineForHandOver (line, folder);
+        EXPECT_EQ (cleanCommandLinePath (handedOver), juce::String (expected)) << line;
+    }
+
+    // Nothing to resolve: the receiver ignores an empty line, and treats a batch line
+    // as one name that does not exist.
+    for (const char* line : { "", "-r in.jpg,out.png", "-r \"in.jpg, out.png\"" })
+        EXPECT_EQ (commandLineForHandOver (line, folder), juce::String (line)) << line;
+}

@@ -306,6 +306,48 @@ TEST (Commands, KeyPressesReachTheCommands)
     EXPECT_EQ (component.calls["save preset"], 1);
 }
 
+TEST (Commands, TheZoomKeysOfTheTooltipsZoom)
+{
+    TempFolder folder;
+    CommandsWindow test;
+    auto& component = test.component;
+    ASSERT_TRUE (test.openPicture (folder));
+    auto* document = component.getDocument();
+
+    // Through the window, as a key press arrives: the main component and its tool see
+    // it before the command shortcuts do.
+    component.setWantsKeyboardFocus (true);
+    component.grabKeyboardFocus();
+    ASSERT_TRUE (component.hasKeyboardFocus (false));
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    struct Case
+    {
+        juce::KeyPress key;
+        bool zoomsIn;
+    };
+
+    const Case cases[] = {
+        { juce::KeyPress ('+', shift, '+'), true },
+        { juce::KeyPress ('+', 0, '+'), true },
+        { juce::KeyPress (juce::KeyPress::numberPadAdd, 0, '+'), true },
+        { juce::KeyPress ('=', ctrl, 0), true },
+        { juce::KeyPress ('-', 0, '-'), false },
+        { juce::KeyPress (juce::KeyPress::numberPadSubtract, 0, '-'), false },
+        { juce::KeyPress ('-', ctrl, 0), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.getTextDescription().toStdString());
+        document->zoom = 1.0f;
+        EXPECT_TRUE (peer->handleKeyPress (c.key));
+        EXPECT_EQ (document->zoom > 1.0f, c.zoomsIn) << document->zoom;
+        EXPECT_NE (document->zoom, 1.0f);
+    }
+}
+
 TEST (Commands, ResetDefaultSettingsForgetsTheStoredLayersOnly)
 {
     CommandsWindow test;

@@ -5,6 +5,7 @@
 #include "image/SxContainerFile.h"
 #include "platform/PlatformFolders.h"
 #include "widgets/SxImageComponents.h"
+#include "widgets/SxLabel.h"
 #include "widgets/SxNamingDialog.h"
 #include "widgets/SxTabs.h"
 
@@ -39,19 +40,41 @@ public:
     int installs = 0;
 };
 
+// A second kept-level effect that brings a tool panel for the strip under the top bar.
+class LevelToolLayer : public LevelLayer
+{
+public:
+    juce::String getClassName() const override { return "LevelToolLayer"; }
+    juce::String getTypeName() const override { return "With Tools"; }
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<LevelToolLayer>(); }
+
+    juce::Component* createTools() override
+    {
+        auto* panel = new juce::Component ("toolPanel");
+        panel->setSize (370, 28);
+        return panel;
+    }
+};
+
 // The product with its system dialogs scripted, optionally in the multi-layer
-// configuration.
+// configuration. The whole configuration adds the stored default layers, projects
+// in the open and save choices and a second effect with a tool panel.
 class ContainerComponent : public UiComponent
 {
 public:
-    explicit ContainerComponent (bool multi) : multiLayer (multi) {}
+    explicit ContainerComponent (bool multi, bool whole = false) : multiLayer (multi || whole), wholeConfiguration (whole) {}
 
     bool isMultiLayerMode() const override { return multiLayer; }
+    bool canSaveLayersAsDefaults() const override { return wholeConfiguration; }
+    bool supportsProjects() const override { return wholeConfiguration; }
     void createEffects() override
     {
         auto layer = std::make_unique<LevelLayer>();
         effect = level = layer.get();
         addEffect (std::move (layer));
+
+        if (wholeConfiguration)
+            addEffect (std::make_unique<LevelToolLayer>());
     }
 
     bool confirmReplacePreset (const juce::String& name) override
@@ -74,18 +97,32 @@ public:
     }
 
     bool asksToSaveBeforeOpening() const override { return asksBeforeOpening; }
+    juce::StringArray getPresetPackNames() const override { return packNames; }
 
     void multiLayerPresetHook (bool rebuilt) override { hookCalls.add (rebuilt ? "rebuilt" : "start"); }
 
     SxNamingDialog* getNamingDialog() const { return namingDialog; }
     Layer* getPanelLayer() const { return mainTabController != nullptr ? mainTabController->layer : nullptr; }
+    // The pages the effect panel shows, and the title over them.
+    std::vector<SxMainTabComponent*> getShownPages() const
+    {
+        std::vector<SxMainTabComponent*> shown;
+        if (mainTabController != nullptr)
+            for (auto& page : mainTabController->pages)
+                shown.push_back (page.getComponent());
+        return shown;
+    }
+    juce::String getEffectTitle() const { return effectTitleLabel != nullptr ? effectTitleLabel->getText() : juce::String(); }
+    // The tool panel in the strip under the top bar; null when it holds none.
+    juce::Component* getShownTools() const { return subToolInside != nullptr && subToolInside->getNumChildComponents() > 0 ? subToolInside->getChildComponent (0) : nullptr; }
+    juce::Component* getLayersPanel() const { return layerController; }
     bool getFreshProject() { return corvane::settings::freshProject.read (*getUserSettings()); }
     void setFreshProject (bool fresh) { corvane::settings::freshProject.write (*getUserSettings(), fresh); }
 
-    const bool multiLayer;
+    const bool multiLayer, wholeConfiguration;
     LevelLayer* level = nullptr;
     bool replaceAnswer = true, asksBeforeOpening = false;
-    juce::StringArray confirmations, hookCalls;
+    juce::StringArray confirmations, hookCalls, packNames;
     corvane::platform::Answer saveAnswer = corvane::platform::Answer::no;
     int saveQuestions = 0, projectChoosers = 0;
     juce::File projectTarget, suggestedProject;
@@ -93,8 +130,8 @@ public:
 
 struct ContainerWindow
 {
-    explicit ContainerWindow (bool multiLayer = false)
-        : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true), component (multiLayer)
+    explicit ContainerWindow (bool multiLayer = false, bool wholeConfiguration = false)
+        : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true), component (multiLayer, wholeConfiguration)
     {
         component.initialiseSettings();
         component.buildUserInterface();

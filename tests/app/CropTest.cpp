@@ -56,6 +56,8 @@ struct CropWindow
         component.buildUserInterface();
         component.setUpToolTips();
         component.setSize (1024, 601);
+        // Without a drawn title bar the window is the component's size.
+        window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (&component, true);
         window.setVisible (true);
     }
@@ -153,6 +155,24 @@ TEST (Crop, SquareOfAWidePictureIsCutAtItsPlaceAndExported)
     EXPECT_EQ (written.getWidth(), picture->getWidth());
     EXPECT_EQ (written.getHeight(), picture->getHeight());
     EXPECT_EQ (placeOf (written.getPixelAt (0, 0)), juce::Point<int> (origin.x & 255, origin.y & 255));
+}
+
+TEST (Crop, PanelSideComesFromTheMainWindow)
+{
+    TempHome home;
+    TempFolder folder;
+    CropWindow ui;
+    ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("wide.png"), 1000, 500)));
+
+    // A 1200 x 900 window whose title bar takes part of its height.
+    ui.window.setUsingNativeTitleBar (false);
+    ui.window.setSize (1200, 900);
+    ASSERT_LT (ui.component.getHeight(), 900);
+
+    auto& panel = ui.openPanel();
+    EXPECT_EQ (panel.getWidth(), 600);
+    EXPECT_EQ (panel.getHeight(), 600);
+    ui.component.closeCropPanel();
 }
 
 TEST (Crop, UndoAfterACropHasNothingToGoBackTo)

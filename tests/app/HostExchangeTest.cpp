@@ -5,11 +5,13 @@
 #include "AppTestSupport.h"
 
 #include "app/HostExchange.h"
+#include "image/ParallelRows.h"
 #include "image/SafeXml.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 using namespace corvane;
 using namespace corvane::host;
@@ -190,6 +192,61 @@ TEST (HostExchange, MaskBlockIsTheInvertedSelection)
     const std::uint8_t expected[] = { 255, 0, 245, 235 };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (result.mask->getData()[i], expected[i]) << i;
+}
+
+TEST (HostExchange, SelectionKeepsTheOriginalOutside)
+{
+    // 400 x 300: enough pixels for the rows to be split over the pool.
+    const int width = 400, height = 300;
+    Retained<SxImageRgbaBytes> original (SxImageRgbaBytes::create (width, height)), rendered (SxImageRgbaBytes::create (width, height));
+    Retained<SxImageAlphaByte> mask (SxImageAlphaByte::create (width, height));
+    ASSERT_TRUE (original != nullptr && rendered != nullptr && mask != nullptr);
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            original->getLinePointer (y)[x] = SxRgbaPixel (255, 200, (std::uint8_t) y, (std::uint8_t) x);
+            rendered->getLinePointer (y)[x] = SxRgbaPixel (255, 10, 20, 30);
+            // Selected on the left, half selected in the middle, not on the right.
+            mask->getLinePointer (y)[x] = (std::uint8_t) (x < 100 ? 255 : (x < 200 ? 128 : 0));
+        }
+    }
+    original->getLinePointer (5)[5].a = 128; // a half-transparent host pixel stays so
+
+    const auto combined = [&] (const SxPixelRect* region)
+    {
+        Retained<SxImageRgbaBytes> result (SxImageRgbaBytes::create (width, height));
+        result->fill (SxRgbaPixel (255, 1, 1, 1));
+        GenericAppComponent::combineWithHostSelection (*result, *original, *rendered, *mask, region);
+        return result;
+    };
+
+    const auto whole = combined (nullptr);
+    EXPECT_EQ (describe (whole->getLinePointer (7)[50]), "255,10,20,30");
+    EXPECT_EQ (describe (whole->getLinePointer (7)[150]), "255,105,14,90"); // half the render over the original
+    EXPECT_EQ (describe (whole->getLinePointer (7)[250]), describe (original->getLinePointer (7)[250]));
+    EXPECT_EQ (whole->getLinePointer (5)[5].a, 128);
+
+    {
+        ScopedSingleThreadRows oneThread;
+        const auto single = combined (nullptr);
+        EXPECT_EQ (std::memcmp (single->getData(), whole->getData(), (size_t) width * height * sizeof (SxRgbaPixel)), 0);
+    }
+
+    // Only the region changes; it is clipped to the picture.
+    const SxPixelRect region { 20.0f, 30.0f, 450.0f, 40.0f };
+    const auto part = combined (&region);
+    EXPECT_EQ (describe (part->getLinePointer (30)[20]), "255,10,20,30");
+    EXPECT_EQ (describe (part->getLinePointer (40)[399]), describe (original->getLinePointer (40)[399]));
+    EXPECT_EQ (describe (part->getLinePointer (29)[50]), "255,1,1,1");
+    EXPECT_EQ (describe (part->getLinePointer (35)[19]), "255,1,1,1");
+    EXPECT_EQ (describe (part->getLinePointer (41)[50]), "255,1,1,1");
+
+    // Pictures of different sizes are left alone.
+    Retained<SxImageAlphaByte> small (SxImageAlphaByte::create (10, 10));
+    auto untouched = combined (nullptr);
+    GenericAppComponent::combineWithHostSelection (*untouched, *original, *rendered, *small);
+    EXPECT_EQ (describe (untouched->getLinePointer (7)[250]), describe (original->getLinePointer (7)[250]));
 }
 
 TEST (HostExchange, RecordsThatDoNotFitTheirBlocksAreRefused)
@@ -394,11 +451,18 @@ public:
     void exitForHost (int code) override { exitCodes.add (code); }
     void finishHostSession() override { ++finished; }
     bool isMultiLayerMode() const override { return multiLayer; }
+    // "Save Image?" before a project opens: the changes are let go.
+    corvane::platform::Answer askToSaveChanges() override
+    {
+        ++saveQuestions;
+        return corvane::platform::Answer::no;
+    }
 
     juce::String hostText { "/opt/Adobe/Photoshop/photoshop" };
     bool multiLayer = false;
     juce::Array<int> exitCodes;
     int finished = 0;
+    int saveQuestions = 0;
 };
 
 struct HostWindow
@@ -504,6 +568,157 @@ TEST (HostExchangeMode, PictureComesFromTheHostAndGoesBack)
     juce::MemoryBlock data;
     ASSERT_TRUE (folder.getChildFile (".ZendriData.dat").loadFileAsData (data));
     EXPECT_EQ (data, Bytes().i32 (32).get());
+}
+
+namespace
+{
+// A 40 x 30 RGB picture of one colour from the host, its left half selected (the
+// host's mask byte 0; 255 outside).
+juce::MemoryBlock selectedHalfExchangeFile()
+{
+    const int width = 40, height = 30;
+    std::vector<std::uint8_t> pixels, mask;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            pixels.insert (pixels.end(), { 200, 100, 50 });
+            mask.push_back (x < width / 2 ? 0 : 255);
+        }
+    }
+
+    auto r = makeRecord (3, 3, width, height, width * 3);
+    r.hasMask = 1;
+    r.maskLeft = r.left;
+    r.maskTop = r.top;
+    r.maskRight = r.right;
+    r.maskBottom = r.bottom;
+    r.maskRowBytes = width;
+    return exchangeFile ("Host", 0, r, pixels, mask);
+}
+
+bool waitForRenders (GenericAppComponent& component)
+{
+    return runMessageLoopUntil ([&component]
+                                { return ! component.isRendering(); },
+                                hangGuardMs);
+}
+
+// The pixel the view shows at a fraction of the picture, as "a,r,g,b".
+juce::String shownAt (GenericAppComponent& component, float fx, float fy)
+{
+    auto* shown = component.getDocument()->getDisplayedImage();
+    if (shown == nullptr)
+        return "nothing shown";
+    const int x = (int) (fx * (float) shown->getWidth()), y = (int) (fy * (float) shown->getHeight());
+    const auto p = shown->getLinePointer (y)[x];
+    // The view's framework copy may lose one step to the premultiplied conversion.
+    const auto framework = component.getDocument()->getDisplayedFrameworkImage().getPixelAt (x, y);
+    if (std::abs (framework.getRed() - p.r) > 1 || std::abs (framework.getGreen() - p.g) > 1 || std::abs (framework.getBlue() - p.b) > 1)
+        return "view image differs: " + framework.toDisplayString (true);
+    return describe (p);
+}
+} // namespace
+
+TEST (HostExchangeMode, PreviewShowsTheEditOnlyInsideTheSelection)
+{
+    const std::pair<const char*, int> hosts[] = {
+        { "/opt/Adobe/Photoshop/photoshop", 2 },
+        { "/opt/corel/PAINTSHOP/psp", 9 },
+        { "/Applications/Photo.app/Photo", 10 },
+    };
+
+    for (const auto& [hostText, mode] : hosts)
+    {
+        TempHome home;
+        const auto folder = localData (home);
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile (".ZendriFlag.dat").create());
+        const auto bytes = selectedHalfExchangeFile();
+        ASSERT_TRUE (folder.getChildFile (".ZendriImg.dat").replaceWithData (bytes.getData(), bytes.getSize()));
+
+        HostWindow host (hostText);
+        auto& component = host.component;
+        ASSERT_TRUE (component.isHostMode (mode)) << hostText;
+        ASSERT_TRUE (component.loadHostExchangeImage()) << hostText;
+        ASSERT_TRUE (waitForRenders (component)) << hostText;
+
+        // The mask is drawn to the working size as the picture is.
+        auto* working = component.getWorkingPicture();
+        auto* workingMask = component.getWorkingHostMask();
+        ASSERT_NE (workingMask, nullptr) << hostText;
+        EXPECT_EQ (workingMask->getWidth(), working->getWidth()) << hostText;
+        EXPECT_EQ (workingMask->getHeight(), working->getHeight()) << hostText;
+        EXPECT_EQ (workingMask->getLinePointer (10)[working->getWidth() / 4], 255) << hostText;
+        EXPECT_EQ (workingMask->getLinePointer (10)[3 * working->getWidth() / 4], 0) << hostText;
+
+        // The test effect inverts red and green and puts its level in blue.
+        const juce::String edited ("255,55,155,0"), original ("255,200,100,50");
+        EXPECT_EQ (shownAt (component, 0.25f, 0.5f), edited) << hostText;
+        EXPECT_EQ (shownAt (component, 0.75f, 0.5f), original) << hostText;
+        EXPECT_EQ (component.getRenderedPicture(), component.getDocument()->getDisplayedImage()) << hostText;
+
+        // A tool's region render: the new level inside the region and the selection,
+        // the last preview elsewhere, the original outside the selection.
+        component.effect->level = 9;
+        component.effect->setNeedsRender (true);
+        const float w = (float) working->getWidth(), h = (float) working->getHeight();
+        component.renderRegionNow (0.0f, 0.4f * h, w - 1.0f, 0.6f * h, false);
+        EXPECT_EQ (shownAt (component, 0.25f, 0.5f), "255,55,155,9") << hostText;
+        EXPECT_EQ (shownAt (component, 0.75f, 0.5f), original) << hostText;
+        EXPECT_EQ (shownAt (component, 0.25f, 0.1f), edited) << hostText;
+        EXPECT_EQ (shownAt (component, 0.75f, 0.1f), original) << hostText;
+
+        // Holding the original and letting go shows the combined preview again.
+        component.showOriginal (true);
+        EXPECT_EQ (shownAt (component, 0.25f, 0.5f), original) << hostText;
+        component.showOriginal (false);
+        EXPECT_EQ (shownAt (component, 0.25f, 0.5f), "255,55,155,9") << hostText;
+        EXPECT_EQ (shownAt (component, 0.75f, 0.5f), original) << hostText;
+        EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
+    }
+}
+
+TEST (HostExchangeMode, ProjectOpenedInAHostSessionKeepsTheSelection)
+{
+    TempHome home;
+    TempFolder pictures;
+
+    // A 60 x 20 red and blue project, made stand-alone.
+    const auto project = pictures.file ("wide.zhp");
+    {
+        TestWindow standAlone;
+        ASSERT_TRUE (standAlone.component.openFile (writePicture (pictures.file ("wide.png"), 60, 20), false));
+        ASSERT_TRUE (standAlone.waitForRenders());
+        ASSERT_TRUE (standAlone.component.writeProjectFile (project));
+        EXPECT_TRUE (standAlone.component.getWorkingHostMask() == nullptr);
+    }
+
+    const auto folder = localData (home);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile (".ZendriFlag.dat").create());
+    const auto bytes = selectedHalfExchangeFile();
+    ASSERT_TRUE (folder.getChildFile (".ZendriImg.dat").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    HostWindow host;
+    auto& component = host.component;
+    ASSERT_TRUE (component.loadHostExchangeImage());
+    ASSERT_TRUE (waitForRenders (component));
+
+    component.openProject (project);
+    ASSERT_TRUE (waitForRenders (component));
+    auto* working = component.getWorkingPicture();
+    ASSERT_NE (working, nullptr);
+    ASSERT_EQ (component.getFullPicture()->getWidth(), 60);
+    auto* workingMask = component.getWorkingHostMask();
+    ASSERT_NE (workingMask, nullptr);
+    EXPECT_EQ (workingMask->getWidth(), working->getWidth());
+    EXPECT_EQ (workingMask->getHeight(), working->getHeight());
+
+    // The project's red half lies in the selection, its blue half outside.
+    EXPECT_EQ (shownAt (component, 0.25f, 0.5f), "255,0,255,0");
+    EXPECT_EQ (shownAt (component, 0.75f, 0.5f), "255,0,0,255");
+    EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
 }
 
 TEST (HostExchangeMode, DamagedPictureIsReportedNotOpened)

@@ -4,9 +4,12 @@
 #include "UiTestSupport.h"
 
 #include "effects/LayerFactory.h"
+#include "image/ContentPackBuilder.h"
+#include "image/ContentPackOverride.h"
 #include "presets/Confirm.h"
 #include "presets/LayersPanel.h"
 #include "presets/PresetCategories.h"
+#include "widgets/ColourBytes.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxLabel.h"
 #include "widgets/SxScroller.h"
@@ -40,7 +43,10 @@ public:
 
     LayerController& panel() const { return dynamic_cast<LayerController&> (*layerController); }
 
+    juce::StringArray getPresetPackNames() const override { return packNames; }
+
     bool projects = false;
+    juce::StringArray packNames;
     // A second app name makes the preset panel show its app row.
     bool secondApp = false;
 };
@@ -638,6 +644,8 @@ TEST (PresetCategories, TilesAreTheCategoryFolders)
     const Case cases[] = {
         { false, {}, { "User Presets" } },
         { false, { "b 10", "B 9", "a" }, { "a", "B 9", "b 10" } },
+        // The strip's order: digits before other characters, multi-byte letters first.
+        { false, { "a 1", "a1", "b", juce::CharPointer_UTF8 ("\xc3\xa4") }, { juce::CharPointer_UTF8 ("\xc3\xa4"), "a1", "a 1", "b" } },
         // Projects first even when it would sort later, and created when missing.
         { true, { "Zebra", "Alpha" }, { "Projects", "Alpha", "Zebra" } },
         { true, { "Alpha", "Projects" }, { "Projects", "Alpha" } },
@@ -830,6 +838,27 @@ TEST (PresetCategories, AnAppRowBecomesTheChangeAppButton)
     EXPECT_FALSE (button->isEnabled());
     panel->setEnabled (true);
     EXPECT_TRUE (button->isEnabled());
+
+    // An opaque grey body inside a cyan line, darker grey and a grey line when pressed.
+    auto* round = dynamic_cast<SxRoundRectangleButton*> (button);
+    ASSERT_NE (round, nullptr);
+    EXPECT_EQ (corvane::colourFromArgbBytes (round->borderColour), juce::Colour (0xff4fc3d4));
+    EXPECT_EQ (corvane::colourFromArgbBytes (round->borderColourDown), juce::Colour (0xff818181));
+    EXPECT_EQ (corvane::colourFromArgbBytes (round->fillColour), juce::Colour (0xff313131));
+    EXPECT_EQ (corvane::colourFromArgbBytes (round->fillColourDown), juce::Colour (0xff3b3b3b));
+
+    juce::Image drawn (juce::Image::ARGB, button->getWidth(), button->getHeight(), true);
+    {
+        juce::Graphics g (drawn);
+        round->paintButton (g, false, false);
+    }
+    EXPECT_EQ (drawn.getPixelAt (4, 3), juce::Colour (0xff313131));
+    // Half the line lies inside the edge: cyan over the grey.
+    const auto edge = drawn.getPixelAt (0, 11);
+    EXPECT_EQ (edge.getAlpha(), 255);
+    EXPECT_NEAR (edge.getRed(), (0x4f + 0x31) / 2, 2);
+    EXPECT_NEAR (edge.getGreen(), (0xc3 + 0x31) / 2, 2);
+    EXPECT_NEAR (edge.getBlue(), (0xd4 + 0x31) / 2, 2);
 }
 
 TEST (PresetCategories, ASavedProjectShowsInProjectsAndReopens)
@@ -895,4 +924,76 @@ TEST (PresetCategories, ASavedProjectShowsInProjectsAndReopens)
     EXPECT_TRUE (panel->presetChosen (other));
     EXPECT_EQ (PresetManagerCategory::pendingProjectFile, other);
     panel->stopTimer (PresetManagerCategory::openProjectTimerId);
+}
+
+TEST (PresetCategories, ARandomPackPresetShowsItsCategory)
+{
+    TempHome home;
+    TempFolder folder;
+
+    SxPropertySet preset;
+    preset.setInt ("LayerCount", 1);
+    preset.setString ("ClassName1", "InvertLayer");
+    preset.setString ("EffectDictionary1", "");
+    const auto text = preset.toXml()->toString();
+    corvane::ContentPackBuilder builder (1);
+    builder.addItem ("Beta", "Beta\\Cool.pre", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    juce::TemporaryFile packFile (".bin");
+    ASSERT_TRUE (builder.writeTo (packFile.getFile()));
+    SxContentPack::ScopedPackFile pack (packFile.getFile());
+
+    MultiLayerWindow ui (false, [] (MultiLayerComponent& component)
+                         {
+                             component.packNames = { "Beta" };
+                             const auto root = corvane::categories::getCategoryRoot (component.getProductName());
+                             for (const auto* name : { "Alpha", "Beta" })
+                                 root.getChildFile (name).createDirectory(); });
+    ASSERT_TRUE (ui.openPicture (folder));
+    auto* panel = dynamic_cast<PresetManagerCategory*> (ui.component.getPresetPanel());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->getCurrentCategory(), "Alpha");
+    const auto layers = ui.component.getLayerManager()->getNumLayers();
+
+    ui.component.selectRandomEffect();
+    ASSERT_TRUE (ui.waitForRenders());
+    EXPECT_EQ (panel->getCurrentCategory(), "Beta");
+    EXPECT_EQ (ui.component.getLayerManager()->getNumLayers(), layers + 1);
+}
+
+TEST (PresetCategories, AProjectSaveRefusesBlankNamesAndReportsAFailedWrite)
+{
+    TempHome home;
+    TempFolder folder;
+    MultiLayerWindow ui (true);
+    ASSERT_TRUE (ui.openPicture (folder));
+    ASSERT_TRUE (ui.waitForRenders());
+    auto* panel = dynamic_cast<PresetManagerCategory*> (ui.component.getPresetPanel());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->getCurrentCategory(), "Projects");
+    const auto projects = panel->getCategoryRoot().getChildFile ("Projects");
+
+    // As the preset save: nothing for an empty name, an alert for a name no file can take.
+    panel->nameEntered ({}, nullptr);
+    EXPECT_TRUE (ui.component.failures.isEmpty());
+    for (const char* name : { "   ", "..", "a/b" })
+    {
+        panel->nameEntered (name, nullptr);
+        EXPECT_FALSE (panel->isTimerRunning (PresetManagerCategory::saveProjectTimerId)) << name;
+        ASSERT_EQ (ui.component.failures.size(), 1) << name;
+        EXPECT_EQ (ui.component.failures[0], "\"" + juce::String (name) + "\" cannot be used as the name of a project.");
+        ui.component.failures.clear();
+    }
+    EXPECT_EQ (projects.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // A write that fails is reported once the overlay is gone.
+    const auto blocked = projects.getChildFile ("Blocked.zhp");
+    ASSERT_TRUE (blocked.createDirectory());
+    ASSERT_TRUE (blocked.getChildFile ("inside").replaceWithText ("x"));
+    corvane::ScopedConfirmAnswerer answer ([] (const juce::String&, const juce::String&)
+                                           { return true; });
+    panel->nameEntered ("Blocked", nullptr);
+    ASSERT_TRUE (panel->isTimerRunning (PresetManagerCategory::saveProjectTimerId));
+    panel->timerCallback (PresetManagerCategory::saveProjectTimerId);
+    EXPECT_TRUE (blocked.isDirectory());
+    EXPECT_EQ (ui.component.failures, juce::StringArray ("The project could not be saved as \"" + blocked.getFullPathName() + "\"."));
 }

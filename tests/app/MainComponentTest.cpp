@@ -192,7 +192,12 @@ TEST (MainComponent, SettingsStepMakesTheThreeEffectsAndInstallsTheirPresets)
 
         ASSERT_EQ (component.getApps().size(), 1u);
         const auto& app = component.getApps().front();
+        EXPECT_EQ (component.getCurrentApp(), &app);
         EXPECT_EQ (app.name, product);
+        // The application icon, made 128 pixels square.
+        ASSERT_TRUE (app.icon.isValid());
+        EXPECT_EQ (app.icon.getBounds(), juce::Rectangle<int> (128, 128));
+        EXPECT_GT (app.icon.getPixelAt (64, 64).getAlpha(), 0);
         juce::StringArray classes;
         for (auto* effect : app.effects)
             classes.add (effect->getClassName());

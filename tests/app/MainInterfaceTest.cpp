@@ -1,7 +1,9 @@
 #include "UiTestSupport.h"
 
+#include "app/NotificationService.h"
 #include "widgets/SxColorComponent.h"
 #include "widgets/SxMainLookAndFeel.h"
+#include "widgets/SxTabs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,22 @@ juce::String tooltipOf (juce::Component& component)
     auto* client = dynamic_cast<juce::TooltipClient*> (&component);
     return client != nullptr ? client->getTooltip() : juce::String ("(no tooltip)");
 }
+int countDescendantsNamed (juce::Component& parent, const juce::String& name)
+{
+    int count = 0;
+    for (auto* child : parent.getChildren())
+        count += (child->getName() == name ? 1 : 0) + countDescendantsNamed (*child, name);
+    return count;
+}
+
+// An effect whose panel has two pages, so the tab row shows.
+class TwoPageLayer : public InvertLayer
+{
+public:
+    juce::String getTypeName() const override { return "Two Pages"; }
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<TwoPageLayer>(); }
+    int getTabPageCount() const override { return 2; }
+};
 } // namespace
 
 TEST (MainInterface, TopBarButtonsFollowTheWidth)
@@ -110,6 +128,27 @@ TEST (MainInterface, TooltipWindowFollowsTheSetting)
     corvane::settings::showToolTips.write (*component.getUserSettings(), true);
     component.showToolTips();
     EXPECT_NE (component.getTooltipWindow(), nullptr);
+}
+
+TEST (MainInterface, APopUpTakesDownTheTipShowing)
+{
+    TempHome home;
+    UiWindow ui;
+    auto& component = ui.component;
+    auto* tips = component.getTooltipWindow();
+    ASSERT_NE (tips, nullptr);
+
+    // A tip is up (the grain chip's, say) when the pop-up it belongs to opens over it.
+    tips->displayTip (component.getScreenBounds().getCentre(), "Select a tone color");
+    ASSERT_TRUE (tips->isVisible());
+
+    juce::Component popUp;
+    component.addAndMakeVisible (popUp);
+    popUp.setBounds (10, 10, 100, 100);
+    component.enterModal (&popUp, 0);
+    EXPECT_FALSE (tips->isVisible());
+
+    component.exitModal (&popUp);
 }
 
 TEST (MainInterface, StartUpSnapshot)
@@ -280,4 +319,43 @@ TEST (MainInterface, AlertSoundFollowsTheModalState)
     }
 
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST (MainInterface, NotificationObjectAndTheQuietTabRow)
+{
+    TempHome home;
+    TempFolder folder;
+    UiWindow ui;
+    auto& component = ui.component;
+
+    // The build makes the notification object, unseen, reporting to the component.
+    SxAdvertisementClass* notification = nullptr;
+    for (auto* child : component.getChildren())
+        if (auto* found = dynamic_cast<SxAdvertisementClass*> (child))
+            notification = found;
+    ASSERT_NE (notification, nullptr);
+    EXPECT_EQ (notification->getBounds(), juce::Rectangle<int>());
+    EXPECT_FALSE (notification->isVisible());
+    ui.window.setSize (1200, 700);
+    EXPECT_EQ (notification->getBounds(), juce::Rectangle<int>());
+
+    component.addEffect (std::make_unique<TwoPageLayer>());
+    ASSERT_TRUE (ui.openPicture (folder));
+    component.showEffectControls (1, false);
+    ASSERT_TRUE (ui.waitForRenders());
+    auto* row = component.getTabRow();
+    ASSERT_NE (row, nullptr);
+    ASSERT_EQ (row->buttons.size(), 2u);
+    const auto pages = component.getEffectLayer()->getTabPages();
+
+    // A tab click switches the page without the caption over the tab.
+    row->buttonClicked (row->buttons[1]);
+    EXPECT_EQ (row->selectedButton, row->buttons[1]);
+    EXPECT_TRUE (pages[1]->isVisible());
+    EXPECT_EQ (countDescendantsNamed (component, "SxTabControllerMessageLabel"), 0);
+
+    // The toolkit's own row shows it.
+    row->showsHoverText = true;
+    row->buttonClicked (row->buttons[0]);
+    EXPECT_EQ (countDescendantsNamed (component, "SxTabControllerMessageLabel"), 1);
 }

@@ -1,11 +1,13 @@
 #include "AppTestSupport.h"
 
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureMemory.h"
 #include "image/RawPictureFile.h"
 #include "platform/PlatformFolders.h"
 #include "support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace corvane::test;
 
@@ -85,15 +87,18 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     folder.file ("empty.tif").create();
     folder.file ("text.png").replaceWithText ("not a picture");
 
-    // A picture larger than this machine's memory can take on its whole way.
-    const auto tooLarge = writePicture (folder.file ("large.png"), 200, 100);
+    // A picture larger than this machine's memory can take on its whole way (with 80 MB
+    // to use), and a pipe, which would hold the window until something writes to it.
+    const auto tooLarge = writePicture (folder.file ("large.png"), 2000, 1000);
+    ASSERT_EQ (mkfifo (folder.file ("pipe.png").getFullPathName().toRawUTF8(), 0600), 0);
 
     // Every message names the file.
     const juce::String unreadable (" could not be opened. It is not a picture that can be read, or it is damaged.");
     const juce::String missing (" could not be opened. There is no file of that name.");
     const std::pair<const char*, juce::String> cases[] = {
         { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
-        { "large.png", " could not be opened. The picture is too large to open (200 x 100 pixels)." },
+        { "large.png", " is too large for this computer's memory (it needs about 100 MB; 80 MB can be used)." },
+        { "pipe.png", " could not be opened. It is not a regular file." },
         { "folder.png", missing },
         { "empty.tif", unreadable },
         { "text.png", unreadable },
@@ -105,9 +110,9 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     {
         const auto message = "\"" + juce::String (name) + "\"" + ending;
         component.failures.clear();
-        corvane::setPhysicalMemoryForPictures ((uint64_t) (200 * 100 - 1) * corvane::bytesPerPixelOpened);
+        corvane::setUsableMemoryForPictures (uint64_t (80) << 20);
         EXPECT_FALSE (component.openFile (folder.file (name), false)) << name;
-        corvane::setPhysicalMemoryForPictures (0);
+        corvane::setUsableMemoryForPictures (0);
         EXPECT_EQ (component.failures, juce::StringArray (message)) << name;
 
         EXPECT_EQ (component.getFullPicture(), full) << name;
@@ -216,6 +221,49 @@ TEST (Opening, OnlyTheFirstDroppedFileOpensAndAProjectGoesToOpenFile)
     EXPECT_EQ (component.opened, juce::StringArray ({ "one.png", "saved.zhp" }));
 }
 
+TEST (Opening, DropsOnTheWindowStillWorkAfterARefusedOne)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    auto* peer = test.window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto notes = folder.file ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not a picture"));
+    const auto first = writePicture (folder.file ("first.png"), 64, 48);
+    const auto second = writePicture (folder.file ("second.png"), 48, 64);
+
+    // As the window's drag and drop arrives: moves over the document view, then the
+    // drop, each drag at the same spot. Drops are delivered by a posted message, so a
+    // marker posted after one has run once it is handled.
+    const auto dropAt = peer->getComponent().getLocalPoint (component.getDocument(), component.getDocument()->getLocalBounds().getCentre());
+    const auto drop = [&] (const juce::File& file)
+    {
+        juce::ComponentPeer::DragInfo info;
+        info.files = { file.getFullPathName() };
+        info.position = dropAt;
+        peer->handleDragMove (info);
+        peer->handleDragDrop (info);
+
+        bool handled = false;
+        juce::MessageManager::callAsync ([&handled]
+                                         { handled = true; });
+        return runMessageLoopUntil ([&handled]
+                                    { return handled; },
+                                    hangGuardMs)
+               && test.waitForRenders();
+    };
+
+    // Each refused drop leaves what is open; each picture after one opens.
+    const std::pair<juce::File, juce::File> steps[] = { { notes, {} }, { first, first }, { notes, first }, { second, second } };
+    for (const auto& [dropped, shown] : steps)
+    {
+        ASSERT_TRUE (drop (dropped));
+        EXPECT_EQ (component.getPictureFile(), shown) << dropped.getFileName();
+    }
+}
+
 TEST (Opening, CommandLinePictureIsFittedAgainLater)
 {
     TempFolder folder;
@@ -223,6 +271,7 @@ TEST (Opening, CommandLinePictureIsFittedAgainLater)
     auto& component = test.component;
 
     ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 800, 600), true));
+    EXPECT_TRUE (component.isTimerRunning (GenericAppComponent::fitPictureTimerId));
     // Moved away at once; the fit comes back by itself 1.5 s after the open.
     auto* document = component.getDocument();
     document->zoom = 3.0f;
@@ -237,9 +286,9 @@ TEST (Opening, CommandLinePictureIsFittedAgainLater)
     // Opened through the chooser or a drop, it stays where the user put it.
     ASSERT_TRUE (component.openFile (folder.file ("in.png"), false));
     document->zoom = 3.0f;
-    runMessageLoopFor (2000);
-    EXPECT_EQ (document->zoom, 3.0f);
+    EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::fitPictureTimerId)) << "no later fit is coming";
     ASSERT_TRUE (test.waitForRenders());
+    EXPECT_EQ (document->zoom, 3.0f);
 }
 
 // The view shows a new picture rendered from the start: by the time the open returns (the

@@ -1,12 +1,28 @@
 #include "app/PictureLoadAhead.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
+#include "support/ImageFixtures.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef CORVANE_LEAK_CHECKED
+#define CORVANE_LEAK_CHECKED 0
+#endif
+#if CORVANE_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace corvane;
 
@@ -85,10 +101,20 @@ TEST (PictureLoadAhead, ALoadNobodyTakesEndsWithItsOwner)
     const auto file = folder.file ("in.jpg");
     writeJpeg (file, 300, 200);
 
-    // The sanitizers' leak check sees a picture left behind.
-    PictureLoadAhead ahead;
-    ahead.start (file);
-    ahead.start (file);
+#if CORVANE_LEAK_CHECKED
+    // Whatever was allocated so far is still reachable, so a leak found after the scope
+    // is what the two loads left behind.
+    ASSERT_EQ (__lsan_do_recoverable_leak_check(), 0);
+    {
+        // The second start waits for the first; the owner's end waits for the second.
+        PictureLoadAhead ahead;
+        ahead.start (file);
+        ahead.start (file);
+    }
+    EXPECT_EQ (__lsan_do_recoverable_leak_check(), 0) << "a picture or its buffer was left behind";
+#else
+    GTEST_SKIP() << "needs the leak checker of the sanitizer build";
+#endif
 }
 
 TEST (PictureLoadAhead, APictureDecodedIntoAPreparedBufferIsTheOneTheFileGives)
@@ -118,4 +144,44 @@ TEST (PictureLoadAhead, APictureDecodedIntoAPreparedBufferIsTheOneTheFileGives)
         platform::dropPreparedBuffers();
         EXPECT_EQ (std::memcmp (picture->getData(), expected->getData(), picture->getNumPixels() * sizeof (SxRgbaPixel)), 0) << round;
     }
+}
+
+// A few hundred bytes claiming a huge picture: the header is checked before any buffer
+// is prepared (they took up to all of the machine's memory), and the load hands over
+// the reason. The machine stood in for has memory enough for the 16000 x 16000 render,
+// so only the file's length gives that one away.
+TEST (PictureLoadAhead, AHeaderClaimingMoreThanTheFileHoldsPreparesNothing)
+{
+    test::TempFolder folder;
+    setUsableMemoryForPictures (uint64_t (1) << 40);
+
+    const struct
+    {
+        const char* name;
+        int side;
+        DecodeFailure::Kind failure;
+    } cases[] = {
+        { "16000.jpg", 16000, DecodeFailure::Kind::incomplete },
+        { "60000.jpg", 60000, DecodeFailure::Kind::tooLarge },
+    };
+
+    const auto peakBefore = test::residentPeakBytes();
+    for (const auto& c : cases)
+    {
+        const auto file = folder.file (c.name);
+        const auto bytes = test::jpegClaimingSides (c.side, c.side, 757);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        PictureLoadAhead ahead;
+        ahead.start (file);
+        Retained<SxImageRgbaBytes> picture;
+        LoadedPictureInfo info;
+        ASSERT_TRUE (ahead.take (file, picture, info)) << c.name;
+        EXPECT_EQ (picture, nullptr) << c.name;
+        EXPECT_EQ (info.failure.kind, c.failure) << c.name;
+        EXPECT_EQ (info.failure.width, c.side) << c.name;
+    }
+    platform::dropPreparedBuffers();
+    setUsableMemoryForPictures (0);
+    EXPECT_LT (test::residentPeakBytes() - peakBefore, uint64_t (100) << 20);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace corvane::test;
 
 namespace
@@ -250,4 +252,88 @@ TEST_F (ProductUi, PanelSessionDisablesTheStripAndEditModeKeepsItUsable)
     strip().showEditDecorations();
     EXPECT_FALSE (strip().isInEditMode());
     EXPECT_TRUE (component.areMainControlsEnabled());
+}
+
+TEST_F (ProductUi, ThePanelReachesItsStrip)
+{
+    auto& panel = presetPanel();
+
+    // The highlight of the applied preset, and hidden again.
+    EXPECT_FALSE (panel.isStripHighlightShown());
+    strip().buttonClicked (strip().getButtons()[3]);
+    EXPECT_TRUE (panel.isStripHighlightShown());
+    panel.hideStripHighlight();
+    EXPECT_FALSE (panel.isStripHighlightShown());
+    ASSERT_TRUE (waitForRenders());
+
+    // Edit mode, through the panel.
+    panel.toggleStripEditMode();
+    EXPECT_TRUE (panel.isStripInEditMode());
+    EXPECT_TRUE (strip().isInEditMode());
+    panel.toggleStripEditMode();
+    EXPECT_FALSE (panel.isStripInEditMode());
+
+    // The second enable switch also reaches the strip; the first leaves it on.
+    panel.setEnabledIncludingStrip (false);
+    EXPECT_FALSE (strip().isEnabled());
+    EXPECT_FALSE (panel.acceptsTileChoices());
+    panel.setEnabledIncludingStrip (true);
+    EXPECT_TRUE (strip().isEnabled());
+    panel.setEnabled (false);
+    EXPECT_TRUE (strip().isEnabled());
+    panel.setEnabled (true);
+
+    // The app menu: a dismissed menu changes nothing, item n is app n - 1.
+    component.addApp ("Second", {});
+    ASSERT_EQ (component.getCurrentAppIndex(), 1);
+    panel.appMenuChosen (0);
+    EXPECT_EQ (component.getCurrentAppIndex(), 1);
+    panel.appMenuChosen (1);
+    EXPECT_EQ (component.getCurrentAppIndex(), 0);
+    ASSERT_TRUE (waitForRenders());
+}
+
+TEST (PresetFiles, TheTwoTextFormsAsTheyRead)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::String> text; // none: no file
+        juce::String level; // the XML form's value
+        juce::StringArray lines;
+    };
+
+    SxPropertySet set;
+    set.setInt ("level", 5);
+    const auto xml = set.toXml()->toString();
+
+    const Case cases[] = {
+        { "XML", xml, "5", {} },
+        { "XML after a byte-order mark", juce::String::fromUTF8 ("\xef\xbb\xbf") + xml, "5", {} },
+        { "text with three kinds of line end", juce::String ("one\r\ntwo\rthree\nfour"), {}, { "one", "two", "three", "four" } },
+        { "an empty file", juce::String(), {}, {} },
+        { "no file", std::nullopt, {}, {} },
+    };
+
+    TempHome home;
+    TempFolder folder;
+    CorvaneBWAppComponent component;
+    component.initialiseSettings();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.file ("preset.pre");
+        file.deleteFile();
+        if (c.text.has_value())
+        {
+            juce::FileOutputStream out (file);
+            out.write (c.text->toRawUTF8(), c.text->getNumBytesAsUTF8());
+        }
+
+        EXPECT_EQ (component.loadPropertySetFromXmlFile (file).getValue ("level", {}), c.level);
+        EXPECT_EQ (component.loadPropertySetFromFile (file), c.lines);
+    }
+
+    component.shutdown();
 }

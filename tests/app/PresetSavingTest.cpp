@@ -81,7 +81,8 @@ TEST (PresetSaving, SavedPresetIsAContainerWithTheEffectSettingsAndAThumbnail)
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
     EXPECT_FALSE (folder.getChildFile ("My Look.jpg").exists());
-    EXPECT_FALSE (container::temporaryFileFor (file).exists());
+    // Nothing else is left beside it: no thumbnail file, no temporary file.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
     SxPropertySet expected;
     component.getEffectLayer()->saveSettings (expected, {});
@@ -218,15 +219,16 @@ TEST (PresetSaving, AFailedWriteKeepsTheOldPresetAndTellsTheUser)
     auto& component = test.component;
     ASSERT_TRUE (test.openPicture (pictures, 12));
     const auto folder = freshPresetFolder (component);
-    folder.getChildFile ("Foo.pre").replaceWithText ("the user's own");
+    // The old preset is a folder, which the written file cannot replace (tests run as
+    // root, so permissions would not stop the write).
+    ASSERT_TRUE (folder.getChildFile ("Foo.pre/the user's own").create());
+    folder.getChildFile ("Foo.pre/the user's own").replaceWithText ("kept");
     folder.getChildFile ("Foo.jpg").replaceWithText ("its thumbnail");
-    // The temporary file's name is taken by a folder that cannot be removed (tests
-    // run as root, so permissions would not stop the write).
-    container::temporaryFileFor (folder.getChildFile ("Foo.pre")).getChildFile ("in the way").create();
 
     ASSERT_TRUE (saveThroughDialog (component, "Foo"));
 
-    EXPECT_EQ (folder.getChildFile ("Foo.pre").loadFileAsString(), "the user's own");
+    EXPECT_EQ (folder.getChildFile ("Foo.pre/the user's own").loadFileAsString(), "kept");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
     EXPECT_EQ (folder.getChildFile ("Foo.jpg").loadFileAsString(), "its thumbnail");
     ASSERT_EQ (component.failures.size(), 1);
     EXPECT_TRUE (component.failures[0].contains ("Foo"));
@@ -318,4 +320,32 @@ TEST (PresetSaving, ClearingTheDataFolderStaysInsideIt)
     EXPECT_FALSE (folder.getChildFile ("settings.plist").exists());
     EXPECT_TRUE (folder.getChildFile (".hidden").exists());
     EXPECT_TRUE (bystander.existsAsFile());
+}
+
+TEST (PresetSaving, TimerFourHundredPlacesTheShownNamingDialog)
+{
+    TempFolder pictures;
+    ContainerWindow test;
+    auto& component = test.component;
+    ASSERT_TRUE (test.openPicture (pictures, 12));
+
+    component.showSavePresetDialog();
+    juce::Component::SafePointer<SxNamingDialog> dialog (component.getNamingDialog());
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! dialog->animator.isAnimating (dialog); }));
+
+    component.startTimer (GenericAppComponent::placeNamingDialogTimerId, 100000);
+    component.timerCallback (GenericAppComponent::placeNamingDialogTimerId);
+    EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::placeNamingDialogTimerId));
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (component.getWidth() / 2 - 300, 5, 600, 200));
+
+    // The placement follows the window.
+    test.window.setSize (1300, 800);
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (component.getWidth() / 2 - 300, 5, 600, 200));
+
+    // Once the dialog has gone the timer finds nothing to place.
+    dismiss (dialog);
+    ASSERT_EQ (dialog, nullptr);
+    component.timerCallback (GenericAppComponent::placeNamingDialogTimerId);
 }

@@ -1,3 +1,5 @@
+#include "platform/PlatformFolders.h"
+#include "platform/SingleInstance.h"
 #include "support/ChildProcess.h"
 #include "support/PropertiesXml.h"
 #include "support/TempHome.h"
@@ -6,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 using corvane::test::ChildProcess;
 
@@ -16,6 +19,17 @@ const juce::String product = "Corvane Black & White";
 juce::File settingsFileIn (const corvane::test::TempHome& home)
 {
     return home.getConfigFolder().getChildFile (product).getChildFile (product + ".plist");
+}
+
+// Waits until the program's window is placed (it writes the window state then), or
+// until the program has ended; true when the window is up.
+bool waitForWindow (ChildProcess& child, const corvane::test::TempHome& home)
+{
+    const auto settings = settingsFileIn (home);
+    return corvane::test::runMessageLoopUntil ([&]
+                                               { return settings.loadFileAsString().contains ("windowSavedState") || ! child.isRunning(); },
+                                               corvane::test::hangGuardMs)
+           && child.isRunning();
 }
 } // namespace
 
@@ -32,7 +46,7 @@ TEST (Program, BatchWithAMissingInputFailsWithoutAWindow)
     for (const auto& line : lines)
     {
         ChildProcess child (line, home.getHome());
-        ASSERT_TRUE (child.waitForExit (20000)) << "the program kept running";
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the program kept running";
         EXPECT_NE (child.getExitCode(), 0);
         EXPECT_TRUE (child.getStderr().contains ("does not exist")) << child.getStderr();
         EXPECT_FALSE (out.exists());
@@ -45,17 +59,12 @@ TEST (Program, StartsAndQuitsCleanlyOnRequest)
     ChildProcess child ({ CORVANE_APP_PATH }, home.getHome());
 
     // The window state is written as soon as the window is placed.
-    const auto settings = settingsFileIn (home);
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! settings.loadFileAsString().contains ("windowSavedState") && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
-
-    ASSERT_TRUE (child.isRunning()) << child.getStderr();
+    ASSERT_TRUE (waitForWindow (child, home)) << child.getStderr();
     child.sendSignal (SIGTERM);
-    ASSERT_TRUE (child.waitForExit (20000));
+    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (child.getExitCode(), 0) << child.getStderr();
 
-    const auto values = corvane::test::readPropertiesXml (settings);
+    const auto values = corvane::test::readPropertiesXml (settingsFileIn (home));
     EXPECT_EQ (values["lastVersionNumber"], "132613");
     EXPECT_EQ (values["freshProject"], "1");
     EXPECT_TRUE (values["windowSavedState"].isNotEmpty());
@@ -66,28 +75,98 @@ TEST (Program, ASecondStartHandsOverAndLeaves)
     corvane::test::TempHome home;
     ChildProcess first ({ CORVANE_APP_PATH }, home.getHome());
 
-    const auto settings = settingsFileIn (home);
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! settings.loadFileAsString().contains ("windowSavedState") && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
-    ASSERT_TRUE (first.isRunning()) << first.getStderr();
+    ASSERT_TRUE (waitForWindow (first, home)) << first.getStderr();
 
     const auto picture = home.getHome().getChildFile ("photo.jpg");
     picture.create();
 
     ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
-    ASSERT_TRUE (second.waitForExit (10000));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
 
     ChildProcess batch ({ CORVANE_APP_PATH, "-r", picture.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
-    ASSERT_TRUE (batch.waitForExit (10000));
+    ASSERT_TRUE (batch.waitForExit (corvane::test::hangGuardMs));
     EXPECT_NE (batch.getExitCode(), 0);
     EXPECT_TRUE (batch.getStderr().contains ("another instance is running; batch not run")) << batch.getStderr();
 
     EXPECT_TRUE (first.isRunning());
     first.sendSignal (SIGTERM);
+    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
+    EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
+}
+
+namespace
+{
+// Polls for what another process brings about; bounded only by the suite's hang guard.
+bool eventually (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) corvane::test::hangGuardMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (20);
+    }
+    return true;
+}
+
+void writePng (const juce::File& file, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+} // namespace
+
+// The running instance has a current folder of its own: a second start started
+// elsewhere with a relative path opens the picture that path names for the second.
+TEST (Program, ASecondStartWithARelativePathOpensThatPicture)
+{
+    corvane::test::TempHome home;
+    const auto photos = home.getHome().getChildFile ("photos");
+    const auto elsewhere = home.getHome().getChildFile ("elsewhere");
+    writePng (photos.getChildFile ("logo.png"), 37, 23);
+    writePng (elsewhere.getChildFile ("logo.png"), 12, 12); // where the first one runs
+
+    ChildProcess first ({ CORVANE_APP_PATH }, home.getHome(), elsewhere);
+    const auto settings = settingsFileIn (home);
+    ASSERT_TRUE (eventually ([&]
+                             { return settings.loadFileAsString().contains ("windowSavedState"); }))
+        << first.getStderr();
+    ASSERT_TRUE (first.isRunning()) << first.getStderr();
+
+    ChildProcess second ({ CORVANE_APP_PATH, "logo.png" }, home.getHome(), photos);
+    ASSERT_TRUE (second.waitForExit (10000));
+    EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
+
+    // An opened picture is remembered as the last one (saved after the usual delay).
+    const auto opened = photos.getChildFile ("logo.png").getFullPathName();
+    EXPECT_TRUE (eventually ([&]
+                             { return corvane::test::readPropertiesXml (settings)["ImagePath"] == opened; }))
+        << corvane::test::readPropertiesXml (settings)["ImagePath"];
+
+    first.sendSignal (SIGTERM);
     ASSERT_TRUE (first.waitForExit (20000));
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
+}
+
+// An instance that holds the lock and its socket but never answers: the second start
+// gives up and says so in its exit code.
+TEST (Program, ASecondStartNobodyAnswersFails)
+{
+    corvane::test::TempHome home;
+    corvane::platform::SingleInstance silent (corvane::platform::getProductFolder (product));
+    ASSERT_EQ (silent.acquire(), corvane::platform::SingleInstance::Role::primary);
+
+    const auto picture = home.getHome().getChildFile ("photo.png");
+    writePng (picture, 8, 8);
+
+    ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
+    ASSERT_TRUE (second.waitForExit (10000));
+    EXPECT_NE (second.getExitCode(), 0);
+    EXPECT_TRUE (second.getStderr().contains ("did not answer")) << second.getStderr();
 }
 
 namespace
@@ -139,24 +218,20 @@ TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
     corvane::test::TempHome home;
     ChildProcess app ({ CORVANE_APP_PATH }, home.getHome());
 
-    const auto settings = settingsFileIn (home);
-    auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! settings.loadFileAsString().contains ("windowSavedState") && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
-    ASSERT_TRUE (app.isRunning()) << app.getStderr();
+    ASSERT_TRUE (waitForWindow (app, home)) << app.getStderr();
 
     const auto dumps = home.getConfigFolder().getChildFile ("ZendriWorksCommon/CrashDumps");
     app.sendSignal (SIGSEGV);
 
     // The program waits for its message process; close that once it is up.
     pid_t message = 0;
-    deadline = juce::Time::getMillisecondCounter() + 20000;
-    while ((message = findChildWithArgument (app.getPid(), "--corvane-crash-message")) == 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
+    corvane::test::runMessageLoopUntil ([&]
+                                        { return (message = findChildWithArgument (app.getPid(), "--corvane-crash-message")) != 0 || ! app.isRunning(); },
+                                        corvane::test::hangGuardMs);
     ASSERT_NE (message, 0) << "no message process";
 
     ::kill (message, SIGTERM);
-    ASSERT_TRUE (app.waitForExit (20000));
+    ASSERT_TRUE (app.waitForExit (corvane::test::hangGuardMs));
     EXPECT_EQ (app.getTermSignal(), SIGSEGV);
 
     const auto files = dumps.findChildFiles (juce::File::findFiles, false);

@@ -4,6 +4,7 @@
 #include "framework_changes/SettingsFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace corvane::test;
 namespace container = corvane::container;
@@ -243,7 +244,11 @@ TEST (Projects, ABrokenProjectKeepsTheOpenPicture)
     const auto bareXml = folder.file ("bare.zhp");
     ASSERT_TRUE (bareXml.replaceWithText ("<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b</string></dict></plist>"));
 
-    for (const auto& file : { withoutPicture, cut, garbage, bareXml, folder.file ("missing.zhp") })
+    // A pipe, whose reading would wait for a writer that never comes.
+    const auto pipe = folder.file ("pipe.zhp");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& file : { withoutPicture, cut, garbage, bareXml, pipe, folder.file ("missing.zhp") })
     {
         SCOPED_TRACE (file.getFileName());
         component.failures.clear();

@@ -2,6 +2,7 @@
 
 #include "app/PictureSaving.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureMemory.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace corvane::test;
@@ -114,6 +117,34 @@ TEST (SaveImage, AFailedSaveKeepsTheOldFileAndTellsTheUser)
     EXPECT_FALSE (folder.file ("out.gif").exists());
 }
 
+// Memory that runs out during the full-size render is no failed write: the user
+// learns the picture is too large for the memory, in the words an opening would use,
+// and the window goes on with its preview.
+TEST (SaveImage, ARenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 640, 480), false));
+    ASSERT_TRUE (test.waitForRenders());
+
+    corvane::setUsableMemoryForPictures (uint64_t (16) << 30);
+    component.saveTarget = folder.file ("out.png");
+    component.effect->runsOutOfMemory = true;
+    EXPECT_FALSE (component.saveImage());
+    component.effect->runsOutOfMemory = false;
+    corvane::setUsableMemoryForPictures (0);
+
+    EXPECT_EQ (component.failures, juce::StringArray ("\"in.png\" is too large for this computer's memory (it needs about 66 MB; 16.0 GB can be used)."));
+    EXPECT_FALSE (folder.file ("out.png").exists());
+    EXPECT_FALSE (component.isBusy());
+    EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);
+
+    component.failures.clear();
+    EXPECT_TRUE (component.saveImage());
+    EXPECT_TRUE (component.failures.isEmpty());
+}
+
 TEST (SaveImage, WithImageLocationOffTheLastSaveIsRemembered)
 {
     TempFolder folder;
@@ -162,6 +193,12 @@ TEST (SaveImage, ABatchTargetThatCannotBeWrittenIsRefusedBeforeTheRender)
     TempFolder folder;
     writePicture (folder.file ("in.png"), 300, 200);
 
+    // A folder nobody may write to; permissions do not bind the superuser, whom the
+    // kernel's own folders still refuse.
+    ASSERT_TRUE (folder.file ("locked").createDirectory());
+    ASSERT_EQ (chmod (folder.file ("locked").getFullPathName().toRawUTF8(), 0500), 0);
+    const char* unwritable = geteuid() == 0 ? "/sys/out.png" : "locked/out.png";
+
     const struct
     {
         const char* output;
@@ -171,6 +208,7 @@ TEST (SaveImage, ABatchTargetThatCannotBeWrittenIsRefusedBeforeTheRender)
         { "out.bmp", "not supported" },
         { "missing/out.png", "could not be written" },
         { "in.png/out.png", "could not be written" },
+        { unwritable, "could not be written" },
     };
 
     for (const auto& c : cases)
@@ -184,7 +222,9 @@ TEST (SaveImage, ABatchTargetThatCannotBeWrittenIsRefusedBeforeTheRender)
             EXPECT_TRUE (test.component.failures[0].contains (c.failure)) << test.component.failures[0];
         }
     }
-    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    EXPECT_EQ (folder.file ("locked").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);
+    chmod (folder.file ("locked").getFullPathName().toRawUTF8(), 0700);
 
     // The same request with a writable target renders and writes.
     TestWindow test;

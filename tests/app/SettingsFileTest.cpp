@@ -182,3 +182,87 @@ TEST_F (SettingsFileFixture, AValueHeldAsXmlIsReadAsOneLine)
     // Blank text between elements is not kept, as the framework's reader does not keep it.
     EXPECT_EQ (settings.getValue ("layer"), "<p a=\"1\">text<b><c/></b></p>");
 }
+
+// Pairs of every kind the writer meets: plain, escaped, with line breaks, a name
+// long enough to wrap the line, XML kept as elements, empty.
+juce::StringPairArray pairsOfEveryKind()
+{
+    juce::StringPairArray pairs;
+    pairs.set ("plain", "1");
+    pairs.set ("text", "x & <y> \"z\"\nnext line\r\tend");
+    pairs.set (juce::String::repeatedString ("long name ", 8), juce::String::repeatedString ("long value ", 8));
+    pairs.set ("layer", "<plist><dict><key>a</key><string>1</string></dict></plist>");
+    pairs.set ("mixed", "<p a=\"1\">text<b><c/></b></p>");
+    pairs.set ("empty", "");
+    pairs.set (juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f"), juce::String::fromUTF8 ("\xe5\x86\x99\xe7\x9c\x9f"));
+    return pairs;
+}
+
+std::string escaped (const juce::String& text)
+{
+    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;").replace ("\n", "&#10;").replace ("\r", "&#13;").replace ("\t", "&#9;").toStdString();
+}
+
+// The same text as the framework's own writer, so either reads the other's file.
+TEST_F (SettingsFileFixture, WritesTheFrameworksText)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    const auto pairs = pairsOfEveryKind();
+    {
+        juce::PropertiesFile framework (file(), options);
+        for (int i = 0; i < pairs.size(); ++i)
+            framework.setValue (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
+        ASSERT_TRUE (framework.save());
+    }
+
+    EXPECT_EQ (corvane::SettingsFile::createText (pairs), file().loadFileAsString());
+}
+
+// A large file, under the cap, as another writer may have left it (on one line): once
+// rewritten in the writer's layout it keeps its text, and so its size, from one save
+// to the next, and never creeps towards the cap that would set it aside.
+TEST_F (SettingsFileFixture, ALargeFileKeepsItsTextAcrossSaves)
+{
+    const auto kinds = pairsOfEveryKind();
+    constexpr int count = 60000;
+    std::string compact = "<PROPERTIES>";
+    juce::StringArray names, values; // the table's own lookups would take quadratic time
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto kind = i % kinds.size();
+        const auto name = kinds.getAllKeys()[kind] + juce::String (i);
+        const auto value = kinds.getAllValues()[kind];
+        names.add (name);
+        values.add (value);
+
+        compact += "<VALUE name=\"" + escaped (name) + "\"";
+        compact += value.startsWithChar ('<') ? ">" + value.toStdString() + "</VALUE>" : " val=\"" + escaped (value) + "\"/>";
+    }
+
+    compact += "</PROPERTIES>";
+    ASSERT_TRUE (file().replaceWithData (compact.data(), compact.size()));
+    ASSERT_LT (file().getSize(), corvane::SettingsFile::maxFileSize);
+
+    juce::String firstText;
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        {
+            corvane::SettingsFile settings (file(), 3000);
+            ASSERT_EQ (settings.getAllProperties().getAllKeys(), names);
+            ASSERT_EQ (settings.getAllProperties().getAllValues(), values);
+            ASSERT_TRUE (settings.save());
+        }
+
+        const auto text = file().loadFileAsString();
+        if (cycle == 0)
+            firstText = text;
+        else
+            EXPECT_TRUE (text == firstText) << file().getSize() << " bytes, first " << firstText.getNumBytesAsUTF8();
+    }
+
+    EXPECT_TRUE (notices.empty());
+}

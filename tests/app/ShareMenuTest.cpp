@@ -5,9 +5,9 @@
 #include "UiTestSupport.h"
 
 #include "app/EmailSignupDialog.h"
-#include "platform/MakerSite.h"
 #include "app/ShareToProgram.h"
 #include "image/PictureLoading.h"
+#include "platform/MakerSite.h"
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxInputCloseComponent.h"
 
@@ -74,7 +74,13 @@ class ShareComponent : public UiComponent
 {
 public:
     juce::File getSendToProgramsFolder() const override { return programsFolder; }
+    bool showsProjectInShareMenu() const override { return projectRow; }
+    void saveProject() override { ++projectSaves; }
+    void shareItemHook() override { ++hookCalls; }
+
     juce::File programsFolder;
+    bool projectRow = false;
+    int projectSaves = 0, hookCalls = 0;
 };
 
 struct ShareWindow
@@ -380,6 +386,54 @@ TEST (WebLinks, ButtonsAndRowsHandOverOneArgument)
         EXPECT_FALSE (component.openUrl (refused)) << refused;
 }
 
+TEST (WebLinks, WithoutALauncherTheUserGetsTheAddress)
+{
+    TempHome home;
+    TempFolder pictures, emptyPath;
+    ShareWindow ui (pictures.file ("none"));
+    auto& component = ui.component;
+    ASSERT_TRUE (ui.openPicture (writePicture (pictures.file ("in.png"), 32, 32)));
+
+    // No xdg-open anywhere on PATH.
+    struct PathWithout
+    {
+        explicit PathWithout (const juce::File& folder) { setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1); }
+        ~PathWithout() { setenv ("PATH", old.toRawUTF8(), 1); }
+        juce::String old { std::getenv ("PATH") };
+    } noLauncher (emptyPath.get());
+
+    struct Case
+    {
+        int item;
+        const char* address; // shown and copied
+    };
+    const Case cases[] = {
+        { 9, "https://zendriworks.example/newsletter-signup.html" },
+        { 8, maker::socialPageUrl },
+        { 10, "support@zendriworks.example" }, // the mail address, without the subject
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.item);
+        juce::SystemClipboard::copyTextToClipboard ("before");
+        component.failures.clear();
+        ASSERT_TRUE (ui.choose (c.item));
+        ASSERT_EQ (component.failures.size(), 1);
+        const auto& text = component.failures[0];
+        EXPECT_TRUE (text.contains ("could be started") && text.contains ("clipboard")) << text;
+        EXPECT_TRUE (text.endsWith ("\n" + juce::String (c.address))) << text;
+        EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), c.address);
+    }
+
+    // A link that is never handed on is not offered to the user either.
+    juce::SystemClipboard::copyTextToClipboard ("before");
+    component.failures.clear();
+    EXPECT_FALSE (component.openUrl ("javascript:alert(1)"));
+    EXPECT_TRUE (component.failures.isEmpty());
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "before");
+}
+
 TEST (WebLinks, NewsletterSignupReachesTheServer)
 {
     TempHome home;
@@ -427,6 +481,10 @@ TEST (AboutBox, ShowsTheProductAndClosesOnAClickOutside)
         auto* label = dynamic_cast<juce::Label*> (box->findChildWithID ("aboutBoxRounded") != nullptr ? box->findChildWithID ("aboutBoxRounded")->findChildWithID (id) : nullptr);
         ASSERT_NE (label, nullptr) << id;
         EXPECT_EQ (label->getText(), text);
+        // Whole and unsqueezed inside the card, which is drawn 30 pixels inside the box.
+        EXPECT_LE (label->getRight(), 400 - 30 - 5) << id;
+        EXPECT_LE (label->getFont().getStringWidthFloat (text) + (float) label->getBorderSize().getLeftAndRight(), (float) label->getWidth()) << id;
+        EXPECT_GE (label->getFont().getHeight(), 12.0f) << id;
     }
 
     // A second request while it is shown adds nothing.
@@ -514,4 +572,32 @@ TEST (NewsletterDialog, TypedAddressReachesTheServerAndCancelSendsNothing)
 
     maker::setSiteRoot ({});
     EXPECT_EQ (server.getRequests(), juce::StringArray ("/style/js/newsletterparams.php?email=me%2Bnews%40example.com&message=InApp%20Email%20Signup%3ACorvane%20Black%20%26%20White"));
+}
+
+TEST (ShareMenu, SaveProjectRowOnlyWithItsSwitch)
+{
+    TempHome home;
+    TempFolder pictures;
+    ShareWindow ui (pictures.file ("none"));
+    ASSERT_TRUE (ui.openPicture (writePicture (pictures.file ("in.png"), 32, 32)));
+    auto& component = ui.component;
+
+    // Off (the product): no row, so nothing can save a project from the menu.
+    EXPECT_FALSE (ui.choose (1));
+    component.shareDialogClosed();
+
+    component.projectRow = true;
+    auto* panel = ui.openShareMenu();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (itemIds (*panel), (std::vector<int> { 0, 1, 2, 8, 9, 10 }));
+    component.shareDialogClosed();
+
+    ASSERT_TRUE (ui.choose (1));
+    EXPECT_EQ (component.projectSaves, 1);
+    EXPECT_EQ (component.getShareCallOut(), nullptr);
+
+    // Item 3 has no row; reported anyway, it reaches the product's hook.
+    component.shareItemChosen (3);
+    EXPECT_EQ (component.hookCalls, 1);
+    EXPECT_EQ (component.projectSaves, 1);
 }

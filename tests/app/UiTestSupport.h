@@ -42,6 +42,8 @@ public:
     }
 
     std::set<int> heldKeys;
+
+    SxTabSegmentController* getTabRow() const noexcept { return tabSegmentController; }
 };
 
 // The main component with its whole user interface in a 1024 x 601 window, as the
@@ -115,6 +117,46 @@ struct UiWindow
 
     juce::DocumentWindow window;
     UiComponent component;
+};
+
+// Acts on the next modal component of type T as soon as a modal loop (a native message
+// box, a file dialog) shows it; the action must close it. Without one within the hang
+// guard, whatever is modal is closed, so a broken test cannot hang in the loop.
+template <typename T>
+class ModalDriver : private juce::Timer
+{
+public:
+    explicit ModalDriver (std::function<void (T&)> toRun)
+        : action (std::move (toRun)), deadline (juce::Time::getMillisecondCounter() + (juce::uint32) hangGuardMs)
+    {
+        startTimer (5);
+    }
+
+    ~ModalDriver() override { stopTimer(); }
+
+    bool acted() const noexcept { return done; }
+
+private:
+    void timerCallback() override
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        if (auto* typed = dynamic_cast<T*> (modal))
+        {
+            stopTimer();
+            done = true;
+            action (*typed);
+        }
+        else if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            stopTimer();
+            if (modal != nullptr)
+                modal->exitModalState (0);
+        }
+    }
+
+    std::function<void (T&)> action;
+    const juce::uint32 deadline;
+    bool done = false;
 };
 
 } // namespace corvane::test

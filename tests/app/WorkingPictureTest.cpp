@@ -1,4 +1,6 @@
 #include "app/WorkingPicture.h"
+#include "AppTestSupport.h"
+#include "effects/UnsharpMasks.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +58,28 @@ TEST (WorkingPicture, RenderScaleIsTheLongerSideOver1024)
         SxImageRgbaBytes picture (w, h);
         EXPECT_EQ (renderScaleFor (picture), scale) << w << "x" << h;
     }
+}
+
+TEST (WorkingPicture, SharpenedWhenTheProductAsks)
+{
+    test::TempHome home;
+    test::TempFolder folder;
+    test::TestWindow window;
+    auto& component = window.component;
+    const auto picture = test::writePicture (folder.file ("in.png"), 200, 100);
+
+    ASSERT_TRUE (component.openFile (picture, false) && window.waitForRenders());
+    const Retained<SxImageRgbaBytes> plain (component.getWorkingPicture()->clone());
+
+    component.sharpens = true;
+    ASSERT_TRUE (component.openFile (picture, false) && window.waitForRenders());
+    auto* sharpened = component.getWorkingPicture();
+
+    // The red and blue halves meet in a sharpened edge; the effects render from it.
+    const Retained<SxImageRgbaBytes> expected (plain->clone());
+    sharpenGaussian (expected.get(), expected.get(), GenericAppComponent::workingSharpenSigma, GenericAppComponent::workingSharpenAmount);
+    EXPECT_TRUE (sharpened->equals (expected.get()));
+    EXPECT_FALSE (sharpened->equals (plain.get()));
+    EXPECT_EQ (component.getSourceImage(), sharpened);
+    EXPECT_EQ (component.getPictureLayer()->getPicture(), sharpened);
 }

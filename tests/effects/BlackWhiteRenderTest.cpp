@@ -141,41 +141,65 @@ TEST_F (BlackWhiteRender, ProductEffectRunsTheLocalContrastSeries)
 
 TEST_F (BlackWhiteRender, InfraredLightensTowardBlurredLuminance)
 {
-    auto scene = makeScene (150, 100);
-    auto p = plainParameters();
-    p.redColorOutsideStrength = 0.5f;
-    p.greenColorOutsideStrength = 0.3f;
-    p.blueColorOutsideStrength = 0.2f;
-    auto layer = makeWith (kinds[2], p);
-    const auto out = renderOnce (*layer, *scene);
+    // The second weights sum past 1 (as loaded presets may): bright pixels weigh in above
+    // 255, and the luminance takes 255 there (channelMixToAlpha clamps), not the low byte.
+    struct Weights
+    {
+        float r, g, b;
+    };
+    for (const auto w : { Weights { 0.5f, 0.3f, 0.2f }, Weights { 0.9f, 0.8f, 0.7f } })
+    {
+        SCOPED_TRACE (w.r + w.g + w.b);
+        auto scene = makeScene (150, 100);
+        auto p = plainParameters();
+        p.redColorOutsideStrength = w.r;
+        p.greenColorOutsideStrength = w.g;
+        p.blueColorOutsideStrength = w.b;
+        auto layer = makeWith (kinds[2], p);
+        const auto out = renderOnce (*layer, *scene);
 
-    const float s = 150.0f / 1024.0f, k = 0.25f;
-    auto expected = std::make_unique<SxImageRgbaBytes> (*scene);
-    SxImageAlphaByte luminance (150, 100);
-    channelMixToAlpha (&luminance, expected.get(), 0.5f, 0.3f, 0.2f);
-    blurFractional (&luminance, &luminance, s * 5.5f);
+        const float s = 150.0f / 1024.0f, k = 0.25f;
+        auto expected = std::make_unique<SxImageRgbaBytes> (*scene);
+        SxImageAlphaByte luminance (150, 100);
+        channelMixToAlpha (&luminance, expected.get(), w.r, w.g, w.b);
 
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 150; ++x)
-        {
-            auto px = expected->getPixel (x, y);
-            const float m = luminance.getValue (x, y);
-            const auto mix = [m] (int c, float w)
-            { return (std::uint8_t) std::clamp ((int) ((1.0 - (double) w) * c + (double) (m * w)), 0, 255); };
-            px.r = mix (px.r, 0.5f);
-            px.g = mix (px.g, 0.3f);
-            px.b = mix (px.b, 0.2f);
-            expected->setPixel (px, x, y);
-        }
+        int above = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 150; ++x)
+            {
+                const auto px = scene->getPixel (x, y);
+                if (w.r * px.r + w.g * px.g + w.b * px.b > 255.0f)
+                {
+                    ++above;
+                    ASSERT_EQ (luminance.getValue (x, y), 255) << x << "," << y;
+                }
+            }
+        EXPECT_EQ (above > 0, w.r + w.g + w.b > 1.0f);
 
-    screenBlend (expected.get(), expected.get(), scene.get());
-    expected->blendImageToward (scene.get(), 0.65f);
-    channelMixToGrey (expected.get(), expected.get(), 0.5f * 2.5f - 0.5f, 0.3f * 2.5f - 0.5f, 0.2f * 2.5f - 0.5f, 1.0f);
-    adjustBrightnessContrast (expected.get(), expected.get(), 0.0f, k * 0.15f);
-    auto tmp = std::make_unique<SxImageRgbaBytes> (*expected);
-    unsharpMaskBox (expected.get(), tmp.get(), s * 80.0f, k);
+        blurFractional (&luminance, &luminance, s * 5.5f);
 
-    EXPECT_TRUE (out->equals (expected.get()));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 150; ++x)
+            {
+                auto px = expected->getPixel (x, y);
+                const float m = luminance.getValue (x, y);
+                const auto mix = [m] (int c, float weight)
+                { return (std::uint8_t) std::clamp ((int) ((1.0 - (double) weight) * c + (double) (m * weight)), 0, 255); };
+                px.r = mix (px.r, w.r);
+                px.g = mix (px.g, w.g);
+                px.b = mix (px.b, w.b);
+                expected->setPixel (px, x, y);
+            }
+
+        screenBlend (expected.get(), expected.get(), scene.get());
+        expected->blendImageToward (scene.get(), 0.65f);
+        channelMixToGrey (expected.get(), expected.get(), w.r * 2.5f - 0.5f, w.g * 2.5f - 0.5f, w.b * 2.5f - 0.5f, 1.0f);
+        adjustBrightnessContrast (expected.get(), expected.get(), 0.0f, k * 0.15f);
+        auto tmp = std::make_unique<SxImageRgbaBytes> (*expected);
+        unsharpMaskBox (expected.get(), tmp.get(), s * 80.0f, k);
+
+        EXPECT_TRUE (out->equals (expected.get()));
+    }
 }
 
 TEST_F (BlackWhiteRender, SpotlightsDarkenOnlyOutside)

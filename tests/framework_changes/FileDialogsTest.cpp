@@ -1,4 +1,5 @@
 #include "framework_changes/FileDialogs.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -72,4 +73,84 @@ TEST (FileDialogs, DefaultExtension)
     EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, " *.tif , "), "tif");
     EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, "*.*"), "png");
     EXPECT_EQ (corvane::getFileDialogDefaultExtension (true, ""), "png");
+}
+
+TEST (FileDialogs, RelativePathsJoinOntoTheBase)
+{
+    struct Case
+    {
+        const char* base;
+        const char* relative;
+        const char* joined;
+    };
+
+    const Case cases[] = {
+        { "/home/ann/photos", "raw/a.jpg", "/home/ann/photos/raw/a.jpg" },
+        { "/home/ann/photos/", "raw/a.jpg", "/home/ann/photos/raw/a.jpg" },
+        { "", "raw/a.jpg", "raw/a.jpg" },
+        { "C:/photos", "raw\\a.jpg", "C:/photos/raw/a.jpg" },
+        { "C:/photos", "raw\\\\a.jpg", "C:/photos/raw/a.jpg" }, // a doubled backslash is one "/"
+        { "/home/ann/photos", "../music/b.mp3", "/home/ann/music/b.mp3" },
+        { "/home/ann/photos//", "..\\music", "/home/ann/music" },
+        { "/home/ann/photos", "..", "/home/ann" },
+        { "/photos", "../a.jpg", "/a.jpg" },
+        { "photos", "../a.jpg", "photos/a.jpg" }, // no "/" before the last name: kept
+        { "/", "../a.jpg", "/a.jpg" },
+        { "/home/ann", "./a.jpg", "/home/ann/a.jpg" },
+        { "/home/ann", ".", "/home/ann" },
+        { "/home/ann", "/a.jpg", "/home/ann/a.jpg" },
+        { "/home/ann/", "/a.jpg", "/home/ann/a.jpg" },
+        // Names that only begin with dots are names.
+        { "/home/ann", ".hidden", "/home/ann/.hidden" },
+        { "/home/ann", "..x/a.jpg", "/home/ann/..x/a.jpg" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string path = c.relative;
+        corvane::joinRelativePath (c.base, path);
+        EXPECT_EQ (path, c.joined) << c.base << " + " << c.relative;
+    }
+}
+
+TEST (FileDialogs, TheFocusComesBackWhenTheDialogCloses)
+{
+    // The window the user works in, its main part holding the keyboard focus.
+    juce::DocumentWindow window ("main", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    juce::Component main;
+    main.setWantsKeyboardFocus (true);
+    main.setSize (400, 300);
+    window.setContentNonOwned (&main, true);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
+                                                     {
+                                                         main.grabKeyboardFocus();
+                                                         return main.hasKeyboardFocus (false); }));
+
+    // Cancels the dialog once it is up, as its Cancel button would.
+    struct Canceller : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent()))
+            {
+                seen = true;
+                dialog->exitModalState (0);
+            }
+        }
+        bool seen = false;
+    } canceller;
+    canceller.startTimer (10);
+
+    EXPECT_EQ (corvane::showFileDialog ("Image Selection", {}, "*.jpg;*.png", false, false), juce::File());
+    canceller.stopTimer();
+    ASSERT_TRUE (canceller.seen);
+
+    // The window has the focus again: keys reach it without a click (X11 would have
+    // handed the focus to the root window).
+    EXPECT_TRUE (corvane::test::runMessageLoopUntil ([&]
+                                                     { return window.getPeer()->isFocused() && window.hasKeyboardFocus (true); },
+                                                     corvane::test::hangGuardMs));
+    window.clearContentComponent();
 }

@@ -1,6 +1,8 @@
 #include "framework_changes/ImageFormats.h"
 #include "image/ExifReader.h"
+#include "image/PictureMemory.h"
 #include "support/ImageFixtures.h"
+#include "support/LibjpegFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -311,21 +313,6 @@ TEST (JpegFormat, CmykIsTurnedIntoRgbWithBlackAndLosesItsProfile)
 
     for (auto& sample : samples)
     {
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error (&err);
-        jpeg_create_compress (&cinfo);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest (&cinfo, &buffer, &size);
-        cinfo.image_width = 16;
-        cinfo.image_height = 16;
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_CMYK;
-        jpeg_set_defaults (&cinfo);
-        jpeg_start_compress (&cinfo, TRUE);
-        const char icc[] = "ICC_PROFILE\0\1\1cmyk";
-        jpeg_write_marker (&cinfo, JPEG_APP0 + 2, (const JOCTET*) icc, sizeof (icc));
         std::vector<uint8_t> row (16 * 4);
         for (int x = 0; x < 16; ++x)
         {
@@ -334,13 +321,16 @@ TEST (JpegFormat, CmykIsTurnedIntoRgbWithBlackAndLosesItsProfile)
             row[(size_t) x * 4 + 2] = sample.y;
             row[(size_t) x * 4 + 3] = sample.k;
         }
-        JSAMPROW rows[1] = { row.data() };
-        for (int y = 0; y < 16; ++y)
-            jpeg_write_scanlines (&cinfo, rows, 1);
-        jpeg_finish_compress (&cinfo);
-        const juce::MemoryBlock bytes (buffer, size);
-        jpeg_destroy_compress (&cinfo);
-        free (buffer);
+        const char icc[] = "ICC_PROFILE\0\1\1cmyk";
+        const auto bytes = test::compressWithLibjpeg (
+            16,
+            16,
+            4,
+            JCS_CMYK,
+            [] (jpeg_compress_struct&) {},
+            [&row] (int, uint8_t* out)
+            { std::copy (row.begin(), row.end(), out); },
+            { { JPEG_APP0 + 2, juce::MemoryBlock (icc, sizeof (icc)) } });
 
         JPEGImageFormat jpeg;
         const auto image = decode (jpeg, bytes);
@@ -936,9 +926,131 @@ TEST (RawFormat, RefusesImpossibleSides)
         EXPECT_TRUE (loadImage (bytes.getData(), bytes.getSize()).isNull()) << w << " x " << h;
     }
 
-    // A header without any pixel data gives nothing.
+    // A header without any pixel data gives nothing, nor does one pixel short.
     const auto bytes = header (2, 2);
     EXPECT_TRUE (loadImage (bytes.getData(), 15).isNull());
+    juce::MemoryBlock nearly (bytes);
+    nearly.setSize (15 + 2 * 2 * 4 - 1, true);
+    EXPECT_TRUE (loadImage (nearly.getData(), nearly.getSize()).isNull());
+    nearly.setSize (15 + 2 * 2 * 4, true);
+    EXPECT_TRUE (loadImage (nearly.getData(), nearly.getSize()).isValid());
+}
+
+//==============================================================================
+// The hostile files: each claims a picture its bytes cannot hold. On a machine whose
+// memory would take the pictures, every one is refused at its header, with the
+// reason, and the process's peak memory hardly moves (it grew by 0.4 to 2 GB).
+TEST (ImageFormatList, FilesClaimingMoreThanTheirBytesHoldAreRefusedAtTheirHeader)
+{
+    setUsableMemoryForPictures (uint64_t (1) << 40);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int64_t width, height;
+    } cases[] = {
+        { "raw, 16 bytes", test::rawClaimingSides (12000, 8000), 12000, 8000 },
+        { "gif, 35 bytes", test::gifClaimingSides (16000, 16000), 16000, 16000 },
+        { "png with a 2 GB text chunk", test::pngWithHugeTextChunk(), 0, 0 },
+        { "jpeg, 757 bytes", test::jpegClaimingSides (16000, 16000, 757), 16000, 16000 },
+    };
+
+    const auto peakBefore = test::residentPeakBytes();
+    for (const auto& c : cases)
+    {
+        takeDecodeFailure();
+        EXPECT_TRUE (loadImage (c.bytes.getData(), c.bytes.getSize()).isNull()) << c.name;
+        const auto failure = takeDecodeFailure();
+        EXPECT_EQ (failure.kind, DecodeFailure::Kind::incomplete) << c.name;
+        EXPECT_EQ (failure.width, c.width) << c.name;
+        EXPECT_EQ (failure.height, c.height) << c.name;
+    }
+    EXPECT_LT (test::residentPeakBytes() - peakBefore, uint64_t (100) << 20);
+    setUsableMemoryForPictures (0);
+}
+
+// A file cut in its picture data says so, whatever its format.
+TEST (ImageFormatList, EveryFormatSaysWhyACutFileGivesNoPicture)
+{
+    const auto picture = noisyImage (juce::Image::RGB, 64, 48, 9);
+    PNGImageFormat png;
+    RAWJuceImageFormat raw;
+    const std::pair<const char*, juce::MemoryBlock> files[] = {
+        { "png", write (png, picture) },
+        { "jpeg", test::encodeJpeg (picture) },
+        { "gif", test::gifOfSize (64, 48) },
+        { "raw", write (raw, picture) }
+    };
+
+    for (const auto& [name, whole] : files)
+    {
+        ASSERT_TRUE (loadImage (whole.getData(), whole.getSize()).isValid()) << name;
+
+        takeDecodeFailure();
+        EXPECT_TRUE (loadImage (whole.getData(), whole.getSize() / 2).isNull()) << name;
+        const auto failure = takeDecodeFailure();
+        EXPECT_EQ (failure.kind, DecodeFailure::Kind::incomplete) << name;
+        EXPECT_EQ (failure.width, 64) << name;
+        EXPECT_EQ (failure.height, 48) << name;
+    }
+}
+
+//==============================================================================
+TEST (GifFormat, APictureThatStopsShortIsRefusedOneCutAfterItsLastPixelIsNot)
+{
+    const auto whole = test::gifOfSize (256, 256);
+    const auto image = loadImage (whole.getData(), whole.getSize());
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (1, 0), juce::Colours::red);
+    EXPECT_EQ (image.getPixelAt (1, 1), juce::Colour (0, 255, 0));
+    EXPECT_EQ (image.getPixelAt (2, 1), juce::Colours::blue);
+
+    // Cut at half: the lower half would be black. Without its trailer and last empty
+    // block the picture is still whole.
+    EXPECT_TRUE (loadImage (whole.getData(), whole.getSize() / 2).isNull());
+    EXPECT_TRUE (loadImage (whole.getData(), whole.getSize() - 2).isValid());
+}
+
+//==============================================================================
+// The length floor for Huffman-coded files: one bit for each block of the smallest
+// component.
+TEST (JpegFormat, AHuffmanCodedFileHasAFloorOnItsLength)
+{
+    const JpegSampling grey[] = { { 1, 1 } }, subsampled[] = { { 2, 2 }, { 1, 1 }, { 1, 1 } }, wide[] = { { 4, 1 }, { 1, 1 } };
+    EXPECT_EQ (smallestHuffmanJpegBytes (8, 8, grey), 1);
+    EXPECT_EQ (smallestHuffmanJpegBytes (16000, 16000, grey), 500000);
+    EXPECT_EQ (smallestHuffmanJpegBytes (16000, 16000, subsampled), 125000); // chroma: 1000 x 1000 blocks
+    EXPECT_EQ (smallestHuffmanJpegBytes (17, 9, subsampled), 1); // chroma 9 x 5: 2 x 1 blocks
+    EXPECT_EQ (smallestHuffmanJpegBytes (64000, 8, wide), 250); // the second component: 2000 x 1 blocks
+
+    // Real files of one flat colour, the smallest there are, stay above it: baseline,
+    // progressive and (without any floor) arithmetic-coded.
+    for (const auto kind : { "baseline", "progressive", "arithmetic" })
+    {
+        const auto bytes = test::compressWithLibjpeg (
+            2048,
+            2048,
+            1,
+            JCS_GRAYSCALE,
+            [kind] (jpeg_compress_struct& cinfo)
+            {
+                if (std::strcmp (kind, "progressive") == 0)
+                    jpeg_simple_progression (&cinfo);
+                cinfo.arith_code = std::strcmp (kind, "arithmetic") == 0;
+                cinfo.optimize_coding = ! cinfo.arith_code;
+            },
+            [] (int, uint8_t* out)
+            { std::fill (out, out + 2048, (uint8_t) 90); });
+
+        if (std::strcmp (kind, "arithmetic") != 0)
+        {
+            EXPECT_GE ((int64_t) bytes.getSize(), smallestHuffmanJpegBytes (2048, 2048, grey)) << kind;
+        }
+        const auto image = loadImage (bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (image.isValid()) << kind << ", " << bytes.getSize() << " bytes";
+        EXPECT_EQ (image.getPixelAt (2047, 2047).getRed(), 90) << kind;
+    }
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "framework_changes/ImageFormats.h"
+#include "support/LibjpegFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -37,41 +38,27 @@ const std::pair<int, int> sides[] = { { 1, 1 }, { 1, 37 }, { 37, 1 }, { 61, 45 }
 // Ramps with noise in every component, and a comment segment.
 juce::MemoryBlock encodeWithLibjpeg (const Layout& layout, int width, int height, unsigned seed)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error (&err);
-    jpeg_create_compress (&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest (&cinfo, &buffer, &size);
-    cinfo.image_width = (JDIMENSION) width;
-    cinfo.image_height = (JDIMENSION) height;
-    cinfo.input_components = layout.components;
-    cinfo.in_color_space = layout.space;
-    jpeg_set_defaults (&cinfo);
-    cinfo.comp_info[0].h_samp_factor = layout.h;
-    cinfo.comp_info[0].v_samp_factor = layout.v;
-    if (layout.progressive)
-        jpeg_simple_progression (&cinfo);
-    jpeg_start_compress (&cinfo, TRUE);
-    const char comment[] = "kept";
-    jpeg_write_marker (&cinfo, JPEG_COM, (const JOCTET*) comment, sizeof (comment));
-
     std::mt19937 random (seed);
-    std::vector<uint8_t> row ((size_t) width * (size_t) layout.components);
-    for (int y = 0; y < height; ++y)
-    {
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < layout.components; ++c)
-                row[(size_t) (x * layout.components + c)] = (uint8_t) (x * (c + 3) + y * (5 - c) + (int) (random() % 40));
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines (&cinfo, rows, 1);
-    }
-    jpeg_finish_compress (&cinfo);
-    juce::MemoryBlock bytes (buffer, size);
-    jpeg_destroy_compress (&cinfo);
-    std::free (buffer);
-    return bytes;
+    const char comment[] = "kept";
+    return test::compressWithLibjpeg (
+        width,
+        height,
+        layout.components,
+        layout.space,
+        [&layout] (jpeg_compress_struct& cinfo)
+        {
+            cinfo.comp_info[0].h_samp_factor = layout.h;
+            cinfo.comp_info[0].v_samp_factor = layout.v;
+            if (layout.progressive)
+                jpeg_simple_progression (&cinfo);
+        },
+        [&] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < layout.components; ++c)
+                    row[(size_t) (x * layout.components + c)] = (uint8_t) (x * (c + 3) + y * (5 - c) + (int) (random() % 40));
+        },
+        { { JPEG_COM, juce::MemoryBlock (comment, sizeof (comment)) } });
 }
 
 struct ArgbDecode

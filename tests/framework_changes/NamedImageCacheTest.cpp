@@ -1,5 +1,8 @@
 #include "framework_changes/NamedImageCache.h"
 
+#include "framework_changes/AppDataImages.h"
+#include "framework_changes/ImageFormats.h"
+
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +145,48 @@ TEST (NamedImageCache, EncodedBytesAreDecodedOnceWhileInUse)
     const char junk[] = "not a picture";
     EXPECT_FALSE (cache.getFromMemory (junk, sizeof (junk)).isValid());
     EXPECT_EQ (cache.getNumItems(), 1);
+}
+
+TEST (NamedImageCache, ApplicationDataPicturesAreSavedAsJpegAndFetchedByName)
+{
+    corvane::test::TempHome home;
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileNameWithoutExtension());
+    EXPECT_EQ (corvane::getApplicationDataFile ("shot.jpg"), folder.getChildFile ("shot.jpg"));
+
+    // Written as a JPEG of quality 0.8 over an older file of the name.
+    juce::Image grey (juce::Image::RGB, 16, 16, true);
+    grey.clear (grey.getBounds(), juce::Colour (0xff808080));
+    ASSERT_TRUE (folder.getChildFile ("shot.jpg").create().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("shot.jpg").replaceWithText ("old"));
+    ASSERT_TRUE (corvane::saveAsJpegInAppData (grey, "shot.jpg"));
+
+    juce::MemoryOutputStream expected;
+    corvane::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.8f);
+    ASSERT_TRUE (jpeg.writeImageToStream (grey, expected));
+    juce::MemoryBlock written;
+    ASSERT_TRUE (folder.getChildFile ("shot.jpg").loadFileAsData (written));
+    EXPECT_EQ (written, expected.getMemoryBlock());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary file left";
+
+    NamedImageCache cache (period, timeout);
+    const auto fetched = cache.getFromApplicationDataFolder ("shot.jpg");
+    ASSERT_TRUE (fetched.isValid());
+    EXPECT_EQ (fetched.getWidth(), 16);
+    EXPECT_NEAR (fetched.getPixelAt (8, 8).getRed(), 0x80, 2);
+    EXPECT_EQ (cache.getFromApplicationDataFolder ("shot.jpg"), fetched) << "decoded once";
+    EXPECT_EQ (cache.getFromFile (folder.getChildFile ("shot.jpg")), fetched);
+
+    // Only plain file names, and nothing for a null image or a missing file.
+    for (const char* name : { "", " ", ".", "..", "../escape.jpg", "a/b.jpg", "a\\b.jpg" })
+    {
+        EXPECT_EQ (corvane::getApplicationDataFile (name), juce::File()) << name;
+        EXPECT_FALSE (corvane::saveAsJpegInAppData (grey, name)) << name;
+        EXPECT_FALSE (cache.getFromApplicationDataFolder (name).isValid()) << name;
+    }
+    EXPECT_FALSE (folder.getSiblingFile ("escape.jpg").exists());
+    EXPECT_FALSE (corvane::saveAsJpegInAppData ({}, "null.jpg"));
+    EXPECT_FALSE (folder.getChildFile ("null.jpg").exists());
+    EXPECT_FALSE (cache.getFromApplicationDataFolder ("missing.jpg").isValid());
 }

@@ -2,6 +2,7 @@
 // text, the old project form). Every reader must come back without a crash, a hang
 // or a huge allocation; the file and memory readers of presets agree on the set, and
 // a set that was read writes out and reads back equal.
+#include "FuzzScratch.h"
 #include "image/SxContainerFile.h"
 
 #include <cstdlib>
@@ -21,8 +22,7 @@ juce::File inputFile, outputFile;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-container", {}, false);
-    folder.createDirectory();
+    const auto folder = corvane::fuzz::makeScratchFolder ("container");
     inputFile = folder.getChildFile ("in.pre");
     outputFile = folder.getChildFile ("out.pre");
     return 0;

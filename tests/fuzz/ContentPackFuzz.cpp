@@ -1,14 +1,14 @@
 // Feeds arbitrary bytes as a content pack file: the index, every listed item and the
 // option data must read without a crash, a hang or a huge allocation.
 
+#include "FuzzScratch.h"
 #include "image/SxContentPack.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("corvane_fuzz_pack_" + juce::String (juce::Time::getMillisecondCounter()) + ".bin");
+    static const auto file = corvane::fuzz::makeScratchFolder ("pack").getChildFile ("in.bin");
     if (! file.replaceWithData (data, size))
         return 0;
 

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     segment[1] = (uint8_t) segment.size();
     std::memcpy (segment.data() + 2, "Exif\0\0", 6);
     std::memcpy (segment.data() + 8, data + 1, size - 1);
-    reader.processExifHeader (segment.data(), segment.size());
+    reader.processHeader (segment.data(), segment.size());
     reader.resetOrientation (segment.data(), segment.size());
     return 0;
 }

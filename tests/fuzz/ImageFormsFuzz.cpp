@@ -2,7 +2,10 @@
 // reader: the image record (or bare block) from a stream, the compressed
 // property-set form (the bytes taken as the inflated-to-be block's compressed
 // data), the property-set forms from raw text, or the raw picture file.
-// Every picture read must write out and read back equal.
+// Every picture read is bounded by the bytes it came from, read whole, and must write
+// out and read back equal.
+#include "FuzzScratch.h"
+#include "PictureBounds.h"
 #include "image/Base64Text.h"
 #include "image/RawPictureFile.h"
 #include "image/SxImageAlphaByte.h"
@@ -23,6 +26,16 @@ void check (bool condition)
 
 template <typename Picture>
 using Held = corvane::Retained<Picture>;
+
+// Deflate gives at most 1032 bytes for one, and a block cut short may leave up to
+// 1 MiB of its picture to zeros.
+template <typename Picture>
+void checkBoundedByInput (const Picture& picture, size_t inputBytes)
+{
+    const auto bytes = (uint64_t) picture.getNumPixels() * sizeof (*picture.getData());
+    check (bytes <= (uint64_t) inputBytes * 1032 + (uint64_t (1) << 20));
+    (void) corvane::fuzz::readEveryRow (reinterpret_cast<const uint8_t*> (picture.getData()), (size_t) bytes, 0, bytes > 0 ? 1 : 0);
+}
 
 // Round trips only for pictures small enough to write out quickly; a damaged
 // input may legitimately describe a huge, mostly empty one.
@@ -67,10 +80,11 @@ juce::File scratchFile()
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Keep the raw files away from the real user's folders.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz", {}, false);
+    const auto home = corvane::fuzz::makeScratchFolder ("forms");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     corvane::getPictureFilesFolder().createDirectory();
+    corvane::fuzz::standInFuzzerMachine();
     return 0;
 }
 
@@ -87,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         juce::MemoryInputStream in (data, size, false);
         if (Held<SxImageRgbaBytes> picture { SxImageRgbaBytes::createFromStream (in) })
+        {
+            checkBoundedByInput (*picture, size);
             checkRecordRoundTrip (*picture);
+        }
     }
     else if (mode == 1)
     {
@@ -95,9 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         SxPropertySet set;
         set.setString ("K_data", corvane::toBase64Text (data, size));
         if (Held<SxImageRgbaBytes> picture { SxImageRgbaBytes::createFromPropertySet (set, "K", false) })
+        {
+            checkBoundedByInput (*picture, size);
             checkSetRoundTrip (*picture, false);
+        }
         if (Held<SxImageAlphaByte> mask { SxImageAlphaByte::createFromPropertySet (set, "K", false) })
+        {
+            checkBoundedByInput (*mask, size);
             checkSetRoundTrip (*mask, false);
+        }
     }
     else if (mode == 2)
     {
@@ -110,19 +133,30 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         set.setString ("R_height", text.fromFirstOccurrenceOf (";", false, false).upToFirstOccurrenceOf (";", false, false));
         set.setString ("R_data", text.fromLastOccurrenceOf (";", false, false));
 
-        Held<SxImageRgbaBytes> (SxImageRgbaBytes::createFromPropertySet (set, "K", false));
-        Held<SxImageAlphaByte> (SxImageAlphaByte::createFromPropertySet (set, "K", false));
+        if (Held<SxImageRgbaBytes> picture { SxImageRgbaBytes::createFromPropertySet (set, "K", false) })
+            checkBoundedByInput (*picture, size);
+        if (Held<SxImageAlphaByte> mask { SxImageAlphaByte::createFromPropertySet (set, "K", false) })
+            checkBoundedByInput (*mask, size);
         if (Held<SxImageRgbaBytes> picture { SxImageRgbaBytes::createFromPropertySet (set, "R", true) })
+        {
+            checkBoundedByInput (*picture, size);
             checkSetRoundTrip (*picture, true);
+        }
         if (Held<SxImageAlphaByte> mask { SxImageAlphaByte::createFromPropertySet (set, "R", true) })
+        {
+            checkBoundedByInput (*mask, size);
             checkSetRoundTrip (*mask, true);
+        }
     }
     else
     {
         check (scratchFile().replaceWithData (data, size) || size == 0);
         SxImageRgbaBytes picture;
         if (picture.loadFromAppDataFile (scratchFile().getFileName(), false))
+        {
             check (picture.getWidth() > 0 && (size_t) picture.getNumPixels() * 4 + 4 <= size);
+            checkBoundedByInput (picture, size);
+        }
     }
 
     return 0;

@@ -2,9 +2,10 @@
 // picks the file's ending, and so the road: TIFF through libtiff, the others
 // through the format list, JPEG names also through the EXIF reader, the turn and
 // the reset of the kept EXIF segments.
+#include "FuzzPictures.h"
+#include "FuzzScratch.h"
+#include "PictureBounds.h"
 #include "image/PictureLoading.h"
-
-#include <tiffio.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,7 @@ bool everyMarkerSaysUpright (const juce::NamedValueSet& properties)
 
         corvane::ExifReader reader;
         reader.setEchoesMessages (false);
-        reader.processExifHeader (segment.data(), segment.size());
+        reader.processHeader (segment.data(), segment.size());
         if (reader.getInfo().orientation > 1)
             return false;
     }
@@ -52,29 +53,27 @@ juce::File scratchFolder;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-picture", {}, false);
-    scratchFolder.createDirectory();
-    TIFFSetErrorHandler (nullptr);
-    TIFFSetWarningHandler (nullptr);
+    scratchFolder = corvane::fuzz::makeScratchFolder ("picture");
+    corvane::fuzz::silenceTiffMessages();
+    corvane::fuzz::standInFuzzerMachine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-
     static const char* const endings[] = { "tif", "jpg", "png", "tiff", "jpeg", "gif", "bmp", "JPG" };
-    const auto file = scratchFolder.getChildFile (juce::String ("in.") + endings[data[0] % 8]);
-    check (file.replaceWithData (data + 1, size - 1) || size == 1);
+    const auto file = corvane::fuzz::writePictureInput (scratchFolder, "in", endings, data, size);
+    if (file == juce::File())
+        return 0;
 
     corvane::LoadedPictureInfo info;
     corvane::Retained<SxImageRgbaBytes> picture (corvane::loadImageFile (file, &info));
 
     if (picture != nullptr)
     {
-        check (picture->getWidth() > 0 && picture->getHeight() > 0);
-        (void) picture->getLinePointer (picture->getHeight() - 1)[picture->getWidth() - 1];
+        corvane::fuzz::checkBoundedByInput (picture->getWidth(), picture->getHeight(), data + 1, size - 1);
+        const auto rowBytes = (size_t) picture->getWidth() * sizeof (SxRgbaPixel);
+        (void) corvane::fuzz::readEveryRow (reinterpret_cast<const uint8_t*> (picture->getData()), rowBytes, rowBytes, picture->getHeight());
     }
 
     // A turned picture's kept EXIF segments say "upright", so a saved copy is not

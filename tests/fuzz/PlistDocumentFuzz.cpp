@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a small property-list file: every pair reads without a
 // crash, and a document of elements only writes out and loads back with the same
 // pairs.
+#include "FuzzScratch.h"
 #include "image/SafeXml.h"
 #include "image/SxPlistDocument.h"
 #include "image/Utf8Text.h"
@@ -36,7 +37,7 @@ juce::File scratchFile;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-plist", ".plist", false);
+    scratchFile = corvane::fuzz::makeScratchFolder ("plist").getChildFile ("in.plist");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a property-set file of its own ("PROP" and the binary
 // form, or "CPRP" and that form compressed). Whatever is read writes out in both
 // forms and reads back equal.
+#include "FuzzScratch.h"
 #include "image/SxPropertySet.h"
 
 #include <cstdlib>
@@ -18,8 +19,7 @@ juce::File inputFile, outputFile;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-propfile", {}, false);
-    folder.createDirectory();
+    const auto folder = corvane::fuzz::makeScratchFolder ("propfile");
     inputFile = folder.getChildFile ("in.prop");
     outputFile = folder.getChildFile ("out.prop");
     return 0;

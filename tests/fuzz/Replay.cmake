@@ -1,5 +1,6 @@
 # Every fuzz target built with the ordinary compiler into one program that replays
-# the target's seed corpus (tests/fuzz/corpus/<target>/), one test per target.
+# the target's seed corpus (tests/fuzz/corpus/<target>/), one test per target, each
+# with a temporary folder that must be empty afterwards.
 file(GLOB CORVANE_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*Fuzz.cpp)
 set(declarations "")
 set(entries "")
@@ -37,7 +38,10 @@ corvane_warnings(corvane_fuzz_replay)
 foreach(source IN LISTS CORVANE_FUZZ_SOURCES)
     get_filename_component(name ${source} NAME_WE)
     add_test(NAME fuzz_replay.${name}
-             COMMAND corvane_fuzz_replay ${name} ${CMAKE_CURRENT_LIST_DIR}/corpus/${name})
+             COMMAND ${CMAKE_COMMAND} -DREPLAY=$<TARGET_FILE:corvane_fuzz_replay> -DTARGET=${name}
+                     -DCORPUS=${CMAKE_CURRENT_LIST_DIR}/corpus/${name}
+                     -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/fuzz_scratch/${name}
+                     -P ${CMAKE_CURRENT_LIST_DIR}/ReplayInScratch.cmake)
     set_tests_properties(fuzz_replay.${name} PROPERTIES
         ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../support/lsan.supp" TIMEOUT 300)
 endforeach()

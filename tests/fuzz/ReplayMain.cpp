@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,8 @@ int main (int argc, char** argv)
     }
 
     corvane::test::TempHome home;
+    // Shut down in order at the end, whatever framework services a target started.
+    const juce::ScopedJuceInitialiser_GUI framework;
 
     if (target->initialize != nullptr)
         target->initialize (&argc, &argv);

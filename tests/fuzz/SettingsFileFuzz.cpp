@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes as a settings file (the main settings and the colour
 // history share the form). The first byte picks the road: the reader alone, with
-// the written text read back alike; or the file on disk, opened as the program
-// opens it and read as the colour history reads it.
+// the written text read back alike; the file on disk, opened as the program opens
+// it and read as the colour history reads it; or the writer, given pairs of texts.
+#include "FuzzScratch.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/SafeXml.h"
+#include "image/Utf8Text.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -15,12 +19,44 @@ void check (bool condition)
 }
 
 juce::File scratchFolder;
+
+// Names and values as the program may set them (NUL-separated texts, any characters):
+// the writer's text reads back with every name in its place and every value that is
+// not XML unchanged, takes space in proportion to what it holds, and is the same text
+// when written again from what was read.
+void writePairs (const uint8_t* data, size_t size)
+{
+    juce::StringArray texts;
+    for (size_t start = 0; start <= size;)
+    {
+        const auto* end = static_cast<const uint8_t*> (std::memchr (data + start, 0, size - start));
+        const auto length = end == nullptr ? size - start : (size_t) (end - data) - start;
+        texts.add (corvane::stringFromUntrustedUtf8 (data + start, length));
+        start += length + 1;
+    }
+
+    juce::StringPairArray pairs (false);
+    for (int i = 0; i + 1 < texts.size() && i < 64; i += 2)
+        if (texts[i].isNotEmpty())
+            pairs.set (texts[i], texts[i + 1]);
+
+    const auto text = corvane::SettingsFile::createText (pairs).toStdString();
+    check (text.size() <= 200 + 16 * size);
+
+    const auto read = corvane::SettingsFile::parse (text.data(), text.size());
+    check (read.has_value() && read->getAllKeys() == pairs.getAllKeys());
+    for (int i = 0; i < pairs.size(); ++i)
+        check (corvane::parseUntrustedXml (pairs.getAllValues()[i]) != nullptr || read->getAllValues()[i] == pairs.getAllValues()[i]);
+
+    const auto again = corvane::SettingsFile::createText (*read).toStdString();
+    const auto readAgain = corvane::SettingsFile::parse (again.data(), again.size());
+    check (readAgain.has_value() && *readAgain == *read);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-settings", {}, false);
-    scratchFolder.createDirectory();
+    scratchFolder = corvane::fuzz::makeScratchFolder ("settings");
     corvane::setSetAsideNotice ([] (const juce::File&, const juce::File&) {});
     return 0;
 }
@@ -30,9 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    const auto mode = data[0] % 2;
+    const auto mode = data[0] % 3;
     ++data;
     --size;
+
+    if (mode == 2)
+    {
+        writePairs (data, size);
+        return 0;
+    }
 
     if (mode == 0)
     {

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes as a TIFF file opened by the program: libtiff's reader,
-// the size cap before the raster is allocated, and the resolution fields.
+// the memory check before the raster is allocated, and the resolution fields.
+#include "FuzzScratch.h"
+#include "PictureBounds.h"
 #include "image/PictureLoading.h"
 
 #include <tiffio.h>
@@ -13,9 +15,10 @@ juce::File scratchFile;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-fuzz-tiff", ".tif", false);
+    scratchFile = corvane::fuzz::makeScratchFolder ("tiff").getChildFile ("in.tif");
     TIFFSetErrorHandler (nullptr);
     TIFFSetWarningHandler (nullptr);
+    corvane::fuzz::standInFuzzerMachine();
     return 0;
 }
 
@@ -27,8 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     corvane::LoadedPictureInfo info;
     corvane::Retained<SxImageRgbaBytes> picture (corvane::loadImageFile (scratchFile, &info));
 
-    if (! info.isTiff || (picture != nullptr && (picture->getWidth() <= 0 || picture->getHeight() <= 0)))
-        std::abort();
+    corvane::fuzz::check (info.isTiff);
+    if (picture != nullptr)
+    {
+        // A fax page of few changes compresses without bound: what the picture takes
+        // is capped by the memory, and read whole.
+        corvane::fuzz::checkBoundedByInput (picture->getWidth(), picture->getHeight(), data, size);
+        const auto rowBytes = (size_t) picture->getWidth() * sizeof (SxRgbaPixel);
+        (void) corvane::fuzz::readEveryRow (reinterpret_cast<const uint8_t*> (picture->getData()), rowBytes, rowBytes, picture->getHeight());
+    }
 
     return 0;
 }

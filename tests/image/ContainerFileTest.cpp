@@ -106,16 +106,36 @@ TEST (ContainerFileWriting, ReplacesALongerFileCompletely)
     ASSERT_TRUE (w.file.getParentDirectory().createDirectory());
     juce::MemoryBlock junk (5'000'000, true);
     ASSERT_TRUE (w.file.replaceWithData (junk.getData(), junk.getSize()));
-    // A stale temporary file of an earlier crash does not stand in the way.
-    ASSERT_TRUE (container::temporaryFileFor (w.file).replaceWithText ("stale"));
 
     ASSERT_TRUE (container::writeContainerFile (w.file, sampleSet(), nullptr));
 
     EXPECT_LT (w.file.getSize(), 1'000'000);
-    EXPECT_FALSE (container::temporaryFileFor (w.file).exists());
     SxPropertySet read;
     juce::StringArray lines;
     EXPECT_TRUE (container::readPresetFile (w.file, read, lines));
+    EXPECT_EQ (w.file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"), 1);
+}
+
+TEST (ContainerFileWriting, TheUsersFilesBesideTheTargetStay)
+{
+    // A ".tmp" or hidden file of the target's name is the user's, never a leftover.
+    corvane::test::TempFolder folder;
+    const auto target = folder.file ("holiday.zhp");
+    const juce::StringArray theirs { "holiday.tmp", ".holiday.tmp", ".holiday.zhp", "holiday.zhp.tmp" };
+    for (const auto& name : theirs)
+        ASSERT_TRUE (folder.file (name).replaceWithText ("the user's " + name));
+
+    for (int round = 0; round < 2; ++round) // a first save, then one over it
+        ASSERT_TRUE (container::writeContainerFile (target, sampleSet(), nullptr));
+
+    for (const auto& name : theirs)
+        EXPECT_EQ (folder.file (name).loadFileAsString(), "the user's " + name);
+
+    juce::StringArray left;
+    for (const auto& file : folder.get().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        left.add (file.getFileName());
+    left.sort (false);
+    EXPECT_EQ (left, juce::StringArray ({ ".holiday.tmp", ".holiday.zhp", "holiday.tmp", "holiday.zhp", "holiday.zhp.tmp" }));
 }
 
 TEST (ContainerFileWriting, FailureLeavesTheTargetAsItWas)
@@ -128,12 +148,19 @@ TEST (ContainerFileWriting, FailureLeavesTheTargetAsItWas)
     };
 
     const std::vector<Case> cases {
-        { "temporary name taken by a folder",
+        { "no room for a temporary name beside a long one",
+          [] (const juce::File& folder)
+          {
+              const auto target = folder.getChildFile (juce::String::repeatedString ("n", 245) + ".pre");
+              target.replaceWithText ("old preset");
+              return target;
+          } },
+        { "target name taken by a folder",
           [] (const juce::File& folder)
           {
               const auto target = folder.getChildFile ("Foo.pre");
-              target.replaceWithText ("old preset");
-              container::temporaryFileFor (target).getChildFile ("inside").create();
+              target.getChildFile ("inside").create();
+              target.getChildFile ("inside").replaceWithText ("kept");
               return target;
           } },
         { "parent is a file",
@@ -150,10 +177,20 @@ TEST (ContainerFileWriting, FailureLeavesTheTargetAsItWas)
         corvane::test::TempFolder folder;
         const auto target = c.arrange (folder.get());
         const auto before = target.existsAsFile() ? target.loadFileAsString() : juce::String();
+        const auto everything = [&folder]
+        {
+            juce::StringArray paths;
+            for (const auto& file : folder.get().findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+                paths.add (file.getFullPathName());
+            paths.sort (false);
+            return paths;
+        };
+        const auto filesBefore = everything();
 
         EXPECT_FALSE (container::writeContainerFile (target, sampleSet(), nullptr));
 
         EXPECT_EQ (target.existsAsFile() ? target.loadFileAsString() : juce::String(), before);
+        EXPECT_EQ (everything(), filesBefore); // no temporary file left behind
     }
 }
 

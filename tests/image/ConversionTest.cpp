@@ -169,26 +169,53 @@ TEST (FrameworkConversion, RegionCopyNotifiesOnlyWhenAsked)
 
 TEST (FrameworkConversion, CopiedImageOutlivesThePicture)
 {
-    juce::Image image, copy;
+    juce::Image image;
+    Bgra expected {};
     {
         auto picture = makePattern (5, 4);
         picture->toJuceImage (image);
-        const auto expected = frameworkPixel (image, 4, 3);
+        expected = frameworkPixel (image, 4, 3);
         picture->fill ({}); // the image holds its own copy
         EXPECT_EQ (frameworkPixel (image, 4, 3), expected);
     }
+    EXPECT_EQ (image.getWidth(), 5);
+    EXPECT_EQ (frameworkPixel (image, 4, 3), expected);
+}
 
-    // Copies and clones read the image's own buffer, not the dead picture.
-    copy = image.createCopy();
-    EXPECT_EQ (frameworkPixel (copy, 2, 1), frameworkPixel (image, 2, 1));
+TEST (FrameworkConversion, ClonesConvertThePictureAgain)
+{
+    auto picture = makePicture (2, 1, { { 255, 200, 100, 50 }, { 128, 200, 100, 50 } });
+    juce::Image image;
+    picture->toJuceImage (image);
+    image.getProperties()->set ("resX", 300);
 
+    // Drawn into the image, then the picture changed: a clone shows the picture as it
+    // is now, not the image's pixels.
     {
-        juce::Graphics g (copy);
+        juce::Graphics g (image);
         g.fillAll (juce::Colours::red);
     }
-    EXPECT_EQ (frameworkPixel (copy, 0, 0), (Bgra { 0, 0, 255, 255 }));
-    EXPECT_NE (frameworkPixel (image, 0, 0), frameworkPixel (copy, 0, 0));
-    EXPECT_EQ (copy.getWidth(), 5);
+    picture->setPixel ({ 255, 10, 20, 30 }, 0, 0);
+    auto copy = image.createCopy();
+
+    EXPECT_EQ (frameworkPixel (copy, 0, 0), (Bgra { 30, 20, 10, 255 }));
+    EXPECT_EQ (frameworkPixel (copy, 1, 0), (Bgra { 25, 50, 100, 128 }));
+    EXPECT_EQ (frameworkPixel (image, 0, 0), (Bgra { 0, 0, 255, 255 }));
+    EXPECT_EQ ((int) copy.getProperties()->getWithDefault ("resX", 0), 300);
+
+    // The clone is a buffer of its own.
+    {
+        juce::Graphics g (copy);
+        g.fillAll (juce::Colours::blue);
+    }
+    EXPECT_EQ (frameworkPixel (image, 1, 0), (Bgra { 0, 0, 255, 255 }));
+    EXPECT_EQ (frameworkPixel (copy, 1, 0), (Bgra { 255, 0, 0, 255 }));
+
+    // An image about to be drawn into while shared is cloned first, from the picture.
+    auto shared = copy;
+    shared.duplicateIfShared();
+    EXPECT_EQ (frameworkPixel (shared, 0, 0), (Bgra { 30, 20, 10, 255 }));
+    EXPECT_EQ (frameworkPixel (copy, 0, 0), (Bgra { 255, 0, 0, 255 }));
 }
 
 TEST (FrameworkConversion, SharedPixelsAreThePicturesBuffer)

@@ -183,6 +183,14 @@ TEST (ExifReader, ReadsAreIndependentAndNonJpegCountsOnlyInMetadataMode)
 
     EXPECT_FALSE (reader.readJpegFile (juce::File ("/nonexistent/photo.jpg"), ExifReader::metadataOnly));
     EXPECT_NE (reader.getMessages().at (0).find ("can't open '/nonexistent/photo.jpg'"), std::string::npos);
+
+    // A file that is not a JPEG: success in mode 5, else a message naming the file.
+    juce::TemporaryFile pngFile (".jpg");
+    ASSERT_TRUE (pngFile.getFile().replaceWithData (png.data(), png.size()));
+    EXPECT_TRUE (reader.readJpegFile (pngFile.getFile(), ExifReader::metadataOnly));
+    EXPECT_TRUE (reader.getMessages().empty());
+    EXPECT_FALSE (reader.readJpegFile (pngFile.getFile(), ExifReader::readMetadata));
+    EXPECT_EQ (reader.getMessages(), (std::vector<std::string> { "Not JPEG: " + pngFile.getFile().getFullPathName().toStdString() + "\n" }));
 }
 
 TEST (ExifReader, DamagedFilesEndTheRead)
@@ -395,7 +403,7 @@ TEST (ExifReader, OrientationIsResetToOneInPlace)
         auto segment = test::asSegment (payload);
         ExifReader reader;
         reader.setEchoesMessages (false);
-        reader.processExifHeader (segment.data(), segment.size());
+        reader.processHeader (segment.data(), segment.size());
         EXPECT_EQ (reader.getInfo().orientation, 1);
         EXPECT_FLOAT_EQ (reader.getInfo().xResolution, 300.0f);
 

@@ -2,6 +2,7 @@
 #include "framework_changes/ImageFormats.h"
 #include "image/Base64Text.h"
 #include "image/ImageSerialisation.h"
+#include "image/PictureMemory.h"
 #include "image/RawPictureFile.h"
 #include "image/SafeXml.h"
 #include "image/SxPropertySet.h"
@@ -337,9 +338,9 @@ TEST (PropertySetImageForm, SidesAreCheckedBeforeAllocating)
     EXPECT_EQ (picture->getPixel (299, 199), SxRgbaPixel (0x80, 0x80, 0x80, 0x80));
 
     // On a machine whose memory cannot take the picture on its whole way, it is refused.
-    setPhysicalMemoryForPictures ((uint64_t) (300 * 200 - 1) * bytesPerPixelOpened);
+    setUsableMemoryForPictures (estimateRenderPeakBytes (300, 200) - 1);
     PicturePtr refused (SxImageRgbaBytes::createFromPropertySet (uniform, "K", false));
-    setPhysicalMemoryForPictures (0);
+    setUsableMemoryForPictures (0);
     EXPECT_EQ (refused, nullptr);
 }
 

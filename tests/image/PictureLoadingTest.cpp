@@ -1,5 +1,6 @@
 #include "image/PictureLoading.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/PictureMemory.h"
 #include "support/ImageFixtures.h"
 #include "support/TempHome.h"
 
@@ -7,7 +8,13 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <condition_variable>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace corvane;
 using corvane::test::ExifBuilder;
@@ -184,9 +191,9 @@ juce::Image noisy (int width, int height)
 // Stands in a machine with this much memory for one test.
 struct MemoryStandIn
 {
-    explicit MemoryStandIn (uint64_t bytes) { setPhysicalMemoryForPictures (bytes); }
-    ~MemoryStandIn() { setPhysicalMemoryForPictures (0); }
-    void set (uint64_t bytes) { setPhysicalMemoryForPictures (bytes); }
+    explicit MemoryStandIn (uint64_t bytes) { setUsableMemoryForPictures (bytes); }
+    ~MemoryStandIn() { setUsableMemoryForPictures (0); }
+    void set (uint64_t bytes) { setUsableMemoryForPictures (bytes); }
 };
 // A file made of the given bytes, and whether it should open.
 struct FileCase
@@ -314,10 +321,10 @@ TEST (PictureLoading, PicturesBeyondTheMemoryAreRefusedFromTheirHeaders)
         SCOPED_TRACE (c.fileName);
         const auto file = folder.file (c.fileName);
         c.write (file);
-        const auto pixels = (uint64_t) c.width * (uint64_t) c.height;
+        const auto needed = estimateRenderPeakBytes (c.width, c.height);
 
-        // One pixel short of the memory the whole road needs: refused, with its sides.
-        memory.set ((pixels - 1) * bytesPerPixelOpened);
+        // One byte short of the memory the whole road needs: refused, with its sides.
+        memory.set (needed - 1);
         LoadedPictureInfo refused;
         Retained<SxImageRgbaBytes> none (loadImageFile (file, &refused));
         EXPECT_EQ (none, nullptr);
@@ -325,19 +332,18 @@ TEST (PictureLoading, PicturesBeyondTheMemoryAreRefusedFromTheirHeaders)
         EXPECT_EQ (refused.failure.width, c.width);
         EXPECT_EQ (refused.failure.height, c.height);
 
-        memory.set (pixels * bytesPerPixelOpened);
+        memory.set (needed);
         LoadedPictureInfo loaded;
         Retained<SxImageRgbaBytes> picture (loadImageFile (file, &loaded));
         ASSERT_NE (picture, nullptr);
         EXPECT_EQ (loaded.failure.kind, DecodeFailure::Kind::none);
     }
 
-    // However large the machine, the absolute cap holds; the real machine gets some.
+    // However large the machine, the absolute caps hold.
     memory.set (uint64_t (1) << 50);
-    EXPECT_EQ (maxOpenablePixels(), maxDecodedPixels);
-    memory.set (0);
-    EXPECT_GT (maxOpenablePixels(), 0);
-    EXPECT_LE (maxOpenablePixels(), maxDecodedPixels);
+    EXPECT_TRUE (isOpenableImageSize (maxDecodedSide, maxDecodedPixels / maxDecodedSide));
+    EXPECT_FALSE (isOpenableImageSize (maxDecodedSide, maxDecodedPixels / maxDecodedSide + 1));
+    EXPECT_FALSE (isOpenableImageSize (maxDecodedSide + 1, 1));
 }
 
 TEST (PictureLoading, FilesThatEndEarlyAreFailuresNotGreyPictures)
@@ -589,6 +595,10 @@ TEST (PictureLoading, CraftedFilesGiveNullOrLoadUnturned)
         { "TIFF with zero width", "zero.tif", craftedTiff (0, 10), false },
         { "TIFF sides beyond the cap", "huge.tif", craftedTiff (70000, 70000), false },
         { "TIFF claiming 4098 x 65281 pixels in a few bytes", "tiny.tif", craftedTiff (4098, 65281), false },
+        { "ZRA of 16 bytes claiming 12000 x 8000", "short.zra", test::rawClaimingSides (12000, 8000), false },
+        { "GIF of 35 bytes claiming 16000 x 16000", "bomb.gif", test::gifClaimingSides (16000, 16000), false },
+        { "PNG with a text chunk claiming 2 GB", "text.png", test::pngWithHugeTextChunk(), false },
+        { "JPEG of 757 bytes claiming 16000 x 16000", "bomb.jpg", test::jpegClaimingSides (16000, 16000, 757), false },
         { "not a TIFF at all", "text.tiff", juce::MemoryBlock ("hello world", 11), false },
         { "ZRA with huge sides", "huge.zra", hugeRaw.getMemoryBlock(), false },
         { "PNG with huge sides", "huge.png", hugePng.getMemoryBlock(), false },
@@ -617,6 +627,82 @@ TEST (PictureLoading, CraftedFilesGiveNullOrLoadUnturned)
     }
 
     EXPECT_EQ (loadImageFile (folder.file ("missing.jpg")), nullptr);
+}
+
+// A fax scan of two lines on a blank page compresses far beyond any photograph;
+// what decides is the picture's own memory, and 5000 x 5000 fits.
+TEST (PictureLoading, ASparseGroup4FaxTiffOpens)
+{
+    TempFolder folder;
+    const auto file = folder.file ("fax.tif");
+    {
+        TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+        ASSERT_NE (tif, nullptr);
+        TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, 5000u);
+        TIFFSetField (tif, TIFFTAG_IMAGELENGTH, 5000u);
+        TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 1);
+        TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
+        TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField (tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, 5000u);
+        std::vector<uint8_t> blank (625, 0), black (625, 0xff);
+        for (uint32_t y = 0; y < 5000; ++y)
+            ASSERT_EQ (TIFFWriteScanline (tif, y == 1000 || y == 4000 ? black.data() : blank.data(), y, 0), 1);
+        TIFFClose (tif);
+    }
+    EXPECT_LT (file.getSize(), 2000);
+
+    LoadedPictureInfo info;
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ (picture->getWidth(), 5000);
+    EXPECT_EQ (picture->getHeight(), 5000);
+    EXPECT_EQ (picture->getPixel (2500, 1000), SxRgbaPixel (255, 0, 0, 0));
+    EXPECT_EQ (picture->getPixel (4999, 4000), SxRgbaPixel (255, 0, 0, 0));
+    EXPECT_EQ (picture->getPixel (2500, 1001), SxRgbaPixel (255, 255, 255, 255));
+}
+
+// A pipe or a device is not a picture file, and opening one would wait for its
+// other end: they are refused at once, whatever their names.
+TEST (PictureLoading, OnlyRegularFilesAreOpened)
+{
+    TempFolder folder;
+    for (const auto* name : { "pipe.jpg", "pipe.tif" })
+    {
+        const auto path = folder.file (name).getFullPathName().toStdString();
+        ASSERT_EQ (mkfifo (path.c_str(), 0600), 0);
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread reader ([&]
+                        {
+                            for (const auto* name : { "pipe.jpg", "pipe.tif" })
+                            {
+                                LoadedPictureInfo info;
+                                EXPECT_EQ (Retained<SxImageRgbaBytes> (loadImageFile (folder.file (name), &info)), nullptr) << name;
+                                EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::none) << name;
+                                EXPECT_EQ (peekJpegFrame (folder.file (name)).size, juce::Point<int>()) << name;
+                            }
+                            EXPECT_EQ (Retained<SxImageRgbaBytes> (loadImageFile (juce::File ("/dev/zero"))), nullptr);
+                            const std::lock_guard<std::mutex> held (lock);
+                            done = true;
+                            changed.notify_all(); });
+
+    bool finished = false;
+    {
+        std::unique_lock<std::mutex> held (lock);
+        finished = changed.wait_for (held, std::chrono::milliseconds (test::hangGuardMs), [&]
+                                     { return done; });
+    }
+
+    // A reader stuck in open() is let go by a writer, so the test ends either way.
+    for (const auto* name : { "pipe.jpg", "pipe.tif" })
+        if (! finished)
+            ::close (::open (folder.file (name).getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+    reader.join();
+    EXPECT_TRUE (finished);
 }
 
 TEST (PictureLoading, FitRectInRect)

@@ -64,3 +64,36 @@ TEST (PlistDocument, FindsTheDictionaryAndReadsBools)
         EXPECT_EQ (doc.getBool ("f"), c.flag) << c.xml;
     }
 }
+
+// Values come back byte for byte after a save, whatever line breaks they hold: a CR
+// the reader keeps from CDATA must not turn into a line break on the way (found by
+// the fuzzer with the document below).
+TEST (PlistDocument, ValuesSurviveASaveAndReloadByteForByte)
+{
+    corvane::test::TempFolder folder;
+    const auto path = folder.file ("doc.plist");
+
+    SxPlistDocument cdata;
+    ASSERT_TRUE (cdata.loadFromText ("<dict><e/><t><![CDATA[\r]]></></>"));
+    ASSERT_EQ (cdata.getStringAt (0), "\r");
+
+    SxPlistDocument written;
+    for (const auto* value : { "\r", "a\r\nb", "\n\r\r\n", " ", "tab\tend", "x\r" })
+        written.setString (value, value);
+
+    for (auto* document : { &cdata, &written })
+    {
+        ASSERT_TRUE (document->saveToFile (path));
+        SxPlistDocument read;
+        ASSERT_TRUE (read.loadFromFile (path));
+        ASSERT_EQ (read.getNumPairs(), document->getNumPairs());
+        for (int i = 0; i < read.getNumPairs(); ++i)
+            EXPECT_EQ (read.getStringAt (i), document->getStringAt (i)) << i;
+    }
+
+    // Lines still end in CR LF; the texts' own CRs, and texts of white space alone, are
+    // written as references.
+    const auto text = path.loadFileAsString();
+    EXPECT_TRUE (text.contains ("<string>a&#13;\nb</string>\r\n"));
+    EXPECT_TRUE (text.contains ("<string>&#32;</string>\r\n"));
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -247,6 +248,35 @@ TEST_F (SingleInstanceTest, OversizedOrInvalidMessagesAreRefused)
     ASSERT_TRUE (waitForLines (1));
     test::runMessageLoopFor (50);
     EXPECT_EQ (received, juce::StringArray ("still listening"));
+}
+
+// Another program of ours may hold connections open without a word: a second start
+// still gets through within its usual time.
+TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
+{
+    platform::SingleInstance primary (productFolder);
+    ASSERT_EQ (primary.acquire(), Role::primary);
+    primary.startListening (collect());
+
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, primary.getSocketFile().getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i)
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+        idle.push_back (fd);
+    }
+
+    platform::SingleInstance secondary (productFolder);
+    EXPECT_TRUE (secondary.sendToPrimary ("/tmp/photo.jpg", 5000)); // served one by one, the idle ones took 40 s
+    ASSERT_TRUE (waitForLines (1));
+    EXPECT_EQ (received[0], "/tmp/photo.jpg");
+
+    for (int fd : idle)
+        ::close (fd);
 }
 
 TEST_F (SingleInstanceTest, DestructionStopsListeningAndDropsQueuedLines)

@@ -387,6 +387,24 @@ TEST_F (StripFixture, NothingEditsWithoutAPictureAndDragsDoNotClick)
     EXPECT_TRUE (owner.chosen.isEmpty());
 }
 
+TEST_F (StripFixture, AnOpenHoverCardShowsTheThumbnailRenderedMeanwhile)
+{
+    writePresets ({ "A.pre" });
+    build();
+    auto& a = button ("A");
+    window.move (a, { 10, 10 }, 1000);
+    ASSERT_NE (a.hoverCard, nullptr);
+    auto* picture = dynamic_cast<juce::ImageComponent*> (a.hoverCard->getChildComponent (1));
+    ASSERT_NE (picture, nullptr);
+
+    SxImageRgbaBytes preview (30, 20);
+    strip->addRenderedPreview (folder.getChildFile ("A.pre"), &preview);
+    ASSERT_EQ (a.getNormalImage().getWidth(), 30);
+    EXPECT_EQ (picture->getImage(), a.getNormalImage());
+
+    a.timerCallback (PresetImageListButton::hoverTimerId);
+}
+
 TEST_F (StripFixture, HoverCardShowsOnePreviewAtATime)
 {
     writePresets ({ "A.pre", "B.pre" });

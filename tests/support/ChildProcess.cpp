@@ -13,7 +13,7 @@ extern char** environ;
 
 namespace corvane::test
 {
-ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder)
+ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder)
     : stdoutFile (outputFolder.getNonexistentChildFile ("stdout", ".txt")),
       stderrFile (outputFolder.getNonexistentChildFile ("stderr", ".txt"))
 {
@@ -22,6 +22,8 @@ ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 1, stdoutFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen (&actions, 2, stderrFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (workingFolder != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
 
     std::vector<std::string> storage;
     for (auto& a : arguments)

@@ -11,7 +11,8 @@ namespace corvane::test
 class ChildProcess
 {
 public:
-    ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder);
+    // Runs in workingFolder when one is given, else in the test's current folder.
+    ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder = {});
     ~ChildProcess();
 
     bool isRunning();

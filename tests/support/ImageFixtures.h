@@ -2,6 +2,9 @@
 
 #include "framework_changes/ImageFormats.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -192,6 +195,139 @@ inline std::vector<JpegMarker> listJpegMarkers (const juce::MemoryBlock& file)
         pos += 2 + length;
     }
     return result;
+}
+
+// Files that claim far larger pictures than their bytes hold, the kind an attacker
+// or a damaged disk leaves: each should be refused at once, before its picture is
+// allocated.
+//
+// A baseline JPEG whose frame header claims these sides, its data cut and padded to
+// the given length (a small real picture's header and tables, then zero bytes).
+inline juce::MemoryBlock jpegClaimingSides (int width, int height, size_t totalBytes)
+{
+    auto bytes = encodeJpeg (makeQuadrants (16, 16));
+    auto* p = static_cast<uint8_t*> (bytes.getData());
+    for (size_t at = 2; at + 9 < bytes.getSize(); ++at)
+        if (p[at] == 0xff && p[at + 1] == 0xc0)
+        {
+            p[at + 5] = (uint8_t) (height >> 8);
+            p[at + 6] = (uint8_t) height;
+            p[at + 7] = (uint8_t) (width >> 8);
+            p[at + 8] = (uint8_t) width;
+            break;
+        }
+    bytes.setSize (totalBytes - 2, true);
+    const uint8_t end[] = { 0xff, 0xd9 };
+    bytes.append (end, 2);
+    return bytes;
+}
+
+// "ZRA", the sides and has-alpha, then a single byte of pixels.
+inline juce::MemoryBlock rawClaimingSides (int32_t width, int32_t height)
+{
+    juce::MemoryOutputStream out;
+    out.write ("ZRA", 3);
+    out.writeInt (width);
+    out.writeInt (height);
+    out.writeInt (1);
+    out.writeByte (1);
+    return out.getMemoryBlock();
+}
+
+// 35 bytes: a GIF whose one picture claims these sides, with one block of data.
+inline juce::MemoryBlock gifClaimingSides (uint16_t width, uint16_t height)
+{
+    juce::MemoryOutputStream out;
+    out.write ("GIF89a", 6);
+    out.writeShort ((short) width);
+    out.writeShort ((short) height);
+    const uint8_t screen[] = { 0, 0, 0, ',', 0, 0, 0, 0 };
+    out.write (screen, sizeof (screen));
+    out.writeShort ((short) width);
+    out.writeShort ((short) height);
+    const uint8_t rest[] = { 0x80, 0, 0, 0, 0xff, 0xff, 0xff, 2, 2, 0x44, 1, 0, ';' };
+    out.write (rest, sizeof (rest));
+    return out.getMemoryBlock();
+}
+
+// A whole GIF of these sides: every pixel's palette index is (x + y) % 4, coded as
+// plain literals with a clear code before the code size would grow.
+inline juce::MemoryBlock gifOfSize (uint16_t width, uint16_t height)
+{
+    juce::MemoryOutputStream out;
+    out.write ("GIF89a", 6);
+    out.writeShort ((short) width);
+    out.writeShort ((short) height);
+    const uint8_t screen[] = { 0xf1, 0, 0 }; // a global palette of four colours
+    out.write (screen, sizeof (screen));
+    const uint8_t palette[] = { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
+    out.write (palette, sizeof (palette));
+    const uint8_t descriptor[] = { ',', 0, 0, 0, 0 };
+    out.write (descriptor, sizeof (descriptor));
+    out.writeShort ((short) width);
+    out.writeShort ((short) height);
+    const uint8_t packing[] = { 0, 2 }; // not interlaced; first code size 2 (3-bit codes)
+    out.write (packing, sizeof (packing));
+
+    std::vector<uint8_t> data;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&] (uint32_t code)
+    {
+        bits |= code << count;
+        for (count += 3; count >= 8; count -= 8, bits >>= 8)
+            data.push_back ((uint8_t) bits);
+    };
+    put (4); // clear
+    int sinceClear = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            // The third literal would fill the table to 8 codes and widen the codes:
+            // clear before it.
+            if (sinceClear == 2)
+            {
+                put (4);
+                sinceClear = 0;
+            }
+            put ((uint32_t) ((x + y) % 4));
+            ++sinceClear;
+        }
+    put (5); // end
+    if (count > 0)
+        data.push_back ((uint8_t) bits);
+
+    for (size_t at = 0; at < data.size(); at += 255)
+    {
+        const auto length = std::min<size_t> (255, data.size() - at);
+        out.writeByte ((char) length);
+        out.write (data.data() + at, length);
+    }
+    out.writeByte (0);
+    out.writeByte (';');
+    return out.getMemoryBlock();
+}
+
+// A small PNG whose text chunk after the header claims 0x7ffffff0 bytes; the file
+// is 2700 bytes long.
+inline juce::MemoryBlock pngWithHugeTextChunk()
+{
+    juce::Image image (juce::Image::RGB, 32, 32, true);
+    juce::MemoryOutputStream png;
+    corvane::PNGImageFormat().writeImageToStream (image, png);
+    juce::MemoryBlock bytes (png.getData(), 33); // signature and header chunk
+    const uint8_t chunk[] = { 0x7f, 0xff, 0xff, 0xf0, 't', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0 };
+    bytes.append (chunk, sizeof (chunk));
+    bytes.setSize (2700, true);
+    return bytes;
+}
+
+// The most resident memory this process has had, in bytes.
+inline uint64_t residentPeakBytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (uint64_t) usage.ru_maxrss * 1024;
 }
 
 } // namespace corvane::test

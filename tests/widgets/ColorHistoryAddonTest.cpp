@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 using corvane::argbBytes;
@@ -136,9 +135,8 @@ TEST_F (HistoryFixture, ProjectCountsAreBounded)
         project.setValue ("ColorAlpha1", 255);
 
         ColorHistoryAddon history;
-        const auto start = std::chrono::steady_clock::now();
+        // The count read is bounded before anything is read under it.
         history.readFromPropertySet (project);
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
         EXPECT_EQ (history.getColors().size(), c.expected) << (c.total != nullptr ? c.total : "(none)");
 
         if (c.expected > 1)

@@ -33,7 +33,12 @@ struct GrainFixture : ::testing::Test
         effectPanel.setComponentID ("effectControlComponent");
         effectPanel.setBounds (544, 40, 256, 480);
         host.panelParent = &effectPanel;
+        buildRow();
+    }
 
+    void buildRow()
+    {
+        delete row;
         row = new SxLabelImageListSlider ("grainImageListSlider", nullptr, "Grain Strength", "Corvane_Thumbnail_Grains", "Grain", false, false, "0, 0, left + parent.width, top + parent.height", true, true, false);
         effectPanel.addAndMakeVisible (row);
         row->setBounds (0, 100, 256, 60);
@@ -100,6 +105,46 @@ TEST_F (GrainFixture, ListsThePacksThumbnailsInThreeColumns)
     EXPECT_EQ (list->mainButton->getName(), "ImageButtonClosed");
     EXPECT_TRUE (list->mainButton->getNormalImage().isValid()); // the first grain
     EXPECT_EQ (list->slideComponent->getParentComponent(), nullptr);
+}
+
+TEST_F (GrainFixture, ThumbnailsNumbersAndCloseFitThePanelAsItIsSeen)
+{
+    // Without a panel parent (the main component's case) the panel is first laid out
+    // against the whole main component, yet it is seen 256 pixels wide.
+    for (auto* parent : { &effectPanel, static_cast<juce::Component*> (nullptr) })
+    {
+        SCOPED_TRACE (parent != nullptr ? "panel parent" : "no panel parent");
+        host.panelParent = parent;
+        buildRow();
+        openList (1000);
+
+        const auto view = list->scroller->getViewArea();
+        ASSERT_EQ (view.getWidth(), 254);
+        EXPECT_EQ (list->tileSize, 67);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            auto* tile = list->tiles[i];
+            EXPECT_LE (tile->getRight(), view.getRight()) << i;
+            // The numbered circle and its label sit whole on the middle of the thumbnail.
+            for (auto* badge : tile->getChildren())
+            {
+                EXPECT_TRUE (tile->getLocalBounds().contains (badge->getBounds())) << i;
+                EXPECT_LE (badge->getBounds().getCentre().getDistanceFrom (tile->getLocalBounds().getCentre()), 1.5f) << i;
+            }
+        }
+
+        // The caption stays on the middle of the Close button sized after it was made.
+        auto* close = list->cancelButton;
+        ASSERT_EQ (close->getNumChildComponents(), 1);
+        auto* caption = dynamic_cast<juce::Label*> (close->getChildComponent (0));
+        ASSERT_NE (caption, nullptr);
+        EXPECT_EQ (caption->getText(), "Close");
+        EXPECT_LE (caption->getBounds().getCentre().getDistanceFrom (close->getLocalBounds().getCentre()), 1.5f);
+
+        list->closeList();
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return list->slideComponent->getParentComponent() == nullptr; }));
+    }
 }
 
 TEST_F (GrainFixture, APickIsReportedAndTheListSlidesAway)

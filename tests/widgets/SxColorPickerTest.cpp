@@ -4,6 +4,7 @@
 #include "widgets/SxCheckbox.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxPreferenceComponent.h"
+#include "widgets/SxSliderLookAndFeel.h"
 #include "widgets/SxSliderRows.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,40 @@ TEST_F (ChipFixture, RowShowsTheModelAndLaysOutItsChip)
     EXPECT_EQ (row->label->getText(), "Tone Color");
     EXPECT_EQ (row->picker->colour, juce::Colour (200, 160, 100));
     EXPECT_DOUBLE_EQ (row->slider->getValue(), 0.3);
+}
+
+TEST (SxColorSelector, TheComponentNamesAreReadableOnTheBubble)
+{
+    // Painted as the chip's call-out shows it: with the sliders' look, over the
+    // bubble's dark fill.
+    SxColorSelector selector;
+    selector.setLookAndFeel (corvane::getSharedSliderLookAndFeel());
+    selector.setSize (300, 300);
+    juce::Image image (juce::Image::RGB, 300, 300, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (58, 58, 58));
+        selector.paintEntireComponent (g, false);
+    }
+
+    for (auto* slider : selector.getComponentSliders())
+    {
+        if (! slider->isVisible())
+            continue;
+        SCOPED_TRACE (slider->getName().toStdString());
+        // "Red:" and the others are drawn right-aligned before their slider.
+        float darkest = 1.0f, brightest = 0.0f;
+        for (int y = slider->getY(); y < slider->getBottom(); ++y)
+            for (int x = 0; x < slider->getX() - 8; ++x)
+            {
+                const auto b = image.getPixelAt (x, y).getBrightness();
+                darkest = juce::jmin (darkest, b);
+                brightest = juce::jmax (brightest, b);
+            }
+        EXPECT_LT (darkest, 0.3f) << "background";
+        EXPECT_GT (brightest, 0.8f) << "caption";
+    }
+    selector.setLookAndFeel (nullptr);
 }
 
 TEST_F (ChipFixture, SelectorChangesReachTheModelLiveWhileTheCallOutIsOpen)
@@ -270,7 +305,26 @@ TEST_F (PreferencesFixture, FreshProfileDefaultsAndLayout)
     EXPECT_EQ (p.useImageLocationBox->getBounds(), juce::Rectangle<int> (25, 55, 180, 15));
     EXPECT_EQ (p.lastSavedLocationBox->getBounds(), juce::Rectangle<int> (25, 73, 180, 15));
     EXPECT_EQ (p.showTooltipsBox->getBounds(), juce::Rectangle<int> (25, 100, 180, 15));
-    EXPECT_EQ (p.colourRow->getBounds(), juce::Rectangle<int> (170, 52, 120, 35));
+    // The row keeps its chip where it was placed and grows to the left for its caption.
+    EXPECT_EQ (p.colourRow->getRight(), 290);
+    EXPECT_EQ (p.colourRow->getY(), 52);
+    EXPECT_EQ (p.colourRow->getHeight(), 35);
+    EXPECT_GE (p.colourRow->getWidth(), 120);
+    {
+        // The caption as painted: whole, so nothing bright on the row's first columns.
+        juce::Image image (juce::Image::RGB, p.colourRow->getWidth(), p.colourRow->getHeight(), true);
+        juce::Graphics g (image);
+        p.colourRow->paintEntireComponent (g, false);
+        int firstBright = -1;
+        for (int x = 0; x < image.getWidth() - 30 && firstBright < 0; ++x)
+            for (int y = 0; y < 23; ++y)
+                if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                {
+                    firstBright = x;
+                    break;
+                }
+        EXPECT_GE (firstBright, 2) << "the caption is cut at the row's edge";
+    }
 
     juce::Component* rebuild = nullptr;
     juce::Component* done = nullptr;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using corvane::test::runMessageLoopFor;
 using corvane::test::runMessageLoopUntil;
 using corvane::test::TestWindow;
@@ -32,7 +34,7 @@ struct NameRecorder : SxNamingDialogCallback
 {
     juce::StringArray names;
     juce::StringArray dialogs;
-    void nameEntered (juce::String name, SxNamingDialog* dialog) override
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override
     {
         names.add (name);
         dialogs.add (dialog->getName());
@@ -222,16 +224,21 @@ TEST_F (DialogFixture, AlertSlidesInWithItsTextsAndGoesAfterOk)
 
 TEST_F (DialogFixture, PluginAlertReportsTheChosenButton)
 {
+    struct Timer
+    {
+        int id, interval;
+    };
     struct Case
     {
         const char* button;
         const char* reported;
         bool deleted;
+        std::vector<Timer> timers; // in the order they fire
     };
 
-    for (auto c : { Case { "pluginQuitAlertApplyButton", "pluginQuitAlertApplyButton", false },
-                    Case { "pluginQuitAlertQuitButton", "pluginQuitAlertQuitButton", false },
-                    Case { "pluginQuitAlertCancelButton", "quitAlert", true } })
+    for (const auto& c : { Case { "pluginQuitAlertApplyButton", "pluginQuitAlertApplyButton", false, {} },
+                           Case { "pluginQuitAlertQuitButton", "pluginQuitAlertQuitButton", false, { { 20, 300 } } },
+                           Case { "pluginQuitAlertCancelButton", "quitAlert", true, { { 2, 300 }, { 3, 600 } } } })
     {
         AlertReceiver receiver;
         auto* alert = new SxPluginAlertComponent ("quitAlert", "Quit?", "Apply the effect before quitting?", &receiver);
@@ -249,7 +256,14 @@ TEST_F (DialogFixture, PluginAlertReportsTheChosenButton)
         const bool immediate = juce::String (c.button) == "pluginQuitAlertApplyButton";
         EXPECT_EQ (receiver.sources.size(), immediate ? 1 : 0);
 
-        runMessageLoopFor (700);
+        // The schedule is read off the timers, which are fired here in its order.
+        for (const auto& timer : c.timers)
+        {
+            ASSERT_NE (alive, nullptr) << c.button;
+            ASSERT_TRUE (alert->isTimerRunning (timer.id)) << c.button;
+            EXPECT_EQ (alert->getTimerInterval (timer.id), timer.interval) << c.button;
+            alert->timerCallback (timer.id);
+        }
         EXPECT_EQ (receiver.sources, juce::StringArray (c.reported)) << c.button;
         EXPECT_EQ (alive == nullptr, c.deleted) << c.button;
         delete alive.getComponent(); // Apply and Quit leave it for the receiver

@@ -23,9 +23,9 @@ struct SegmentFixture : ::testing::Test
         controller->segmentWidth = segmentWidth;
         for (auto& t : titles)
             controller->addSegment (t);
+        // Sized before it is built, as the crop panel does: the build lays the row out.
         controller->buildSegments();
         controller->callback = &log;
-        controller->resized();
     }
 
     juce::Rectangle<int> scrollerInController() const

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 #include "widgets/SxColorComponent.h"
+#include "widgets/SxImageComponents.h"
 #include "widgets/SxInputCloseComponent.h"
 #include "widgets/SxLabel.h"
 #include "widgets/SxRoundedComponent.h"
@@ -232,4 +233,38 @@ TEST (SxLabel, TextWidth)
     EXPECT_GT (word.getTextWidth(), 5);
     EXPECT_GT (padded.getTextWidth(), word.getTextWidth());
     EXPECT_GT (longer.getTextWidth(), padded.getTextWidth());
+}
+
+TEST (SxMainMenuButton, ADisabledButtonShowsItsIconDimmed)
+{
+    juce::Image icon (juce::Image::ARGB, 40, 40, true);
+    icon.clear (icon.getBounds(), juce::Colours::white);
+
+    juce::Component bar;
+    auto* button = new SxMainMenuButton ("cropButton", icon, "tip");
+    bar.addAndMakeVisible (button);
+    bar.setSize (button->getWidth(), button->getHeight());
+
+    // The icon's middle as painted over the dark bar.
+    const auto iconBrightness = [&]
+    {
+        juce::Image image (juce::Image::RGB, bar.getWidth(), bar.getHeight(), true);
+        juce::Graphics g (image);
+        bar.paintEntireComponent (g, false);
+        return image.getPixelAt (button->getWidth() / 2, button->getHeight() / 2).getBrightness();
+    };
+
+    EXPECT_GT (iconBrightness(), 0.95f);
+
+    // Disabled itself or with its bar, as the main controls are.
+    button->setEnabled (false);
+    EXPECT_NEAR (iconBrightness(), SxMainMenuButton::disabledIconAlpha, 0.05f);
+    button->setEnabled (true);
+    EXPECT_GT (iconBrightness(), 0.95f);
+    bar.setEnabled (false);
+    EXPECT_NEAR (iconBrightness(), SxMainMenuButton::disabledIconAlpha, 0.05f);
+    bar.setEnabled (true);
+    EXPECT_GT (iconBrightness(), 0.95f);
+
+    delete button;
 }

@@ -21,6 +21,84 @@ def png(width, height, colour_type, pixel):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
+def png_noise(width, height, seed):
+    """An RGBA PNG of noise with a text chunk: a larger seed that deflate cannot shrink."""
+    state = seed
+    rows = b""
+    for _ in range(height):
+        row = bytearray(b"\0")
+        for _ in range(width * 4):
+            state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+            row.append(state >> 23)
+        rows += bytes(row)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"tEXt", b"Comment\0seed")
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def png_huge_text():
+    """2700 bytes: a header chunk, then a text chunk claiming 0x7ffffff0 bytes."""
+    start = png(32, 32, 2, (0, 0, 0))[:33]
+    out = start + struct.pack(">I", 0x7FFFFFF0) + b"tEXtComment\0"
+    return out + bytes(2700 - len(out))
+
+
+def gif(width, height):
+    """Palette index (x + y) % 4 at every pixel, coded as plain 3-bit literals with a
+    clear code before the table would widen the codes."""
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF1, 0, 0)
+    out += bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02"
+    codes = [4]
+    for y in range(height):
+        for x in range(width):
+            if len(codes) % 3 == 0:
+                codes.append(4)
+            codes.append((x + y) % 4)
+    codes.append(5)
+    bits = "".join(format(c, "03b")[::-1] for c in codes)
+    bits += "0" * (-len(bits) % 8)
+    data = bytes(int(bits[i:i + 8][::-1], 2) for i in range(0, len(bits), 8))
+    for at in range(0, len(data), 255):
+        out += bytes([len(data[at:at + 255])]) + data[at:at + 255]
+    return out + b"\0;"
+
+
+def gif_claiming(width, height):
+    """35 bytes: one block of data for a picture of these sides."""
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0, 0, 0)
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0x80) + bytes(3) + b"\xff\xff\xff"
+    return out + b"\x02\x02\x44\x01\x00;"
+
+
+def zra(width, height, alpha):
+    stride = width * 4 if alpha else (width * 3 + 3) & ~3
+    pixels = bytes((i * 37 + i // 7) & 0xFF for i in range(stride * height))
+    return b"ZRA" + struct.pack("<iii", width, height, 1 if alpha else 0) + pixels
+
+
+def bmp(width, height):
+    """24-bit, bottom-up: no format of the list reads it."""
+    stride = (width * 3 + 3) & ~3
+    pixels = bytes((i * 11) & 0xFF for i in range(stride * height))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(pixels), 0, 0, 14 + len(header)) + header + pixels
+
+
+def jpeg_claiming(width, height, size):
+    """A small JPEG's header and tables with the frame header's sides changed, its data
+    padded with zeros to the given length."""
+    out = bytearray(jpeg(8, 8))
+    at = out.index(b"\xff\xc0")
+    out[at + 5:at + 9] = struct.pack(">HH", height, width)
+    out = bytes(out[:-2])
+    return out + bytes(size - len(out) - 2) + b"\xff\xd9"
+
+
 def exif_segment(orientation):
     # Big-endian TIFF data with one directory entry: Orientation (SHORT).
     tiff = b"MM\0*" + struct.pack(">I", 8) + struct.pack(">H", 1)
@@ -138,6 +216,74 @@ def xml_plist(pairs):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>%s</dict></plist>\n' % body).encode()
 
 
+def juce_base64(data):
+    """The framework's MemoryBlock text: the byte count, a full stop, then six bits a
+    character, lowest bits first."""
+    table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    bits = int.from_bytes(data, "little")
+    chars = (len(data) * 8 + 5) // 6
+    return "%d.%s" % (len(data), "".join(table[(bits >> (6 * i)) & 63] for i in range(chars)))
+
+
+def set_xml(pairs):
+    """A property set's XML document, as its values nest other sets."""
+    body = "".join("<key>%s</key><string>%s</string>" % (k, xml_escape(v)) for k, v in pairs)
+    return '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<plist><dict>%s</dict></plist>\r\n' % body
+
+
+def xml_escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def stored_picture(width, height, argb):
+    """A picture in a property set's compressed form: the sides, then A, R, G, B pixels."""
+    return juce_base64(zlib.compress(struct.pack("<ii", width, height) + bytes(argb) * (width * height)))
+
+
+def effect_settings(grain, spotlights):
+    pairs = [("grainStrength", grain), ("contrastStrength", "0.6"), ("toneColorRed", "200"), ("grainName", "grain1.png"),
+             ("visible", "1"), ("numberEllipses", str(len(spotlights)))]
+    for i, (x, y, rx, ry, turn) in enumerate(spotlights):
+        suffix = "" if i == 0 else str(i)
+        pairs += [("ellipseXValue" + suffix, x), ("ellipseYValue" + suffix, y), ("ellipseRadiusXValue" + suffix, rx),
+                  ("ellipseRadiusYValue" + suffix, ry), ("mOrientation" + suffix, turn)]
+    return pairs
+
+
+def image_store(rows, table="images"):
+    """An SQLite database of the image store's one table, its values scrambled."""
+    import sqlite3
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "store.db")
+        db = sqlite3.connect(path)
+        db.execute("CREATE TABLE %s(key TEXT PRIMARY KEY, value BLOB)" % table)
+        for key, value in rows:
+            db.execute("INSERT INTO %s(key, value) VALUES(?, ?)" % table, (key, bytes(b ^ 0x5B for b in value)))
+        db.commit()
+        db.close()
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def exchange_image(width, height, planes, mode=3, mask=None):
+    """The image exchange file a host writes: name, replay flag, a discarded block, the
+    record, the pixels and the mask bytes."""
+    def string(text):
+        data = text.encode() + b"\0"
+        return struct.pack("<i", len(data)) + data
+
+    def block(data):
+        return struct.pack("<i", len(data)) + data
+
+    sample = 2 if mode in (10, 11) else 1
+    row_bytes = width * planes * sample
+    pixels = bytes((x * 37 + y * 11 + p * 5) & 0xFF for y in range(height) for x in range(width) for p in range(planes * sample))
+    has_mask = 1 if mask is not None else 0
+    record = struct.pack("<14i", planes - 1, 0, 0, 0, width, height, mode, row_bytes, has_mask, 0, 0, width, height, width)
+    return string("Photo") + struct.pack("<i", 1) + block(b"ignored") + record + block(pixels) + block(mask or b"")
+
+
 def main(root):
     colours = [("red0", "12"), ("green0", "200"), ("blue0", "31"), ("alpha0", "255"), ("red1", "0")]
     main_settings = [("lastVersionNumber", "132613"), ("useImageLocation", "1"), ("ImagePath", "/home/u/a.jpg")]
@@ -173,17 +319,35 @@ def main(root):
             "rgb.tif": small_tiff,
             "grey.tif": tiff(2, 2, 1),
             "rgba.tif": tiff(2, 1, 4, extra_alpha=True),
+            "large.tif": tiff(40, 30, 3, resolution=150),
+            "empty.tif": b"",
         },
         "PictureFileFuzz": {
             "tif": b"\0" + small_tiff,
             "jpg_turned": b"\1" + jpeg(16, 8, orientation=6),
             "jpeg_mirrored": b"\4" + jpeg(8, 8, orientation=2),
             "png": b"\2" + png(3, 2, 6, (10, 20, 30, 128)),
+            "gif": b"\5" + gif(24, 16),
+            "bmp": b"\6" + bmp(8, 4),
+            "jpg_claiming_16000": b"\1" + jpeg_claiming(16000, 16000, 757),
         },
         "ImageFormatsFuzz": {
             "grey.png": png(2, 2, 0, (90,)),
             "rgb.png": png(3, 1, 2, (1, 2, 3)),
+            "noise.png": png_noise(48, 32, 7),
             "grey.jpg": jpeg(8, 8),
+            "large.jpg": jpeg(320, 240),
+            "small.gif": gif(3, 2),
+            "large.gif": gif(64, 48),
+            "rgb.zra": zra(7, 5, False),
+            "argb.zra": zra(24, 16, True),
+            "picture.bmp": bmp(16, 8),
+            # Files claiming more than they hold; each is refused at its header.
+            "claiming.zra": b"ZRA" + struct.pack("<iii", 12000, 8000, 1) + b"\1",
+            "claiming.gif": gif_claiming(16000, 16000),
+            "huge_text.png": png_huge_text(),
+            "claiming_16000.jpg": jpeg_claiming(16000, 16000, 757),
+            "claiming_60000.jpg": jpeg_claiming(60000, 60000, 757),
         },
         "ExifReaderFuzz": {
             "file.jpg": b"\2" + jpeg(8, 8, orientation=3),
@@ -201,7 +365,81 @@ def main(root):
             "binary": b"\0" + prop_binary([("a", "1"), ("b", "two")]),
             "xml": b"\1" + xml_plist([("a", "1"), ("b", "two")]),
         },
+        "LoadAheadFuzz": {
+            "photo.jpg": b"\0" + jpeg(16, 8),
+            "turned.jpg": b"\0" + jpeg(8, 16, orientation=6),
+            "large-and-cut.jpg": b"\0" + jpeg(2000, 1000)[:400],
+            # A few hundred bytes claiming sides whose buffers would take gigabytes.
+            "claiming-63535x62743.jpg": b"\0" + jpeg_claiming(63535, 62743, 342),
+            "claiming-20039x2048.jpg": b"\0" + jpeg_claiming(20039, 2048, 401),
+            "png": b"\3" + png(3, 2, 2, (10, 20, 30)),
+            "tif": b"\4" + small_tiff,
+        },
+        "LayerSetsFuzz": {
+            "stack": b"\0" + prop_binary([
+                ("LayerCount", "2"), ("SelectedLayer", "1"),
+                ("ClassName1", "BlackWhite"), ("SubLayerCount1", "0"),
+                ("EffectDictionary1", set_xml(effect_settings("0.5", [("500", "400", "120", "80", "0.3")]))),
+                ("ClassName2", "CorvaneInfrared"), ("SubLayerCount2", "1"),
+                ("EffectDictionary2", set_xml(effect_settings("0.1", []))),
+                ("SubLayerClassName2Sub0", "CorvaneBlackWhite"),
+                ("SubLayerEffectDictionary2Sub0", set_xml(effect_settings("0.9", []))),
+                ("ORIG_IMAGE_data", stored_picture(3, 2, (255, 200, 100, 50))),
+                ("doc_WidthDPI", "300"), ("doc_HeightDPI", "300")]),
+            "single.xml": b"\1" + xml_plist([
+                ("LayerCount", "1"), ("ClassName1", "CorvaneBlackWhite"),
+                ("EffectDictionary1", xml_escape(set_xml(effect_settings("2.5", [("1e40", "0", "1", "1", "0")]))))]),
+            "unknown-class": b"\0" + prop_binary([("LayerCount", "3"), ("ClassName1", "NoSuchLayer"), ("ClassName2", "BlackWhite"),
+                                                  ("EffectDictionary2", "<plist><dict>")]),
+        },
+        "PresetValuesFuzz": {
+            "text.pre": ('<?xml version="1.0" encoding="UTF-8"?>\n<plist><dict>%s</dict></plist>\n' % "".join(
+                "<key>%s</key><string>%s</string>" % kv for kv in effect_settings("0.5", [("500", "500", "100", "100", "0")]))).encode(),
+            "ver2.pre": b"VER2" + prop_binary(effect_settings("-3", []) + [("contrastStrength", "nan")]),
+        },
+        "ImageStoreFuzz": {
+            "database": b"\0" + image_store([("grain1", png(2, 2, 0, (128,))), ("broken", b"not a picture")]),
+            "empty-database": b"\0" + image_store([]),
+            "value.png": b"\1" + png(3, 2, 6, (10, 20, 30, 128)),
+            "value.jpg": b"\1" + jpeg(8, 8),
+        },
+        "HandOverServerFuzz": {
+            # connect, send a line, shut, step; an idle peer; a refused peer; time runs out
+            "handover": bytes([0, 0, 1, 0, 9]) + b"/tmp/a.jpg" + bytes([3, 0, 6, 0, 7, 0]),
+            "idle-and-refused": bytes([0, 0, 0x80, 0, 0, 0, 1, 2, 3, ord("x"), ord("y"), ord("z"), 3, 2, 6, 0, 5, 0, 200, 6, 0, 7, 2]),
+            "too-long": bytes([0, 0, 2, 0, 140, 3, 0, 6, 0, 6, 0, 7, 0]),
+        },
+        "NotificationFeedFuzz": {
+            "feed": b"\0" + xml_plist([("notificationID", "n42"), ("imageURL", "https://zendriworks.example/n.png"),
+                                      ("navigateToURL", "https://zendriworks.example/offer"), ("blacklist", "Trial, Demo")]),
+            "unsafe-feed": b"\0" + xml_plist([("notificationID", "../../x"), ("imageURL", "file:///etc/passwd"),
+                                             ("navigateToURL", "javascript:alert(1)"), ("notificationURL", "https://other.example/")]),
+        },
+        "PaletteFuzz": {},
+        "HostActionFuzz": {
+            "action": b"\0" + xml_plist([("EffectName", "Infrared")] + effect_settings("0.4", [])),
+            "stack-action": b"\0" + xml_plist([("EffectName", "Black & White"), ("LayerCount", "1"), ("ClassName1", "BlackWhite"),
+                                              ("EffectDictionary1", xml_escape(set_xml(effect_settings("0.2", []))))]),
+            "image-rgb": b"\1" + exchange_image(3, 2, 3),
+            "image-five-planes": b"\1" + exchange_image(2, 2, 5),
+            "image-grey16-mask": b"\1" + exchange_image(2, 3, 1, mode=10, mask=bytes(6)),
+        },
     }
+
+    kept = xml_plist([("notificationID", "r"), ("navigateToURL", "https://zendriworks.example/r")])
+    picture = png(4, 4, 2, (200, 10, 10))
+    dismissed = xml_plist([("old", "1")])
+    corpus["NotificationFeedFuzz"]["kept"] = b"\1" + struct.pack(">HH", len(kept), len(picture)) + kept + picture + dismissed
+    corpus["NotificationFeedFuzz"]["kept-damaged-list"] = b"\1" + struct.pack(">HH", len(kept), 0) + kept + b"<plist><dict>"
+
+    palette = xml_plist([("totalColors", "3")] + [("Color%s%d" % (c, i), str(40 * i + 10)) for i in range(3)
+                                                   for c in ("Alpha", "Red", "Green", "Blue")])
+    corpus["PaletteFuzz"]["palette"] = struct.pack(">H", len(palette)) + palette + jpeg(16, 16)
+    corpus["PaletteFuzz"]["missing-channels"] = struct.pack(">H", 40) + xml_plist([("totalColors", "2000")])[:40] + png(2, 2, 0, (9,))
+
+    corpus["SettingsFileFuzz"]["writer-pairs"] = b"\2" + b"\0".join([
+        b"ImagePath", "/home/u/caf\u00e9 \"quoted\" & <angled>.jpg".encode(), b"layer", b"<p a='1'>t<b/></p>",
+        b"lines", b"one\r\ntwo\tthree", b"control", b"a\x01b\x1fc", b"empty", b""])
 
     for target, files in corpus.items():
         folder = os.path.join(root, target)

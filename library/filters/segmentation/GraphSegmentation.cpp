@@ -123,7 +123,9 @@ std::unique_ptr<FloatGrid> smoothGrid (const FloatGrid& grid, float sigma)
 
 namespace
 {
-    // Stable LSD radix sort by weight: weights are >= 0, so their bits order like them.
+    // Stable LSD radix sort by weight, on keys that order like the weights: the sign bit
+    // set for positive weights, all bits flipped for negative ones. -0 counts as +0, so
+    // equal weights keep their order.
     void sortEdgesByWeight (GraphEdge* edges, std::size_t count)
     {
         if (count < 2)
@@ -134,9 +136,11 @@ namespace
 
         const auto bitsOf = [] (float w) noexcept
         {
+            if (w == 0.0f)
+                w = 0.0f;
             std::uint32_t u;
             std::memcpy (&u, &w, sizeof u);
-            return u;
+            return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
         };
 
         for (std::size_t i = 0; i < count; ++i)

@@ -2,6 +2,7 @@
 
 #include "effects/RandomSources.h"
 #include "framework_changes/FittedText.h"
+#include "framework_changes/NamedImageCache.h"
 #include "framework_changes/RelativeLayout.h"
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxPropertySet.h"
@@ -25,7 +26,7 @@ juce::Image decorationPicture (const char* name)
 {
     int size = 0;
     const char* data = findFunStuffImage (name, size);
-    return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+    return data != nullptr && size > 0 ? corvane::NamedImageCache::getInstance().getFromMemory (data, size) : juce::Image();
 }
 
 SxImageComponent* addPicture (juce::Component& parent, const char* name, const juce::Image& picture, int width, int height, float relativeX, float relativeY)
@@ -185,8 +186,17 @@ void SxBubbleItem::copyFrom (const SxFunItem& other)
     detachFontComboBox();
     SxFunItem::copyFrom (other);
 
-    if (auto* bubble = dynamic_cast<const SxBubbleItem*> (&other); bubble != nullptr && bubble->renderedImage != nullptr)
-        renderedImage.reset (bubble->renderedImage->clone());
+    if (auto* bubble = dynamic_cast<const SxBubbleItem*> (&other))
+    {
+        // The fresh editor drew a font of its own; the copy shows the other's.
+        currentSelectedFont = bubble->currentSelectedFont;
+        selectFontEntry();
+        if (textEditor != nullptr)
+            textEditor->applyFontToAllText (getFontAt (currentSelectedFont).withHeight (40.0f));
+
+        if (bubble->renderedImage != nullptr)
+            renderedImage.reset (bubble->renderedImage->clone());
+    }
 }
 
 SxFunItem* SxBubbleItem::createInstance() const { return new SxBubbleItem(); }
@@ -258,7 +268,8 @@ void SxBubbleItem::fillEditor (SxComponent* c)
     for (const auto& icon : icons)
         alignmentIcons.add (addPicture (*alignmentControl, "", decorationPicture (icon.name), 16, 16, icon.x, 0.52f));
 
-    // The index the bubble already has (drawn by the constructor, loaded or copied).
+    // A new editor starts in a newly drawn font.
+    currentSelectedFont = randomFontIndex();
     selectFontEntry();
     textEditor->applyFontToAllText (getFontAt (fontComboBox->getSelectedId() - 1).withHeight (40.0f));
     updateEditorControls();

@@ -74,7 +74,15 @@ void SxCreaseTool::addCrease (SxSegment segment)
     if (segments == nullptr || creaseData == nullptr)
         return;
 
-    appendCrease (segment, defaultData());
+    if (callback != nullptr)
+    {
+        appendCrease (segment, callback->makeDefaultCreaseData());
+    }
+    else
+    {
+        const auto lock = lockLists();
+        segments->push_back (segment);
+    }
     setSelectedCrease ((int) segments->size() - 1);
 }
 

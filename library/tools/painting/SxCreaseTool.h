@@ -70,7 +70,8 @@ public:
 
     virtual void setSelectedCrease (int index);
     virtual void notifyCreaseChanged();
-    // Appends the crease with the owner's default style and selects it.
+    // Appends the crease, with the owner's default style while there is an owner, and
+    // selects it.
     virtual void addCrease (SxSegment segment);
     // The index must be inside the lists; the selection is left as it is.
     virtual void removeCrease (int index);
@@ -105,7 +106,9 @@ public:
     int selectedIndex = -1;
     SxSegment scratchSegment;
     bool drawWhileBusy = true;
-    SxCreaseToolCallback* const callback;
+    // The owner. The lists stay those it gave at construction; an owner that sets this
+    // to null afterwards gets segments without style from addCrease.
+    SxCreaseToolCallback* callback;
     int hitPart = nothing;
     bool multiTouch = false;
     SxPathPoint lastDragPoint { 0.0f, 0.0f };

@@ -54,7 +54,7 @@ public:
     virtual void removeSelectedSegment();
 
     // Delete or Backspace remove the selected segment; the key is never taken.
-    bool keyPressed (const juce::KeyPress& key);
+    bool keyPressed (const juce::KeyPress& key) override;
     // The 22 x 22 box (inclusive corners, view pixels) centred 28 pixels above the
     // selected segment's middle.
     SxDirtyRect getDeleteButtonRect() const;

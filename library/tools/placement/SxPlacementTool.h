@@ -108,6 +108,7 @@ public:
     virtual SxDirtyRect getPlacementsBounds (std::vector<SxPlacement*> placements);
     // A placement, or a handle or button of the selection (measured from the last press).
     virtual bool hitTest (SxPathPoint picturePoint);
+    using SxTool::hitTest; // the button's own test of a point on it
     virtual void addPlacementListener (SxPlacementToolListener* listener);
 
     //==============================================================================

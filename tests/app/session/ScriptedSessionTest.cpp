@@ -788,3 +788,24 @@ TEST (ScriptedSession, OpenEditUndoSwitchRandomizeAndSave)
         GTEST_SKIP() << "steps not run yet:\n"
                      << session.skipped.joinIntoString ("\n");
 }
+
+TEST (ScriptedSession, TheFocusTheWindowGetsBackGoesToTheMainComponent)
+{
+    TempFolder folder;
+    Session session (writeSessionPicture (folder.file ("session.png")));
+    ASSERT_TRUE (session.isReady());
+    ASSERT_TRUE (session.settle());
+    auto& c = *session.component;
+
+    // As the framework does when the window system gives the window the focus again
+    // after a dialog window closed: the window itself is focused.
+    juce::Component::unfocusAllComponents();
+    session.window->grabKeyboardFocus();
+    EXPECT_TRUE (c.hasKeyboardFocus (false));
+
+    // The first Ctrl+S then reaches the save.
+    c.saveTarget = folder.file ("saved.png");
+    session.key (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
+    ASSERT_TRUE (session.settle());
+    EXPECT_TRUE (c.saveTarget.existsAsFile());
+}

@@ -3,15 +3,16 @@
 #include "library/filters/ContourSketch.h"
 #include "library/filters/TensorSmoothing.h"
 
+#include "effects/LocalContrast.h"
+
+#include "CImgTestSupport.h"
 #include "FilterTestSupport.h"
 
-#define cimg_display 0
-#define cimg_verbosity 0
-#include <CImg.h>
-
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -45,15 +46,85 @@ std::vector<std::uint8_t> bytesOf (const SxImageAlphaByte& m)
     return { m.getData(), m.getData() + m.getNumPixels() };
 }
 
-// A field of one tensor everywhere.
-CImgFloats constantField (int w, int h, float a, float b, float c)
+// The recursive blur's kernel, (1 + a|n|) exp(-a|n|) with a = 1.695 / sigma, normalised
+// by summing it over a wide support, applied with the end values repeated beyond the ends.
+std::vector<double> quasiGaussianAlong (const std::vector<double>& v, double sigma)
 {
-    CImgFloats f ((unsigned) w, (unsigned) h, 1, 3);
-    f.get_shared_channel (0).fill (a);
-    f.get_shared_channel (1).fill (b);
-    f.get_shared_channel (2).fill (c);
-    return f;
+    const double a = 1.695 / sigma;
+    const int reach = (int) (30.0 * sigma) + 8, size = (int) v.size();
+    std::vector<double> w ((std::size_t) (2 * reach + 1));
+    double sum = 0.0;
+    for (int n = -reach; n <= reach; ++n)
+        sum += w[(std::size_t) (n + reach)] = (1.0 + a * std::abs (n)) * std::exp (-a * std::abs (n));
+
+    std::vector<double> out (v.size());
+    for (int i = 0; i < size; ++i)
+    {
+        double acc = 0.0;
+        for (int n = -reach; n <= reach; ++n)
+            acc += w[(std::size_t) (n + reach)] * v[(std::size_t) std::clamp (i - n, 0, size - 1)];
+        out[(std::size_t) i] = acc / sum;
+    }
+    return out;
 }
+
+// A Gaussian over the samples that exist: no values are made up beyond the ends.
+std::vector<double> normalisedGaussianAlong (const std::vector<double>& v, double sigma)
+{
+    const int size = (int) v.size();
+    std::vector<double> out (v.size());
+    for (int i = 0; i < size; ++i)
+    {
+        double acc = 0.0, weights = 0.0;
+        for (int j = 0; j < size; ++j)
+        {
+            const double g = std::exp (-(double) ((i - j) * (i - j)) / (2.0 * sigma * sigma));
+            acc += g * v[(std::size_t) j];
+            weights += g;
+        }
+        out[(std::size_t) i] = acc / weights;
+    }
+    return out;
+}
+
+// Lanczos with two lobes, sampled at the four pixels around each position; the first
+// and last pixels stay where they are (positions i x (n - 1) / (size - 1)), pixels beyond
+// the ends repeat the end ones, results are clamped and truncated.
+std::vector<int> lanczosEnlarged (const std::vector<int>& v, int size)
+{
+    const auto lanczos = [] (double x)
+    {
+        if (x == 0.0)
+            return 1.0;
+        if (std::abs (x) >= 2.0)
+            return 0.0;
+        const double px = 3.14159265358979323846 * x;
+        return 2.0 * std::sin (px) * std::sin (px / 2.0) / (px * px);
+    };
+
+    const int n = (int) v.size();
+    std::vector<int> out ((std::size_t) size);
+    for (int i = 0; i < size; ++i)
+    {
+        const double pos = (double) i * (double) (n - 1) / (double) (size - 1);
+        const int k = (int) std::floor (pos);
+        double acc = 0.0, weights = 0.0;
+        for (int j = k - 1; j <= k + 2; ++j)
+        {
+            const double w = lanczos (pos - j);
+            acc += w * v[(std::size_t) std::clamp (j, 0, n - 1)];
+            weights += w;
+        }
+        out[(std::size_t) i] = (int) std::clamp (acc / weights, 0.0, 255.0);
+    }
+    return out;
+}
+
+bool within (double value, double expected, double tolerance)
+{
+    return std::abs (value - expected) <= tolerance;
+}
+
 } // namespace
 
 TEST (CImgBridge, ConversionsRoundTripInPlaneOrder)
@@ -149,6 +220,221 @@ TEST (CImgFilters, WrappersKeepAlphaAndTheirSizes)
     auto flat = solidPicture (20, 10, SxRgbaPixel (40, 90, 90, 90));
     bilateralRgbaCimg (flat.get(), 3.0f, 20.0f, 4.0f, 1);
     EXPECT_EQ (flat->getPixel (7, 7), SxRgbaPixel (40, 90, 90, 90));
+
+    // The preset is the local-contrast series with its five fixed settings.
+    auto preset = copyOf (*original), byHand = copyOf (*original);
+    localContrastPreset (preset.get());
+    localContrastSeries (byHand.get(), byHand.get(), 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
+    EXPECT_TRUE (samePixels (*preset, *byHand));
+    EXPECT_FALSE (samePixels (*preset, *original));
+}
+
+TEST (CImgFilters, BlurIsTheRecursiveQuasiGaussianWithRepeatedEdges)
+{
+    // Red varies along x only and green along y only, so each is the one-dimensional blur
+    // of its profile. A negative sigma is a percentage of the larger side along both axes.
+    // CImg blurs the byte planes one axis at a time and truncates after each, which may
+    // take up to a level per axis off the exact value (a flat 230 can come back as 228).
+    const auto belowByTruncation = [] (int value, double exact)
+    { return within (value, exact - 1.0, 1.5); };
+    const struct
+    {
+        int w, h;
+        float sigma;
+        double along;
+    } cases[] = { { 400, 300, -10.0f, 40.0 }, { 30, 40, -10.0f, 4.0 }, { 40, 30, 2.5f, 2.5 }, { 24, 16, 0.7f, 0.7 } };
+
+    for (const auto& c : cases)
+    {
+        std::vector<double> red, green;
+        for (int x = 0; x < c.w; ++x)
+            red.push_back (x < c.w / 2 ? 20.0 + (x % 7) * 3 : 230.0);
+        for (int y = 0; y < c.h; ++y)
+            green.push_back (y < c.h / 3 ? 250.0 : 10.0);
+
+        SxImageRgbaBytes picture (c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                picture.setPixel (SxRgbaPixel ((std::uint8_t) (x * 7 + y * 3), (std::uint8_t) red[(std::size_t) x], (std::uint8_t) green[(std::size_t) y], 128), x, y);
+
+        blurRgbaCimg (&picture, c.sigma);
+        const auto wantRed = quasiGaussianAlong (red, c.along), wantGreen = quasiGaussianAlong (green, c.along);
+        int misses = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+            {
+                const auto p = picture.getPixel (x, y);
+                misses += belowByTruncation (p.r, wantRed[(std::size_t) x]) && belowByTruncation (p.g, wantGreen[(std::size_t) y]) && belowByTruncation (p.b, 128.0)
+                                  && p.a == (std::uint8_t) (x * 7 + y * 3)
+                              ? 0
+                              : 1;
+            }
+        EXPECT_EQ (misses, 0) << c.w << "x" << c.h << " sigma " << c.sigma;
+    }
+}
+
+TEST (CImgFilters, QuantizeSplitsTheSharedRangeOfRedGreenAndBlue)
+{
+    // Red, green and blue share one range, 10 .. 210 (alpha, 0 and 255 here, is no part of
+    // it): n levels are steps of 200 / n from 10, and the top value joins the last level.
+    const int red[] = { 10, 59, 60, 110, 159, 160, 210 };
+    const std::uint8_t alpha[] = { 0, 255, 3, 250, 0, 255, 7 };
+    const struct
+    {
+        int levels;
+        int red[7];
+        int green, blue;
+    } cases[] = {
+        { 1, { 10, 10, 10, 10, 10, 10, 10 }, 10, 10 },
+        { 2, { 10, 10, 10, 110, 110, 110, 110 }, 10, 110 },
+        { 4, { 10, 10, 60, 110, 110, 160, 160 }, 60, 160 },
+        { 5, { 10, 50, 50, 90, 130, 130, 170 }, 90, 170 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SxImageRgbaBytes picture (7, 1);
+        for (int x = 0; x < 7; ++x)
+            picture.setPixel (SxRgbaPixel (alpha[x], (std::uint8_t) red[x], 100, 210), x, 0);
+        quantizeRgbaCimg (&picture, c.levels);
+
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ (picture.getPixel (x, 0), SxRgbaPixel (alpha[x], (std::uint8_t) c.red[x], (std::uint8_t) c.green, (std::uint8_t) c.blue))
+                << c.levels << " levels at " << x;
+    }
+}
+
+TEST (CImgFilters, BilateralKeepsStrongEdgesAndBlursLikeAGaussianOverAWideRange)
+{
+    const auto profilePicture = [] (int w, int h, const std::vector<double>& red)
+    {
+        auto p = std::make_unique<SxImageRgbaBytes> (w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p->setPixel (SxRgbaPixel ((std::uint8_t) (x + 9 * y), (std::uint8_t) red[(std::size_t) x], (std::uint8_t) (255.0 - red[(std::size_t) x]), 60), x, y);
+        return p;
+    };
+
+    // A range far wider than the values: the range weights are all alike, leaving a
+    // Gaussian of the spatial sigma over the pixels that exist. A grid of -24 cells on
+    // 24 pixels samples every pixel.
+    {
+        std::vector<double> red;
+        for (int x = 0; x < 24; ++x)
+            red.push_back (x % 6 == 0 ? 240.0 : (x < 12 ? 30.0 : 120.0));
+        auto picture = profilePicture (24, 24, red);
+        bilateralRgbaCimg (picture.get(), 2.0f, 2000.0f, -24.0f, 1);
+
+        const auto wantRed = normalisedGaussianAlong (red, 2.0);
+        std::vector<double> green;
+        for (const double v : red)
+            green.push_back (255.0 - v);
+        const auto wantGreen = normalisedGaussianAlong (green, 2.0);
+        int misses = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+            {
+                const auto p = picture->getPixel (x, y);
+                misses += within (p.r, wantRed[(std::size_t) x], 5.0) && within (p.g, wantGreen[(std::size_t) x], 5.0) && within (p.b, 60.0, 1.0)
+                                  && p.a == (std::uint8_t) (x + 9 * y)
+                              ? 0
+                              : 1;
+            }
+        EXPECT_EQ (misses, 0);
+    }
+
+    // A step of 160 against a range sigma of 10: the other side weighs nothing, so both
+    // halves stay flat up to the edge, where a plain blur of sigma 3 moves them by ~50.
+    {
+        std::vector<double> red;
+        for (int x = 0; x < 24; ++x)
+            red.push_back (x < 12 ? 40.0 : 200.0);
+        auto picture = profilePicture (24, 24, red);
+        bilateralRgbaCimg (picture.get(), 3.0f, 10.0f, -24.0f, 1);
+        int misses = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                misses += within (picture->getPixel (x, y).r, red[(std::size_t) x], 2.0) ? 0 : 1;
+        EXPECT_EQ (misses, 0);
+    }
+
+    // A negative spatial sigma is a percentage of the larger side; passes repeat the
+    // filter on its own result, and no pass leaves the picture alone.
+    {
+        const auto original = structuredPicture (24, 16, 21);
+        auto percent = copyOf (*original), absolute = copyOf (*original);
+        bilateralRgbaCimg (percent.get(), -12.5f, 30.0f, -12.0f, 1);
+        bilateralRgbaCimg (absolute.get(), 3.0f, 30.0f, -12.0f, 1);
+        EXPECT_TRUE (samePixels (*percent, *absolute));
+        EXPECT_FALSE (samePixels (*percent, *original));
+
+        auto twice = copyOf (*original);
+        bilateralRgbaCimg (twice.get(), 3.0f, 30.0f, -12.0f, 2);
+        bilateralRgbaCimg (absolute.get(), 3.0f, 30.0f, -12.0f, 1);
+        EXPECT_TRUE (samePixels (*twice, *absolute));
+
+        auto none = copyOf (*original);
+        bilateralRgbaCimg (none.get(), 3.0f, 30.0f, -12.0f, 0);
+        EXPECT_TRUE (samePixels (*none, *original));
+    }
+}
+
+TEST (CImgFilters, LanczosEnlargesWithTwoLobesAndShrinksByAveraging)
+{
+    const std::vector<int> red { 0, 60, 255, 255, 10 }, green { 0, 50, 100, 150, 200 }, alpha { 255, 0, 128, 255, 30 };
+    const auto channel = [] (const SxRgbaPixel& p, int c)
+    { return c == 0 ? p.r : c == 1 ? p.g
+                        : c == 2   ? p.b
+                                   : p.a; };
+
+    // Along one axis at a time, so every value is one Lanczos sum over the profile.
+    for (const bool alongX : { true, false })
+        for (const int size : { 9, 17 })
+        {
+            const int n = (int) red.size();
+            SxImageRgbaBytes picture (alongX ? n : 2, alongX ? 3 : n);
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                {
+                    const auto i = (std::size_t) (alongX ? x : y);
+                    picture.setPixel (SxRgbaPixel ((std::uint8_t) alpha[i], (std::uint8_t) red[i], (std::uint8_t) green[i], 90), x, y);
+                }
+
+            resizeRgbaLanczos (&picture, alongX ? size : 2, alongX ? 3 : size);
+            ASSERT_EQ (picture.getWidth(), alongX ? size : 2);
+            ASSERT_EQ (picture.getHeight(), alongX ? 3 : size);
+            const std::vector<int> want[] = { lanczosEnlarged (red, size), lanczosEnlarged (green, size), std::vector<int> ((std::size_t) size, 90), lanczosEnlarged (alpha, size) };
+
+            int misses = 0;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    for (int c = 0; c < 4; ++c)
+                        misses += within (channel (picture.getPixel (x, y), c), want[c][(std::size_t) (alongX ? x : y)], 1.0) ? 0 : 1;
+            EXPECT_EQ (misses, 0) << (alongX ? "x " : "y ") << size;
+        }
+
+    // Halving both sides averages each 2 x 2 block.
+    const auto original = randomPicture (8, 6, 22);
+    auto half = copyOf (*original);
+    resizeRgbaLanczos (half.get(), 4, 3);
+    int misses = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                double sum = 0.0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += channel (original->getPixel (2 * x + dx, 2 * y + dy), c);
+                misses += within (channel (half->getPixel (x, y), c), sum / 4.0, 1.0) ? 0 : 1;
+            }
+    EXPECT_EQ (misses, 0);
+
+    // A flat picture stays flat at any size.
+    auto flat = solidPicture (7, 5, SxRgbaPixel (33, 200, 7, 90));
+    resizeRgbaLanczos (flat.get(), 19, 3);
+    for (std::size_t i = 0; i < flat->getNumPixels(); ++i)
+        ASSERT_EQ (flat->getData()[i], SxRgbaPixel (33, 200, 7, 90)) << i;
 }
 
 TEST (CImgGradient, ConstantPicturesEdgesAndSeeds)
@@ -187,6 +473,127 @@ TEST (CImgGradient, ConstantPicturesEdgesAndSeeds)
     EXPECT_EQ (seeds.sum(), 3.0f);
     gradientMinimumSeeds (seeds, g, 0.1f); // strictly below the threshold only
     EXPECT_EQ (seeds.sum(), 0.0f);
+}
+
+TEST (CImgGradient, MagnitudesOfAPointAndOfABlurredEdgeByHand)
+{
+    // The picture's rotation-invariant kernel weighs the pixels beside by a = (2 - sqrt 2) / 4
+    // and across by b = (sqrt 2 - 1) / 2: all eight neighbours of a point of height 1 get
+    // the magnitude b = a sqrt 2 = 0.2071; the written bytes are (sum of the channels) x 85.
+    const struct
+    {
+        SxRgbaPixel point;
+        float power;
+        bool normalise;
+        int around;
+    } points[] = {
+        { SxRgbaPixel (7, 255, 0, 0), 1.0f, false, 17 }, // 0.2071 x 85
+        { SxRgbaPixel (7, 255, 255, 255), 1.0f, false, 52 }, // 3 x 0.2071 x 85
+        { SxRgbaPixel (7, 255, 0, 0), 0.5f, false, 38 }, // sqrt (0.2071) x 85
+        { SxRgbaPixel (7, 255, 0, 0), 2.0f, true, 85 }, // the largest magnitude becomes 1
+    };
+
+    for (const auto& c : points)
+    {
+        auto picture = solidPicture (7, 7, SxRgbaPixel (7, 0, 0, 0));
+        picture->setPixel (c.point, 3, 3);
+        gradientMagnitudeRgba (picture.get(), 0.0f, c.power, c.normalise);
+
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x)
+            {
+                // Beside and diagonal come out a float step apart, one byte at most.
+                const bool neighbour = std::max (std::abs (x - 3), std::abs (y - 3)) == 1;
+                const auto p = picture->getPixel (x, y);
+                EXPECT_TRUE (within (p.r, neighbour ? c.around : 0, 1.0) && p.g == p.r && p.b == p.r && p.a == 7)
+                    << x << "," << y << " power " << c.power << ": " << (int) p.r;
+            }
+    }
+
+    // The mask's Sobel kernel: 2 x the height beside the point, sqrt 2 x the height on the
+    // diagonals (a point of 51 = 0.2: 102 and 72).
+    SxImageAlphaByte mask (7, 7);
+    mask.fill (0);
+    mask.setValue (51, 3, 3);
+    gradientMagnitudeAlpha (&mask, 0.0f, 1.0f, false);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+        {
+            const int dx = std::abs (x - 3), dy = std::abs (y - 3);
+            const double want = std::max (dx, dy) != 1 ? 0.0 : (dx + dy == 1 ? 102.0 : 72.1);
+            EXPECT_TRUE (within (mask.getValue (x, y), want, 1.0)) << x << "," << y << ": " << (int) mask.getValue (x, y);
+        }
+
+    // With a pre-blur the magnitude of a straight edge is half the difference of the
+    // blurred neighbours across it (the kernel's weights across sum to 1 / 2).
+    std::vector<double> red;
+    for (int x = 0; x < 20; ++x)
+        red.push_back (x < 9 ? 0.0 : 1.0);
+    const auto blurred = quasiGaussianAlong (red, 2.0);
+    auto edge = solidPicture (20, 6, SxRgbaPixel (255, 0, 0, 0));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 9; x < 20; ++x)
+            edge->setPixel (SxRgbaPixel (255, 255, 0, 0), x, y);
+    gradientMagnitudeRgba (edge.get(), 2.0f, 1.0f, false);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 20; ++x)
+        {
+            const double m = 0.5 * std::abs (blurred[(std::size_t) std::min (x + 1, 19)] - blurred[(std::size_t) std::max (x - 1, 0)]);
+            EXPECT_TRUE (within (edge->getPixel (x, y).r, m * 85.0, 1.0)) << x << ": " << (int) edge->getPixel (x, y).r << " for " << m * 85.0;
+        }
+}
+
+TEST (CImgWatershed, EveryRegionTakesItsSeedsValueEvenWhereThatIsZero)
+{
+    // Two regions apart by a strong step, each a shallow cone whose tip is the only quiet
+    // minimum of the gradient: each floods from its tip with the tip's value. The left
+    // tip is black, which CImg's flood of values would take for no seed at all.
+    const auto cone = [] (int x, int y, int cx)
+    { return 3 * (std::abs (x - cx) + std::abs (y - 4)); };
+
+    SxImageAlphaByte mask (16, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x)
+            mask.setValue ((std::uint8_t) (x < 8 ? cone (x, y, 3) : 200 + cone (x, y, 12)), x, y);
+    watershedAlpha (&mask, 0.0f, 0.5f);
+
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const int v = mask.getValue (x, y);
+            if (x <= 6 || x >= 9)
+                EXPECT_EQ (v, x <= 6 ? 0 : 200) << x << "," << y;
+            else
+                EXPECT_TRUE (v == 0 || v == 200) << x << "," << y << ": " << v; // the step itself
+        }
+
+    // A pure red region beside a pure blue one: one flood for all channels, so the blue
+    // region keeps red 0 (flooding the channels apart, red would spread from the only seed
+    // that has any).
+    SxImageRgbaBytes picture (16, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const auto alpha = (std::uint8_t) (x * 16 + y);
+            if (x < 8)
+                picture.setPixel (SxRgbaPixel (alpha, (std::uint8_t) (255 - cone (x, y, 3)), 0, 0), x, y);
+            else
+                picture.setPixel (SxRgbaPixel (alpha, 0, 0, (std::uint8_t) (120 - cone (x, y, 12))), x, y);
+        }
+    watershedRgba (&picture, 0.0f, 0.002f);
+
+    const SxRgbaPixel red (0, 255, 0, 0), blue (0, 0, 0, 120);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            auto p = picture.getPixel (x, y);
+            ASSERT_EQ (p.a, (std::uint8_t) (x * 16 + y));
+            p.a = 0;
+            if (x <= 6 || x >= 9)
+                EXPECT_EQ (p, x <= 6 ? red : blue) << x << "," << y;
+            else
+                EXPECT_TRUE (p == red || p == blue) << x << "," << y;
+        }
 }
 
 TEST (CImgWatershed, FlattensIntoSeedValuesAndKeepsAlpha)

@@ -174,3 +174,58 @@ TEST (ButtonVariants, ArrowButtonLeavesTheArrowFree)
     EXPECT_EQ (button.label->getWidth(), 120 - button.arrowImage.getWidth() / 2);
     EXPECT_EQ (button.label->getHeight(), 28);
 }
+
+TEST (ButtonVariants, ArrowButtonShowsThePressedArrowWhenDownOrHighlighted)
+{
+    SxRightArrowThreeImageButton button ("nextButton", {});
+    button.setSize (120, 30);
+    const int w = button.getWidth(), h = button.getHeight();
+
+    const auto painted = [&] (bool down)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        button.paintButton (g, false, down);
+        return image;
+    };
+    // The slices, then the arrow at half its size 5 px from the right end, centred
+    // vertically, at full opacity while enabled and half when not.
+    const auto byHand = [&] (bool down, const juce::Image& arrow)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        button.SxThreeImageButton::paintButton (g, false, down);
+        g.setOpacity (button.isEnabled() ? 1.0f : 0.5f);
+        const float aw = (float) arrow.getWidth() * 0.5f, ah = (float) arrow.getHeight() * 0.5f;
+        g.drawImage (arrow, { (float) w - aw - 5.0f, ((float) h - ah) * 0.5f, aw, ah });
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    ASSERT_FALSE (same (byHand (false, button.arrowImage), byHand (false, button.arrowDownImage)));
+
+    const struct
+    {
+        bool highlighted, down, enabled, pressedArrow;
+    } cases[] = {
+        { false, false, true, false },
+        { false, true, true, true },
+        { true, false, true, true },
+        { true, true, true, true },
+        { true, false, false, true },
+        { false, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        button.activeLook = c.highlighted;
+        button.setEnabled (c.enabled);
+        EXPECT_TRUE (same (painted (c.down), byHand (c.down, c.pressedArrow ? button.arrowDownImage : button.arrowImage)))
+            << "highlighted " << c.highlighted << " down " << c.down << " enabled " << c.enabled;
+    }
+}

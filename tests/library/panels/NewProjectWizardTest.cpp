@@ -28,6 +28,15 @@ struct WizardOwner : SxNewProjectWizardOwner
     std::vector<SxNewProjectWizard*> closed, openProject;
 };
 
+// The selected size tiles as "STWC", a dash for each one not selected.
+juce::String selectedTiles (const SxNewProjectWizard& w)
+{
+    juce::String shown;
+    for (const auto& [tile, letter] : { std::pair { w.squareButton, "S" }, std::pair { w.tallButton, "T" }, std::pair { w.wideButton, "W" }, std::pair { w.customButton, "C" } })
+        shown << (tile->selected ? letter : "-");
+    return shown;
+}
+
 juce::MemoryBlock pngOf (juce::Colour colour)
 {
     juce::Image image (juce::Image::RGB, 8, 8, false);
@@ -114,8 +123,8 @@ TEST_F (NewProjectFixture, WithNothingStoredAWideWhiteColourProjectIsOffered)
     EXPECT_EQ (w.backgroundSegmentControl->controller->getSelectedSegment(), 1);
     EXPECT_EQ (LibraryHost::find<juce::Label> (w, "projectWizardMainLabel")->getText(), "Welcome to Corvane Black & White");
     EXPECT_EQ (w.squareButton->getBounds(), juce::Rectangle<int> (528, 250, 55, 55));
-    EXPECT_TRUE (w.wideButton->selected);
-    EXPECT_FALSE (w.squareButton->selected || w.tallButton->selected || w.customButton->selected);
+    // Every size tile starts unselected; the stored size shows in the numbers alone.
+    EXPECT_EQ (selectedTiles (w), "----");
     EXPECT_EQ (w.customImage->getBounds(), juce::Rectangle<int> (757, 145, 53, 53));
     EXPECT_EQ (w.customImage->imageButton->getBounds(), juce::Rectangle<int> (0, 0, 53, 53));
     EXPECT_FALSE (w.customImage->captionLabel->isVisible());
@@ -130,7 +139,7 @@ TEST_F (NewProjectFixture, SquareAfterCustomStoresItsSizeAsTheCustomOne)
     auto& w = build();
 
     host.click (*w.customButton);
-    EXPECT_TRUE (w.customButton->selected);
+    EXPECT_EQ (selectedTiles (w), "---C");
     EXPECT_EQ ((int) stored (SxNewProjectWizard::sizeModeKey), 3);
     finishAnimations();
     EXPECT_TRUE (w.sizeBoxContainer->isVisible());
@@ -138,8 +147,7 @@ TEST_F (NewProjectFixture, SquareAfterCustomStoresItsSizeAsTheCustomOne)
     EXPECT_EQ (w.widthBox->label->getText(), "3360");
 
     host.click (*w.squareButton);
-    EXPECT_TRUE (w.squareButton->selected);
-    EXPECT_FALSE (w.customButton->selected);
+    EXPECT_EQ (selectedTiles (w), "S---");
     EXPECT_TRUE (w.presetSizeChosen);
     EXPECT_EQ ((int) stored (SxNewProjectWizard::customWidthKey), 3000);
     EXPECT_EQ ((int) stored (SxNewProjectWizard::customHeightKey), 3000);
@@ -150,6 +158,13 @@ TEST_F (NewProjectFixture, SquareAfterCustomStoresItsSizeAsTheCustomOne)
     host.click (*w.customButton);
     EXPECT_EQ (w.widthBox->label->getText(), "3000");
     EXPECT_EQ (w.heightBox->label->getText(), "3000");
+
+    // Built again with Custom stored, no tile is selected either.
+    w.closeWizard();
+    ASSERT_TRUE (gone());
+    auto& again = build();
+    EXPECT_EQ (again.sizeMode, 3);
+    EXPECT_EQ (selectedTiles (again), "----");
 }
 
 TEST_F (NewProjectFixture, TypingChoosesCustomAndASizeBelowOneKeepsThePreviousOne)

@@ -12,8 +12,13 @@ namespace
 {
 struct TextReceiver : SxNamingDialogCallback
 {
-    void nameEntered (juce::String text, SxNamingDialog*) override { texts.push_back (text); }
+    void nameEntered (juce::String text, SxDialogPanelComponent* dialog) override
+    {
+        texts.push_back (text);
+        dialogs.push_back (dialog);
+    }
     std::vector<juce::String> texts;
+    std::vector<SxDialogPanelComponent*> dialogs;
 };
 
 struct ComboReceiver : SxComboBoxCallback
@@ -91,6 +96,7 @@ TEST_F (DialogFixture, ReturnConfirmsOnlyASingleLineEditor)
     for (const auto& c : cases)
     {
         receiver.texts.clear();
+        receiver.dialogs.clear();
         auto* dialog = open (c.multiLine);
         finishAnimation (*dialog);
         dialog->editor->grabKeyboardFocus();
@@ -100,6 +106,8 @@ TEST_F (DialogFixture, ReturnConfirmsOnlyASingleLineEditor)
             dialog->keyPressed (ret);
 
         EXPECT_EQ (receiver.texts, c.texts) << c.multiLine;
+        // The dialog hands itself over, so a receiver can tell it by its name.
+        EXPECT_EQ (receiver.dialogs, std::vector<SxDialogPanelComponent*> (c.texts.size(), dialog));
         EXPECT_EQ (dialog->editor->getText(), c.editorText);
         EXPECT_EQ (dialog->isClosing(), ! c.multiLine);
 

@@ -13,7 +13,7 @@ namespace
 {
 struct NameReceiver : SxNamingDialogCallback
 {
-    void nameEntered (juce::String name, SxNamingDialog*) override { names.add (name); }
+    void nameEntered (juce::String name, SxDialogPanelComponent*) override { names.add (name); }
     juce::StringArray names;
 };
 } // namespace
@@ -79,4 +79,31 @@ TEST_F (LibraryHostFixture, TextDialogTakesTypedKeysAndClosesOnReturnOrEscape)
                    1);
         EXPECT_TRUE (main.areMainControlsEnabled());
     }
+}
+
+// A moment after the interface is built the main component hands the keys to the
+// document view; a dialog opened before that moment keeps them (under load the moment
+// came while the dialog opened, and the dialog lost its typing).
+TEST_F (LibraryHostFixture, TheDocumentTakesTheKeysAfterTheBuildOnlyWhenNoDialogHasThem)
+{
+    auto& main = host.main();
+    ASSERT_TRUE (host.openPicture());
+    ASSERT_TRUE (host.focusWindow());
+
+    NameReceiver receiver;
+    auto* dialog = new SxTextEditSimpleDialog ("bubbleText", &receiver, "Hi", juce::Font (14.0f), false);
+    juce::Component::SafePointer<SxTextEditSimpleDialog> watched (dialog);
+    ASSERT_TRUE (host.runUntil ([this, dialog]
+                                { return ! dialog->animator.isAnimating (dialog) && host.holdWindowFocus() && dialog->editor->hasKeyboardFocus (false); }));
+
+    main.timerCallback (GenericAppComponent::focusDocumentTimerId);
+    EXPECT_TRUE (dialog->editor->hasKeyboardFocus (false));
+
+    host.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (host.runUntil ([&watched]
+                                { return watched == nullptr; }));
+
+    juce::Component::unfocusAllComponents();
+    main.timerCallback (GenericAppComponent::focusDocumentTimerId);
+    EXPECT_TRUE (main.hasKeyboardFocus (true));
 }

@@ -147,6 +147,33 @@ TEST (GraphSegmentation, EdgeGraphSortsStablyAndMergesByThreshold)
     EXPECT_EQ (forest->getSetCount(), 2);
 }
 
+TEST (GraphSegmentation, NegativeAndSignedZeroWeightsSortByValue)
+{
+    // The lighter edge joins first and lowers the threshold below the heavier one, so
+    // sorting it after the positive weight would merge all three vertices.
+    struct Case
+    {
+        float light, heavy;
+    };
+    for (const auto c : { Case { -1.0f, 0.5f }, Case { -0.0f, 0.6f } })
+    {
+        std::vector<GraphEdge> edges { { c.heavy, 1, 2 }, { c.light, 0, 1 } };
+        auto forest = segmentEdgeGraph (3, edges.size(), edges.data(), 1.0f);
+        EXPECT_EQ (edges[0].a, 0) << c.light;
+        EXPECT_EQ (forest->getSetCount(), 2) << c.light;
+        EXPECT_EQ (forest->find (0), forest->find (1)) << c.light;
+        EXPECT_NE (forest->find (1), forest->find (2)) << c.light;
+    }
+
+    // Mixed signs in value order; -0 and +0 are equal and keep their places.
+    std::vector<GraphEdge> edges { { 2.0f, 0, 1 }, { 0.0f, 1, 2 }, { -3.5f, 2, 3 }, { -0.0f, 3, 4 }, { 1e-30f, 4, 5 }, { -1e-30f, 5, 6 }, { -2.0f, 6, 7 } };
+    segmentEdgeGraph (8, edges.size(), edges.data(), 1.0f);
+    std::vector<int> order;
+    for (const auto& e : edges)
+        order.push_back (e.a);
+    EXPECT_EQ (order, (std::vector<int> { 2, 6, 5, 1, 3, 4, 0 }));
+}
+
 TEST (GraphSegmentation, ComponentCountsTable)
 {
     const auto noise = randomPicture (9, 7, 4);

@@ -233,9 +233,14 @@ TEST_F (DecorationItems, ABubbleStartsWithAGreetingInAnInstalledFontAndBuildsIts
     EXPECT_EQ (bubble->alignmentMode, 1);
     EXPECT_EQ (bubble->textColour, SxRgbaPixel (255, 0, 0, 0));
 
-    const int font = bubble->currentSelectedFont;
+    // The editor draws the font anew. The draw never gives the last font, so a bubble
+    // set to it shows that it was drawn.
+    ASSERT_GE (installed.size(), 2) << "fonts-dejavu-core";
+    bubble->currentSelectedFont = installed.size() - 1;
     bubble->createEditor();
-    EXPECT_EQ (bubble->currentSelectedFont, font) << "the editor keeps the bubble's font";
+    const int font = bubble->currentSelectedFont;
+    EXPECT_TRUE (juce::isPositiveAndBelow (font, installed.size() - 1)) << font;
+    EXPECT_EQ (bubble->getFontComboBox()->getSelectedId(), font + 1);
     auto* panel = bubble->getEditorPanel();
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getWidth(), 340);
@@ -271,9 +276,8 @@ TEST_F (DecorationItems, ABubbleStartsWithAGreetingInAnInstalledFontAndBuildsIts
 
 TEST_F (DecorationItems, TypingStoresTheTextWithoutLineBreaksAndRendersIt)
 {
-    auto bubble = makeBubble (false);
+    auto bubble = makeBubble();
     bubble->currentSelectedFont = fontWithLetters();
-    bubble->createEditor();
     host.main().regionRenders.clear();
 
     bubble->textEditor->setText ("Hello\nWorld", true);
@@ -440,7 +444,9 @@ TEST_F (DecorationItems, ACloneKeepsTextColourAndFontThroughItsFirstEdit)
     EXPECT_TRUE (clone->getRenderedImage()->equals (source->getRenderedImage()));
     EXPECT_NE (clone->getEditorPanel(), source->getEditorPanel());
 
-    // The first edit renders the copied look.
+    // Its own editor shows the copied font, and the first edit renders the copied look.
+    EXPECT_EQ (clone->getFontComboBox()->getSelectedId(), font + 1);
+    EXPECT_EQ (clone->textEditor->getFont().getTypefaceName(), clone->getFontAt (font).getTypefaceName());
     clone->segmentChanged (0, clone->alignmentControl);
     EXPECT_EQ (clone->text, "Cloned");
     EXPECT_EQ (clone->textColour, source->textColour);
@@ -450,9 +456,8 @@ TEST_F (DecorationItems, ACloneKeepsTextColourAndFontThroughItsFirstEdit)
 
 TEST_F (DecorationItems, TheEditorOpensWithoutANestedLoopAndClosesOrGoesWithItsItem)
 {
-    auto bubble = makeBubble (false);
+    auto bubble = makeBubble();
     bubble->currentSelectedFont = fontWithLetters();
-    bubble->createEditor();
     auto& main = host.main();
     const auto entered = main.entered.size();
 

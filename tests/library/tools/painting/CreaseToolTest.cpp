@@ -143,6 +143,17 @@ TEST_P (CreaseTool, ANewCreaseNeedsMoreThanTenPicturePixelsAndKeepsTheListsParal
     expectParallel();
     EXPECT_EQ (owner->styles.back().mSeed, 101);
     EXPECT_EQ (tool->selectedIndex, 3);
+    ASSERT_EQ (owner->countCalls ("creaseSelected"), 2);
+    EXPECT_EQ (owner->getCalls ("creaseSelected")[1].args[0], "3");
+
+    // Without an owner the segment comes alone and the lists part.
+    tool->callback = nullptr;
+    tool->addCrease (SxSegment ({ 20, 20 }, { 60, 60 }));
+    ASSERT_EQ (owner->segments.size(), 5u);
+    EXPECT_EQ (owner->styles.size(), 4u);
+    EXPECT_FLOAT_EQ (owner->segments[4].mPt2.x, 60.0f);
+    EXPECT_EQ (tool->selectedIndex, 4);
+    EXPECT_EQ (owner->countCalls ("creaseSelected"), 2);
 }
 
 TEST_P (CreaseTool, AClickOnTheLineChangesNothingAndAMoveOfFivePixelsIsReported)

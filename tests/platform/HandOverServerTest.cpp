@@ -1,0 +1,239 @@
+#include "platform/HandOverServer.h"
+#include "platform/SingleInstance.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using corvane::platform::HandOverServer;
+
+namespace
+{
+// A listening socket in a temporary folder, a server on it driven step by step with a
+// clock of the test's own, and clients that connect to it.
+class HandOverServerTest : public testing::Test
+{
+protected:
+    HandOverServerTest()
+    {
+        std::memset (&address, 0, sizeof (address));
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, folder.file ("s.sock").getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+
+        listening = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        EXPECT_EQ (::bind (listening, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+        EXPECT_EQ (::listen (listening, 128), 0);
+    }
+
+    ~HandOverServerTest() override
+    {
+        server.reset();
+        for (int fd : clients)
+            ::close (fd);
+        ::close (listening);
+    }
+
+    void startServer (size_t maxConnections = 64)
+    {
+        HandOverServer::Options options;
+        options.maxConnections = maxConnections;
+        options.clockMs = [this]
+        { return clock; };
+        options.peerCheck = [this] (int)
+        { return peerAllowed; };
+
+        server = std::make_unique<HandOverServer> (
+            listening,
+            [this] (const juce::String& line)
+            {
+                delivered.add (line);
+                return takesLines; },
+            options);
+    }
+
+    // A connected client that has sent the bytes; with finish, it has also shut its side.
+    int connect (const std::string& bytes = {}, bool finish = false)
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+        if (! bytes.empty())
+        {
+            EXPECT_EQ (::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t) bytes.size());
+        }
+        if (finish)
+            ::shutdown (fd, SHUT_WR);
+        clients.push_back (fd);
+        return fd;
+    }
+
+    // Steps without moving the clock until the condition holds; the kernel hands a
+    // local socket's data over at once, so a few rounds always suffice.
+    bool stepUntil (const std::function<bool()>& done)
+    {
+        for (int round = 0; round < 100; ++round)
+        {
+            if (done())
+                return true;
+            server->step (0);
+        }
+        return done();
+    }
+
+    enum class Answer
+    {
+        none, // still open, nothing sent
+        acknowledged,
+        closedWithoutAnswer
+    };
+
+    static Answer answerOn (int client)
+    {
+        char reply = 0;
+        const auto n = ::recv (client, &reply, 1, MSG_DONTWAIT);
+        if (n == 1)
+            return reply == 1 ? Answer::acknowledged : Answer::none;
+        // Closing with our bytes unread resets the connection instead of ending it.
+        return n == 0 || (n < 0 && errno != EAGAIN) ? Answer::closedWithoutAnswer : Answer::none;
+    }
+
+    corvane::test::TempFolder folder;
+    sockaddr_un address;
+    int listening = -1;
+    std::vector<int> clients;
+    std::unique_ptr<HandOverServer> server;
+    std::int64_t clock = 0;
+    bool peerAllowed = true, takesLines = true;
+    juce::StringArray delivered;
+};
+
+TEST_F (HandOverServerTest, IdlePeersDoNotHoldUpAHandOver)
+{
+    startServer();
+
+    for (int i = 0; i < 30; ++i)
+        connect();
+    connect ("/tmp/half a li"); // sent part of its line and stopped
+
+    const int secondStart = connect ("/tmp/photo.jpg", true);
+
+    // The clock stands still: nobody's deadline runs out while the line gets through.
+    ASSERT_TRUE (stepUntil ([&]
+                            { return delivered.size() == 1; }));
+    EXPECT_EQ (delivered, juce::StringArray ("/tmp/photo.jpg"));
+    EXPECT_EQ (answerOn (secondStart), Answer::acknowledged);
+    EXPECT_EQ (server->getNumConnections(), 31u);
+    EXPECT_EQ (answerOn (clients.front()), Answer::none);
+}
+
+TEST_F (HandOverServerTest, EachConnectionHasItsOwnDeadline)
+{
+    startServer();
+
+    const int early = connect();
+    ASSERT_TRUE (stepUntil ([&]
+                            { return server->getNumConnections() == 1; }));
+
+    clock = 600;
+    const int late = connect ("/tmp/slow");
+    ASSERT_TRUE (stepUntil ([&]
+                            { return server->getNumConnections() == 2; }));
+
+    clock = 999;
+    server->step (0);
+    EXPECT_EQ (server->getNumConnections(), 2u);
+
+    clock = 1000;
+    server->step (0);
+    EXPECT_EQ (answerOn (early), Answer::closedWithoutAnswer);
+    EXPECT_EQ (answerOn (late), Answer::none);
+
+    // The late one finishes within its own time.
+    ::shutdown (late, SHUT_WR);
+    clock = 1599;
+    ASSERT_TRUE (stepUntil ([&]
+                            { return delivered.size() == 1; }));
+    EXPECT_EQ (delivered[0], "/tmp/slow");
+    EXPECT_EQ (answerOn (late), Answer::acknowledged);
+    EXPECT_EQ (server->getNumConnections(), 0u);
+}
+
+TEST_F (HandOverServerTest, ConnectionsBeyondTheLimitWaitTheirTurn)
+{
+    startServer (2);
+
+    connect();
+    connect();
+    const int third = connect ("/tmp/third", true);
+    ASSERT_TRUE (stepUntil ([&]
+                            { return server->getNumConnections() == 2; }));
+    server->step (0);
+    EXPECT_TRUE (delivered.isEmpty());
+
+    clock = 1000; // the two idle ones run out, the waiting one is taken
+    ASSERT_TRUE (stepUntil ([&]
+                            { return delivered.size() == 1; }));
+    EXPECT_EQ (delivered[0], "/tmp/third");
+    EXPECT_EQ (answerOn (third), Answer::acknowledged);
+}
+
+TEST_F (HandOverServerTest, RefusedConnectionsGetNoAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool peerAllowed, takesLines;
+    };
+
+    const Case cases[] = {
+        { "another user", "/tmp/a.jpg", false, true },
+        { "more than the limit", std::string (corvane::platform::maxHandOverBytes + 1, 'a'), true, true },
+        { "not UTF-8", "/tmp/\xff.jpg", true, true },
+        { "a NUL", std::string ("/tmp/a\0b", 8), true, true },
+        { "nowhere to deliver", "/tmp/a.jpg", true, false },
+    };
+
+    startServer();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        peerAllowed = c.peerAllowed;
+        takesLines = c.takesLines;
+        delivered.clear();
+
+        const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        clients.push_back (client);
+        ASSERT_EQ (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+
+        // A large line needs the server reading while it is sent.
+        for (size_t sent = 0; sent < c.bytes.size();)
+        {
+            const auto n = ::send (client, c.bytes.data() + sent, c.bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += (size_t) n;
+            else if (n < 0 && errno != EAGAIN)
+                break; // refused and closed half-way
+            server->step (0);
+        }
+        ::shutdown (client, SHUT_WR);
+
+        ASSERT_TRUE (stepUntil ([&]
+                                { return answerOn (client) != Answer::none; }));
+        EXPECT_EQ (answerOn (client), Answer::closedWithoutAnswer);
+        EXPECT_EQ (delivered.size(), c.takesLines ? 0 : 1);
+        EXPECT_EQ (server->getNumConnections(), 0u);
+    }
+}
+
+} // namespace
