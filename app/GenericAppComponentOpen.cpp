@@ -223,7 +223,12 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
     if (! batchRequested)
         originalPictureCopy->write (*fullPicture, getOriginalPictureFile());
 
+    // An opened picture is first seen rendered: the render its set-up starts is waited for
+    // before the view paints again, so the unedited colours never show in between.
+    const bool renderWasRunning = renderThread != nullptr;
     setUpNewImage (false);
+    if (! renderWasRunning)
+        finishRunningRender();
 
     if (fitToWindowLater)
         startTimer (fitPictureTimerId, 1500);

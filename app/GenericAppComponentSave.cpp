@@ -118,9 +118,20 @@ bool GenericAppComponent::saveImage()
     renderFullResolution();
     auto rendered = std::move (fullRenderPicture);
 
-    // Full-size buffers prepared for the batch's render and not taken by it.
+    // Full-size buffers prepared for the batch's render and not taken by it; and the
+    // opened picture when it is larger than its working copy, which a batch needs no more
+    // once it is rendered: the encoder's tables and codes take its place.
     if (batchRequested)
+    {
         corvane::platform::dropPreparedBuffers();
+
+        if (layerManager != nullptr && fullPicture != nullptr && workingPicture != nullptr
+            && fullPicture->getNumPixels() > workingPicture->getNumPixels())
+        {
+            const auto stackLock = layerManager->lockStack();
+            fullPicture = nullptr;
+        }
+    }
 
     juce::File target;
     if (batchRequested)

@@ -68,7 +68,6 @@ void PictureLoadAhead::prepareFullSizeBuffers (juce::Point<int> size)
         return;
 
     platform::prepareZeroedBuffers (pixels * 4, fullSizePictures, true);
-    platform::prepareZeroedBuffers (pixels, fullSizePlanes, true);
 }
 
 } // namespace corvane

@@ -37,9 +37,9 @@ private:
     static bool headerAllowsPreparing (const JpegFramePeek& frame, juce::int64 fileBytes);
     void prepareFullSizeBuffers (juce::Point<int> size);
 
-    // The decoded picture, the effect's output, its work and scratch pictures; the
-    // picture layer's region mask and the local contrast's luminance plane.
-    static constexpr int fullSizePictures = 4, fullSizePlanes = 2;
+    // The decoded picture and the effect's output: every effect renders over its output's
+    // own rows, and its smaller planes fault in fast enough where they are used.
+    static constexpr int fullSizePictures = 2;
     static constexpr std::size_t minPreparedPixels = std::size_t (1) << 20;
 
     juce::File file;

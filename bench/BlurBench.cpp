@@ -5,6 +5,7 @@
 
 #include "BenchPictures.h"
 #include "effects/BlackWhiteRenderConstants.h"
+#include "effects/BlurWorkspace.h"
 #include "effects/BoxBlurs.h"
 #include "effects/FractionalBlurs.h"
 #include "effects/UnsharpMasks.h"
@@ -57,6 +58,9 @@ struct Pictures
 
         return maskSparePicture.get();
     }
+
+    // The in-place blurs' rows, kept between renders as the effects keep theirs.
+    BlurWorkspace workspace;
 
 private:
     std::unique_ptr<SxImageRgbaBytes> sparePicture;
@@ -111,6 +115,24 @@ const bool registered = []
                                         { boxBlurAlpha (p.mask(), p.maskSpare(), p.radii.unsharpMask * 1.75f); }));
     atWorkingSizeAnd24MP (registerBlur ("Blur/boxBlurRgba/inPlace", [] (Pictures& p)
                                         { boxBlurRgba (p.dst.get(), p.dst.get(), p.radii.unsharpMask * 1.75f); }));
+
+    // The same masks and blurs written over their own picture, as the effects run them,
+    // beside their twins through a second picture: "Sharpen" (a Gaussian of sigma 4 s),
+    // "Soften" (moved half-way toward its blur) and the box unsharp mask.
+    atWorkingSizeAnd24MP (registerBlur ("Blur/sharpenGaussian", [] (Pictures& p)
+                                        { sharpenGaussian (p.dst.get(), p.src.get(), p.radii.sharpen, 0.95); }));
+    atWorkingSizeAnd24MP (registerBlur ("Blur/sharpenGaussianInPlace", [] (Pictures& p)
+                                        { sharpenGaussianInPlace (*p.dst, p.radii.sharpen, 0.95, &p.workspace); }));
+    atWorkingSizeAnd24MP (registerBlur ("Blur/soften", [] (Pictures& p)
+                                        {
+                                            blurRgbaFractional (p.dst.get(), p.src.get(), p.radii.soften, p.spare());
+                                            p.dst->blendImageToward (p.src.get(), 0.5f); }));
+    atWorkingSizeAnd24MP (registerBlur ("Blur/blendTowardFractionalBlur/soften", [] (Pictures& p)
+                                        { blendTowardFractionalBlur (*p.dst, p.radii.soften, 0.5f, &p.workspace); }));
+    atWorkingSizeAnd24MP (registerBlur ("Blur/blurFractionalInPlace/infrared", [] (Pictures& p)
+                                        { blurFractionalInPlace (*p.mask(), p.radii.infraredLuminance, &p.workspace); }));
+    atWorkingSizeAnd24MP (registerBlur ("Blur/unsharpMaskBoxInPlace", [] (Pictures& p)
+                                        { unsharpMaskBoxInPlace (*p.dst, p.radii.unsharpMask, 0.25, &p.workspace); }));
 
     // Cost per megapixel: 3:2 pictures of 1, 6, 24 and 48 MP.
     registerBlur ("Blur/unsharpMaskBox/perMegapixel", [] (Pictures& p)

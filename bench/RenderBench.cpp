@@ -2,6 +2,9 @@
 //  - Preview/<effect>/presets, /random: the working size (1301 x 975), each iteration the
 //    next of 20 layers (the factory presets, or settings drawn at random), each layer
 //    keeping its buffers between renders as it does between slider moves;
+//  - Preview/<effect>/draws: 200 draws of random settings, one render each through one
+//    layer (the grain textures decoded before), with the median, the 99th percentile and
+//    the slowest render; the slowest draws and their settings go to standard error;
 //  - Full/<effect>: 24 MP at the first factory preset through a fresh layer, as a batch
 //    renders (buffers allocated and first touched, the grain loaded, inside the timing);
 //  - Renders/<effect>/presets, /random: the same renders, a fixed count of them, for
@@ -190,6 +193,60 @@ void preview (benchmark::State& state, const Effect& effect, bool presets)
     clearSharedSpotlights();
 }
 
+// The render times of 200 random draws, each rendered once by the same layer as a preview
+// does after "Randomize"; the grain textures are decoded first, as after their first use.
+void previewDraws (benchmark::State& state, const Effect& effect)
+{
+    useGeneratedGrains();
+    for (const auto& name : corvane::getGrainTextureNames())
+        corvane::getSharedGrainTexture (name);
+
+    auto photo = makePhoto (1301, 975);
+    PictureCallback callback (photo.get());
+    auto request = requestFor (*photo, false);
+    auto layer = makeLayer (effect, callback, 0, 1);
+    renderOnce (*layer, request);
+
+    struct Draw
+    {
+        double ms;
+        int seed;
+        BlackWhiteParameters parameters;
+    };
+    std::vector<Draw> draws;
+
+    for (auto _ : state)
+    {
+        draws.clear();
+
+        for (int seed = 1000; seed < 1200; ++seed)
+        {
+            corvane::seedSharedRandom (seed);
+            layer->randomizeParameters();
+            layer->resetToolState();
+            const auto start = std::chrono::steady_clock::now();
+            renderOnce (*layer, request);
+            draws.push_back ({ std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count(), seed, layer->getParameters() });
+        }
+    }
+
+    std::sort (draws.begin(), draws.end(), [] (const Draw& a, const Draw& b)
+               { return a.ms < b.ms; });
+    state.counters["median_ms"] = draws[draws.size() / 2].ms;
+    state.counters["p99_ms"] = draws[draws.size() * 99 / 100 - 1].ms;
+    state.counters["max_ms"] = draws.back().ms;
+
+    for (size_t i = draws.size() - 3; i < draws.size(); ++i)
+    {
+        const auto& d = draws[i];
+        const auto& p = d.parameters;
+        std::fprintf (stderr, "  slow draw %s seed %d: %.2f ms (soften/sharpen %.2f, contrast %.2f, grain \"%s\" %.2f, tone %.2f)\n", effect.name, d.seed, d.ms, (double) p.blurOutsideStrength, (double) p.contrastOutsideStrength, p.grainFileName.toRawUTF8(), (double) p.grainStrength, (double) p.toneColorStrength);
+    }
+
+    layer.reset();
+    clearSharedSpotlights();
+}
+
 // Four layers, each rendered once before and then in turn: short enough for callgrind, with
 // the renders making most of the instructions.
 void renders (benchmark::State& state, const Effect& effect, bool presets)
@@ -331,6 +388,10 @@ const bool registered = []
             ->UseRealTime()
             ->Repetitions (3)
             ->ReportAggregatesOnly (true);
+        benchmark::RegisterBenchmark (("Preview/" + name + "/draws").c_str(), [&effect] (benchmark::State& s)
+                                      { previewDraws (s, effect); })
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (1);
     }
 
     for (const auto& effect : effects)

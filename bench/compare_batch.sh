@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program's batch on a 24-megapixel JPEG against a libvips pipeline doing similar
-# work (grey conversion, 64 x 64 local histogram equalisation, sharpening, JPEG save),
-# run alternately, whole processes, wall time; prints the medians and their ratio per
-# effect, and the batch's median phase times.
+# work (grey conversion, 64 x 64 local histogram equalisation, sharpening, JPEG save) and
+# against a bare decode and encode of the same file (`vips copy`), run alternately, whole
+# processes, wall time; prints the medians and the batch's ratio to each per effect, and
+# the batch's median phase times.
 #
 #   bench/compare_batch.sh [rounds (default 7)] [effect ...]
 #
@@ -62,6 +63,11 @@ run_vips() {
     rm -f t1.v t2.v out.jpg
 }
 
+run_copy() {
+    vips copy in.jpg copy.jpg
+    rm -f copy.jpg
+}
+
 run_batch() {
     "$bench" "$1" in.jpg out.jpg 2>> "phases-$1.txt" > /dev/null
     rm -f out.jpg
@@ -71,6 +77,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 # Warm-up: the first batch installs the presets, and both read the picture once.
 run_vips
+run_copy
 for effect in "${effects[@]}"; do
     run_batch "$effect"
     rm -f "phases-$effect.txt"
@@ -82,18 +89,21 @@ for ((round = 1; round <= rounds; ++round)); do
         echo "$end - $start" | bc >> "batch-$effect.txt"
         start=$(now); run_vips; end=$(now)
         echo "$end - $start" | bc >> "vips-$effect.txt"
+        start=$(now); run_copy; end=$(now)
+        echo "$end - $start" | bc >> "copy-$effect.txt"
     done
     echo "round $round of $rounds done" >&2
 done
 
-printf '%-18s %10s %10s %7s   %s\n' effect "batch (s)" "vips (s)" ratio "batch phases, medians (s)"
+printf '%-18s %10s %10s %7s %10s %7s   %s\n' effect "batch (s)" "vips (s)" ratio "copy (s)" ratio "batch phases, medians (s)"
 for effect in "${effects[@]}"; do
     b=$(median < "batch-$effect.txt")
     v=$(median < "vips-$effect.txt")
+    c=$(median < "copy-$effect.txt")
     phases=""
     for phase in start-up open render write exit; do
         m=$(grep -o "$phase [0-9.]*" "phases-$effect.txt" | awk '{ print $2 }' | median)
         phases="$phases $phase $m"
     done
-    printf '%-18s %10.3f %10.3f %7.2f  %s\n' "$effect" "$b" "$v" "$(echo "$b / $v" | bc -l)" "$phases"
+    printf '%-18s %10.3f %10.3f %7.2f %10.3f %7.2f  %s\n' "$effect" "$b" "$v" "$(echo "$b / $v" | bc -l)" "$c" "$(echo "$b / $c" | bc -l)" "$phases"
 done

@@ -440,6 +440,8 @@ BlackWhite::RenderSnapshot BlackWhite::takeRenderSnapshot()
             buffer.reset();
 
         localContrastWorkspace.release();
+        blurWorkspace.release();
+        keptGrain = {};
     }
 
     RenderSnapshot snapshot;
@@ -457,6 +459,20 @@ BlackWhite::RenderSnapshot BlackWhite::takeRenderSnapshot()
     return snapshot;
 }
 
+void BlackWhite::releaseLargePlanes (const SxImageRgbaBytes& picture, bool rowsToo)
+{
+    if (picture.getNumPixels() > previewPixels)
+    {
+        for (auto& buffer : maskBuffers)
+            buffer.reset();
+
+        localContrastWorkspace.release();
+
+        if (rowsToo)
+            blurWorkspace.release();
+    }
+}
+
 SxImageAlphaByte* BlackWhite::getMaskBuffer (int index, int width, int height)
 {
     auto& buffer = maskBuffers[index];
@@ -470,10 +486,17 @@ SxImageAlphaByte* BlackWhite::getMaskBuffer (int index, int width, int height)
     return buffer.get();
 }
 
+std::atomic<std::size_t> BlackWhite::overwritingFromPixels { BlackWhite::previewPixels + 1 };
+
+bool BlackWhite::rendersOverItself (const SxImageRgbaBytes& picture) noexcept
+{
+    return picture.getNumPixels() >= overwritingFromPixels.load();
+}
+
 SxImageRgbaBytes* BlackWhite::prepareUnsharpSource (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount)
 {
-    // An amount of 0 leaves every byte as it is.
-    if (amount == 0.0f)
+    // An amount of 0 leaves every byte as it is; a large picture is masked over itself.
+    if (amount == 0.0f || rendersOverItself (*out))
         return out;
 
     prepareWorkImage (request);
@@ -483,8 +506,15 @@ SxImageRgbaBytes* BlackWhite::prepareUnsharpSource (const LayerRenderRequest& re
 
 void BlackWhite::applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, const SxImageRgbaBytes* source, float amount)
 {
-    if (source != out && amount != 0.0f)
-        corvane::unsharpMaskBox (out, source, BlackWhiteRadii::forScale (request.scale).unsharpMask, amount);
+    if (amount == 0.0f)
+        return;
+
+    const float radius = BlackWhiteRadii::forScale (request.scale).unsharpMask;
+
+    if (source == out)
+        corvane::unsharpMaskBoxInPlace (*out, radius, amount, getBlurWorkspace());
+    else
+        corvane::unsharpMaskBox (out, source, radius, amount);
 }
 
 void BlackWhite::applyGreyToneAndCurve (const RenderSnapshot& snapshot, SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, float weightRed, float weightGreen, float weightBlue)
@@ -513,9 +543,17 @@ void BlackWhite::applySpotlights (const RenderSnapshot& snapshot, SxImageRgbaByt
 void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out)
 {
     const float v = snapshot.parameters.blurOutsideStrength;
+    const auto radii = BlackWhiteRadii::forScale (request.scale);
+    const bool overItself = rendersOverItself (*out);
 
     if (v < 0.0f)
     {
+        if (overItself)
+        {
+            corvane::blendTowardFractionalBlur (*out, radii.soften, corvane::blackWhiteRender::softenBlend (v), getBlurWorkspace());
+            return;
+        }
+
         prepareWorkImage (request);
         prepareScratchImage (request);
         auto* blurred = getScratchImage();
@@ -523,11 +561,19 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
         if (blurred == nullptr)
             return;
 
-        corvane::blurRgbaFractional (out, blurred, BlackWhiteRadii::forScale (request.scale).soften, getWorkImage());
+        corvane::blurRgbaFractional (out, blurred, radii.soften, getWorkImage());
         out->blendImageToward (blurred, corvane::blackWhiteRender::softenBlend (v));
     }
     else if (v > 0.0f)
     {
+        const auto amount = (double) corvane::blackWhiteRender::sharpenAmount (v);
+
+        if (overItself)
+        {
+            corvane::sharpenGaussianInPlace (*out, (double) radii.sharpen, amount, getBlurWorkspace());
+            return;
+        }
+
         prepareWorkImage (request);
         auto* work = getWorkImage();
 
@@ -535,7 +581,7 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
             return;
 
         work->copyFrom (out);
-        corvane::sharpenGaussian (out, work, (double) BlackWhiteRadii::forScale (request.scale).sharpen, (double) corvane::blackWhiteRender::sharpenAmount (v));
+        corvane::sharpenGaussian (out, work, (double) radii.sharpen, amount);
     }
 }
 
@@ -552,8 +598,31 @@ void BlackWhite::applyGrain (const RenderSnapshot& snapshot, const LayerRenderRe
         return;
 
     // The texture stretched over the picture (bilinear at full resolution, box averages
-    // otherwise) and added in the same pass, without a mask of the picture's size.
-    corvane::applyGrainTexture (out, *grain, request.fullResolution, strength);
+    // otherwise) and added in the same pass, without a mask of the picture's size; a
+    // preview keeps the stretched texture for the next render of the same texture.
+    if (rendersOverItself (*out))
+    {
+        corvane::applyGrainTexture (out, *grain, request.fullResolution, strength);
+        return;
+    }
+
+    auto& kept = keptGrain;
+    if (kept.texture.get() != grain.get() || kept.bilinear != request.fullResolution || kept.mask == nullptr
+        || kept.mask->getWidth() != out->getWidth() || kept.mask->getHeight() != out->getHeight())
+    {
+        kept = {};
+        corvane::Retained<SxImageAlphaByte> mask (SxImageAlphaByte::create (out->getWidth(), out->getHeight()));
+
+        if (mask == nullptr || ! corvane::stretchGrainTexture (*grain, request.fullResolution, *mask))
+        {
+            corvane::applyGrainTexture (out, *grain, request.fullResolution, strength);
+            return;
+        }
+
+        kept = { corvane::retainShared (grain.get()), std::move (mask), request.fullResolution };
+    }
+
+    corvane::applyGrainTexture (out, *kept.mask, request.fullResolution, strength);
 }
 
 //==============================================================================
@@ -574,18 +643,11 @@ void BlackWhite::render (const LayerRenderRequest& request)
     // The first pass reads the input itself: no copy first.
     applyGreyToneAndCurve (snapshot, out, in, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength);
 
-    // Two passes of the box unsharp mask: into the work picture, then back.
-    if (k != 0.0f)
-    {
-        prepareWorkImage (request);
-
-        if (auto* work = getWorkImage())
-        {
-            const float radius = BlackWhiteRadii::forScale (request.scale).unsharpMask;
-            corvane::unsharpMaskBox (work, out, radius, k);
-            corvane::unsharpMaskBox (out, work, radius, k * 0.3f);
-        }
-    }
+    // Two passes of the box unsharp mask: over the output itself, or into the work picture
+    // and back.
+    auto* first = prepareUnsharpSource (request, out, k);
+    applyUnsharpMask (request, first, out, k);
+    applyUnsharpMask (request, out, first, k * 0.3f);
 
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
@@ -593,4 +655,5 @@ void BlackWhite::render (const LayerRenderRequest& request)
     // The output has the input's transparency: the first pass carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     out->copyAlphaFrom (in);
+    releaseLargePlanes (*out, true);
 }

@@ -2,6 +2,7 @@
 
 #include "effects/BlackWhiteParameters.h"
 #include "effects/BlackWhiteRenderConstants.h"
+#include "effects/BlurWorkspace.h"
 #include "effects/Layer.h"
 #include "effects/LocalContrast.h"
 #include "effects/SpotlightEllipse.h"
@@ -112,6 +113,10 @@ public:
     // 1 - moved, each share at least 0.01 (two zero weights share alike).
     static void shareRemainingWeight (float moved, float& first, float& second) noexcept;
 
+    // Pictures of at least this many pixels render over their own rows (rendersOverItself);
+    // tests move it to compare the two roads.
+    static std::atomic<std::size_t> overwritingFromPixels;
+
 protected:
     // What one render reads, copied at its start.
     struct RenderSnapshot
@@ -133,16 +138,30 @@ protected:
     void applySpotlights (const RenderSnapshot& snapshot, SxImageRgbaBytes* out);
     void applySoftenOrSharpen (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out);
     void applyGrain (const RenderSnapshot& snapshot, const LayerRenderRequest& request, SxImageRgbaBytes* out);
-    // The box unsharp mask reads its source from the work picture, so the step before it
-    // writes there instead of into the output: this answers the work picture when the
-    // mask will run with amount, else out.
+    // The box unsharp mask of a preview reads its source from the work picture, so the
+    // step before it writes there instead of into the output: this answers the work
+    // picture when the mask will run with amount, else out (a large picture is masked
+    // over itself).
     SxImageRgbaBytes* prepareUnsharpSource (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount);
-    // out := source + (source - box blur (source)) x amount at radius s x 80; nothing when
-    // source is out (see prepareUnsharpSource).
+    // out := source + (source - box blur (source)) x amount at radius s x 80, over out's own
+    // rows when source is out.
     void applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, const SxImageRgbaBytes* source, float amount);
     // A mask buffer of the given size kept between renders (index 0 or 1).
     SxImageAlphaByte* getMaskBuffer (int index, int width, int height);
+    // A picture larger than a preview renders its blurs over its own rows, keeping aside
+    // only the rows a blur still reaches; a preview goes through its kept work and scratch
+    // pictures, which is faster. Both give the same bytes.
+    static bool rendersOverItself (const SxImageRgbaBytes& picture) noexcept;
+    // The working picture fits a 1301 x 1301 box.
+    static constexpr std::size_t previewPixels = 1301 * 1301;
+
+    // Once a render is done with its planes (the masks and the local contrast's): those
+    // of a picture larger than a preview are given back (a full-size render is a one-off,
+    // and its later passes and the encoder need the memory); a preview keeps them for the
+    // next render. With rowsToo, the blurs' working rows go the same way.
+    void releaseLargePlanes (const SxImageRgbaBytes& picture, bool rowsToo = false);
     corvane::LocalContrastWorkspace& getLocalContrastWorkspace() noexcept { return localContrastWorkspace; }
+    corvane::BlurWorkspace* getBlurWorkspace() noexcept { return &blurWorkspace; }
 
     // Every parameter to the default of the table (the grain name included).
     void storeDefaultValues();
@@ -163,6 +182,15 @@ private:
     // another thread is carried out at the start of the next render.
     corvane::Retained<SxImageAlphaByte> maskBuffers[2];
     corvane::LocalContrastWorkspace localContrastWorkspace;
+    corvane::BlurWorkspace blurWorkspace;
+
+    // A preview's grain texture stretched over it, kept for the texture and the size.
+    struct KeptGrain
+    {
+        corvane::Retained<SxImageAlphaByte> texture, mask;
+        bool bilinear = false;
+    };
+    KeptGrain keptGrain;
     std::atomic<bool> renderBuffersStale { false };
 
     // The picture whose size spotlights are stored against, or null.

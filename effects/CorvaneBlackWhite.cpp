@@ -41,9 +41,14 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     // The grey conversion reads the input itself: no copy first.
     corvane::channelMixToGrey (out, in, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
     corvane::localContrastSeries (out, out, 0.4375f, 0.5f * k + 0.4f, 1.0f, 0.15f, 0.0f, getLocalContrastWorkspace());
+    releaseLargePlanes (*out);
     const float sharpening = k * 0.35f;
     auto* toned = prepareUnsharpSource (request, out, sharpening);
-    corvane::splitTintByLuminance (toned, out, p.toneColor, corvane::blackWhiteRender::toningStrength (p.toneColorStrength));
+    const float toning = corvane::blackWhiteRender::toningStrength (p.toneColorStrength);
+    if (toned == out)
+        corvane::splitTintByLuminance (out, p.toneColor, toning);
+    else
+        corvane::splitTintByLuminance (toned, out, p.toneColor, toning);
     applyUnsharpMask (request, out, toned, sharpening);
     applySpotlights (snapshot, out);
     applySoftenOrSharpen (snapshot, request, out);
@@ -51,4 +56,5 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     // The output has the input's transparency: the grey conversion carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     out->copyAlphaFrom (in);
+    releaseLargePlanes (*out, true);
 }

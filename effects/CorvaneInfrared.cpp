@@ -79,14 +79,21 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
 
     // The weighted luminance (clamped: loaded weights may sum to more than 1), blurred.
     // The first passes read the input itself: no copy first.
+    // A preview blurs it through a spare mask; a large picture over its own rows.
+    const float radius = BlackWhiteRadii::forScale (request.scale).infraredLuminance;
+    const bool overItself = rendersOverItself (*out);
     auto* luminance = getMaskBuffer (0, out->getWidth(), out->getHeight());
-    auto* spare = getMaskBuffer (1, out->getWidth(), out->getHeight());
+    auto* spare = overItself ? nullptr : getMaskBuffer (1, out->getWidth(), out->getHeight());
 
-    if (luminance != nullptr && spare != nullptr)
+    if (luminance != nullptr && (overItself || spare != nullptr))
     {
         corvane::channelMixToAlpha (luminance, in, weights[0], weights[1], weights[2]);
-        corvane::blurFractional (luminance, luminance, BlackWhiteRadii::forScale (request.scale).infraredLuminance, spare);
+        if (overItself)
+            corvane::blurFractionalInPlace (*luminance, radius, getBlurWorkspace());
+        else
+            corvane::blurFractional (luminance, luminance, radius, spare);
         lightenTowardLuminance (out, in, luminance, weights);
+        releaseLargePlanes (*out);
     }
     else
     {
@@ -104,4 +111,5 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
     // The output has the input's transparency: the first pass carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     out->copyAlphaFrom (in);
+    releaseLargePlanes (*out, true);
 }

@@ -253,6 +253,112 @@ namespace
 
 } // namespace
 
+namespace
+{
+    // The whole texture stretched over width x height (bilinear, or the box average over
+    // each pixel's source span), row by row to rowOut (y, bytes) on the threads of the row
+    // pool; false when there was no room for the tables.
+    template <typename RowOut>
+    bool stretchTextureRows (const SxImageAlphaByte& texture, int width, int height, bool bilinear, const RowOut& rowOut)
+    {
+        const int sw = texture.getWidth(), sh = texture.getHeight();
+
+        // End points map to end points, in the scaled draw's float steps.
+        const float spanX = (float) sw, spanY = (float) sh;
+        const auto u = [&] (int x)
+        { return (float) x * spanX / (float) width + 0.0f; };
+        const auto v = [&] (int y)
+        { return (float) y * spanY / (float) height + 0.0f; };
+
+        if (bilinear)
+        {
+            std::vector<FixedAxis> axes;
+
+            try
+            {
+                axes.resize ((size_t) width);
+            }
+            catch (const std::bad_alloc&)
+            {
+                return false;
+            }
+
+            for (int x = 0; x < width; ++x)
+                axes[(size_t) x] = fixedAxis (u (x), sw);
+
+            parallelRows (height, width, [&] (int begin, int end)
+                          {
+                              // Several picture rows fall between the same two texture rows: each
+                              // texture row is stretched across once and kept while they last.
+                              std::vector<std::uint8_t> mask ((size_t) width);
+                              HorizontalRows across (texture, axes);
+
+                              for (int y = begin; y < end; ++y)
+                              {
+                                  const auto ay = fixedAxis (v (y), sh);
+                                  const auto [top, bottom] = across.pair (ay.i0, ay.i1);
+                                  const int hy = ay.h;
+
+                                  for (int x = 0; x < width; ++x)
+                                      mask[(size_t) x] = fixedBetweenRows (top[x], bottom[x], hy);
+
+                                  rowOut (y, mask.data());
+                              } });
+            return true;
+        }
+
+        std::vector<MaskBox> boxes;
+
+        try
+        {
+            boxes.resize ((size_t) width);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+
+        for (int x = 0; x < width; ++x)
+            boxes[(size_t) x] = maskBoxFor (u (x), u (x + 1), sw);
+
+        parallelRows (height, width, [&] (int begin, int end)
+                      {
+                          // The box sums by column first: the same integer sums, far fewer reads.
+                          std::vector<std::int64_t> columns ((size_t) sw);
+                          std::vector<std::uint8_t> mask ((size_t) width);
+                          const auto* boxOf = boxes.data();
+
+                          for (int y = begin; y < end; ++y)
+                          {
+                              const auto rowBox = maskBoxFor (v (y), v (y + 1), sh);
+                              std::fill (columns.begin(), columns.end(), 0);
+
+                              for (int k = rowBox.inFirst; k < rowBox.inEnd; ++k)
+                              {
+                                  const auto* in = texture.getLinePointer (k);
+                                  for (int l = 0; l < sw; ++l)
+                                      columns[(size_t) l] += in[l];
+                              }
+
+                              for (int x = 0; x < width; ++x)
+                              {
+                                  const auto colBox = boxOf[x];
+                                  const auto count = colBox.count * rowBox.count;
+                                  std::int64_t sum = 0;
+
+                                  for (int l = colBox.inFirst; l < colBox.inEnd; ++l)
+                                      sum += columns[(size_t) l];
+
+                                  mask[(size_t) x] = count == 0 ? 0 : truncToByte ((float) sum * (1.0f / (float) count));
+                              }
+
+                              rowOut (y, mask.data());
+                          } });
+        return true;
+    }
+
+} // namespace
+
 void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& texture, bool bilinear, float strength)
 {
     if (picture == nullptr || picture->isEmpty() || texture.isEmpty())
@@ -263,10 +369,9 @@ void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& textu
         offsets[(size_t) m] = (float) (m - 127) * strength;
 
     const int width = picture->getWidth(), height = picture->getHeight();
-    const int sw = texture.getWidth(), sh = texture.getHeight();
 
     // Same size: the texture is the mask.
-    if (sw == width && sh == height)
+    if (texture.getWidth() == width && texture.getHeight() == height)
     {
         parallelRows (height, width, [&] (int begin, int end)
                       {
@@ -275,97 +380,19 @@ void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& textu
         return;
     }
 
-    // End points map to end points, in the scaled draw's float steps.
-    const float spanX = (float) sw, spanY = (float) sh;
-    const auto u = [&] (int x)
-    { return (float) x * spanX / (float) width + 0.0f; };
-    const auto v = [&] (int y)
-    { return (float) y * spanY / (float) height + 0.0f; };
+    // Without room for the tables there is no grain.
+    stretchTextureRows (texture, width, height, bilinear, [&] (int y, const std::uint8_t* mask)
+                        { addGrainRow (picture->getLinePointer (y), mask, width, offsets); });
+}
 
-    if (bilinear)
-    {
-        std::vector<FixedAxis> axes;
+bool stretchGrainTexture (const SxImageAlphaByte& texture, bool bilinear, SxImageAlphaByte& mask)
+{
+    if (texture.isEmpty() || mask.isEmpty())
+        return false;
 
-        try
-        {
-            axes.resize ((size_t) width);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return;
-        }
-
-        for (int x = 0; x < width; ++x)
-            axes[(size_t) x] = fixedAxis (u (x), sw);
-
-        parallelRows (height, width, [&] (int begin, int end)
-                      {
-                          // Several picture rows fall between the same two texture rows: each
-                          // texture row is stretched across once and kept while they last.
-                          std::vector<std::uint8_t> mask ((size_t) width);
-                          HorizontalRows across (texture, axes);
-
-                          for (int y = begin; y < end; ++y)
-                          {
-                              const auto ay = fixedAxis (v (y), sh);
-                              const auto [top, bottom] = across.pair (ay.i0, ay.i1);
-                              const int hy = ay.h;
-
-                              for (int x = 0; x < width; ++x)
-                                  mask[(size_t) x] = fixedBetweenRows (top[x], bottom[x], hy);
-
-                              addGrainRow (picture->getLinePointer (y), mask.data(), width, offsets);
-                          } });
-        return;
-    }
-
-    std::vector<MaskBox> boxes;
-
-    try
-    {
-        boxes.resize ((size_t) width);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return; // no room for the column table: no grain
-    }
-
-    for (int x = 0; x < width; ++x)
-        boxes[(size_t) x] = maskBoxFor (u (x), u (x + 1), sw);
-
-    parallelRows (height, width, [&] (int begin, int end)
-                  {
-                      // The box sums by column first: the same integer sums, far fewer reads.
-                      std::vector<std::int64_t> columns ((size_t) sw);
-                      std::vector<std::uint8_t> mask ((size_t) width);
-                      const auto* boxOf = boxes.data();
-
-                      for (int y = begin; y < end; ++y)
-                      {
-                          const auto rowBox = maskBoxFor (v (y), v (y + 1), sh);
-                          std::fill (columns.begin(), columns.end(), 0);
-
-                          for (int k = rowBox.inFirst; k < rowBox.inEnd; ++k)
-                          {
-                              const auto* in = texture.getLinePointer (k);
-                              for (int l = 0; l < sw; ++l)
-                                  columns[(size_t) l] += in[l];
-                          }
-
-                          for (int x = 0; x < width; ++x)
-                          {
-                              const auto colBox = boxOf[x];
-                              const auto count = colBox.count * rowBox.count;
-                              std::int64_t sum = 0;
-
-                              for (int l = colBox.inFirst; l < colBox.inEnd; ++l)
-                                  sum += columns[(size_t) l];
-
-                              mask[(size_t) x] = count == 0 ? 0 : truncToByte ((float) sum * (1.0f / (float) count));
-                          }
-
-                          addGrainRow (picture->getLinePointer (y), mask.data(), width, offsets);
-                      } });
+    const int width = mask.getWidth();
+    return stretchTextureRows (texture, width, mask.getHeight(), bilinear, [&] (int y, const std::uint8_t* row)
+                               { std::memcpy (mask.getLinePointer (y), row, (std::size_t) width); });
 }
 
 GenerateGrainThread::GenerateGrainThread() : juce::Thread ("GenerateGrainThread")

@@ -39,6 +39,10 @@ void generateGrain (SxImageAlphaByte* mask, float grainSize, float scale, int se
 // without the mask.
 void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& texture, bool bilinear, float strength);
 
+// The stretched texture itself, made into a mask of the picture's size (which
+// applyGrainTexture then takes as it is); false, the mask unwritten, without room for it.
+bool stretchGrainTexture (const SxImageAlphaByte& texture, bool bilinear, SxImageAlphaByte& mask);
+
 // Fills rows firstRow .. firstRow + rowCount - 1 of the target (all rows from firstRow
 // when rowCount is negative) from a thread of its own, which spreads them over the
 // cores like generateGrainRows. Rows count from 0 at firstRow, plus

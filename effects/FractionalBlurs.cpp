@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace corvane
@@ -112,6 +113,41 @@ void blurRgbaFractional (const SxImageRgbaBytes* src, SxImageRgbaBytes* dst, flo
 void blurFractional (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius)
 {
     blurFractionalWith<AlphaOps> (src, dst, radius, (SxImageAlphaByte*) nullptr);
+}
+
+void blendTowardFractionalBlur (SxImageRgbaBytes& picture, float radius, float amount, BlurWorkspace* workspace)
+{
+    if (picture.isEmpty())
+        return;
+
+    if (! (radius >= 3.0f))
+    {
+        SxImageRgbaBytes blurred (picture.getWidth(), picture.getHeight());
+        blurRgbaFractional (&picture, &blurred, radius, (SxImageRgbaBytes*) nullptr);
+        picture.blendImageToward (&blurred, amount);
+        return;
+    }
+
+    const int width = picture.getWidth();
+    boxBlurRgbaInPlace (
+        picture,
+        radius / 2.0f,
+        2,
+        [&] (int, const std::uint8_t* original, const std::uint8_t* blurred, std::uint8_t* row)
+        {
+            // The original moves toward the blur.
+            if (row != original)
+                std::memcpy (row, original, (std::size_t) width * sizeof (SxRgbaPixel));
+            SxImageRgbaBytes::blendRowToward (reinterpret_cast<SxRgbaPixel*> (row), reinterpret_cast<const SxRgbaPixel*> (blurred), width, amount); },
+        workspace);
+}
+
+void blurFractionalInPlace (SxImageAlphaByte& mask, float radius, BlurWorkspace* workspace)
+{
+    if (radius >= 3.0f)
+        boxBlurAlphaInPlace (mask, radius / 2.0f, 2, {}, workspace);
+    else
+        blurFractional (&mask, &mask, radius);
 }
 
 FractionalBlurPlan planFractionalBlur (float x) noexcept

@@ -10,6 +10,8 @@
 // same picture.
 namespace corvane
 {
+class BlurWorkspace;
+
 void blurRgbaFractional (const SxImageRgbaBytes* src, SxImageRgbaBytes* dst, float radius);
 void blurFractional (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius);
 
@@ -17,6 +19,13 @@ void blurFractional (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float r
 // allocated (spare must differ from src and dst; null allocates one when needed).
 void blurRgbaFractional (const SxImageRgbaBytes* src, SxImageRgbaBytes* dst, float radius, SxImageRgbaBytes* spare);
 void blurFractional (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius, SxImageAlphaByte* spare);
+
+// The picture moved toward its blurRgbaFractional by amount (blendImageToward), and the
+// mask's blurFractional onto itself: from radius 3 on without a second picture, the rows
+// overwritten in order (boxBlurRgbaInPlace, its rows aside in the workspace when one is
+// given); below, through a temporary one.
+void blendTowardFractionalBlur (SxImageRgbaBytes& picture, float radius, float amount, BlurWorkspace* workspace = nullptr);
+void blurFractionalInPlace (SxImageAlphaByte& mask, float radius, BlurWorkspace* workspace = nullptr);
 
 // blurFractional written only inside the box (clamped to the masks): the blur reads the
 // source around it, so the pixels inside equal those of a whole-mask blur.

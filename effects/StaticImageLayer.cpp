@@ -32,12 +32,14 @@ SxImageRgbaBytes* StaticImageLayer::getRenderedImage (LayerRenderRequest& render
     const int width = image->getWidth();
     const int height = image->getHeight();
 
-    if (regionMask == nullptr || regionMask->getWidth() != width || regionMask->getHeight() != height)
+    // A new mask is zero already: clearing it would only bring in its pages.
+    const bool fresh = regionMask == nullptr || regionMask->getWidth() != width || regionMask->getHeight() != height;
+    if (fresh)
         regionMask.reset (SxImageAlphaByte::create (width, height));
 
     corvane::clampRectToBounds (&renderRequest.region, 0.0f, 0.0f, (float) (width - 1), (float) (height - 1));
 
-    if (regionMask != nullptr)
+    if (regionMask != nullptr && ! fresh)
     {
         const auto& r = renderRequest.region;
         const int left = (int) std::ceil (std::max (0.0f, r.left));

@@ -1,5 +1,6 @@
 #include "effects/UnsharpMasks.h"
 
+#include "effects/BlurWorkspace.h"
 #include "effects/BoxBlurs.h"
 #include "effects/PixelMath.h"
 #include "image/PixelLanes.h"
@@ -272,16 +273,99 @@ namespace
     };
 
     //==============================================================================
+    // Rounded means of box sums by a multiplication: ceil (2^40 / coverage) divides every
+    // sum of a box exactly, for the coverages up to the box width.
+    class BoxDivider
+    {
+    public:
+        explicit BoxDivider (int boxWidth) : reciprocals ((size_t) std::min (boxWidth + 2, 4096))
+        {
+            for (int cov = 1; cov < (int) reciprocals.size(); ++cov)
+                reciprocals[(size_t) cov] = ((std::uint64_t (1) << 40) + (std::uint64_t) cov - 1) / (std::uint64_t) cov;
+        }
+
+        std::uint8_t divide (std::int32_t x, int coverage) const noexcept
+        {
+            if (coverage < (int) reciprocals.size())
+                return (std::uint8_t) (((std::uint64_t) x * reciprocals[(size_t) coverage]) >> 40);
+
+            return (std::uint8_t) (x / coverage);
+        }
+
+    private:
+        std::vector<std::uint64_t> reciprocals;
+    };
+
+    // The three running box passes of the box blur along a line of n positions: the
+    // width of each and how far its output lags the position entering its box (an even
+    // width places its first box left, its second right, its third one wider).
+    struct BoxPasses
+    {
+        int width[3] = {}, behind[3] = {};
+
+        BoxPasses (int boxWidth, int n) noexcept
+        {
+            // Past twice the line every box holds the whole line, whatever its width.
+            const int w = boxWidth >= 2 * n + 2 ? 2 * n + 1 : boxWidth;
+            const bool odd = (w & 1) != 0;
+
+            for (int i = 0; i < 3; ++i)
+            {
+                width[i] = odd || i < 2 ? w : w + 1;
+                behind[i] = odd ? (w - 1) / 2 : (i == 1 ? w / 2 - 1 : w / 2);
+            }
+        }
+
+        int reach() const noexcept { return behind[0] + behind[1] + behind[2]; }
+    };
+
+    // Steps leadFrom .. leadTo - 1 of one box pass over lanes side by side: at each step
+    // position lead enters the box, lead - width leaves it and position lead - behind, once
+    // inside the line, gets the rounded mean over the positions of the line the box holds.
+    // in (p) and out (p) give position p's lanes.
+    template <typename In, typename Out>
+    void boxPassSteps (const BoxDivider& divider, int n, int width, int behind, int leadFrom, int leadTo, std::int32_t* sum, std::size_t lanes, const In& in, const Out& out)
+    {
+        for (int lead = leadFrom; lead < leadTo; ++lead)
+        {
+            const int trail = lead - width, output = lead - behind;
+            const int coverage = std::min (lead, n - 1) - std::max (trail, -1);
+
+            if (lead < n)
+            {
+                const std::uint8_t* row = in (lead);
+
+                for (std::size_t i = 0; i < lanes; ++i)
+                    sum[i] += row[i];
+            }
+
+            if (trail >= 0)
+            {
+                const std::uint8_t* row = in (trail);
+
+                for (std::size_t i = 0; i < lanes; ++i)
+                    sum[i] -= row[i];
+            }
+
+            if (output >= 0)
+            {
+                std::uint8_t* row = out (output);
+                const int half = coverage / 2;
+
+                for (std::size_t i = 0; i < lanes; ++i)
+                    row[i] = divider.divide (sum[i] + half, coverage);
+            }
+        }
+    }
+
     // Blurs many lines side by side: lane i of position p is in[p * lanes + i]. The
     // arithmetic of each lane is that of LineBlur, only the loops run across the lanes.
     class LaneBlur
     {
     public:
         LaneBlur (const std::vector<double>& kernelToUse, int boxWidthToUse)
-            : kernel (kernelToUse), boxWidth (boxWidthToUse), reciprocals ((size_t) std::min (boxWidthToUse + 2, 4096))
+            : kernel (kernelToUse), boxWidth (boxWidthToUse), divider (boxWidthToUse)
         {
-            for (int cov = 1; cov < (int) reciprocals.size(); ++cov)
-                reciprocals[(size_t) cov] = ((std::uint64_t (1) << 40) + (std::uint64_t) cov - 1) / (std::uint64_t) cov;
         }
 
         // Calls emit (p, bytes) with the lanes' blurred bytes for every position p in turn.
@@ -294,19 +378,19 @@ namespace
             if (boxWidth > 0)
                 blurWithBoxes (in, lanes, n, emit);
             else
-                blurWithKernel (in, lanes, n, emit);
+                kernelPositions ([in, lanes] (int p)
+                                 { return in + (std::size_t) p * lanes; },
+                                 lanes,
+                                 n,
+                                 0,
+                                 n,
+                                 emit);
         }
 
-    private:
-        const std::vector<double>& kernel;
-        const int boxWidth;
-        std::vector<std::uint64_t> reciprocals;
-        std::vector<double> sums;
-        std::vector<std::int32_t> running;
-        std::vector<std::uint8_t> bytes, lineA, lineB;
-
-        template <typename Emit>
-        void blurWithKernel (const std::uint8_t* in, std::size_t lanes, int n, Emit& emit)
+        // The kernel's blurred bytes of positions p0 .. p1 - 1 of lines of n positions, in (p)
+        // giving position p's lanes, to emit (p, bytes) in turn.
+        template <typename In, typename Emit>
+        void kernelPositions (const In& in, std::size_t lanes, int n, int p0, int p1, Emit& emit)
         {
             const int length = (int) kernel.size();
             const int m = length / 2;
@@ -314,7 +398,7 @@ namespace
             sums.resize (lanes);
             bytes.resize (lanes);
 
-            for (int p = 0; p < n; ++p)
+            for (int p = p0; p < p1; ++p)
             {
                 // Kernel indices [j0, j1) reach pixels p - m + j0 onward.
                 const int j0 = std::max (0, m - p);
@@ -326,7 +410,7 @@ namespace
                 for (int j = j0; j < j1; ++j)
                 {
                     const double wj = w[j];
-                    const auto* row = in + (std::size_t) (p - m + j) * lanes;
+                    const std::uint8_t* row = in (p - m + j);
                     used += wj;
 
                     for (std::size_t i = 0; i < lanes; ++i)
@@ -344,52 +428,15 @@ namespace
             }
         }
 
-        std::uint8_t divide (std::int32_t x, int coverage) const noexcept
-        {
-            if (coverage < (int) reciprocals.size())
-                return (std::uint8_t) (((std::uint64_t) x * reciprocals[(size_t) coverage]) >> 40);
+        const BoxDivider& getDivider() const noexcept { return divider; }
 
-            return (std::uint8_t) (x / coverage);
-        }
-
-        void boxPass (const std::uint8_t* in, std::uint8_t* out, std::size_t lanes, int n, int w, int offset)
-        {
-            int lead = 0;
-            int output = (w & 1) != 0 ? -(w - 1) / 2 : (offset == 1 ? 1 - w / 2 : -w / 2);
-            int trail = -w;
-            running.assign (lanes, 0);
-            auto* sum = running.data();
-
-            for (; output < n; ++lead, ++output, ++trail)
-            {
-                const int coverage = std::min (lead, n - 1) - std::max (trail, -1);
-
-                if (lead < n)
-                {
-                    const auto* row = in + (std::size_t) lead * lanes;
-
-                    for (std::size_t i = 0; i < lanes; ++i)
-                        sum[i] += row[i];
-                }
-
-                if (trail >= 0)
-                {
-                    const auto* row = in + (std::size_t) trail * lanes;
-
-                    for (std::size_t i = 0; i < lanes; ++i)
-                        sum[i] -= row[i];
-                }
-
-                if (output >= 0)
-                {
-                    auto* row = out + (std::size_t) output * lanes;
-                    const int half = coverage / 2;
-
-                    for (std::size_t i = 0; i < lanes; ++i)
-                        row[i] = divide (sum[i] + half, coverage);
-                }
-            }
-        }
+    private:
+        const std::vector<double>& kernel;
+        const int boxWidth;
+        const BoxDivider divider;
+        std::vector<double> sums;
+        std::vector<std::int32_t> running;
+        std::vector<std::uint8_t> bytes, lineA, lineB;
 
         template <typename Emit>
         void blurWithBoxes (const std::uint8_t* in, std::size_t lanes, int n, Emit& emit)
@@ -397,19 +444,26 @@ namespace
             const auto size = (std::size_t) n * lanes;
             lineA.resize (size);
             lineB.resize (size);
-            const int w = boxWidth >= 2 * n + 2 ? 2 * n + 1 : boxWidth;
+            const BoxPasses passes (boxWidth, n);
+            const std::uint8_t* from[3] = { in, lineA.data(), lineB.data() };
+            std::uint8_t* to[3] = { lineA.data(), lineB.data(), lineA.data() };
 
-            if ((w & 1) != 0)
+            for (int k = 0; k < 3; ++k)
             {
-                boxPass (in, lineA.data(), lanes, n, w, 0);
-                boxPass (lineA.data(), lineB.data(), lanes, n, w, 0);
-                boxPass (lineB.data(), lineA.data(), lanes, n, w, 0);
-            }
-            else
-            {
-                boxPass (in, lineA.data(), lanes, n, w, -1);
-                boxPass (lineA.data(), lineB.data(), lanes, n, w, 1);
-                boxPass (lineB.data(), lineA.data(), lanes, n, w + 1, 0);
+                running.assign (lanes, 0);
+                boxPassSteps (
+                    divider,
+                    n,
+                    passes.width[k],
+                    passes.behind[k],
+                    0,
+                    n + passes.behind[k],
+                    running.data(),
+                    lanes,
+                    [&] (int p)
+                    { return from[k] + (std::size_t) p * lanes; },
+                    [&] (int p)
+                    { return to[k] + (std::size_t) p * lanes; });
             }
 
             for (int p = 0; p < n; ++p)
@@ -535,26 +589,27 @@ namespace
                 out[p] = blurPixel (w, length, d, n, p);
         }
 
-        // The columns [x0, x0 + k) of blurred (already blurred along rows) blurred down, each
-        // result merged with the source into dst (which may be blurred). Rows enter a ring of
+        // Rows p0 .. p1 - 1 of the columns [x0, x0 + k) of lines of n rows already blurred
+        // along (blurredRow (y) gives row y of them) blurred down, each result merged with
+        // the row of src into dst (which may be src or the blurred rows). Rows enter a ring of
         // `length` rows as the kernel reaches them, before any of them is overwritten.
-        __attribute__ ((target ("avx2"))) void blurStripAndMerge (const std::vector<double>& kernel, const SxImageRgbaBytes& blurred, const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, int x0, int k, double amount, std::vector<Pixel>& ring)
+        template <typename BlurredRow>
+        __attribute__ ((target ("avx2"))) void blurStripAndMerge (const std::vector<double>& kernel, const BlurredRow& blurredRow, int n, const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, int x0, int k, int p0, int p1, double amount, std::vector<Pixel>& ring)
         {
             const int length = (int) kernel.size(), m = length / 2;
-            const int n = blurred.getHeight();
             const double* w = kernel.data();
             ring.resize ((size_t) length * stripWidth);
             auto* r = reinterpret_cast<double*> (ring.data());
 
             const __m256d amounts = _mm256_set1_pd (amount);
-            int entered = 0;
+            int entered = std::max (0, p0 - m);
             const double* taps[maxLength];
 
-            for (int p = 0; p < n; ++p)
+            for (int p = p0; p < p1; ++p)
             {
                 for (const int last = std::min (n - 1, p + m); entered <= last; ++entered)
                 {
-                    const auto* line = blurred.getLinePointer (entered) + x0;
+                    const SxRgbaPixel* line = blurredRow (entered) + x0;
                     auto* to = r + (std::size_t) (entered % length) * stripWidth * 4;
 
                     for (int i = 0; i < k; ++i)
@@ -634,7 +689,7 @@ namespace
                     for (int strip = begin; strip < end; ++strip)
                     {
                         const int x0 = strip * stripWidth;
-                        blurStripAndMerge (kernel, *dst, *src, *dst, x0, std::min (stripWidth, width - x0), amount, ring);
+                        blurStripAndMerge (kernel, [dst] (int y) { return dst->getLinePointer (y); }, height, *src, *dst, x0, std::min (stripWidth, width - x0), 0, height, amount, ring);
                     } },
                 small ? 1 : strips);
         }
@@ -667,27 +722,263 @@ namespace
         return a->getWidth() == b->getWidth() && a->getHeight() == b->getHeight();
     }
 
+    // d := s + (s - d) x amount over rows of pixels. The vector rows compute what the
+    // table holds; the table is for machines without.
+    class RowMerge
+    {
+    public:
+        explicit RowMerge (double amountToUse)
+            : amount (amountToUse), vectors (lanes::hasAvx2()), table (vectors ? nullptr : std::make_unique<MergeTable> (amountToUse))
+        {
+        }
+
+        void operator() (const SxRgbaPixel* s, SxRgbaPixel* d, int n) const noexcept
+        {
+            if (vectors)
+            {
+                kernelavx::mergeRow (s, d, n, amount);
+                return;
+            }
+
+            for (int x = 0; x < n; ++x)
+                d[x] = (*table) (s[x], d[x]);
+        }
+
+    private:
+        const double amount;
+        const bool vectors;
+        const std::unique_ptr<MergeTable> table;
+    };
+
     void mergeRows (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double amount)
     {
-        // The vector rows compute what the table holds; the table is for machines without.
-        const bool vectors = lanes::hasAvx2();
-        const auto table = vectors ? nullptr : std::make_unique<MergeTable> (amount);
+        const RowMerge merge (amount);
 
         forEachAreaRow (unclampedArea (nullptr, overlapOf (dst, src)), [&] (int y)
-                        {
-                        const auto* s = src->getLinePointer (y);
-                        auto* d = dst->getLinePointer (y);
-                        const int w = dst->getWidth();
-
-                        if (vectors)
-                        {
-                            kernelavx::mergeRow (s, d, w, amount);
-                            return;
-                        }
-
-                        for (int x = 0; x < w; ++x)
-                            d[x] = (*table) (s[x], d[x]); });
+                        { merge (src->getLinePointer (y), dst->getLinePointer (y), dst->getWidth()); });
     }
+
+    //==============================================================================
+    // sharpenGaussian of a picture onto itself, top down in chunks of rows: rows blurred
+    // along go into a ring ahead of the chunk, as far as the blur down reaches, split over
+    // the threads; strips of columns are blurred down from the ring, each keeping its
+    // running box sums from chunk to chunk, and merged with the rows they replace, which
+    // nothing reads afterwards. The next chunk's rows are blurred along while the strips
+    // run: they lie below every row the strips write. Arithmetic and order per byte are
+    // those of sharpenGaussian, so the bytes are its.
+    class OverwritingSharpen
+    {
+    public:
+        OverwritingSharpen (SxImageRgbaBytes& pictureToUse, double radius, double amountToUse, BlurWorkspace& workspace)
+            : picture (pictureToUse), width (pictureToUse.getWidth()), height (pictureToUse.getHeight()), boxWidth (gaussianBoxWidth (radius)), kernel (boxWidth > 0 ? std::vector<double>() : makeGaussianKernel (radius)), kernelVectors (boxWidth == 0 && (int) kernel.size() <= kernelavx::maxLength && lanes::hasAvx2()), passes (std::max (1, boxWidth), height), amount (amountToUse), merge (amountToUse), rowBytes ((std::size_t) width * 4), chunkRows (std::clamp (128, 16, std::max (16, height))), reach (boxWidth > 0 ? passes.reach() : (int) kernel.size() / 2),
+              // Two chunks made ahead of the rows the strips read, and the box's width
+              // (or the kernel's reach) behind them.
+              ringRows (std::min (height, 2 * chunkRows + reach + (boxWidth > 0 ? passes.width[2] : reach) + 2)),
+              strips ((width + stripPixels - 1) / stripPixels),
+              // All the rows in one buffer, which the box blurs of a render share.
+              allRows (workspace.get (0, rowBytes * (std::size_t) ringRows + passBytes (0) + passBytes (1) + passBytes (2))),
+              alongRows (allRows, rowBytes, ringRows),
+              passRings { allRows + rowBytes * (std::size_t) ringRows, allRows + rowBytes * (std::size_t) ringRows + passBytes (0), allRows + rowBytes * (std::size_t) ringRows + passBytes (0) + passBytes (1) }
+        {
+            if (boxWidth > 0)
+                for (auto& s : sums)
+                    s.assign (rowBytes, 0);
+        }
+
+        void run()
+        {
+            int madeAlong = 0;
+
+            const auto alongTasks = [&] (int from, int end)
+            {
+                runTasks (end - from, width, [&] (int t)
+                          { blurAlong (from + t); });
+            };
+
+            alongTasks (0, alongNeeded (chunkEnd (0)));
+            madeAlong = alongNeeded (chunkEnd (0));
+
+            for (int y0 = 0; y0 < height; y0 = chunkEnd (y0))
+            {
+                const int y1 = chunkEnd (y0);
+                const int alongTo = y1 < height ? alongNeeded (chunkEnd (y1)) : madeAlong;
+                int leadTo[3] = {};
+
+                if (boxWidth > 0)
+                    leadsFor (y1, leadTo);
+
+                runTasks (strips + (alongTo - madeAlong), (std::int64_t) stripPixels * chunkRows, [&] (int t)
+                          {
+                              if (t >= strips)
+                                  blurAlong (madeAlong + t - strips);
+                              else if (boxWidth > 0)
+                                  blurDownWithBoxes (t, y0, y1, leadTo);
+                              else
+                                  blurDownWithKernel (t, y0, y1); });
+
+                madeAlong = alongTo;
+                std::copy (leadTo, leadTo + 3, leads);
+            }
+        }
+
+    private:
+        SxImageRgbaBytes& picture;
+        const int width, height, boxWidth;
+        const std::vector<double> kernel;
+        const bool kernelVectors;
+        const BoxPasses passes;
+        const double amount;
+        const RowMerge merge;
+        const std::size_t rowBytes;
+        const int chunkRows, reach, ringRows, strips;
+        std::uint8_t* const allRows;
+        const RowRing alongRows;
+        // The box passes' rows strip by strip: each strip's rows side by side.
+        std::uint8_t* const passRings[3];
+        std::vector<std::int32_t> sums[3];
+        int leads[3] = {};
+
+        static constexpr int stripPixels = 64;
+
+        static constexpr std::size_t stripBytes = stripPixels * 4;
+
+        // A pass's rows alive in a strip: those it writes in a chunk and, for the third, no
+        // more; for the others also those the next pass's box still reaches.
+        int passRingRows (int pass) const noexcept
+        {
+            return std::min (height, pass == 2 ? chunkRows + 2 : chunkRows + reach + passes.width[2] + 2);
+        }
+
+        std::size_t passBytes (int pass) const noexcept
+        {
+            return boxWidth > 0 ? (std::size_t) strips * (std::size_t) passRingRows (pass) * stripBytes : 0;
+        }
+
+        std::uint8_t* passRow (int pass, int strip, int y) const noexcept
+        {
+            const int alive = passRingRows (pass);
+            return passRings[pass] + ((std::size_t) strip * (std::size_t) alive + (std::size_t) (y % alive)) * stripBytes;
+        }
+
+        int chunkEnd (int y0) const noexcept { return std::min (height, y0 + chunkRows); }
+        SxRgbaPixel* ringPixels (const RowRing& ring, int y) const noexcept { return reinterpret_cast<SxRgbaPixel*> (ring.row (y)); }
+
+        template <typename Task>
+        void runTasks (int count, std::int64_t pixelsPerTask, const Task& task) const
+        {
+            parallelRows (count, pixelsPerTask, [&] (int begin, int end)
+                          {
+                              for (int t = begin; t < end; ++t)
+                                  task (t); });
+        }
+
+        // The last position each box pass steps to for rows up to y1, from the last up.
+        void leadsFor (int y1, int (&leadTo)[3]) const noexcept
+        {
+            leadTo[2] = y1 + passes.behind[2];
+            leadTo[1] = std::min (height, leadTo[2]) + passes.behind[1];
+            leadTo[0] = std::min (height, leadTo[1]) + passes.behind[0];
+        }
+
+        // The rows blurred along that the rows up to y1 need.
+        int alongNeeded (int y1) const noexcept
+        {
+            if (boxWidth == 0)
+                return std::min (height, y1 + reach);
+
+            int leadTo[3];
+            leadsFor (y1, leadTo);
+            return std::min (height, leadTo[0]);
+        }
+
+        // Row y blurred along, from the picture's row, which no strip has written yet.
+        void blurAlong (int y) const
+        {
+            thread_local std::vector<kernelavx::Pixel> doubles;
+
+            if (kernelVectors)
+            {
+                kernelavx::blurRow (kernel, picture.getLinePointer (y), ringPixels (alongRows, y), width, doubles);
+                return;
+            }
+
+            LineBlur line (kernel, boxWidth);
+            line.blur (picture.getLinePointer (y), 1, ringPixels (alongRows, y), 1, width);
+        }
+
+        void blurDownWithKernel (int strip, int y0, int y1)
+        {
+            const int x0 = strip * stripPixels, k = std::min (stripPixels, width - x0);
+
+            if (kernelVectors)
+            {
+                thread_local std::vector<kernelavx::Pixel> ring;
+                for (int s0 = x0; s0 < x0 + k; s0 += kernelavx::stripWidth)
+                    kernelavx::blurStripAndMerge (
+                        kernel,
+                        [this] (int y) -> const SxRgbaPixel*
+                        { return ringPixels (alongRows, y); },
+                        height,
+                        picture,
+                        picture,
+                        s0,
+                        std::min (kernelavx::stripWidth, x0 + k - s0),
+                        y0,
+                        y1,
+                        amount,
+                        ring);
+                return;
+            }
+
+            LaneBlur columns (kernel, boxWidth);
+            const auto lanes = (std::size_t) k * 4;
+            SxRgbaPixel blurred[stripPixels];
+            auto emit = [&] (int y, const std::uint8_t* bytes)
+            {
+                std::memcpy (blurred, bytes, lanes);
+                auto* row = picture.getLinePointer (y) + x0;
+                merge (row, blurred, k);
+                std::memcpy (row, blurred, lanes);
+            };
+            columns.kernelPositions ([&] (int y) -> const std::uint8_t*
+                                     { return alongRows.row (y) + (std::size_t) x0 * 4; },
+                                     lanes,
+                                     height,
+                                     y0,
+                                     y1,
+                                     emit);
+        }
+
+        void blurDownWithBoxes (int strip, int y0, int y1, const int (&leadTo)[3])
+        {
+            const int x0 = strip * stripPixels, k = std::min (stripPixels, width - x0);
+            const BoxDivider divider (boxWidth);
+            const auto e0 = (std::size_t) x0 * 4, lanes = (std::size_t) k * 4;
+
+            for (int i = 0; i < 3; ++i)
+                boxPassSteps (
+                    divider,
+                    height,
+                    passes.width[i],
+                    passes.behind[i],
+                    leads[i],
+                    leadTo[i],
+                    sums[i].data() + e0,
+                    lanes,
+                    [&] (int y) -> const std::uint8_t*
+                    { return i == 0 ? alongRows.row (y) + e0 : passRow (i - 1, strip, y); },
+                    [&] (int y)
+                    { return passRow (i, strip, y); });
+
+            for (int y = y0; y < y1; ++y)
+            {
+                auto* blurred = reinterpret_cast<SxRgbaPixel*> (passRow (2, strip, y));
+                auto* row = picture.getLinePointer (y) + x0;
+                merge (row, blurred, k);
+                std::memcpy (row, blurred, lanes);
+            }
+        }
+    };
 
 } // namespace
 
@@ -810,6 +1101,40 @@ void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double 
     const auto copy = copyIfSame (src, dst);
     boxBlurRgba (src, dst, (float) (radius * 1.75));
     mergeRows (dst, src, amount);
+}
+
+void sharpenGaussianInPlace (SxImageRgbaBytes& picture, double radius, double amount, BlurWorkspace* workspace)
+{
+    if (picture.isEmpty() || ! std::isfinite (radius))
+        return;
+
+    BlurWorkspace own;
+    OverwritingSharpen (picture, radius, amount, workspace != nullptr ? *workspace : own).run();
+}
+
+void unsharpMaskBoxInPlace (SxImageRgbaBytes& picture, double radius, double amount, BlurWorkspace* workspace)
+{
+    const auto box = (float) (radius * 1.75);
+
+    // Below one pixel the blur is a copy, merged with the picture itself.
+    if (! (box >= 1.0f))
+    {
+        unsharpMaskBox (&picture, &picture, radius, amount);
+        return;
+    }
+
+    const RowMerge merge (amount);
+    const int width = picture.getWidth();
+    boxBlurRgbaInPlace (
+        picture,
+        box,
+        1,
+        [&] (int, const std::uint8_t* original, const std::uint8_t* blurred, std::uint8_t* row)
+        {
+            if (row != blurred)
+                std::memcpy (row, blurred, (std::size_t) width * sizeof (SxRgbaPixel));
+            merge (reinterpret_cast<const SxRgbaPixel*> (original), reinterpret_cast<SxRgbaPixel*> (row), width); },
+        workspace);
 }
 
 void unsharpMaskBoxAlpha (SxImageAlphaByte* dst, const SxImageAlphaByte* src, double radius, double amount)

@@ -11,6 +11,8 @@
 // have the same size (otherwise nothing happens) and may be the same picture.
 namespace corvane
 {
+class BlurWorkspace;
+
 // Blur: a sampled Gaussian with sigma |radius| + 1 below radius 10, three box passes
 // from radius 10 on.
 void sharpenGaussian (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double radius, double amount);
@@ -18,6 +20,13 @@ void sharpenGaussian (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double
 // Blur: boxBlurRgba at radius x 1.75.
 void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double radius, double amount);
 void unsharpMaskBoxAlpha (SxImageAlphaByte* dst, const SxImageAlphaByte* src, double radius, double amount);
+
+// sharpenGaussian and unsharpMaskBox of a picture onto itself, with the same bytes but
+// without a copy of the picture: its rows are overwritten in order, and what a blur still
+// reaches is kept aside (a few dozen rows, or about the box's height), in the workspace
+// when one is given.
+void sharpenGaussianInPlace (SxImageRgbaBytes& picture, double radius, double amount, BlurWorkspace* workspace = nullptr);
+void unsharpMaskBoxInPlace (SxImageRgbaBytes& picture, double radius, double amount, BlurWorkspace* workspace = nullptr);
 
 // Blur: box blurs at the two whole radii around radius, mixed by its fraction; the colour
 // bytes are sharpened and alpha is the source's. The further picture is not used.

@@ -261,14 +261,15 @@ void SxImageRgbaBytes::blendImageToward (const SxImageRgbaBytes* other, float am
     if (area.isEmpty())
         return;
 
-    const int first = area.columns.first, end = area.columns.last + 1;
-    const bool vectors = corvane::lanes::hasAvx2();
-    forRows (area.rows.first, area.rows.size(), area.columns.size(), true, [&] (int y)
-             {
-        auto* row = getLinePointer (y);
-        const auto* toward = other->getLinePointer (y);
-        for (int x = vectors ? lerpLanes (row, toward, first, end, amount) : first; x < end; ++x)
-            corvane::lerpPixel (row + x, toward[x], amount); });
+    const int first = area.columns.first, count = area.columns.size();
+    forRows (area.rows.first, area.rows.size(), count, true, [&] (int y)
+             { blendRowToward (getLinePointer (y) + first, other->getLinePointer (y) + first, count, amount); });
+}
+
+void SxImageRgbaBytes::blendRowToward (SxRgbaPixel* row, const SxRgbaPixel* toward, int count, float amount) noexcept
+{
+    for (int x = corvane::lanes::hasAvx2() ? lerpLanes (row, toward, 0, count, amount) : 0; x < count; ++x)
+        corvane::lerpPixel (row + x, toward[x], amount);
 }
 
 void SxImageRgbaBytes::scaleAlpha (float amount, const SxPixelRect* rect) noexcept

@@ -135,6 +135,8 @@ public:
     // Every pixel takes the alpha of other's pixel at the same place; colours are kept.
     void copyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect = nullptr) noexcept;
     void blendImageToward (const SxImageRgbaBytes* other, float amount, const SxPixelRect* rect = nullptr) noexcept;
+    // The same for one row of count pixels moving toward another row.
+    static void blendRowToward (SxRgbaPixel* row, const SxRgbaPixel* toward, int count, float amount) noexcept;
     void scaleAlpha (float amount, const SxPixelRect* rect = nullptr) noexcept;
     void fillFramedRect (SxPixelRect rect, SxRgbaPixel fillColour, SxRgbaPixel frameColour, float cornerSize, float frameWidth);
 

@@ -290,3 +290,26 @@ TEST (Opening, CommandLinePictureIsFittedAgainLater)
     ASSERT_TRUE (test.waitForRenders());
     EXPECT_EQ (document->zoom, 3.0f);
 }
+
+// The view shows a new picture rendered from the start: by the time the open returns (the
+// message loop has not run, so nothing has been painted) the first render is done and
+// shown, not the unedited working picture.
+TEST (Opening, TheFirstFrameOfAPictureIsTheRenderedOne)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+
+    for (const auto* name : { "first.png", "second.png" })
+    {
+        ASSERT_TRUE (component.openFile (writePicture (folder.file (name), 640, 480), false)) << name;
+
+        auto* shown = component.getDocument()->getDisplayedImage();
+        ASSERT_NE (shown, nullptr) << name;
+        EXPECT_EQ (shown, component.getRenderedPicture()) << name;
+        EXPECT_NE (shown, component.getWorkingPicture()) << name;
+        EXPECT_FALSE (shown->equals (component.getWorkingPicture())) << name;
+    }
+
+    ASSERT_TRUE (test.waitForRenders());
+}

@@ -314,3 +314,28 @@ TEST (SaveImage, PartialAlphaSurvivesOpenRenderAndSaveInABatch)
         }
     }
 }
+
+// A batch's picture larger than its working copy is given back once rendered, before the
+// encoder needs its memory; the output is written all the same.
+TEST (SaveImage, BatchGivesBackALargeOpenedPictureBeforeWriting)
+{
+    TempFolder folder;
+    corvane::Retained<SxImageRgbaBytes> source (SxImageRgbaBytes::create (1500, 1000));
+    source->fill (SxRgbaPixel (255, 180, 120, 60));
+    ASSERT_EQ (corvane::writePictureFile (*source, folder.file ("in.png"), {}, 72.0f, 72.0f), corvane::PictureWriteResult::written);
+
+    juce::DocumentWindow window ("batch", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    CorvaneBWAppComponent component;
+    component.initialiseSettings();
+    window.setContentNonOwned (&component, true);
+    component.recordBatchRequest ({ true, folder.file ("in.png").getFullPathName(), folder.file ("out.png").getFullPathName() });
+    EXPECT_TRUE (component.processBatchRequest());
+
+    EXPECT_EQ (component.getFullPicture(), nullptr);
+    const auto written = juce::ImageFileFormat::loadFrom (folder.file ("out.png"));
+    EXPECT_EQ (written.getWidth(), 1500);
+    EXPECT_EQ (written.getHeight(), 1000);
+
+    component.shutdown();
+    window.clearContentComponent();
+}

@@ -430,3 +430,29 @@ TEST_F (BlackWhiteRender, RenderWhileTheSettingsChange)
     done = true;
     editor.join();
 }
+
+// A preview keeps its stretched grain texture between renders: another texture, another
+// mode (full resolution) or another size gives what a fresh layer renders.
+TEST_F (BlackWhiteRender, KeptGrainFollowsTheTextureTheModeAndTheSize)
+{
+    auto p = plainParameters();
+    p.grainStrength = 0.9f;
+    const auto wide = makeScene (160, 90), tall = makeScene (90, 161);
+    auto layer = makeWith (kinds[0], p);
+
+    const struct
+    {
+        const char* grain;
+        bool fullResolution;
+        SxImageRgbaBytes* picture;
+    } steps[] = { { "Grain-01", false, wide.get() }, { "Grain-01", false, wide.get() }, { "Grain-02", false, wide.get() }, { "Grain-02", true, wide.get() }, { "Grain-02", true, tall.get() }, { "Grain-01", false, tall.get() } };
+
+    for (const auto& step : steps)
+    {
+        p.grainFileName = step.grain;
+        layer->setParameters (p);
+        const auto kept = renderOnce (*layer, *step.picture, step.fullResolution);
+        const auto fresh = renderOnce (*makeWith (kinds[0], p), *step.picture, step.fullResolution);
+        EXPECT_TRUE (kept->equals (fresh.get())) << step.grain << (step.fullResolution ? " full" : " preview") << " " << step.picture->getWidth();
+    }
+}

@@ -1,10 +1,12 @@
 #include "PixelTestSupport.h"
+#include "effects/BlurWorkspace.h"
 #include "effects/BoxBlurs.h"
 #include "image/ParallelRows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -107,5 +109,71 @@ TEST (BoxBlurs, AlphaRegionWritesOnlyInsideAndReadsAround)
         {
             const bool inside = x >= 4 && x <= 9 && y >= 2;
             ASSERT_EQ (part->getValue (x, y), inside ? whole->getValue (x, y) : 3) << x << "," << y;
+        }
+}
+
+// The blur written over its own rows against the blur through a copy: boxes shorter and
+// taller than a chunk of rows and than the picture, one and two passes, the colour and
+// the mask blur, on one, three and all threads (on three with a workspace that earlier
+// cases have left their rows in); combine sees each row's original.
+TEST (BoxBlurs, OverwrittenRowsEqualTheBlurThroughACopy)
+{
+    BlurWorkspace workspace;
+    const struct
+    {
+        int width, height;
+        float radius;
+        int passes;
+    } cases[] = { { 37, 130, 3.0f, 1 }, { 37, 130, 25.0f, 1 }, { 37, 130, 90.0f, 1 }, { 23, 140, 300.0f, 1 }, { 1, 77, 4.0f, 1 }, { 61, 1, 2.0f, 1 }, { 37, 130, 3.0f, 2 }, { 41, 150, 20.0f, 2 }, { 19, 60, 70.0f, 2 }, { 300, 331, 53.0f, 2 } };
+
+    const auto combined = [] (int y, std::uint8_t original, std::uint8_t blurred)
+    { return (std::uint8_t) (original ^ blurred ^ y); };
+
+    for (const auto& c : cases)
+        for (const int threads : { 1, 3, 0 })
+        {
+            const ScopedRowBandThreadCount split (threads);
+            const auto noise = makeNoisePicture (c.width, c.height, (unsigned) (c.width + c.height));
+            auto expected = std::make_unique<SxImageRgbaBytes> (*noise);
+            auto once = makePicture (c.width, c.height);
+            for (int pass = 0; pass < c.passes; ++pass)
+            {
+                boxBlurRgba (expected.get(), once.get(), c.radius);
+                expected->copyFrom (once.get());
+            }
+
+            const auto rowBytes = (std::size_t) c.width * 4;
+            for (int y = 0; y < c.height; ++y)
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                {
+                    auto* e = reinterpret_cast<std::uint8_t*> (expected->getLinePointer (y)) + i;
+                    *e = combined (y, reinterpret_cast<const std::uint8_t*> (noise->getLinePointer (y))[i], *e);
+                }
+
+            auto picture = std::make_unique<SxImageRgbaBytes> (*noise);
+            boxBlurRgbaInPlace (
+                *picture,
+                c.radius,
+                c.passes,
+                [&] (int y, const std::uint8_t* original, const std::uint8_t* blurred, std::uint8_t* row)
+                {
+                    for (std::size_t i = 0; i < rowBytes; ++i)
+                        row[i] = combined (y, original[i], blurred[i]); },
+                threads == 3 ? &workspace : nullptr);
+            EXPECT_TRUE (picture->equals (expected.get())) << c.width << "x" << c.height << " radius " << c.radius << " passes " << c.passes << " threads " << threads;
+
+            // The mask blur without a combine: the blurred bytes themselves.
+            const auto maskNoise = makeNoiseMask (c.width, c.height, (unsigned) c.height);
+            auto expectedMask = std::make_unique<SxImageAlphaByte> (*maskNoise);
+            auto maskBlurred = makeMask (c.width, c.height);
+            for (int pass = 0; pass < c.passes; ++pass)
+            {
+                boxBlurAlpha (expectedMask.get(), maskBlurred.get(), c.radius);
+                expectedMask->copyFrom (maskBlurred.get());
+            }
+
+            auto mask = std::make_unique<SxImageAlphaByte> (*maskNoise);
+            boxBlurAlphaInPlace (*mask, c.radius, c.passes, {}, threads == 3 ? &workspace : nullptr);
+            EXPECT_EQ (std::memcmp (mask->getData(), expectedMask->getData(), mask->getNumPixels()), 0) << "mask " << c.width << "x" << c.height << " radius " << c.radius << " passes " << c.passes << " threads " << threads;
         }
 }

@@ -1,5 +1,6 @@
 #include "PixelTestSupport.h"
 
+#include "effects/BlurWorkspace.h"
 #include "effects/BoxBlurs.h"
 #include "effects/FractionalBlurs.h"
 
@@ -118,4 +119,40 @@ TEST (BlurFractionalInBox, MatchesTheWholeBlurInsideTheBox)
                 }
         }
     }
+}
+
+// The blend toward the blur and the mask blur written over their own rows against the
+// same through separate pictures: radii that mix two blurs, whole ones and the two-pass
+// ones, in pictures shorter and taller than a chunk of rows, on one, three (with a shared
+// workspace) and all threads.
+TEST (FractionalBlur, InPlaceEqualsThroughSeparatePictures)
+{
+    BlurWorkspace workspace;
+    const struct
+    {
+        int width, height;
+        float radius, amount;
+    } cases[] = { { 45, 90, 0.0f, 0.3f }, { 45, 90, 1.6f, 0.5f }, { 45, 90, 2.0f, 0.25f }, { 45, 90, 3.0f, 0.5f }, { 53, 160, 18.5f, 0.4f }, { 31, 70, 105.0f, 0.5f }, { 1, 50, 7.0f, 0.5f }, { 300, 211, 22.8f, 0.35f } };
+
+    for (const auto& c : cases)
+        for (const int threads : { 1, 3, 0 })
+        {
+            const ScopedRowBandThreadCount split (threads);
+            const auto noise = makeNoisePicture (c.width, c.height, (unsigned) (c.width + 3 * c.height));
+            SxImageRgbaBytes blurred (c.width, c.height);
+            blurRgbaFractional (noise.get(), &blurred, c.radius);
+            auto expected = std::make_unique<SxImageRgbaBytes> (*noise);
+            expected->blendImageToward (&blurred, c.amount);
+
+            auto picture = std::make_unique<SxImageRgbaBytes> (*noise);
+            blendTowardFractionalBlur (*picture, c.radius, c.amount, threads == 3 ? &workspace : nullptr);
+            EXPECT_TRUE (picture->equals (expected.get())) << c.width << "x" << c.height << " radius " << c.radius << " threads " << threads;
+
+            const auto maskNoise = makeNoiseMask (c.width, c.height, (unsigned) c.width);
+            SxImageAlphaByte expectedMask (c.width, c.height);
+            blurFractional (maskNoise.get(), &expectedMask, c.radius);
+            auto mask = std::make_unique<SxImageAlphaByte> (*maskNoise);
+            blurFractionalInPlace (*mask, c.radius, threads == 3 ? &workspace : nullptr);
+            EXPECT_EQ (std::memcmp (mask->getData(), expectedMask.getData(), mask->getNumPixels()), 0) << "mask " << c.width << "x" << c.height << " radius " << c.radius << " threads " << threads;
+        }
 }

@@ -183,17 +183,15 @@ protected:
     ScopedSharedSpotlights spotlights;
 };
 
-} // namespace
+// FNV-1a over the outputs of every input, per effect and case.
+const std::uint64_t recordedBytes[3][8] = {
+    { 0xe615dbda282a3857ull, 0x44fbc00acc155b74ull, 0x43643fa7de6cf502ull, 0x2f9b7b3466111ee6ull, 0x579f7f3e4629b258ull, 0xe87d4dff9c92dfb0ull, 0x385cb48f657f292ull, 0xde2b15dd9eeba6abull },
+    { 0x5bcf3ede2eb1c7a9ull, 0x7032a97a741fbfc7ull, 0xa92907202b0366e8ull, 0x9bab739389cb8397ull, 0xd28afa9c7c77a892ull, 0x16e7e2011a894004ull, 0x79c28e245752de54ull, 0xbd929a536cd18b15ull },
+    { 0x91d05a5f03ed8b10ull, 0xaeaaecc3ed1df7dull, 0xece825921c1a147full, 0x1a299d99f523c9ecull, 0x3652c47ea45644a5ull, 0xe41e55989361fb6full, 0x1216b484ffb22b7aull, 0x72ce4cf9ed721e3cull },
+};
 
-TEST_F (RenderBytes, EveryEffectGivesTheRecordedBytesOnOneThreadAndOnAll)
+void expectRecordedBytes()
 {
-    // FNV-1a over the outputs of every input, per effect and case.
-    const std::uint64_t expected[3][8] = {
-        { 0xe615dbda282a3857ull, 0x44fbc00acc155b74ull, 0x43643fa7de6cf502ull, 0x2f9b7b3466111ee6ull, 0x579f7f3e4629b258ull, 0xe87d4dff9c92dfb0ull, 0x385cb48f657f292ull, 0xde2b15dd9eeba6abull },
-        { 0x5bcf3ede2eb1c7a9ull, 0x7032a97a741fbfc7ull, 0xa92907202b0366e8ull, 0x9bab739389cb8397ull, 0xd28afa9c7c77a892ull, 0x16e7e2011a894004ull, 0x79c28e245752de54ull, 0xbd929a536cd18b15ull },
-        { 0x91d05a5f03ed8b10ull, 0xaeaaecc3ed1df7dull, 0xece825921c1a147full, 0x1a299d99f523c9ecull, 0x3652c47ea45644a5ull, 0xe41e55989361fb6full, 0x1216b484ffb22b7aull, 0x72ce4cf9ed721e3cull },
-    };
-
     const auto cases = makeCases();
     const auto inputs = makeInputs();
 
@@ -204,7 +202,22 @@ TEST_F (RenderBytes, EveryEffectGivesTheRecordedBytesOnOneThreadAndOnAll)
             SCOPED_TRACE (juce::String (kinds[k].name) + " case " + juce::String ((int) i));
             auto layer = kinds[k].make();
             const auto h = renderCase (*layer, cases[i], inputs, 14695981039346656037ull);
-            EXPECT_EQ (h, expected[k][i]) << "0x" << std::hex << h;
+            EXPECT_EQ (h, recordedBytes[k][i]) << "0x" << std::hex << h;
         }
     }
 }
+
+TEST_F (RenderBytes, EveryEffectGivesTheRecordedBytesOnOneThreadAndOnAll)
+{
+    expectRecordedBytes();
+}
+
+// The road of large pictures, whose blurs write over their own rows, taken by every size.
+TEST_F (RenderBytes, RenderedOverTheirOwnRowsTheEffectsGiveTheSameBytes)
+{
+    const auto previous = BlackWhite::overwritingFromPixels.exchange (1);
+    expectRecordedBytes();
+    BlackWhite::overwritingFromPixels = previous;
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "PixelTestSupport.h"
+#include "effects/BlurWorkspace.h"
 #include "effects/BoxBlurs.h"
 #include "effects/UnsharpMasks.h"
 #include "image/ParallelRows.h"
@@ -390,4 +391,43 @@ TEST (ImageRowRoutines, CopyRowsAndColumnsAndIgnoreOutsidePositions)
     readAlphaRow (mask.get(), back, 1);
     EXPECT_EQ (back[4], 5);
     EXPECT_EQ (mask->getValue (4, 0), 7);
+}
+
+// The masks written over their own rows against the masks through a separate source:
+// Gaussian kernels and boxes (odd and even widths, boxes wider than the picture), box
+// masks shorter and taller than a chunk of rows, sharpening and softening amounts, on
+// one, three and all threads (on three with a workspace that earlier cases have left
+// their rows in).
+TEST (UnsharpMasks, InPlaceEqualsTheMaskFromASeparateSource)
+{
+    BlurWorkspace workspace;
+    const struct
+    {
+        int width, height;
+        double radius, amount;
+    } cases[] = { { 67, 150, 2.5, 0.9 }, { 67, 150, 6.0, -0.4 }, { 150, 67, 9.9, 1.5 }, { 67, 150, 10.0, 0.9 }, { 61, 140, 13.0, 0.7 }, { 40, 23, 30.0, 0.95 }, { 1, 90, 12.0, 0.5 }, { 90, 1, 4.0, 0.5 }, { 300, 211, 23.4, 0.95 } };
+
+    for (const auto& c : cases)
+        for (const int threads : { 1, 3, 0 })
+        {
+            const ScopedRowBandThreadCount split (threads);
+            const auto noise = makeNoisePicture (c.width, c.height, (unsigned) (c.width * 7 + c.height));
+            const auto label = [&] (const char* what)
+            { return std::string (what) + " " + std::to_string (c.width) + "x" + std::to_string (c.height) + " radius " + std::to_string (c.radius) + " threads " + std::to_string (threads); };
+
+            auto expected = makePicture (c.width, c.height);
+            sharpenGaussian (expected.get(), noise.get(), c.radius, c.amount);
+            auto picture = std::make_unique<SxImageRgbaBytes> (*noise);
+            sharpenGaussianInPlace (*picture, c.radius, c.amount, threads == 3 ? &workspace : nullptr);
+            EXPECT_TRUE (picture->equals (expected.get())) << label ("Gaussian");
+
+            // The box mask at the effects' radius for this size and at the case's radius.
+            for (const double radius : { 80.0 * std::max (c.width, c.height) / 1024.0, c.radius })
+            {
+                unsharpMaskBox (expected.get(), noise.get(), radius, c.amount);
+                picture->copyFrom (noise.get());
+                unsharpMaskBoxInPlace (*picture, radius, c.amount, threads == 3 ? &workspace : nullptr);
+                EXPECT_TRUE (picture->equals (expected.get())) << label ("box") << " box radius " << radius;
+            }
+        }
 }
