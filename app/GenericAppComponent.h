@@ -216,6 +216,8 @@ public:
     void showActivityOverlay (const juce::String& message, bool animate, bool show) override;
     void hideActivityOverlay() override;
     bool isRendering() const noexcept { return renderThread != nullptr; }
+    // True while the effect or preset panel slides, which moves everything laid out beside them.
+    bool arePanelsSliding() const;
     // The completion message of a render thread; ignored when it is not the current one.
     void renderPreviewCompleted (RenderThread* thread);
     bool isBusy() const override { return busy; }

@@ -223,10 +223,7 @@ bool GenericAppComponentLayers::loadHostExchangeImage()
 bool GenericAppComponentLayers::replayHostActions()
 {
     // A missing or damaged action file applies nothing; the first effect is used.
-    SxPropertySet action;
-    if (actionFilePath.existsAsFile() && actionFilePath.getSize() <= 16 * 1024 * 1024)
-        if (auto xml = corvane::parseUntrustedXml (actionFilePath.loadFileAsString()))
-            action.fromXml (xml.get());
+    const auto action = corvane::host::readActionFile (actionFilePath);
 
     const auto effectName = action.getValue ("EffectName");
     const auto effects = getCurrentAppEffects();

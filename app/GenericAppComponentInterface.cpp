@@ -559,6 +559,11 @@ void GenericAppComponent::effectPanelClosed()
 }
 
 // Timer 101: the slide in has ended.
+bool GenericAppComponent::arePanelsSliding() const
+{
+    return effectPanelAnimator.isAnimating() || (presetPanel != nullptr && presetPanel->getSlideAnimator().isAnimating());
+}
+
 void GenericAppComponent::effectPanelOpened()
 {
     if (effectControlPanel == nullptr)

@@ -1,6 +1,7 @@
 #include "HostExchange.h"
 
 #include "image/ParallelRows.h"
+#include "image/SafeXml.h"
 #include "image/SxContainerFile.h"
 
 #include <unistd.h>
@@ -179,6 +180,15 @@ bool ExchangeFile::writeHostRecord (const HostRecord& r)
 }
 
 //==============================================================================
+SxPropertySet readActionFile (const juce::File& file)
+{
+    SxPropertySet action;
+    if (file.existsAsFile() && file.getSize() <= 16 * 1024 * 1024)
+        if (auto xml = corvane::parseUntrustedXml (file.loadFileAsString()))
+            action.fromXml (xml.get());
+    return action;
+}
+
 bool readExchangeHeader (const juce::File& file, juce::String& hostName, std::int32_t& replayFlag)
 {
     ExchangeFile in (file, "rb");

@@ -124,6 +124,10 @@ bool writeExchangeResult (const juce::File& file, const juce::String& applicatio
 // The data file: one int32, 32.
 bool writeExchangeDataFile (const juce::File& file);
 
+// The settings a host leaves for a replay: an XML property set naming its effect in
+// "EffectName". A missing, oversized or damaged file gives an empty set.
+SxPropertySet readActionFile (const juce::File& file);
+
 // The settings an external editor host keeps beside its picture: a "VER2" container
 // (magic and binary set, no thumbnail), written beside the file and moved over it.
 // False, with the file as it was, when it could not be written.

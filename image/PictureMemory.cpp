@@ -29,10 +29,12 @@ uint64_t estimateRenderPeakBytes (int64_t width, int64_t height) noexcept
         return renderPeakFixedBytes;
 
     const auto w = (uint64_t) width, h = (uint64_t) height;
-    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / renderPeakBytesPerPixel;
-    if (w > limit / h)
+    // Both terms stay below the limit: their sum cannot overflow with the fixed part.
+    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 2 / std::max<uint64_t> (renderPeakBytesPerPixel, 4);
+    if (w > limit / h || w > limit / std::max (w, h))
         return UINT64_MAX;
-    return renderPeakFixedBytes + w * h * renderPeakBytesPerPixel;
+    const auto asideRows = std::max (w, h) * renderPeakAsideRowsPercentOfLongSide / 100;
+    return renderPeakFixedBytes + w * h * renderPeakBytesPerPixel + w * 4 * asideRows;
 }
 
 uint64_t getUsableMemoryForPictures() noexcept

@@ -9,10 +9,14 @@
 namespace corvane
 {
 // The whole process's peak while a picture of this many pixels is opened, rendered at
-// full size and saved, beyond what the program takes with no picture: measured with
-// the batch at 1, 24 and 48 megapixels (at most 17-20 MiB per megapixel above a fixed
-// part), rounded up. Lower these as the render's peak comes down.
-constexpr uint64_t renderPeakBytesPerPixel = 21;
+// full size and saved, beyond what the program takes with no picture: the picture and
+// the render's output (4 bytes a pixel each) and the planes between, plus the output
+// rows the widest blur keeps aside while it writes over the output, about this share of
+// the longer side (so a wide panorama needs more a pixel). Measured with the batch
+// (bench/batch_memory.sh) at 6 to 96 megapixels in 3:2 (9.8-11 MiB per megapixel) and
+// at 64 megapixels in 4:1 (11.5), rounded up. Lower these as the render's peak comes down.
+constexpr uint64_t renderPeakBytesPerPixel = 10;
+constexpr uint64_t renderPeakAsideRowsPercentOfLongSide = 18;
 constexpr uint64_t renderPeakFixedBytes = uint64_t (60) << 20;
 
 // The peak above for a picture of these sides; saturates instead of overflowing.

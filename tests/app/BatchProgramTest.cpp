@@ -296,7 +296,7 @@ TEST (BatchProgram, APictureTooLargeForTheMemoryIsRefusedUpFront)
     ::unsetenv ("CORVANE_MEMORY_LIMIT");
 
     EXPECT_NE (run.exitCode, 0);
-    EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: \"in.jpg\" is too large for this computer's memory (it needs about 62 MB; 10 MB can be used).\n")) << run.stderrText;
+    EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: \"in.jpg\" is too large for this computer's memory (it needs about 61 MB; 10 MB can be used).\n")) << run.stderrText;
     EXPECT_FALSE (run.stderrText.contains ("could not be written")) << run.stderrText;
     EXPECT_FALSE (output.exists());
 }

@@ -97,7 +97,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     const juce::String missing (" could not be opened. There is no file of that name.");
     const std::pair<const char*, juce::String> cases[] = {
         { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
-        { "large.png", " is too large for this computer's memory (it needs about 100 MB; 80 MB can be used)." },
+        { "large.png", " is too large for this computer's memory (it needs about 82 MB; 80 MB can be used)." },
         { "pipe.png", " could not be opened. It is not a regular file." },
         { "folder.png", missing },
         { "empty.tif", unreadable },

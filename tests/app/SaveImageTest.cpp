@@ -135,7 +135,7 @@ TEST (SaveImage, ARenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
     component.effect->runsOutOfMemory = false;
     corvane::setUsableMemoryForPictures (0);
 
-    EXPECT_EQ (component.failures, juce::StringArray ("\"in.png\" is too large for this computer's memory (it needs about 66 MB; 16.0 GB can be used)."));
+    EXPECT_EQ (component.failures, juce::StringArray ("\"in.png\" is too large for this computer's memory (it needs about 63 MB; 16.0 GB can be used)."));
     EXPECT_FALSE (folder.file ("out.png").exists());
     EXPECT_FALSE (component.isBusy());
     EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);

@@ -1,27 +1,24 @@
 // Feeds arbitrary bytes as the files a host leaves for a replay. With the first byte
-// even, the rest is the action file: the XML property set whose "EffectName" picks
-// the effect, applied as the replay applies it (to the effect alone, or as a whole
-// stack when it names layers); whatever was applied saves settings that apply again
-// to the same. With it odd, the rest is the image exchange file: a picture is built
-// only from a record its blocks can hold, at the record's size, and packs back into
-// a block of the host's layout of the same size.
+// even, the rest is the action file, read as the replay reads it: the XML property
+// set whose "EffectName" picks the effect, applied as the replay applies it (to the
+// effect alone, or as a whole stack when it names layers); whatever was applied saves
+// settings that apply again to the same. With it odd, the rest is the image exchange
+// file: a picture is built only from a record its blocks can hold, at the record's
+// size, and packs back into a block of the host's layout of the same size.
 #include "FuzzChecks.h"
 #include "FuzzScratch.h"
 #include "app/HostExchange.h"
-#include "image/SafeXml.h"
-#include "image/Utf8Text.h"
 
 using corvane::fuzz::check;
 
 namespace
 {
-juce::File exchangeFile;
+juce::File exchangeFile, actionFile;
 
 void applyActions (const uint8_t* data, size_t size)
 {
-    SxPropertySet action;
-    if (auto xml = corvane::parseUntrustedXml (corvane::stringFromUntrustedUtf8 (data, size)))
-        action.fromXml (xml.get());
+    check (corvane::fuzz::writeInputFile (actionFile, data, size));
+    const auto action = corvane::host::readActionFile (actionFile);
 
     const auto& effects = corvane::fuzz::effectPrototypes();
     auto* effect = effects.front().get();
@@ -60,7 +57,9 @@ void readImage (const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     corvane::fuzz::effectPrototypes();
-    exchangeFile = corvane::fuzz::makeScratchFolder ("host").getChildFile (".ZendriImg.dat");
+    const auto folder = corvane::fuzz::makeScratchFolder ("host");
+    exchangeFile = folder.getChildFile (".ZendriImg.dat");
+    actionFile = folder.getChildFile (".ZendriActionData.dat");
     return 0;
 }
 

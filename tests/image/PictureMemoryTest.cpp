@@ -7,7 +7,10 @@ using namespace corvane;
 TEST (PictureMemory, TheRenderPeakGrowsWithThePixelsAboveAFixedPart)
 {
     EXPECT_EQ (estimateRenderPeakBytes (0, 0), renderPeakFixedBytes);
-    EXPECT_EQ (estimateRenderPeakBytes (6000, 4000), renderPeakFixedBytes + uint64_t (24000000) * renderPeakBytesPerPixel);
+    // 4 bytes of the 6000-pixel rows for 18 % of the 6000 pixels of the longer side.
+    EXPECT_EQ (estimateRenderPeakBytes (6000, 4000), renderPeakFixedBytes + uint64_t (24000000) * renderPeakBytesPerPixel + uint64_t (6000) * 4 * 1080);
+    // Turned upright the rows are shorter: fewer bytes aside.
+    EXPECT_EQ (estimateRenderPeakBytes (4000, 6000), renderPeakFixedBytes + uint64_t (24000000) * renderPeakBytesPerPixel + uint64_t (4000) * 4 * 1080);
     EXPECT_EQ (estimateRenderPeakBytes (INT64_MAX, INT64_MAX), UINT64_MAX);
 
     setUsableMemoryForPictures (estimateRenderPeakBytes (6000, 4000));
@@ -29,6 +32,6 @@ TEST (PictureMemory, TheUserIsToldWhatThePictureNeedsAndWhatCanBeUsed)
         EXPECT_EQ (describeMemorySize (bytes), text) << bytes;
 
     setUsableMemoryForPictures (uint64_t (2) << 30);
-    EXPECT_EQ (describePictureTooLargeForMemory ("pano.jpg", 16000, 16100), "\"pano.jpg\" is too large for this computer's memory (it needs about 5.1 GB; 2.0 GB can be used).");
+    EXPECT_EQ (describePictureTooLargeForMemory ("pano.jpg", 16000, 16100), "\"pano.jpg\" is too large for this computer's memory (it needs about 2.6 GB; 2.0 GB can be used).");
     setUsableMemoryForPictures (0);
 }

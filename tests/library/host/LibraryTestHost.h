@@ -435,8 +435,10 @@ public:
                 return false;
         }
 
+        // Settled once the panels that slide in with a first picture stand still:
+        // the view and everything placed beside them follow their slide.
         return component->openFile (file, false) && runUntil ([this]
-                                                              { return ! component->isRendering(); });
+                                                              { return ! component->isRendering() && ! component->arePanelsSliding(); });
     }
 
     // The picture the tools work on: 640 x 480, red rising from left to right, green from
