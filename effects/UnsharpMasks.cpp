@@ -685,11 +685,13 @@ namespace
                 [&] (int begin, int end)
                 {
                     std::vector<Pixel> ring;
+                    const auto outputRow = [dst] (int y)
+                    { return dst->getLinePointer (y); };
 
                     for (int strip = begin; strip < end; ++strip)
                     {
                         const int x0 = strip * stripWidth;
-                        blurStripAndMerge (kernel, [dst] (int y) { return dst->getLinePointer (y); }, height, *src, *dst, x0, std::min (stripWidth, width - x0), 0, height, amount, ring);
+                        blurStripAndMerge (kernel, outputRow, height, *src, *dst, x0, std::min (stripWidth, width - x0), 0, height, amount, ring);
                     } },
                 small ? 1 : strips);
         }
