@@ -458,12 +458,21 @@ namespace
         int getChunks() const noexcept { return (height + chunkRows - 1) / chunkRows; }
         bool hasChunk (int chunk) const noexcept { return chunk >= 0 && chunk * chunkRows < height; }
 
-        // The sums above the first row: the rows its box reaches but its own last.
+        // The sums above the first row: the rows its box reaches but its own last, in
+        // strips of columns on all cores (a large box reaches hundreds of rows).
         void begin() const
         {
-            std::fill (starts[0], starts[0] + rowElements, (ColumnSum) 0);
-            for (int j = 0; j < std::min (height, r); ++j)
-                slideSums (starts[0], input (j), nullptr, rowElements);
+            const int rows = std::min (height, r);
+            constexpr std::size_t strip = 4096;
+            const auto strips = (int) ((rowElements + strip - 1) / strip);
+
+            parallelRows (strips, (std::int64_t) rows * (std::int64_t) strip, [&] (int first, int end)
+                          {
+                              const auto e0 = (std::size_t) first * strip, e1 = std::min (rowElements, (std::size_t) end * strip);
+                              std::fill (starts[0] + e0, starts[0] + e1, (ColumnSum) 0);
+
+                              for (int j = 0; j < rows; ++j)
+                                  slideSums (starts[0] + e0, input (j) + e0, nullptr, e1 - e0); });
         }
 
         // What the rows of a band of a chunk add to the sums.
@@ -558,8 +567,10 @@ namespace
     void blurOnceOverwriting (std::uint8_t* data, std::size_t stride, int width, int height, int r, const BoxRowCombine& combine, BlurWorkspace& workspace)
     {
         const auto rowBytes = (std::size_t) width * channels;
-        // A quarter of the box: the rows kept aside are the box's and a chunk.
-        const int chunkRows = std::max (1, (r + 1) / 4);
+        // Half the box: as large as a chunk may be for the next chunk's sums to read only
+        // rows no task writes meanwhile, for fewer dispatches; the rows kept aside are the
+        // box's and a chunk.
+        const int chunkRows = std::max (1, (r + 1) / 2);
         const RowRing originals (workspace, 0, rowBytes, std::min (height, r + 1 + chunkRows));
         int overwritten = 0; // rows above this one hold results
         const auto pictureRow = [&] (int y)

@@ -319,6 +319,56 @@ namespace
         int reach() const noexcept { return behind[0] + behind[1] + behind[2]; }
     };
 
+    __attribute__ ((target ("avx2"))) inline __m256i eightInts (const std::uint8_t* p) noexcept
+    {
+        std::int64_t v;
+        std::memcpy (&v, p, 8);
+        return _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 (v));
+    }
+
+    // One step of a box pass over lanes side by side, eight at a time: the entering row
+    // added, the leaving row taken away (either may be absent) and, where out is given,
+    // each rounded mean floor ((sum + coverage / 2) / coverage) taken in double precision,
+    // which is exact for these sums (see wholeBoxSteps), so the bytes are the divider's.
+    __attribute__ ((target ("avx2"))) void boxStepLanes (const std::uint8_t* entering, const std::uint8_t* leaving, std::int32_t* sum, std::uint8_t* out, std::size_t lanes, int coverage, const BoxDivider& divider) noexcept
+    {
+        const __m256i half = _mm256_set1_epi32 (coverage / 2);
+        const __m256d reciprocal = _mm256_set1_pd (1.0 / (double) coverage), margin = _mm256_set1_pd (1.0e-9);
+        std::size_t i = 0;
+
+        for (; i + 8 <= lanes; i += 8)
+        {
+            auto* at = reinterpret_cast<__m256i*> (sum + i);
+            __m256i s = _mm256_loadu_si256 (at);
+
+            if (entering != nullptr)
+                s = _mm256_add_epi32 (s, eightInts (entering + i));
+            if (leaving != nullptr)
+                s = _mm256_sub_epi32 (s, eightInts (leaving + i));
+
+            _mm256_storeu_si256 (at, s);
+
+            if (out != nullptr)
+            {
+                const __m256i x = _mm256_add_epi32 (s, half);
+                const __m128i low = _mm256_cvttpd_epi32 (_mm256_add_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_castsi256_si128 (x)), reciprocal), margin));
+                const __m128i high = _mm256_cvttpd_epi32 (_mm256_add_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (x, 1)), reciprocal), margin));
+                const __m128i words = _mm_packus_epi32 (low, high);
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (words, words));
+            }
+        }
+
+        for (; i < lanes; ++i)
+        {
+            if (entering != nullptr)
+                sum[i] += entering[i];
+            if (leaving != nullptr)
+                sum[i] -= leaving[i];
+            if (out != nullptr)
+                out[i] = divider.divide (sum[i] + coverage / 2, coverage);
+        }
+    }
+
     // Steps leadFrom .. leadTo - 1 of one box pass over lanes side by side: at each step
     // position lead enters the box, lead - width leaves it and position lead - behind, once
     // inside the line, gets the rounded mean over the positions of the line the box holds.
@@ -326,30 +376,32 @@ namespace
     template <typename In, typename Out>
     void boxPassSteps (const BoxDivider& divider, int n, int width, int behind, int leadFrom, int leadTo, std::int32_t* sum, std::size_t lanes, const In& in, const Out& out)
     {
+        const bool vectors = lanes::hasAvx2();
+
         for (int lead = leadFrom; lead < leadTo; ++lead)
         {
             const int trail = lead - width, output = lead - behind;
             const int coverage = std::min (lead, n - 1) - std::max (trail, -1);
+            const std::uint8_t* entering = lead < n ? in (lead) : nullptr;
+            const std::uint8_t* leaving = trail >= 0 ? in (trail) : nullptr;
+            std::uint8_t* row = output >= 0 ? out (output) : nullptr;
 
-            if (lead < n)
+            if (vectors)
             {
-                const std::uint8_t* row = in (lead);
-
-                for (std::size_t i = 0; i < lanes; ++i)
-                    sum[i] += row[i];
+                boxStepLanes (entering, leaving, sum, row, lanes, coverage, divider);
+                continue;
             }
 
-            if (trail >= 0)
-            {
-                const std::uint8_t* row = in (trail);
-
+            if (entering != nullptr)
                 for (std::size_t i = 0; i < lanes; ++i)
-                    sum[i] -= row[i];
-            }
+                    sum[i] += entering[i];
 
-            if (output >= 0)
+            if (leaving != nullptr)
+                for (std::size_t i = 0; i < lanes; ++i)
+                    sum[i] -= leaving[i];
+
+            if (row != nullptr)
             {
-                std::uint8_t* row = out (output);
                 const int half = coverage / 2;
 
                 for (std::size_t i = 0; i < lanes; ++i)
@@ -778,9 +830,9 @@ namespace
               ringRows (std::min (height, 2 * chunkRows + reach + (boxWidth > 0 ? passes.width[2] : reach) + 2)),
               strips ((width + stripPixels - 1) / stripPixels),
               // All the rows in one buffer, which the box blurs of a render share.
-              allRows (workspace.get (0, rowBytes * (std::size_t) ringRows + passBytes (0) + passBytes (1) + passBytes (2))),
+              allRows (workspace.get (0, alongBytes() + passBytes (0) + passBytes (1) + passBytes (2))),
               alongRows (allRows, rowBytes, ringRows),
-              passRings { allRows + rowBytes * (std::size_t) ringRows, allRows + rowBytes * (std::size_t) ringRows + passBytes (0), allRows + rowBytes * (std::size_t) ringRows + passBytes (0) + passBytes (1) }
+              passRings { allRows + alongBytes(), allRows + alongBytes() + passBytes (0), allRows + alongBytes() + passBytes (0) + passBytes (1) }
         {
             if (boxWidth > 0)
                 for (auto& s : sums)
@@ -800,27 +852,43 @@ namespace
             alongTasks (0, alongNeeded (chunkEnd (0)));
             madeAlong = alongNeeded (chunkEnd (0));
 
+            // The box passes leave a chunk's blurred rows aside; they are merged into the
+            // picture's rows in whole rows while the next chunk is blurred.
+            int mergeFrom = 0, mergeTo = 0;
+
             for (int y0 = 0; y0 < height; y0 = chunkEnd (y0))
             {
                 const int y1 = chunkEnd (y0);
                 const int alongTo = y1 < height ? alongNeeded (chunkEnd (y1)) : madeAlong;
+                const int alongCount = alongTo - madeAlong;
                 int leadTo[3] = {};
 
                 if (boxWidth > 0)
                     leadsFor (y1, leadTo);
 
-                runTasks (strips + (alongTo - madeAlong), (std::int64_t) stripPixels * chunkRows, [&] (int t)
+                runTasks (strips + alongCount + (mergeTo - mergeFrom), (std::int64_t) stripPixels * chunkRows, [&] (int t)
                           {
-                              if (t >= strips)
+                              if (t >= strips + alongCount)
+                                  mergeBlurredRow (mergeFrom + t - strips - alongCount);
+                              else if (t >= strips)
                                   blurAlong (madeAlong + t - strips);
                               else if (boxWidth > 0)
-                                  blurDownWithBoxes (t, y0, y1, leadTo);
+                                  blurDownWithBoxes (t, leadTo);
                               else
                                   blurDownWithKernel (t, y0, y1); });
 
                 madeAlong = alongTo;
                 std::copy (leadTo, leadTo + 3, leads);
+
+                if (boxWidth > 0)
+                {
+                    mergeFrom = y0;
+                    mergeTo = y1;
+                }
             }
+
+            runTasks (mergeTo - mergeFrom, width, [&] (int t)
+                      { mergeBlurredRow (mergeFrom + t); });
         }
 
     private:
@@ -834,6 +902,8 @@ namespace
         const std::size_t rowBytes;
         const int chunkRows, reach, ringRows, strips;
         std::uint8_t* const allRows;
+        // Rows blurred along: whole rows for the kernel, strip by strip for the boxes,
+        // so that a strip's box passes read its rows one after the other.
         const RowRing alongRows;
         // The box passes' rows strip by strip: each strip's rows side by side.
         std::uint8_t* const passRings[3];
@@ -844,11 +914,22 @@ namespace
 
         static constexpr std::size_t stripBytes = stripPixels * 4;
 
-        // A pass's rows alive in a strip: those it writes in a chunk and, for the third, no
-        // more; for the others also those the next pass's box still reaches.
+        // A pass's rows alive in a strip: those it writes in a chunk and, for the third, those
+        // of the chunk before, which are merged meanwhile; for the others also those the next
+        // pass's box still reaches.
         int passRingRows (int pass) const noexcept
         {
-            return std::min (height, pass == 2 ? chunkRows + 2 : chunkRows + reach + passes.width[2] + 2);
+            return std::min (height, pass == 2 ? 2 * chunkRows + 2 : chunkRows + reach + passes.width[2] + 2);
+        }
+
+        std::size_t alongBytes() const noexcept
+        {
+            return boxWidth > 0 ? (std::size_t) strips * (std::size_t) ringRows * stripBytes : rowBytes * (std::size_t) ringRows;
+        }
+
+        std::uint8_t* alongPiece (int strip, int y) const noexcept
+        {
+            return allRows + ((std::size_t) strip * (std::size_t) ringRows + (std::size_t) (y % ringRows)) * stripBytes;
         }
 
         std::size_t passBytes (int pass) const noexcept
@@ -904,8 +985,23 @@ namespace
                 return;
             }
 
+            if (boxWidth == 0)
+            {
+                LineBlur line (kernel, boxWidth);
+                line.blur (picture.getLinePointer (y), 1, ringPixels (alongRows, y), 1, width);
+                return;
+            }
+
+            thread_local std::vector<SxRgbaPixel> blurred;
+            blurred.resize ((std::size_t) width);
             LineBlur line (kernel, boxWidth);
-            line.blur (picture.getLinePointer (y), 1, ringPixels (alongRows, y), 1, width);
+            line.blur (picture.getLinePointer (y), 1, blurred.data(), 1, width);
+
+            for (int strip = 0; strip < strips; ++strip)
+            {
+                const int x0 = strip * stripPixels;
+                std::memcpy (alongPiece (strip, y), static_cast<const void*> (blurred.data() + x0), (std::size_t) std::min (stripPixels, width - x0) * 4);
+            }
         }
 
         void blurDownWithKernel (int strip, int y0, int y1)
@@ -951,7 +1047,7 @@ namespace
                                      emit);
         }
 
-        void blurDownWithBoxes (int strip, int y0, int y1, const int (&leadTo)[3])
+        void blurDownWithBoxes (int strip, const int (&leadTo)[3])
         {
             const int x0 = strip * stripPixels, k = std::min (stripPixels, width - x0);
             const BoxDivider divider (boxWidth);
@@ -968,17 +1064,26 @@ namespace
                     sums[i].data() + e0,
                     lanes,
                     [&] (int y) -> const std::uint8_t*
-                    { return i == 0 ? alongRows.row (y) + e0 : passRow (i - 1, strip, y); },
+                    { return i == 0 ? alongPiece (strip, y) : passRow (i - 1, strip, y); },
                     [&] (int y)
                     { return passRow (i, strip, y); });
+        }
 
-            for (int y = y0; y < y1; ++y)
+        // Row y merged with its blurred row, which the strips have left in pieces.
+        void mergeBlurredRow (int y) const
+        {
+            thread_local std::vector<SxRgbaPixel> blurred;
+            blurred.resize ((std::size_t) width);
+
+            for (int strip = 0; strip < strips; ++strip)
             {
-                auto* blurred = reinterpret_cast<SxRgbaPixel*> (passRow (2, strip, y));
-                auto* row = picture.getLinePointer (y) + x0;
-                merge (row, blurred, k);
-                std::memcpy (row, blurred, lanes);
+                const int x0 = strip * stripPixels;
+                std::memcpy (static_cast<void*> (blurred.data() + x0), passRow (2, strip, y), (std::size_t) std::min (stripPixels, width - x0) * 4);
             }
+
+            auto* row = picture.getLinePointer (y);
+            merge (row, blurred.data(), width);
+            std::memcpy (static_cast<void*> (row), blurred.data(), rowBytes);
         }
     };
 
