@@ -283,9 +283,9 @@ public:
     // of this component (named failureAlertName). In a batch run, or with no window
     // on screen, the text goes to stderr instead.
     void showFailure (const juce::String& title, const juce::String& message) override;
-    // A render or write of the open picture that found too little memory, in the words
-    // a picture refused at its opening gets.
-    void reportOutOfMemory();
+    // A render or write of the open picture (of the size given) that found too little
+    // memory, in the words a picture refused at its opening gets.
+    void reportOutOfMemory (juce::Point<int> pictureSize);
     static constexpr const char* failureAlertName = "failureAlert";
 
     //==============================================================================

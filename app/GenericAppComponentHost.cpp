@@ -308,7 +308,7 @@ bool GenericAppComponentLayers::writeBackToPictureFile()
             showFailure (title, "\"" + pictureFile.getFileName() + "\" can only be written back as JPEG, PNG or TIFF.");
             return false;
         case corvane::PictureWriteResult::outOfMemory:
-            reportOutOfMemory();
+            reportOutOfMemory ({ fullPicture->getWidth(), fullPicture->getHeight() });
             return false;
         case corvane::PictureWriteResult::failed:
             showFailure (title, "The image could not be written to \"" + pictureFile.getFullPathName() + "\".");

@@ -54,6 +54,9 @@ void GenericAppComponent::renderFullResolution()
 
         if (pictureLayer != nullptr)
             pictureLayer->setPicture (fullForStack);
+
+        // A batch reads nothing of the picture after its render but its size.
+        layerManager->setPictureSpentByRender (batchRequested);
     }
 
     layerManager->mapGeometry (workingPicture.get(), fullPicture.get());
@@ -65,6 +68,7 @@ void GenericAppComponent::renderFullResolution()
         activity.setStatusMessageNow ("Saving...");
         activity.runThread (juce::Thread::Priority::normal);
     }
+    layerManager->setPictureSpentByRender (false);
 
     if (fullForStack != nullptr && fullForStack != fullPicture.get())
         fullForStack->release();
@@ -117,6 +121,8 @@ bool GenericAppComponent::saveImage()
 
     renderFullResolution();
     auto rendered = std::move (fullRenderPicture);
+    // Kept for the report of a failure: a batch gives the picture back below.
+    const juce::Point<int> pictureSize { fullPicture->getWidth(), fullPicture->getHeight() };
 
     // Full-size buffers prepared for the batch's render and not taken by it; and the
     // opened picture when it is larger than its working copy, which a batch needs no more
@@ -159,7 +165,7 @@ bool GenericAppComponent::saveImage()
     // With a picture to render, the render only fails for want of memory.
     if (rendered == nullptr)
     {
-        reportOutOfMemory();
+        reportOutOfMemory (pictureSize);
         return false;
     }
 
@@ -178,7 +184,7 @@ bool GenericAppComponent::saveImage()
             return true;
 
         case corvane::PictureWriteResult::outOfMemory:
-            reportOutOfMemory();
+            reportOutOfMemory (pictureSize);
             return false;
 
         case corvane::PictureWriteResult::unsupportedType:
@@ -234,9 +240,9 @@ void GenericAppComponent::reportUnsupportedType (const juce::File& target)
     showFailure ("Save Image", "\"" + target.getFileName() + "\" was not saved: the file type is not supported. Use a name ending in .jpg, .png or .tif.");
 }
 
-void GenericAppComponent::reportOutOfMemory()
+void GenericAppComponent::reportOutOfMemory (juce::Point<int> pictureSize)
 {
-    showFailure ("Save Image", corvane::describePictureTooLargeForMemory (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight()));
+    showFailure ("Save Image", corvane::describePictureTooLargeForMemory (pictureFile.getFileName(), pictureSize.x, pictureSize.y));
 }
 
 void GenericAppComponent::reportWriteFailure (const juce::File& target)

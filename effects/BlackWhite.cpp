@@ -12,8 +12,10 @@
 #include "effects/StaticImageLayer.h"
 #include "effects/Toning.h"
 #include "effects/UnsharpMasks.h"
+#include "image/ParallelRows.h"
 #include "image/SxPropertySet.h"
 
+#include <atomic>
 #include <cmath>
 #include <system_error>
 
@@ -493,14 +495,77 @@ bool BlackWhite::rendersOverItself (const SxImageRgbaBytes& picture) noexcept
     return picture.getNumPixels() >= overwritingFromPixels.load();
 }
 
-SxImageRgbaBytes* BlackWhite::prepareUnsharpSource (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount)
+namespace
 {
-    // An amount of 0 leaves every byte as it is; a large picture is masked over itself.
-    if (amount == 0.0f || rendersOverItself (*out))
-        return out;
+bool isOpaque (const SxImageRgbaBytes& picture)
+{
+    std::atomic<bool> translucent { false };
+    const int width = picture.getWidth();
+
+    corvane::parallelRows (picture.getHeight(), width, [&] (int begin, int end)
+                           {
+                                   for (int y = begin; y < end && ! translucent.load (std::memory_order_relaxed); ++y)
+                                   {
+                                       const auto* row = picture.getLinePointer (y);
+                                       std::uint8_t all = 255;
+
+                                       for (int x = 0; x < width; ++x)
+                                           all &= row[x].a;
+
+                                       if (all != 255)
+                                           translucent = true;
+                                   } });
+
+    return ! translucent.load();
+}
+} // namespace
+
+void BlackWhite::spendInput (const LayerRenderRequest& request, const SxImageRgbaBytes& out)
+{
+    auto* in = request.inputImage;
+    const bool spendable = request.inputMayBeOverwritten && in != nullptr && in != &out && rendersOverItself (out)
+                           && in->getWidth() == out.getWidth() && in->getHeight() == out.getHeight();
+
+    spentInput = spendable && isOpaque (*in) ? in : nullptr;
+}
+
+void BlackWhite::finishAlpha (SxImageRgbaBytes& out, const SxImageRgbaBytes& in)
+{
+    if (spentInput == nullptr)
+    {
+        out.copyAlphaFrom (&in);
+        return;
+    }
+
+    spentInput = nullptr;
+    const int width = out.getWidth();
+    corvane::parallelRows (out.getHeight(), width, [&] (int begin, int end)
+                           {
+                               for (int y = begin; y < end; ++y)
+                               {
+                                   auto* row = out.getLinePointer (y);
+                                   for (int x = 0; x < width; ++x)
+                                       row[x].a = 255;
+                               } });
+}
+
+SxImageRgbaBytes* BlackWhite::workFor (const LayerRenderRequest& request)
+{
+    if (spentInput != nullptr)
+        return spentInput;
 
     prepareWorkImage (request);
-    auto* work = getWorkImage();
+    return getWorkImage();
+}
+
+SxImageRgbaBytes* BlackWhite::prepareUnsharpSource (const LayerRenderRequest& request, SxImageRgbaBytes* out, float amount)
+{
+    // An amount of 0 leaves every byte as it is; a large picture is masked over itself
+    // unless it has its spent input to go through.
+    if (amount == 0.0f || (rendersOverItself (*out) && spentInput == nullptr))
+        return out;
+
+    auto* work = workFor (request);
     return work != nullptr ? work : out;
 }
 
@@ -568,14 +633,13 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
     {
         const auto amount = (double) corvane::blackWhiteRender::sharpenAmount (v);
 
-        if (overItself)
+        if (overItself && spentInput == nullptr)
         {
             corvane::sharpenGaussianInPlace (*out, (double) radii.sharpen, amount, getBlurWorkspace());
             return;
         }
 
-        prepareWorkImage (request);
-        auto* work = getWorkImage();
+        auto* work = workFor (request);
 
         if (work == nullptr)
             return;
@@ -642,6 +706,7 @@ void BlackWhite::render (const LayerRenderRequest& request)
 
     // The first pass reads the input itself: no copy first.
     applyGreyToneAndCurve (snapshot, out, in, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength);
+    spendInput (request, *out);
 
     // Two passes of the box unsharp mask: over the output itself, or into the work picture
     // and back.
@@ -654,6 +719,6 @@ void BlackWhite::render (const LayerRenderRequest& request)
     applyGrain (snapshot, request, out);
     // The output has the input's transparency: the first pass carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
-    out->copyAlphaFrom (in);
+    finishAlpha (*out, *in);
     releaseLargePlanes (*out, true);
 }

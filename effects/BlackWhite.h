@@ -154,6 +154,12 @@ protected:
     static bool rendersOverItself (const SxImageRgbaBytes& picture) noexcept;
     // The working picture fits a 1301 x 1301 box.
     static constexpr std::size_t previewPixels = 1301 * 1301;
+    // Once a render has read all it needs of its input: a large picture's input that the
+    // request lets it write over and that is opaque becomes its work picture, and the
+    // blurs go through it instead of over the output's own rows (the same bytes, faster).
+    void spendInput (const LayerRenderRequest& request, const SxImageRgbaBytes& out);
+    // The output takes the input's transparency: opaque, where the input was spent.
+    void finishAlpha (SxImageRgbaBytes& out, const SxImageRgbaBytes& in);
 
     // Once a render is done with its planes (the masks and the local contrast's): those
     // of a picture larger than a preview are given back (a full-size render is a one-off,
@@ -172,6 +178,9 @@ protected:
     bool installPresetTable (const FactoryPresetTable& table);
 
 private:
+    SxImageRgbaBytes* spentInput = nullptr; // set by spendInput, for the rest of a render
+    // The work picture of a render whose blurs do not write over the output's own rows.
+    SxImageRgbaBytes* workFor (const LayerRenderRequest& request);
     std::vector<SpotlightEllipse> ownEllipses;
     bool useOwnEllipses = false;
     corvane::Retained<SxImageAlphaByte> grainTexture;

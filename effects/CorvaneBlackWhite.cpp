@@ -42,6 +42,7 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     corvane::channelMixToGrey (out, in, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
     corvane::localContrastSeries (out, out, 0.4375f, 0.5f * k + 0.4f, 1.0f, 0.15f, 0.0f, getLocalContrastWorkspace());
     releaseLargePlanes (*out);
+    spendInput (request, *out);
     const float sharpening = k * 0.35f;
     auto* toned = prepareUnsharpSource (request, out, sharpening);
     const float toning = corvane::blackWhiteRender::toningStrength (p.toneColorStrength);
@@ -55,6 +56,6 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     applyGrain (snapshot, request, out);
     // The output has the input's transparency: the grey conversion carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
-    out->copyAlphaFrom (in);
+    finishAlpha (*out, *in);
     releaseLargePlanes (*out, true);
 }

@@ -102,6 +102,7 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
 
     corvane::screenBlend (out, out, in);
     out->blendImageToward (in, 0.65f);
+    spendInput (request, *out);
     auto* toned = prepareUnsharpSource (request, out, k);
     applyGreyToneAndCurve (snapshot, toned, out, weights[0] * 2.5f - 0.5f, weights[1] * 2.5f - 0.5f, weights[2] * 2.5f - 0.5f);
     applyUnsharpMask (request, out, toned, k);
@@ -110,6 +111,6 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
     applyGrain (snapshot, request, out);
     // The output has the input's transparency: the first pass carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
-    out->copyAlphaFrom (in);
+    finishAlpha (*out, *in);
     releaseLargePlanes (*out, true);
 }

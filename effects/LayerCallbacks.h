@@ -21,6 +21,9 @@ struct LayerRenderRequest
     // Supplied by the picture layer: a mask of the picture's size.
     SxImageAlphaByte* regionMask = nullptr;
     bool fullResolution = false;
+    // The input's pixels may be written over once the layer has read what it needs of
+    // them: nothing reads them after this pass (set for one layer's render only).
+    bool inputMayBeOverwritten = false;
     bool requestFlag = false;
     bool thumbnailRender = false;
     // In picture pixels, both corners inclusive; the empty marker means "not set".

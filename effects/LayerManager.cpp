@@ -339,7 +339,12 @@ SxImageRgbaBytes* LayerManager::render (const SxPixelRect* region, bool requestF
         if (i != 0 && ! layer->isVisible() && ! layer->rendersWhenHidden())
             continue;
 
-        if (auto* output = layer->getRenderedImage (request))
+        // Only this render is told, not the request the layer keeps.
+        request.inputMayBeOverwritten = i == 1 && count == 2 && resultOwner == 0 && ! anyPostRender && pictureSpent.load();
+        auto* output = layer->getRenderedImage (request);
+        request.inputMayBeOverwritten = false;
+
+        if (output != nullptr)
         {
             request.inputImage = output;
             resultOwner = i;

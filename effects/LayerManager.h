@@ -97,6 +97,10 @@ public:
     LayerManagerCallback* getCallback() const noexcept { return callback.load(); }
     void setFullResolution (bool shouldBeFullResolution) noexcept { fullResolution.store (shouldBeFullResolution); }
     bool isFullResolution() const noexcept { return fullResolution.load(); }
+    // The picture is read by nothing after the coming passes (a batch's save): with the
+    // picture and one layer above it, that layer may use the picture's pixels as its
+    // own once it has read them.
+    void setPictureSpentByRender (bool spent) noexcept { pictureSpent.store (spent); }
     int getNumLayers() const;
     Layer* getLayer (int index) const;
 
@@ -108,6 +112,7 @@ public:
 private:
     std::unique_ptr<LayerRenderRequest> pendingRequest;
     std::atomic<bool> fullResolution { false };
+    std::atomic<bool> pictureSpent { false };
     std::vector<Layer*> layers;
     std::atomic<LayerManagerCallback*> callback { nullptr };
 

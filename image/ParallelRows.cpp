@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,10 +11,6 @@
 #include <new>
 #include <thread>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace corvane
 {
@@ -110,7 +105,6 @@ namespace
                 try
                 {
                     queue.push_back (&job);
-                    queuedJobs.fetch_add (1, std::memory_order_release);
                     queued = true;
                 }
                 catch (const std::bad_alloc&)
@@ -136,43 +130,13 @@ namespace
         std::mutex lock;
         std::condition_variable wake;
         std::deque<RowJob*> queue;
-        std::atomic<int> queuedJobs { 0 }; // jobs in the queue, for the workers' brief wait
         std::vector<std::thread> workers;
         bool stopping = false;
 
         void removeFromQueue (RowJob* job)
         {
             if (auto it = std::find (queue.begin(), queue.end(), job); it != queue.end())
-            {
                 queue.erase (it);
-                queuedJobs.fetch_sub (1, std::memory_order_relaxed);
-            }
-        }
-
-        // The passes that go down a picture in chunks hand out one short job after another,
-        // faster than a sleeping thread wakes: a worker looks for the next job a little
-        // while before it sleeps.
-        void waitBrieflyForJob() const noexcept
-        {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (200);
-
-            while (queuedJobs.load (std::memory_order_acquire) == 0)
-            {
-                for (int i = 0; i < 32; ++i)
-                    pause();
-
-                if (std::chrono::steady_clock::now() >= until)
-                    return;
-            }
-        }
-
-        static void pause() noexcept
-        {
-#if defined(__x86_64__) || defined(__i386__)
-            _mm_pause();
-#else
-            std::this_thread::yield();
-#endif
         }
 
         void runWorker()
@@ -180,7 +144,6 @@ namespace
             for (;;)
             {
                 RowJob* job = nullptr;
-                waitBrieflyForJob();
                 {
                     std::unique_lock guard (lock);
                     wake.wait (guard, [this]

@@ -315,6 +315,27 @@ TEST (SaveImage, PartialAlphaSurvivesOpenRenderAndSaveInABatch)
     }
 }
 
+// In a batch, whose picture larger than its working copy is given back once rendered, the
+// same words, naming the picture's size.
+TEST (SaveImage, ABatchRenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    writePicture (folder.file ("in.png"), 2048, 1536);
+    component.recordBatchRequest ({ true, folder.file ("in.png").getFullPathName(), folder.file ("out.png").getFullPathName() });
+
+    corvane::setUsableMemoryForPictures (uint64_t (16) << 30);
+    component.effect->runsOutOfMemory = true;
+    EXPECT_FALSE (component.processBatchRequest());
+    component.effect->runsOutOfMemory = false;
+    const auto expected = corvane::describePictureTooLargeForMemory ("in.png", 2048, 1536);
+    corvane::setUsableMemoryForPictures (0);
+
+    EXPECT_EQ (component.failures, juce::StringArray (expected));
+    EXPECT_FALSE (folder.file ("out.png").exists());
+}
+
 // A batch's picture larger than its working copy is given back once rendered, before the
 // encoder needs its memory; the output is written all the same.
 TEST (SaveImage, BatchGivesBackALargeOpenedPictureBeforeWriting)

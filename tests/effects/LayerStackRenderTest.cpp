@@ -190,6 +190,36 @@ TEST (LayerStackRenderEdgeTest, NoCallbackAndEmptyStack)
     EXPECT_FLOAT_EQ (layer->lastScale.load(), 1.0f);
 }
 
+// Only the one layer above the picture may write over it, only when the owner says nothing
+// reads the picture after the pass, and the request the layer keeps never says so.
+TEST (LayerStackRenderEdgeTest, OnlyTheLayerAboveASpentPictureMayWriteOverIt)
+{
+    for (const int layersAbove : { 1, 2 })
+        for (const bool spent : { false, true })
+        {
+            LayerManager manager;
+            auto picture = makePicture (2, 2, 0);
+            manager.appendLayer (new StaticImageLayer (picture.get()));
+            std::vector<StepLayer*> steps;
+
+            for (int i = 0; i < layersAbove; ++i)
+            {
+                steps.push_back (new StepLayer());
+                manager.appendLayer (steps.back());
+            }
+
+            manager.setPictureSpentByRender (spent);
+            manager.render (nullptr, false, false);
+            EXPECT_EQ (steps[0]->lastMayOverwrite.load(), spent && layersAbove == 1) << layersAbove << " " << spent;
+            EXPECT_FALSE (steps.back()->getRenderRequest()->inputMayBeOverwritten);
+
+            if (layersAbove == 2)
+            {
+                EXPECT_FALSE (steps[1]->lastMayOverwrite.load());
+            }
+        }
+}
+
 TEST_F (LayerStackRenderTest, FullResolutionPassFreesOutputsBelow)
 {
     manager.setFullResolution (true);

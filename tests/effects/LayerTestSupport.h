@@ -34,6 +34,7 @@ public:
     {
         renders.fetch_add (1);
         lastScale.store (request.scale);
+        lastMayOverwrite.store (request.inputMayBeOverwritten);
         Layer::render (request);
 
         auto* output = getOutputImage();
@@ -73,6 +74,7 @@ public:
     std::atomic<float> gain { 0.0f };
     std::atomic<int> renders { 0 };
     std::atomic<float> lastScale { 0.0f };
+    std::atomic<bool> lastMayOverwrite { false };
 };
 
 // A second class for the factory, so that class changes can be told apart.

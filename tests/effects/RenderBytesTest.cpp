@@ -220,4 +220,57 @@ TEST_F (RenderBytes, RenderedOverTheirOwnRowsTheEffectsGiveTheSameBytes)
     BlackWhite::overwritingFromPixels = previous;
 }
 
+// Through their input, which the request lets them write over once they have read it (a
+// batch's picture): the bytes of the other roads, and an opaque input written over (that
+// road was taken); a translucent one keeps its bytes, as its transparency is read last.
+TEST_F (RenderBytes, ThroughASpentInputTheEffectsGiveTheSameBytes)
+{
+    const auto previous = BlackWhite::overwritingFromPixels.exchange (1);
+    const auto cases = makeCases();
+    const auto opaque = makeScene (301, 217);
+    const auto translucent = makeNoisePicture (37, 23, 4);
+
+    for (const auto& kind : kinds)
+        for (size_t i = 0; i < cases.size(); ++i)
+            for (const auto* original : { opaque.get(), translucent.get() })
+            {
+                SCOPED_TRACE (juce::String (kind.name) + " case " + juce::String ((int) i) + " " + juce::String (original->getWidth()));
+                const auto& c = cases[i];
+                auto layer = kind.make();
+                layer->setParameters (c.parameters);
+                layer->setDitherSeed (17u);
+
+                const auto renderOf = [&] (SxImageRgbaBytes& input, bool spent) -> Picture
+                {
+                    LayerRenderRequest request;
+                    request.scale = (float) std::max (input.getWidth(), input.getHeight()) / 1024.0f * c.scaleFactor;
+                    request.inputImage = &input;
+                    request.baseImage = &input;
+                    request.fullResolution = c.fullResolution;
+                    request.inputMayBeOverwritten = spent;
+                    layer->setNeedsRender (true);
+                    const auto* out = layer->getRenderedImage (request);
+                    return out != nullptr ? std::make_unique<SxImageRgbaBytes> (*out) : nullptr;
+                };
+
+                SxImageRgbaBytes kept (*original), spent (*original);
+                const auto expected = renderOf (kept, false);
+                const auto through = renderOf (spent, true);
+                ASSERT_NE (expected, nullptr);
+                ASSERT_NE (through, nullptr);
+                EXPECT_TRUE (through->equals (expected.get()));
+
+                if (original == translucent.get())
+                {
+                    EXPECT_TRUE (spent.equals (original));
+                }
+                else if (c.parameters.contrastOutsideStrength != 0.0f)
+                {
+                    EXPECT_FALSE (spent.equals (original));
+                }
+            }
+
+    BlackWhite::overwritingFromPixels = previous;
+}
+
 } // namespace
