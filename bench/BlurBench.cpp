@@ -129,6 +129,9 @@ const bool registered = []
                                             p.dst->blendImageToward (p.src.get(), 0.5f); }));
     atWorkingSizeAnd24MP (registerBlur ("Blur/blendTowardFractionalBlur/soften", [] (Pictures& p)
                                         { blendTowardFractionalBlur (*p.dst, p.radii.soften, 0.5f, &p.workspace); }));
+    // ... and with a spare picture, as a batch's effect goes through its spent input.
+    atWorkingSizeAnd24MP (registerBlur ("Blur/blendTowardFractionalBlur/softenThroughASpare", [] (Pictures& p)
+                                        { blendTowardFractionalBlur (*p.dst, *p.spare(), p.radii.soften, 0.5f); }));
     atWorkingSizeAnd24MP (registerBlur ("Blur/blurFractionalInPlace/infrared", [] (Pictures& p)
                                         { blurFractionalInPlace (*p.mask(), p.radii.infraredLuminance, &p.workspace); }));
     atWorkingSizeAnd24MP (registerBlur ("Blur/unsharpMaskBoxInPlace", [] (Pictures& p)

@@ -615,7 +615,10 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
     {
         if (overItself)
         {
-            corvane::blendTowardFractionalBlur (*out, radii.soften, corvane::blackWhiteRender::softenBlend (v), getBlurWorkspace());
+            if (spentInput != nullptr)
+                corvane::blendTowardFractionalBlur (*out, *spentInput, radii.soften, corvane::blackWhiteRender::softenBlend (v));
+            else
+                corvane::blendTowardFractionalBlur (*out, radii.soften, corvane::blackWhiteRender::softenBlend (v), getBlurWorkspace());
             return;
         }
 

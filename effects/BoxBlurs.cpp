@@ -245,8 +245,9 @@ namespace
     class PlaneBlur
     {
     public:
-        PlaneBlur (const BytePlane& p, int radius, span::Span cols, span::Span rowSpan)
+        PlaneBlur (const BytePlane& p, int radius, span::Span cols, span::Span rowSpan, const BoxRowCombine* combineToUse = nullptr)
             : plane (p),
+              combine (combineToUse),
               r (radius),
               columns (cols),
               rows (rowSpan),
@@ -339,6 +340,7 @@ namespace
 
     private:
         const BytePlane& plane;
+        const BoxRowCombine* const combine; // with one, rows are finished aside and combined into dst
         const int r;
         const span::Span columns, rows;
         const int colLo, colHi;
@@ -389,9 +391,20 @@ namespace
         }
 
         // Output row y from its column sums.
-        void finishRow (const ColumnSum* sums, int y, ReciprocalsByColumns& reciprocals) const noexcept
+        void finishRow (const ColumnSum* sums, int y, ReciprocalsByColumns& reciprocals) const
         {
-            finisher.finish (sums, rowsInBox (y), plane.dst + (std::size_t) y * plane.dstStride, reciprocals);
+            auto* row = plane.dst + (std::size_t) y * plane.dstStride;
+
+            if (combine == nullptr)
+            {
+                finisher.finish (sums, rowsInBox (y), row, reciprocals);
+                return;
+            }
+
+            thread_local std::vector<std::uint8_t> blurred;
+            blurred.resize ((std::size_t) plane.width * channels);
+            finisher.finish (sums, rowsInBox (y), blurred.data(), reciprocals);
+            (*combine) (y, row, blurred.data(), row);
         }
     };
 
@@ -704,6 +717,23 @@ void boxBlurRgba (const SxImageRgbaBytes* src, SxImageRgbaBytes* dst, float radi
                             extent.height };
     const auto r = wholeRadius (radius, extent.width, extent.height);
     blurPlane<4> (plane, r, { 0, extent.width - 1 }, { 0, extent.height - 1 });
+}
+
+void boxBlurRgbaCombined (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius, const BoxRowCombine& combine)
+{
+    if (&src == &dst || src.isEmpty() || src.getWidth() != dst.getWidth() || src.getHeight() != dst.getHeight() || ! combine)
+        return;
+
+    const int width = src.getWidth(), height = src.getHeight();
+    const BytePlane plane { reinterpret_cast<const std::uint8_t*> (src.getData()), reinterpret_cast<std::uint8_t*> (dst.getData()), (std::size_t) width * 4, (std::size_t) width * 4, width, height };
+    // Below one pixel the blur is the picture itself.
+    const int r = radius >= 1.0f ? wholeRadius (radius, width, height) : 0;
+    const span::Span columns { 0, width - 1 }, rows { 0, height - 1 };
+
+    if ((std::int64_t) height * 255 <= UINT32_MAX)
+        PlaneBlur<4, std::uint32_t> (plane, r, columns, rows, &combine).run();
+    else
+        PlaneBlur<4, std::uint64_t> (plane, r, columns, rows, &combine).run();
 }
 
 void boxBlurAlpha (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float radius, const SxPixelRect* region)

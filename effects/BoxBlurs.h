@@ -33,6 +33,9 @@ using BoxRowCombine = std::function<void (int y, const std::uint8_t* original, c
 // does nothing. The rows aside come from the workspace when one is given (it keeps them
 // for the next blur), else from buffers of the call's own.
 void boxBlurRgbaInPlace (SxImageRgbaBytes& picture, float radius, int passes, const BoxRowCombine& combine = {}, BlurWorkspace* workspace = nullptr);
+// boxBlurRgba of src (not dst) whose rows go through combine into dst: combine (y, dst row,
+// blurred row, dst row) writes dst's row y from what it held and the blur.
+void boxBlurRgbaCombined (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius, const BoxRowCombine& combine);
 void boxBlurAlphaInPlace (SxImageAlphaByte& mask, float radius, int passes, const BoxRowCombine& combine = {}, BlurWorkspace* workspace = nullptr);
 
 // The box mean floor (sum / count) of count bytes by a multiplication: with

@@ -142,6 +142,20 @@ void blendTowardFractionalBlur (SxImageRgbaBytes& picture, float radius, float a
         workspace);
 }
 
+void blendTowardFractionalBlur (SxImageRgbaBytes& picture, SxImageRgbaBytes& spare, float radius, float amount)
+{
+    if (! (radius >= 3.0f) || &spare == &picture || spare.getWidth() != picture.getWidth() || spare.getHeight() != picture.getHeight())
+    {
+        blendTowardFractionalBlur (picture, radius, amount);
+        return;
+    }
+
+    const int width = picture.getWidth();
+    boxBlurRgba (&picture, &spare, radius / 2.0f);
+    boxBlurRgbaCombined (spare, picture, radius / 2.0f, [&] (int, const std::uint8_t*, const std::uint8_t* blurred, std::uint8_t* row)
+                         { SxImageRgbaBytes::blendRowToward (reinterpret_cast<SxRgbaPixel*> (row), reinterpret_cast<const SxRgbaPixel*> (blurred), width, amount); });
+}
+
 void blurFractionalInPlace (SxImageAlphaByte& mask, float radius, BlurWorkspace* workspace)
 {
     if (radius >= 3.0f)

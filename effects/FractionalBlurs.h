@@ -26,6 +26,9 @@ void blurFractional (const SxImageAlphaByte* src, SxImageAlphaByte* dst, float r
 // given); below, through a temporary one.
 void blendTowardFractionalBlur (SxImageRgbaBytes& picture, float radius, float amount, BlurWorkspace* workspace = nullptr);
 void blurFractionalInPlace (SxImageAlphaByte& mask, float radius, BlurWorkspace* workspace = nullptr);
+// The same move with a spare picture of the picture's size, whose bytes it overwrites:
+// the first box pass goes into the spare, the second back into the picture's rows.
+void blendTowardFractionalBlur (SxImageRgbaBytes& picture, SxImageRgbaBytes& spare, float radius, float amount);
 
 // blurFractional written only inside the box (clamped to the masks): the blur reads the
 // source around it, so the pixels inside equal those of a whole-mask blur.

@@ -121,8 +121,8 @@ TEST (BlurFractionalInBox, MatchesTheWholeBlurInsideTheBox)
     }
 }
 
-// The blend toward the blur and the mask blur written over their own rows against the
-// same through separate pictures: radii that mix two blurs, whole ones and the two-pass
+// The blend toward the blur and the mask blur written over their own rows, and the blend
+// through one spare picture, against the same through separate pictures: radii that mix two blurs, whole ones and the two-pass
 // ones, in pictures shorter and taller than a chunk of rows, on one, three (with a shared
 // workspace) and all threads.
 TEST (FractionalBlur, InPlaceEqualsThroughSeparatePictures)
@@ -147,6 +147,12 @@ TEST (FractionalBlur, InPlaceEqualsThroughSeparatePictures)
             auto picture = std::make_unique<SxImageRgbaBytes> (*noise);
             blendTowardFractionalBlur (*picture, c.radius, c.amount, threads == 3 ? &workspace : nullptr);
             EXPECT_TRUE (picture->equals (expected.get())) << c.width << "x" << c.height << " radius " << c.radius << " threads " << threads;
+
+            // Through a spare picture, whatever it held.
+            SxImageRgbaBytes spare (*makeNoisePicture (c.width, c.height, 9u));
+            picture->copyFrom (noise.get());
+            blendTowardFractionalBlur (*picture, spare, c.radius, c.amount);
+            EXPECT_TRUE (picture->equals (expected.get())) << "through a spare " << c.width << "x" << c.height << " radius " << c.radius << " threads " << threads;
 
             const auto maskNoise = makeNoiseMask (c.width, c.height, (unsigned) c.width);
             SxImageAlphaByte expectedMask (c.width, c.height);
