@@ -538,15 +538,7 @@ void BlackWhite::finishAlpha (SxImageRgbaBytes& out, const SxImageRgbaBytes& in)
     }
 
     spentInput = nullptr;
-    const int width = out.getWidth();
-    corvane::parallelRows (out.getHeight(), width, [&] (int begin, int end)
-                           {
-                               for (int y = begin; y < end; ++y)
-                               {
-                                   auto* row = out.getLinePointer (y);
-                                   for (int x = 0; x < width; ++x)
-                                       row[x].a = 255;
-                               } });
+    out.raiseAlpha (1.0f);
 }
 
 SxImageRgbaBytes* BlackWhite::workFor (const LayerRenderRequest& request)

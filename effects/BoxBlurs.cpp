@@ -721,13 +721,12 @@ void boxBlurRgba (const SxImageRgbaBytes* src, SxImageRgbaBytes* dst, float radi
 
 void boxBlurRgbaCombined (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius, const BoxRowCombine& combine)
 {
-    if (&src == &dst || src.isEmpty() || src.getWidth() != dst.getWidth() || src.getHeight() != dst.getHeight() || ! combine)
+    if (&src == &dst || src.isEmpty() || src.getWidth() != dst.getWidth() || src.getHeight() != dst.getHeight() || ! combine || ! (radius >= 1.0f))
         return;
 
     const int width = src.getWidth(), height = src.getHeight();
     const BytePlane plane { reinterpret_cast<const std::uint8_t*> (src.getData()), reinterpret_cast<std::uint8_t*> (dst.getData()), (std::size_t) width * 4, (std::size_t) width * 4, width, height };
-    // Below one pixel the blur is the picture itself.
-    const int r = radius >= 1.0f ? wholeRadius (radius, width, height) : 0;
+    const int r = wholeRadius (radius, width, height);
     const span::Span columns { 0, width - 1 }, rows { 0, height - 1 };
 
     if ((std::int64_t) height * 255 <= UINT32_MAX)

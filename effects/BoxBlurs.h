@@ -34,7 +34,8 @@ using BoxRowCombine = std::function<void (int y, const std::uint8_t* original, c
 // for the next blur), else from buffers of the call's own.
 void boxBlurRgbaInPlace (SxImageRgbaBytes& picture, float radius, int passes, const BoxRowCombine& combine = {}, BlurWorkspace* workspace = nullptr);
 // boxBlurRgba of src (not dst) whose rows go through combine into dst: combine (y, dst row,
-// blurred row, dst row) writes dst's row y from what it held and the blur.
+// blurred row, dst row) writes dst's row y from what it held and the blur. A radius below 1
+// does nothing.
 void boxBlurRgbaCombined (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius, const BoxRowCombine& combine);
 void boxBlurAlphaInPlace (SxImageAlphaByte& mask, float radius, int passes, const BoxRowCombine& combine = {}, BlurWorkspace* workspace = nullptr);
 

@@ -326,10 +326,24 @@ namespace
         return _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 (v));
     }
 
-    // One step of a box pass over lanes side by side, eight at a time: the entering row
-    // added, the leaving row taken away (either may be absent) and, where out is given,
-    // each rounded mean floor ((sum + coverage / 2) / coverage) taken in double precision,
-    // which is exact for these sums (see wholeBoxSteps), so the bytes are the divider's.
+    // One step of a box pass over lanes from .. lanes - 1 side by side: the entering row
+    // added, the leaving row taken away (either may be absent) and, where out is given, each
+    // rounded mean floor ((sum + coverage / 2) / coverage).
+    inline void boxStepScalar (const std::uint8_t* entering, const std::uint8_t* leaving, std::int32_t* sum, std::uint8_t* out, std::size_t from, std::size_t lanes, int coverage, const BoxDivider& divider) noexcept
+    {
+        for (auto i = from; i < lanes; ++i)
+        {
+            if (entering != nullptr)
+                sum[i] += entering[i];
+            if (leaving != nullptr)
+                sum[i] -= leaving[i];
+            if (out != nullptr)
+                out[i] = divider.divide (sum[i] + coverage / 2, coverage);
+        }
+    }
+
+    // The same step eight lanes at a time, each mean taken in double precision, which is
+    // exact for these sums (see wholeBoxSteps), so the bytes are the divider's.
     __attribute__ ((target ("avx2"))) void boxStepLanes (const std::uint8_t* entering, const std::uint8_t* leaving, std::int32_t* sum, std::uint8_t* out, std::size_t lanes, int coverage, const BoxDivider& divider) noexcept
     {
         const __m256i half = _mm256_set1_epi32 (coverage / 2);
@@ -358,15 +372,7 @@ namespace
             }
         }
 
-        for (; i < lanes; ++i)
-        {
-            if (entering != nullptr)
-                sum[i] += entering[i];
-            if (leaving != nullptr)
-                sum[i] -= leaving[i];
-            if (out != nullptr)
-                out[i] = divider.divide (sum[i] + coverage / 2, coverage);
-        }
+        boxStepScalar (entering, leaving, sum, out, i, lanes, coverage, divider);
     }
 
     // Steps leadFrom .. leadTo - 1 of one box pass over lanes side by side: at each step
@@ -387,26 +393,9 @@ namespace
             std::uint8_t* row = output >= 0 ? out (output) : nullptr;
 
             if (vectors)
-            {
                 boxStepLanes (entering, leaving, sum, row, lanes, coverage, divider);
-                continue;
-            }
-
-            if (entering != nullptr)
-                for (std::size_t i = 0; i < lanes; ++i)
-                    sum[i] += entering[i];
-
-            if (leaving != nullptr)
-                for (std::size_t i = 0; i < lanes; ++i)
-                    sum[i] -= leaving[i];
-
-            if (row != nullptr)
-            {
-                const int half = coverage / 2;
-
-                for (std::size_t i = 0; i < lanes; ++i)
-                    row[i] = divider.divide (sum[i] + half, coverage);
-            }
+            else
+                boxStepScalar (entering, leaving, sum, row, 0, lanes, coverage, divider);
         }
     }
 
@@ -985,23 +974,19 @@ namespace
                 return;
             }
 
+            LineBlur line (kernel, boxWidth);
+
             if (boxWidth == 0)
             {
-                LineBlur line (kernel, boxWidth);
                 line.blur (picture.getLinePointer (y), 1, ringPixels (alongRows, y), 1, width);
                 return;
             }
 
-            thread_local std::vector<SxRgbaPixel> blurred;
-            blurred.resize ((std::size_t) width);
-            LineBlur line (kernel, boxWidth);
-            line.blur (picture.getLinePointer (y), 1, blurred.data(), 1, width);
+            auto* blurred = rowAside();
+            line.blur (picture.getLinePointer (y), 1, blurred, 1, width);
 
             for (int strip = 0; strip < strips; ++strip)
-            {
-                const int x0 = strip * stripPixels;
-                std::memcpy (alongPiece (strip, y), static_cast<const void*> (blurred.data() + x0), (std::size_t) std::min (stripPixels, width - x0) * 4);
-            }
+                std::memcpy (alongPiece (strip, y), static_cast<const void*> (blurred + strip * stripPixels), stripRowBytes (strip));
         }
 
         void blurDownWithKernel (int strip, int y0, int y1)
@@ -1072,18 +1057,25 @@ namespace
         // Row y merged with its blurred row, which the strips have left in pieces.
         void mergeBlurredRow (int y) const
         {
-            thread_local std::vector<SxRgbaPixel> blurred;
-            blurred.resize ((std::size_t) width);
+            auto* blurred = rowAside();
 
             for (int strip = 0; strip < strips; ++strip)
-            {
-                const int x0 = strip * stripPixels;
-                std::memcpy (static_cast<void*> (blurred.data() + x0), passRow (2, strip, y), (std::size_t) std::min (stripPixels, width - x0) * 4);
-            }
+                std::memcpy (static_cast<void*> (blurred + strip * stripPixels), passRow (2, strip, y), stripRowBytes (strip));
 
             auto* row = picture.getLinePointer (y);
-            merge (row, blurred.data(), width);
-            std::memcpy (static_cast<void*> (row), blurred.data(), rowBytes);
+            merge (row, blurred, width);
+            std::memcpy (static_cast<void*> (row), blurred, rowBytes);
+        }
+
+        // The bytes of a strip's piece of a row: the last strip may be narrower.
+        std::size_t stripRowBytes (int strip) const noexcept { return (std::size_t) std::min (stripPixels, width - strip * stripPixels) * 4; }
+
+        // A row of the picture's width, the calling thread's own.
+        SxRgbaPixel* rowAside() const
+        {
+            thread_local std::vector<SxRgbaPixel> row;
+            row.resize ((std::size_t) width);
+            return row.data();
         }
     };
 
