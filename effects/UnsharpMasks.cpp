@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -703,6 +704,42 @@ namespace
                 d[x] = merged (s[x], toDoubles (d[x]), amounts);
         }
 
+        // Eight merged bytes as whole numbers, before the clamp.
+        __attribute__ ((target ("avx2"))) inline __m256i mergedEight (const std::uint8_t* source, const std::uint8_t* blurred, __m256 amounts) noexcept
+        {
+            const __m256i s = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source)));
+            const __m256i b = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (blurred)));
+            const __m256 product = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_sub_epi32 (s, b)), amounts);
+            return _mm256_add_epi32 (s, _mm256_cvtps_epi32 (_mm256_floor_ps (product)));
+        }
+
+        // The same merge as s + floor ((s - d) x amount), the product in single precision,
+        // eight pixels at a time: for the amounts that give mergeRow's bytes (see RowMerge).
+        __attribute__ ((target ("avx2"))) void mergeRowSingle (const SxRgbaPixel* s, SxRgbaPixel* d, int n, float amount) noexcept
+        {
+            const __m256 amounts = _mm256_set1_ps (amount);
+            const __m256i order = _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7);
+            const auto* from = reinterpret_cast<const std::uint8_t*> (s);
+            auto* to = reinterpret_cast<std::uint8_t*> (d);
+            int x = 0;
+
+            for (; x + 8 <= n; x += 8)
+            {
+                const auto at = (std::size_t) x * 4;
+                const __m256i a = mergedEight (from + at, to + at, amounts), b = mergedEight (from + at + 8, to + at + 8, amounts);
+                const __m256i c = mergedEight (from + at + 16, to + at + 16, amounts), e = mergedEight (from + at + 24, to + at + 24, amounts);
+                const __m256i bytes = _mm256_packus_epi16 (_mm256_packs_epi32 (a, b), _mm256_packs_epi32 (c, e));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (to + at), _mm256_permutevar8x32_epi32 (bytes, order));
+            }
+
+            for (auto i = (std::size_t) x * 4; i < (std::size_t) n * 4; ++i)
+            {
+                const int source = from[i];
+                const auto product = (float) (source - to[i]) * amount;
+                to[i] = (std::uint8_t) std::clamp (source + (int) std::floor (product), 0, 255);
+            }
+        }
+
         // Rows from src into dst, then the columns of dst merged with src in place. src is
         // not dst.
         void sharpen (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, const std::vector<double>& kernel, double amount)
@@ -771,12 +808,21 @@ namespace
     {
     public:
         explicit RowMerge (double amountToUse)
-            : amount (amountToUse), vectors (lanes::hasAvx2()), table (vectors ? nullptr : std::make_unique<MergeTable> (amountToUse))
+            : amount (amountToUse),
+              vectors (lanes::hasAvx2()),
+              single (vectors && singleGivesTheSameBytes (amountToUse)),
+              table (vectors ? nullptr : std::make_unique<MergeTable> (amountToUse))
         {
         }
 
         void operator() (const SxRgbaPixel* s, SxRgbaPixel* d, int n) const noexcept
         {
+            if (single)
+            {
+                kernelavx::mergeRowSingle (s, d, n, (float) amount);
+                return;
+            }
+
             if (vectors)
             {
                 kernelavx::mergeRow (s, d, n, amount);
@@ -789,8 +835,33 @@ namespace
 
     private:
         const double amount;
-        const bool vectors;
+        const bool vectors, single;
         const std::unique_ptr<MergeTable> table;
+
+        // The merge in double precision is s + p truncated, p = (s - d) x amount, and s is
+        // whole: that is s + floor (p) unless the sum rounds up to the next whole number,
+        // which needs p within 2^-34 below it (|s + p| < 2^18 here). So where no difference
+        // of two bytes gives such a p, and the product in single precision has p's floor,
+        // the single form gives the same bytes.
+        static bool singleGivesTheSameBytes (double amount) noexcept
+        {
+            if (! (std::abs (amount) <= 1000.0))
+                return false;
+
+            const auto singleAmount = (float) amount;
+
+            for (int difference = -255; difference <= 255; ++difference)
+            {
+                const double p = (double) difference * amount;
+                const double whole = std::floor (p);
+                const float singleProduct = (float) difference * singleAmount;
+
+                if (p - whole > 1.0 - 0x1p-30 || (double) std::floor (singleProduct) != whole)
+                    return false;
+            }
+
+            return true;
+        }
     };
 
     void mergeRows (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double amount)
@@ -1197,8 +1268,28 @@ void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double 
     if (! allPresent (dst, src) || ! sameSize (dst, src))
         return;
 
+    const auto box = (float) (radius * 1.75);
+
+    // Each blurred row is merged while it is still in the cache, not in a pass of its own.
+    if (src != dst && box >= 1.0f)
+    {
+        const RowMerge merge (amount);
+        const auto rowBytes = (std::size_t) dst->getWidth() * sizeof (SxRgbaPixel);
+        const int width = dst->getWidth();
+
+        boxBlurRgbaCombined (*src,
+                             *dst,
+                             box,
+                             [&] (int y, const std::uint8_t*, const std::uint8_t* blurred, std::uint8_t* row)
+                             {
+                                 std::memcpy (row, blurred, rowBytes);
+                                 merge (src->getLinePointer (y), reinterpret_cast<SxRgbaPixel*> (row), width);
+                             });
+        return;
+    }
+
     const auto copy = copyIfSame (src, dst);
-    boxBlurRgba (src, dst, (float) (radius * 1.75));
+    boxBlurRgba (src, dst, box);
     mergeRows (dst, src, amount);
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -72,6 +73,11 @@ TEST (SharpenGaussian, BlursLinesAsHandComputed)
 
 namespace
 {
+std::array<std::uint8_t, 4> bytesOf (const SxRgbaPixel& p)
+{
+    return { p.a, p.r, p.g, p.b };
+}
+
 // The Gaussian blur of one line as defined: per byte, weight x byte summed in kernel order
 // over the pixels the kernel reaches, divided by the weights used where the line cuts it.
 std::vector<std::uint8_t> blurLineByKernel (const std::vector<double>& w, const std::vector<std::uint8_t>& line, int n)
@@ -142,8 +148,6 @@ Picture sharpenGaussianByHand (const SxImageRgbaBytes& src, double radius, doubl
     { return boxWidth > 0 ? blurLineByBoxes (boxWidth, line, n) : blurLineByKernel (w, line, n); };
     const int width = src.getWidth(), height = src.getHeight();
     auto blurred = makePicture (width, height);
-    const auto bytesOf = [] (const SxRgbaPixel& p)
-    { return std::array<std::uint8_t, 4> { p.a, p.r, p.g, p.b }; };
     std::vector<std::uint8_t> line;
 
     for (int y = 0; y < height; ++y)
@@ -250,6 +254,43 @@ TEST (UnsharpMasks, MergeTruncatesThenClamps)
         auto box = makePicture (2, 1);
         unsharpMaskBox (box.get(), src.get(), 1.0, 0.95);
         EXPECT_EQ (reds (*box), (std::vector<int> { c.expectFirst, c.expectSecond }));
+    }
+}
+
+// The merge is s + (s - blur) x amount in double precision, truncated and clamped, for
+// amounts whose products of a difference of two bytes land on, just below or well away
+// from whole numbers, and for sharpening and softening amounts: over a separate
+// destination and over the picture itself.
+TEST (UnsharpMasks, MergeIsTheSourcePlusItsDifferenceFromTheBlurTimesTheAmount)
+{
+    const auto noise = makeNoisePicture (203, 67, 11);
+    auto blurred = makePicture (203, 67);
+    boxBlurRgba (noise.get(), blurred.get(), 1.75f);
+
+    for (const double amount : { 0.95, 0.25, 0.3 * 0.7, 1.5, -0.4, 3.7, 1.0 / 3.0, 0.1, 1.0 - 0x1p-40, 2.0 / 7.0, 7.25, 0.0 })
+    {
+        auto separate = makePicture (203, 67);
+        unsharpMaskBox (separate.get(), noise.get(), 1.0, amount);
+        auto inPlace = std::make_unique<SxImageRgbaBytes> (*noise);
+        unsharpMaskBoxInPlace (*inPlace, 1.0, amount, nullptr);
+
+        int wrong = 0;
+
+        for (int y = 0; y < noise->getHeight(); ++y)
+            for (int x = 0; x < noise->getWidth(); ++x)
+            {
+                const auto s = bytesOf (noise->getPixel (x, y)), b = bytesOf (blurred->getPixel (x, y));
+                const auto got = bytesOf (separate->getPixel (x, y)), gotInPlace = bytesOf (inPlace->getPixel (x, y));
+
+                for (size_t c = 0; c < s.size(); ++c)
+                {
+                    const double v = (double) s[c] + (double) (s[c] - b[c]) * amount;
+                    const int expected = v > 0.0 ? (int) std::min (255.0, std::trunc (v)) : 0;
+                    wrong += (got[c] != expected) + (gotInPlace[c] != expected);
+                }
+            }
+
+        EXPECT_EQ (wrong, 0) << "amount " << amount;
     }
 }
 
