@@ -16,6 +16,8 @@
 #include "platform/LargeBuffers.h"
 
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 void GenericAppComponent::renderFullResolution()
 {
@@ -126,7 +128,11 @@ bool GenericAppComponent::saveImage()
 
     // Full-size buffers prepared for the batch's render and not taken by it; and the
     // opened picture when it is larger than its working copy, which a batch needs no more
-    // once it is rendered: the encoder's tables and codes take its place.
+    // once it is rendered: the encoder's tables and codes take its place. Its pages go
+    // back to the system on a thread of their own while the picture is encoded (tens of
+    // milliseconds at 24 MP); that thread ends before the save returns.
+    std::jthread givingBack;
+
     if (batchRequested)
     {
         corvane::platform::dropPreparedBuffers();
@@ -134,8 +140,21 @@ bool GenericAppComponent::saveImage()
         if (layerManager != nullptr && fullPicture != nullptr && workingPicture != nullptr
             && fullPicture->getNumPixels() > workingPicture->getNumPixels())
         {
-            const auto stackLock = layerManager->lockStack();
-            fullPicture = nullptr;
+            corvane::Retained<SxImageRgbaBytes> spent;
+            {
+                const auto stackLock = layerManager->lockStack();
+                spent = std::move (fullPicture);
+            }
+
+            try
+            {
+                givingBack = std::jthread ([picture = std::move (spent)]() mutable
+                                           { picture.reset(); });
+            }
+            catch (const std::system_error&)
+            {
+                // Without a thread the picture went with the lambda, here.
+            }
         }
     }
 

@@ -67,7 +67,7 @@ void PictureLoadAhead::prepareFullSizeBuffers (juce::Point<int> size)
     if (pixels < minPreparedPixels)
         return;
 
-    platform::prepareZeroedBuffers (pixels * 4, fullSizePictures, true);
+    platform::prepareZeroedBuffers (pixels * 4, fullSizePictures, platform::pictureHugePages);
 }
 
 } // namespace corvane

@@ -106,8 +106,7 @@ namespace
 
     // The luminance plane is as large as a picture's alpha plane: large ones come from a
     // mapping of their own, like the picture buffers, so a batch's render finds one
-    // faulted in while the program started, and elsewhere huge pages make its first
-    // touch cheap. Every byte of it is written before it is read.
+    // faulted in while the program started. Every byte of it is written before it is read.
     struct BytePlaneDeleter
     {
         void operator() (std::uint8_t* p) const noexcept { corvane::pixelbuffer::release (p); }
@@ -121,7 +120,7 @@ namespace
         {
             p.reset();
             held = 0;
-            void* fresh = need >= corvane::pixelbuffer::largeBufferBytes ? corvane::platform::mapZeroedBuffer (need, true) : nullptr;
+            void* fresh = need >= corvane::pixelbuffer::largeBufferBytes ? corvane::platform::mapZeroedBuffer (need, corvane::platform::pictureHugePages) : nullptr;
             if (fresh == nullptr)
                 fresh = std::malloc (need);
             if (fresh == nullptr)

@@ -9,8 +9,7 @@
 
 // Zero-filled pixel buffers of the picture types. Sizes are checked in 64 bits before
 // anything is allocated, so a damaged size never turns into a huge allocation. Large
-// buffers come from mappings of their own: zero without a serial clearing pass, huge
-// pages where the system has them.
+// buffers come from mappings of their own: zero without a serial clearing pass.
 namespace corvane::pixelbuffer
 {
 // Buffers of at least this size are mapped (see the notes above).
@@ -44,7 +43,7 @@ Result allocate (int width, int height, std::size_t maxCount, T*& out) noexcept
     const auto bytes = (std::size_t) count * sizeof (T);
 
     if (bytes >= largeBufferBytes)
-        out = static_cast<T*> (platform::mapZeroedBuffer (bytes, true));
+        out = static_cast<T*> (platform::mapZeroedBuffer (bytes, platform::pictureHugePages));
     else
         out = static_cast<T*> (std::calloc ((std::size_t) count, sizeof (T)));
     return out != nullptr ? Result::ok : Result::outOfMemory;

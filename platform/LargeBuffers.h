@@ -7,6 +7,13 @@
 // and 2 MiB-aligned mappings can be backed by huge pages, one fault per 2 MiB.
 namespace corvane::platform
 {
+// Whether picture-sized buffers ask for huge pages. They do not: a fresh huge page needs a
+// whole free 2 MiB block, and where the computer is a virtual machine whose host takes
+// back free memory, those blocks come back from the host one after the other (about
+// 3 ms per MiB, measured). Small pages come from memory the system keeps at hand (about
+// 0.7 ms per MiB on one thread) and fault in side by side on several threads.
+inline constexpr bool pictureHugePages = false;
+
 // Zeroed memory of at least bytes from a mapping of its own, aligned to 2 MiB; asked to
 // be backed by huge pages when hugePages is set. Null when the system refuses.
 void* mapZeroedBuffer (std::size_t bytes, bool hugePages) noexcept;
