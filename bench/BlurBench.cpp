@@ -123,6 +123,8 @@ const bool registered = []
                                         { sharpenGaussian (p.dst.get(), p.src.get(), p.radii.sharpen, 0.95); }));
     atWorkingSizeAnd24MP (registerBlur ("Blur/sharpenGaussianInPlace", [] (Pictures& p)
                                         { sharpenGaussianInPlace (*p.dst, p.radii.sharpen, 0.95, &p.workspace); }));
+    atWorkingSizeAnd24MP (registerBlur ("Blur/sharpenGaussianThrough/spare", [] (Pictures& p)
+                                        { sharpenGaussianThrough (*p.dst, *p.spare(), p.radii.sharpen, 0.95); }));
     atWorkingSizeAnd24MP (registerBlur ("Blur/soften", [] (Pictures& p)
                                         {
                                             blurRgbaFractional (p.dst.get(), p.src.get(), p.radii.soften, p.spare());

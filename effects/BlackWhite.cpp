@@ -634,13 +634,8 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
             return;
         }
 
-        auto* work = workFor (request);
-
-        if (work == nullptr)
-            return;
-
-        work->copyFrom (out);
-        corvane::sharpenGaussian (out, work, (double) radii.sharpen, amount);
+        if (auto* work = workFor (request))
+            corvane::sharpenGaussianThrough (*out, *work, (double) radii.sharpen, amount);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -1215,52 +1216,89 @@ int gaussianBoxWidth (double radius)
     return w >= widest ? (int) widest : (int) w;
 }
 
+namespace
+{
+    // sharpenGaussian's boxes (and its kernel where the vectors cannot take it): the rows
+    // of source blurred along into along, then the columns of along blurred down in
+    // chunks of neighbouring columns, each blurred row of a chunk merged with source into
+    // to at once. along is not source; to may be either: a chunk is read whole before its
+    // rows are written, and a row of source is read just before the same row of to is
+    // written over it.
+    void sharpenAlongThenDown (const SxImageRgbaBytes& source, SxImageRgbaBytes& along, SxImageRgbaBytes& to, const std::vector<double>& kernel, int boxWidth, double amount)
+    {
+        const int width = source.getWidth(), height = source.getHeight();
+
+        parallelRows (height, width, [&] (int begin, int end)
+                      {
+                          LineBlur line (kernel, boxWidth);
+
+                          for (int y = begin; y < end; ++y)
+                              line.blur (source.getLinePointer (y), 1, along.getLinePointer (y), 1, width); });
+
+        constexpr int chunkWidth = 32;
+        const int chunks = (width + chunkWidth - 1) / chunkWidth;
+        const RowMerge merge (amount);
+
+        parallelRows (chunks, (std::int64_t) chunkWidth * height, [&] (int begin, int end)
+                      {
+                          LaneBlur columns (kernel, boxWidth);
+                          std::vector<SxRgbaPixel> chunk ((size_t) chunkWidth * (size_t) height);
+                          std::array<SxRgbaPixel, chunkWidth> merged;
+
+                          for (int index = begin; index < end; ++index)
+                          {
+                              const int x0 = index * chunkWidth;
+                              const auto k = (size_t) std::min (chunkWidth, width - x0);
+
+                              for (int y = 0; y < height; ++y)
+                                  std::memcpy (chunk.data() + (size_t) y * k, along.getLinePointer (y) + x0, k * sizeof (SxRgbaPixel));
+
+                              columns.blur (reinterpret_cast<const std::uint8_t*> (chunk.data()), k * 4, height, [&] (int y, const std::uint8_t* blurred)
+                                            {
+                                                std::memcpy (merged.data(), blurred, k * sizeof (SxRgbaPixel));
+                                                merge (source.getLinePointer (y) + x0, merged.data(), (int) k);
+                                                std::memcpy (to.getLinePointer (y) + x0, merged.data(), k * sizeof (SxRgbaPixel)); });
+                          } });
+    }
+
+    bool takesTheVectorKernel (int boxWidth, const std::vector<double>& kernel) noexcept
+    {
+        return boxWidth == 0 && (int) kernel.size() <= kernelavx::maxLength && lanes::hasAvx2();
+    }
+} // namespace
+
 void sharpenGaussian (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double radius, double amount)
 {
     if (! allPresent (dst, src) || ! sameSize (dst, src) || ! std::isfinite (radius))
         return;
 
     const auto copy = copyIfSame (src, dst);
-    const int width = src->getWidth(), height = src->getHeight();
     const int boxWidth = gaussianBoxWidth (radius);
     const auto kernel = boxWidth > 0 ? std::vector<double>() : makeGaussianKernel (radius);
 
-    if (boxWidth == 0 && (int) kernel.size() <= kernelavx::maxLength && lanes::hasAvx2())
-    {
+    if (takesTheVectorKernel (boxWidth, kernel))
         kernelavx::sharpen (dst, src, kernel, amount);
+    else
+        sharpenAlongThenDown (*src, *dst, *dst, kernel, boxWidth, amount);
+}
+
+void sharpenGaussianThrough (SxImageRgbaBytes& picture, SxImageRgbaBytes& spare, double radius, double amount)
+{
+    if (picture.isEmpty() || &picture == &spare || ! sameSize (&picture, &spare) || ! std::isfinite (radius))
         return;
+
+    const int boxWidth = gaussianBoxWidth (radius);
+    const auto kernel = boxWidth > 0 ? std::vector<double>() : makeGaussianKernel (radius);
+
+    if (takesTheVectorKernel (boxWidth, kernel))
+    {
+        spare.copyFrom (&picture);
+        kernelavx::sharpen (&picture, &spare, kernel, amount);
     }
-
-    // Rows: source into destination.
-    parallelRows (height, width, [&] (int begin, int end)
-                  {
-                        LineBlur line (kernel, boxWidth);
-
-                        for (int y = begin; y < end; ++y)
-line.blur (src->getLinePointer (y), 1, dst->getLinePointer (y), 1, width); });
-
-    // Columns of the destination, in chunks of neighbouring columns blurred row by row
-    // across the chunk; then the merge with the source, row by row.
-    constexpr int chunkWidth = 32;
-    const int chunks = (width + chunkWidth - 1) / chunkWidth;
-    parallelRows (chunks, (std::int64_t) chunkWidth * height, [&] (int begin, int end)
-                  {
-                        LaneBlur columns (kernel, boxWidth);
-                        std::vector<SxRgbaPixel> chunk ((size_t) chunkWidth * (size_t) height);
-
-                        for (int index = begin; index < end; ++index)
-                        {
-                            const int x0 = index * chunkWidth;
-                            const auto k = (size_t) std::min (chunkWidth, width - x0);
-
-                            for (int y = 0; y < height; ++y)
-                                std::memcpy (chunk.data() + (size_t) y * k, dst->getLinePointer (y) + x0, k * sizeof (SxRgbaPixel));
-
-                            columns.blur (reinterpret_cast<const std::uint8_t*> (chunk.data()), k * 4, height, [&] (int y, const std::uint8_t* blurred)
-                                          { std::memcpy (dst->getLinePointer (y) + x0, blurred, k * sizeof (SxRgbaPixel)); });
-                        } });
-
-    mergeRows (dst, src, amount);
+    else
+    {
+        sharpenAlongThenDown (picture, spare, picture, kernel, boxWidth, amount);
+    }
 }
 
 void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double radius, double amount)

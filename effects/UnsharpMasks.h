@@ -26,6 +26,10 @@ void unsharpMaskBoxAlpha (SxImageAlphaByte* dst, const SxImageAlphaByte* src, do
 // reaches is kept aside (a few dozen rows, or about the box's height), in the workspace
 // when one is given.
 void sharpenGaussianInPlace (SxImageRgbaBytes& picture, double radius, double amount, BlurWorkspace* workspace = nullptr);
+// ... and with a spare picture of the same size, whose bytes it leaves undefined: the
+// picture's rows blurred along go into the spare, and each row blurred down is merged
+// over the picture as it is made.
+void sharpenGaussianThrough (SxImageRgbaBytes& picture, SxImageRgbaBytes& spare, double radius, double amount);
 void unsharpMaskBoxInPlace (SxImageRgbaBytes& picture, double radius, double amount, BlurWorkspace* workspace = nullptr);
 
 // Blur: box blurs at the two whole radii around radius, mixed by its fraction; the colour

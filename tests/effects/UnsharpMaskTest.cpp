@@ -434,11 +434,11 @@ TEST (ImageRowRoutines, CopyRowsAndColumnsAndIgnoreOutsidePositions)
     EXPECT_EQ (mask->getValue (4, 0), 7);
 }
 
-// The masks written over their own rows against the masks through a separate source:
-// Gaussian kernels and boxes (odd and even widths, boxes wider than the picture), box
-// masks shorter and taller than a chunk of rows, sharpening and softening amounts, on
-// one, three and all threads (on three with a workspace that earlier cases have left
-// their rows in).
+// The masks written over their own rows, and the Gaussian through a spare, against the
+// masks through a separate source: Gaussian kernels and boxes (odd and even widths, boxes
+// wider than the picture), box masks shorter and taller than a chunk of rows, sharpening
+// and softening amounts, on one, three and all threads (on three with a workspace that
+// earlier cases have left their rows in).
 TEST (UnsharpMasks, InPlaceEqualsTheMaskFromASeparateSource)
 {
     BlurWorkspace workspace;
@@ -461,6 +461,12 @@ TEST (UnsharpMasks, InPlaceEqualsTheMaskFromASeparateSource)
             auto picture = std::make_unique<SxImageRgbaBytes> (*noise);
             sharpenGaussianInPlace (*picture, c.radius, c.amount, threads == 3 ? &workspace : nullptr);
             EXPECT_TRUE (picture->equals (expected.get())) << label ("Gaussian");
+
+            // Through a spare, which starts with bytes of its own.
+            auto spare = makeNoisePicture (c.width, c.height, 5);
+            picture->copyFrom (noise.get());
+            sharpenGaussianThrough (*picture, *spare, c.radius, c.amount);
+            EXPECT_TRUE (picture->equals (expected.get())) << label ("Gaussian through a spare");
 
             // The box mask at the effects' radius for this size and at the case's radius.
             for (const double radius : { 80.0 * std::max (c.width, c.height) / 1024.0, c.radius })
