@@ -105,8 +105,8 @@ namespace
     }
 
     // The luminance plane is as large as a picture's alpha plane: large ones come from a
-    // mapping of their own, like the picture buffers, so a batch's render finds one
-    // faulted in while the program started. Every byte of it is written before it is read.
+    // mapping of their own, like the picture buffers, zero without a clearing pass. Every
+    // byte of it is written before it is read.
     struct BytePlaneDeleter
     {
         void operator() (std::uint8_t* p) const noexcept { corvane::pixelbuffer::release (p); }
