@@ -865,6 +865,16 @@ namespace
         }
     };
 
+    // row := original merged with a blurred row, for the box masks whose blur hands over
+    // one row at a time (row is not original; it may be blurred).
+    void mergeWithBlurred (const RowMerge& merge, const SxRgbaPixel* original, const std::uint8_t* blurred, std::uint8_t* row, int width) noexcept
+    {
+        if (row != blurred)
+            std::memcpy (row, blurred, (std::size_t) width * sizeof (SxRgbaPixel));
+
+        merge (original, reinterpret_cast<SxRgbaPixel*> (row), width);
+    }
+
     void mergeRows (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double amount)
     {
         const RowMerge merge (amount);
@@ -1306,29 +1316,22 @@ void unsharpMaskBox (SxImageRgbaBytes* dst, const SxImageRgbaBytes* src, double 
     if (! allPresent (dst, src) || ! sameSize (dst, src))
         return;
 
+    const auto copy = copyIfSame (src, dst);
     const auto box = (float) (radius * 1.75);
 
-    // Each blurred row is merged while it is still in the cache, not in a pass of its own.
-    if (src != dst && box >= 1.0f)
+    // Below one pixel the blur is a copy, merged with the source.
+    if (! (box >= 1.0f))
     {
-        const RowMerge merge (amount);
-        const auto rowBytes = (std::size_t) dst->getWidth() * sizeof (SxRgbaPixel);
-        const int width = dst->getWidth();
-
-        boxBlurRgbaCombined (*src,
-                             *dst,
-                             box,
-                             [&] (int y, const std::uint8_t*, const std::uint8_t* blurred, std::uint8_t* row)
-                             {
-                                 std::memcpy (row, blurred, rowBytes);
-                                 merge (src->getLinePointer (y), reinterpret_cast<SxRgbaPixel*> (row), width);
-                             });
+        boxBlurRgba (src, dst, box);
+        mergeRows (dst, src, amount);
         return;
     }
 
-    const auto copy = copyIfSame (src, dst);
-    boxBlurRgba (src, dst, box);
-    mergeRows (dst, src, amount);
+    // Each blurred row is merged while it is still in the cache, not in a pass of its own.
+    const RowMerge merge (amount);
+    const int width = dst->getWidth();
+    boxBlurRgbaCombined (*src, *dst, box, [&] (int y, const std::uint8_t*, const std::uint8_t* blurred, std::uint8_t* row)
+                         { mergeWithBlurred (merge, src->getLinePointer (y), blurred, row, width); });
 }
 
 void sharpenGaussianInPlace (SxImageRgbaBytes& picture, double radius, double amount, BlurWorkspace* workspace)
@@ -1358,10 +1361,7 @@ void unsharpMaskBoxInPlace (SxImageRgbaBytes& picture, double radius, double amo
         box,
         1,
         [&] (int, const std::uint8_t* original, const std::uint8_t* blurred, std::uint8_t* row)
-        {
-            if (row != blurred)
-                std::memcpy (row, blurred, (std::size_t) width * sizeof (SxRgbaPixel));
-            merge (reinterpret_cast<const SxRgbaPixel*> (original), reinterpret_cast<SxRgbaPixel*> (row), width); },
+        { mergeWithBlurred (merge, reinterpret_cast<const SxRgbaPixel*> (original), blurred, row, width); },
         workspace);
 }
 

@@ -257,7 +257,7 @@ int prepareZeroedBuffers (std::size_t bytes, int count, bool hugePages) noexcept
         }
         catch (...)
         {
-            // Without a thread its part is just fresh mapping, faulted in by its first use.
+            // Without a thread its part stays a fresh mapping, faulted in by its first use.
         }
         ++made;
     }
