@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <complex>
@@ -1381,34 +1382,47 @@ struct LocalContrastRun
         extractLuminance (source, L, nullptr);
 
         // Tiles: a strip of columns per thread where the picture is at least four boxes wide
-        // per strip (each strip row makes its row boxes over 2 hw columns more), then bands
-        // of rows for the threads left over (each band makes its first box afresh).
+        // per strip (each strip row makes its row boxes over 2 hw columns more), then bands of
+        // rows up to three tiles per thread. Each thread keeps one tile's column sums and takes
+        // the next tile when it is done, so a thread the system holds up delays one small tile.
+        // Each band makes its first box afresh, so a band stays at least four boxes tall.
         const int threads = std::max (1, getRowBandThreadCount());
         const bool small = (std::int64_t) width * height < parallelRowsMinPixels;
         const int strips = small ? 1 : std::clamp (width / std::max (64, 4 * lanes->hw + 2), 1, threads);
-        const int bands = small ? 1 : std::clamp (threads / strips, 1, std::max (1, height / (2 * lanes->hh + 1)));
+        const int bands = small ? 1 : std::clamp ((3 * threads + strips - 1) / strips, 1, std::max (1, height / (4 * (2 * lanes->hh + 1))));
+        const int tiles = strips * bands, workers = std::min (tiles, threads);
         const auto tileColumns = (std::size_t) ((width + strips - 1) / strips);
         constexpr auto cacheWords = (sizeof (RestorationCache) + 3) / 4;
         const auto tileScratch = tileColumns * (std::size_t) (padded + 1) + cacheWords;
-        ensurePlane (planes.tileScratch, planes.tileScratchHeld, tileScratch * (std::size_t) (strips * bands));
+        ensurePlane (planes.tileScratch, planes.tileScratchHeld, tileScratch * (std::size_t) workers);
         const auto kernels = chooseLaneKernels (*lanes);
+        std::atomic<int> nextTile { 0 };
 
-        forEachRowBand (strips * bands, 1, [&] (int begin, int end)
-                        {
-                            for (int t = begin; t < end; ++t)
+        forEachRowBand (
+            workers,
+            1,
+            [&] (int begin, int end)
+            {
+                            for (int w = begin; w < end; ++w)
                             {
-                                const int strip = t % strips, band = t / strips;
-                                LaneTile tile;
-                                tile.lanes = lanes.get();
-                                tile.width = width;
-                                tile.x0 = (int) ((std::int64_t) width * strip / strips);
-                                tile.x1 = (int) ((std::int64_t) width * (strip + 1) / strips);
-                                tile.sums = planes.tileScratch.get() + tileScratch * (std::size_t) t;
-                                tile.values = reinterpret_cast<std::int32_t*> (tile.sums + (std::size_t) (tile.x1 - tile.x0) * (std::size_t) padded);
-                                tile.restoration = new (tile.sums + tileScratch - cacheWords) RestorationCache;
-                                tile.restoration->clear();
-                                runLaneTile (tile, kernels, (int) ((std::int64_t) height * band / bands), (int) ((std::int64_t) height * (band + 1) / bands));
-                            } });
+                                auto* sums = planes.tileScratch.get() + tileScratch * (std::size_t) w;
+
+                                for (int t; (t = nextTile.fetch_add (1)) < tiles;)
+                                {
+                                    const int strip = t % strips, band = t / strips;
+                                    LaneTile tile;
+                                    tile.lanes = lanes.get();
+                                    tile.width = width;
+                                    tile.x0 = (int) ((std::int64_t) width * strip / strips);
+                                    tile.x1 = (int) ((std::int64_t) width * (strip + 1) / strips);
+                                    tile.sums = sums;
+                                    tile.values = reinterpret_cast<std::int32_t*> (tile.sums + (std::size_t) (tile.x1 - tile.x0) * (std::size_t) padded);
+                                    tile.restoration = new (tile.sums + tileScratch - cacheWords) RestorationCache;
+                                    tile.restoration->clear();
+                                    runLaneTile (tile, kernels, (int) ((std::int64_t) height * band / bands), (int) ((std::int64_t) height * (band + 1) / bands));
+                                }
+                            } },
+            workers);
         return true;
     }
 
