@@ -77,22 +77,37 @@ namespace
 
 } // namespace
 
+namespace
+{
+    SxRgbaPixel screenPixel (const std::uint8_t* screen, SxRgbaPixel d, SxRgbaPixel b, SxRgbaPixel t) noexcept
+    {
+        const SxRgbaPixel mixed { t.a, screen[t.r << 8 | b.r], screen[t.g << 8 | b.g], screen[t.b << 8 | b.b] };
+
+        // Exactly what the move by 0 or 1 gives, without the arithmetic.
+        if (t.a == 255)
+            return mixed;
+
+        if (t.a == 0)
+            return d;
+
+        return lerp (d, mixed, (float) t.a / 255.0f);
+    }
+} // namespace
+
 void screenBlend (SxImageRgbaBytes* dst, const SxImageRgbaBytes* base, const SxImageRgbaBytes* top)
 {
     const auto* screen = screenTable().data();
 
     blendWhole (dst, base, top, nullptr, [screen] (SxRgbaPixel d, SxRgbaPixel b, SxRgbaPixel t)
-                {
-                    const SxRgbaPixel mixed { t.a, screen[t.r << 8 | b.r], screen[t.g << 8 | b.g], screen[t.b << 8 | b.b] };
+                { return screenPixel (screen, d, b, t); });
+}
 
-                    // Exactly what the move by 0 or 1 gives, without the arithmetic.
-                    if (t.a == 255)
-                        return mixed;
+void screenBlendRow (SxRgbaPixel* dst, const SxRgbaPixel* base, const SxRgbaPixel* top, int count) noexcept
+{
+    const auto* screen = screenTable().data();
 
-                    if (t.a == 0)
-                        return d;
-
-                    return lerp (d, mixed, (float) t.a / 255.0f); });
+    for (int x = 0; x < count; ++x)
+        dst[x] = screenPixel (screen, dst[x], base[x], top[x]);
 }
 
 void screenBlendColour (SxImageRgbaBytes* dst, const SxImageRgbaBytes* base, SxRgbaPixel colour)

@@ -12,6 +12,8 @@ namespace corvane
 {
 // Screen of top over base; the destination moves toward it by top's alpha.
 void screenBlend (SxImageRgbaBytes* dst, const SxImageRgbaBytes* base, const SxImageRgbaBytes* top);
+// The same over one row of count pixels, for passes that do more to each row.
+void screenBlendRow (SxRgbaPixel* dst, const SxRgbaPixel* base, const SxRgbaPixel* top, int count) noexcept;
 void screenBlendColour (SxImageRgbaBytes* dst, const SxImageRgbaBytes* base, SxRgbaPixel colour);
 void screenBlendAlpha (SxImageAlphaByte* dst, const SxImageAlphaByte* a, const SxImageAlphaByte* b);
 

@@ -6,8 +6,12 @@
 #include "effects/GreyAndContrast.h"
 #include "effects/Toning.h"
 #include "image/ParallelRows.h"
+#include "image/PixelLanes.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <immintrin.h>
 
 CorvaneInfrared::CorvaneInfrared()
 {
@@ -32,11 +36,68 @@ bool CorvaneInfrared::installFactoryPresets()
 namespace
 {
 // Each colour channel of the source moves toward the pixel's blurred luminance by its
-// channel weight; alpha is the source's.
-void lightenTowardLuminance (SxImageRgbaBytes* out, const SxImageRgbaBytes* in, const SxImageAlphaByte* luminance, const float (&weights)[3])
+// channel weight: keep x c + m x weight, the second product in single precision; alpha
+// is the source's.
+struct TowardLuminance
+{
+    double keep[3];
+    float weights[3];
+
+    explicit TowardLuminance (const float (&w)[3]) noexcept
+        : keep { 1.0 - (double) w[0], 1.0 - (double) w[1], 1.0 - (double) w[2] }, weights { w[0], w[1], w[2] }
+    {
+    }
+
+    SxRgbaPixel pixel (SxRgbaPixel p, std::uint8_t luminance) const noexcept
+    {
+        const float m = (float) luminance;
+        const auto mix = [&] (std::uint8_t c, int i)
+        {
+            const double v = keep[i] * (double) c + (double) (m * weights[i]);
+            return (std::uint8_t) std::clamp ((int) std::clamp (v, -1.0e6, 1.0e6), 0, 255);
+        };
+        return { p.a, mix (p.r, 0), mix (p.g, 1), mix (p.b, 2) };
+    }
+
+    // The same, a pixel's four channels in one vector (alpha's lane weighs nothing and is
+    // replaced): clamped to 0 .. 255 before the truncation, which gives the bytes above.
+    __attribute__ ((target ("avx2"))) void rowLanes (SxRgbaPixel* out, const SxRgbaPixel* in, const std::uint8_t* l, int count) const noexcept
+    {
+        const __m256d keeps = _mm256_setr_pd (0.0, keep[0], keep[1], keep[2]);
+        const __m128 w = _mm_setr_ps (0.0f, weights[0], weights[1], weights[2]);
+        const __m256d low = _mm256_setzero_pd(), high = _mm256_set1_pd (255.0);
+
+        for (int x = 0; x < count; ++x)
+        {
+            const auto p = in[x];
+            const __m256d c = _mm256_cvtepi32_pd (_mm_cvtepu8_epi32 (_mm_cvtsi32_si128 ((int) p.toWord())));
+            const __m256d toward = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps ((float) l[x]), w));
+            const __m256d v = _mm256_min_pd (_mm256_max_pd (_mm256_add_pd (_mm256_mul_pd (keeps, c), toward), low), high);
+            const __m128i i = _mm256_cvttpd_epi32 (v);
+            auto word = (std::uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (_mm_packs_epi32 (i, i), i));
+            out[x] = SxRgbaPixel::fromWord ((word & 0xffffff00u) | p.a);
+        }
+    }
+
+    void row (SxRgbaPixel* out, const SxRgbaPixel* in, const std::uint8_t* l, int count) const noexcept
+    {
+        if (corvane::lanes::hasAvx2())
+        {
+            rowLanes (out, in, l, count);
+            return;
+        }
+
+        for (int x = 0; x < count; ++x)
+            out[x] = pixel (in[x], l[x]);
+    }
+};
+
+// The source lightened toward its blurred luminance, screened with the source and moved
+// back toward it by 0.65: the three steps on each row in turn, one pass over the picture.
+void lightenScreenAndBlendBack (SxImageRgbaBytes* out, const SxImageRgbaBytes* in, const SxImageAlphaByte* luminance, const float (&weights)[3])
 {
     const int width = out->getWidth();
-    const double keep[3] = { 1.0 - (double) weights[0], 1.0 - (double) weights[1], 1.0 - (double) weights[2] };
+    const TowardLuminance toward (weights);
 
     corvane::forEachRowBand (out->getHeight(), std::max (1, 16384 / width), [&] (int begin, int end)
                              {
@@ -44,19 +105,9 @@ void lightenTowardLuminance (SxImageRgbaBytes* out, const SxImageRgbaBytes* in, 
                                  {
                                      auto* row = out->getLinePointer (y);
                                      const auto* source = in->getLinePointer (y);
-                                     const auto* l = luminance->getLinePointer (y);
-
-                                     for (int x = 0; x < width; ++x)
-                                     {
-                                         const float m = (float) l[x];
-                                         const auto mix = [&] (std::uint8_t c, int i)
-                                         {
-                                             const double v = keep[i] * (double) c + (double) (m * weights[i]);
-                                             return (std::uint8_t) std::clamp ((int) std::clamp (v, -1.0e6, 1.0e6), 0, 255);
-                                         };
-                                         const auto p = source[x];
-                                         row[x] = { p.a, mix (p.r, 0), mix (p.g, 1), mix (p.b, 2) };
-                                     }
+                                     toward.row (row, source, luminance->getLinePointer (y), width);
+                                     corvane::screenBlendRow (row, row, source, width);
+                                     SxImageRgbaBytes::blendRowToward (row, source, width, 0.65f);
                                  } });
 }
 
@@ -92,16 +143,16 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
             corvane::blurFractionalInPlace (*luminance, radius, getBlurWorkspace());
         else
             corvane::blurFractional (luminance, luminance, radius, spare);
-        lightenTowardLuminance (out, in, luminance, weights);
+        lightenScreenAndBlendBack (out, in, luminance, weights);
         releaseLargePlanes (*out);
     }
     else
     {
         out->copyFrom (in);
+        corvane::screenBlend (out, out, in);
+        out->blendImageToward (in, 0.65f);
     }
 
-    corvane::screenBlend (out, out, in);
-    out->blendImageToward (in, 0.65f);
     spendInput (request, *out);
     auto* toned = prepareUnsharpSource (request, out, k);
     applyGreyToneAndCurve (snapshot, toned, out, weights[0] * 2.5f - 0.5f, weights[1] * 2.5f - 0.5f, weights[2] * 2.5f - 0.5f);
