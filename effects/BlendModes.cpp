@@ -1,6 +1,7 @@
 #include "effects/BlendModes.h"
 
 #include "effects/PixelMath.h"
+#include "image/PixelLanes.h"
 
 #include <array>
 #include <cstdlib>
@@ -92,21 +93,63 @@ namespace
 
         return lerp (d, mixed, (float) t.a / 255.0f);
     }
+
+    // 255 - (255 - t) x (255 - b) / 255 on eight lanes, the division in single precision.
+    __attribute__ ((target ("avx2"))) inline __m256 screenedLanes (__m256i t, __m256i b) noexcept
+    {
+        const __m256i full = _mm256_set1_epi32 (255);
+        const __m256i product = _mm256_mullo_epi32 (_mm256_sub_epi32 (full, t), _mm256_sub_epi32 (full, b));
+        return _mm256_sub_ps (_mm256_set1_ps (255.0f), _mm256_div_ps (_mm256_cvtepi32_ps (product), _mm256_set1_ps (255.0f)));
+    }
+
+    // Eight pixels at a time where the top is opaque (the usual case), screenByte's
+    // arithmetic on every lane; eight with a translucent top go through the table.
+    __attribute__ ((target ("avx2"))) int screenRowLanes (const std::uint8_t* screen, SxRgbaPixel* dst, const SxRgbaPixel* base, const SxRgbaPixel* top, int count) noexcept
+    {
+        using namespace lanes;
+        const __m256i full = _mm256_set1_epi32 (255);
+        int x = 0;
+
+        for (; x + 8 <= count; x += 8)
+        {
+            const __m256i t = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (top + x));
+
+            if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (channelBytes<0> (t), full)) != -1)
+            {
+                for (int i = x; i < x + 8; ++i)
+                    dst[i] = screenPixel (screen, dst[i], base[i], top[i]);
+
+                continue;
+            }
+
+            const __m256i b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (base + x));
+            const __m256 red = screenedLanes (channelBytes<8> (t), channelBytes<8> (b));
+            const __m256 green = screenedLanes (channelBytes<16> (t), channelBytes<16> (b));
+            const __m256 blue = screenedLanes (channelBytes<24> (t), channelBytes<24> (b));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (dst + x), packPixels (t, red, green, blue));
+        }
+
+        return x;
+    }
 } // namespace
 
 void screenBlend (SxImageRgbaBytes* dst, const SxImageRgbaBytes* base, const SxImageRgbaBytes* top)
 {
-    const auto* screen = screenTable().data();
+    if (! allPresent (dst, base, top))
+        return;
 
-    blendWhole (dst, base, top, nullptr, [screen] (SxRgbaPixel d, SxRgbaPixel b, SxRgbaPixel t)
-                { return screenPixel (screen, d, b, t); });
+    const auto area = unclampedArea (nullptr, overlapOf (dst, base, top));
+    const int first = area.columns.first, count = area.columns.size();
+
+    forEachAreaRow (area, [&] (int y)
+                    { screenBlendRow (dst->getLinePointer (y) + first, base->getLinePointer (y) + first, top->getLinePointer (y) + first, count); });
 }
 
 void screenBlendRow (SxRgbaPixel* dst, const SxRgbaPixel* base, const SxRgbaPixel* top, int count) noexcept
 {
     const auto* screen = screenTable().data();
 
-    for (int x = 0; x < count; ++x)
+    for (int x = lanes::hasAvx2() ? screenRowLanes (screen, dst, base, top, count) : 0; x < count; ++x)
         dst[x] = screenPixel (screen, dst[x], base[x], top[x]);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -290,4 +291,47 @@ TEST (RowSplitting, OneThreadHelperKeepsEverySplitOnOneThread)
                     { parallelRows (1000, 1000, [&] (int, int)
                                     { threads.insert (std::this_thread::get_id()); }); });
     EXPECT_EQ (threads.size(), 1u);
+}
+
+TEST (BlendModes, ScreenRowsGiveEveryPairOfBytesTheirScreen)
+{
+    // Every top byte over every base byte: 255 - (255 - t) x (255 - b) / 255, the division
+    // in single precision, truncated; the top's alpha is the result's.
+    std::vector<SxRgbaPixel> top (256), base (256), row (256);
+
+    for (int t = 0; t < 256; ++t)
+    {
+        for (int b = 0; b < 256; ++b)
+        {
+            top[(size_t) b] = { 255, (std::uint8_t) t, (std::uint8_t) (255 - t), (std::uint8_t) t };
+            base[(size_t) b] = { 90, (std::uint8_t) b, (std::uint8_t) b, (std::uint8_t) (255 - b) };
+        }
+
+        screenBlendRow (row.data(), base.data(), top.data(), 256);
+
+        const auto screen = [] (int x, int y)
+        { return (std::uint8_t) (int) (255.0f - (float) ((255 - x) * (255 - y)) / 255.0f); };
+
+        for (int b = 0; b < 256; ++b)
+            ASSERT_EQ (row[(size_t) b], SxRgbaPixel (255, screen (t, b), screen (255 - t, b), screen (t, 255 - b))) << t << ", " << b;
+    }
+}
+
+TEST (BlendModes, ScreenRowsWithTranslucentTopsEqualThePixelByPixelScreen)
+{
+    // Opaque, clear and translucent tops mixed within runs of eight: a long row gives what
+    // the same pixels give one at a time.
+    const auto top = makeNoisePicture (203, 1, 5), base = makeNoisePicture (203, 1, 6), start = makeNoisePicture (203, 1, 7);
+    auto* t = top->getLinePointer (0);
+
+    for (int x = 0; x < 203; ++x)
+        t[x].a = x % 11 == 0 ? 0 : (x % 7 == 0 ? (std::uint8_t) (x % 250) : 255);
+
+    std::vector<SxRgbaPixel> whole (start->getLinePointer (0), start->getLinePointer (0) + 203), single = whole;
+    screenBlendRow (whole.data(), base->getLinePointer (0), t, 203);
+
+    for (int x = 0; x < 203; ++x)
+        screenBlendRow (&single[(size_t) x], base->getLinePointer (0) + x, t + x, 1);
+
+    EXPECT_EQ (whole, single);
 }
