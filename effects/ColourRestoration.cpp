@@ -1,9 +1,13 @@
 #include "effects/ColourRestoration.h"
 
+#include "image/PixelLanes.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+
+#include <immintrin.h>
 
 namespace corvane
 {
@@ -89,6 +93,92 @@ namespace
         return { byteOf (g8 + dr * factor), byteOf (g8 + dg * factor), byteOf (g8 + db * factor) };
     }
 
+    // byteOf on four lanes: clamped to 0 .. 255 (NaN to 0), then truncated.
+    __attribute__ ((target ("avx2"))) inline __m128i bytesOf (__m256d v) noexcept
+    {
+        return _mm256_cvttpd_epi32 (_mm256_min_pd (_mm256_max_pd (v, _mm256_setzero_pd()), _mm256_set1_pd (255.0)));
+    }
+
+    __attribute__ ((target ("avx2"))) inline __m128i bytesOf (__m128 v) noexcept
+    {
+        return _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), _mm_set1_ps (255.0f)));
+    }
+
+    __attribute__ ((target ("avx2"))) inline __m256d times (double k, __m256d v) noexcept
+    {
+        return _mm256_mul_pd (_mm256_set1_pd (k), v);
+    }
+
+    __attribute__ ((target ("avx2"))) inline __m256d truncated (__m256d v) noexcept
+    {
+        return _mm256_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    }
+
+    // darkPixelStep's pull of one channel toward the grey where the pixel is dark.
+    __attribute__ ((target ("avx2"))) inline __m128i darkStepped (__m128i c, __m128 keep, __m128 greyPart, __m128i isDark) noexcept
+    {
+        return _mm_blendv_epi8 (c, bytesOf (_mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (c), keep), greyPart)), isDark);
+    }
+
+    // throughTristimulus where h <= Y, and darkPixelStep with darkStep, on four lanes: the
+    // same products and sums in the same order. X h / Y is a whole-number division of
+    // numbers below 2^16 by at most 255: its double quotient truncates to the same number.
+    __attribute__ ((target ("avx2"))) int restoreDarkerFourLanes (const SxRgbaPixel* p, const int* h, bool darkStep, RestoredColour* out) noexcept
+    {
+        const __m128i words = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+        const __m128i byte = _mm_set1_epi32 (0xff);
+        const __m128i ri = _mm_and_si128 (_mm_srli_epi32 (words, 8), byte), gi = _mm_and_si128 (_mm_srli_epi32 (words, 16), byte), bi = _mm_srli_epi32 (words, 24);
+        const __m256d r = _mm256_cvtepi32_pd (ri), g = _mm256_cvtepi32_pd (gi), b = _mm256_cvtepi32_pd (bi);
+        const __m128i hWords = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (h));
+        const __m256d hd = _mm256_cvtepi32_pd (hWords);
+
+        const __m256d X = truncated (_mm256_add_pd (_mm256_add_pd (times (0.392453, r), times (0.37758, g)), times (0.180423, b)));
+        const __m256d Y = truncated (_mm256_add_pd (_mm256_add_pd (times (0.71516, g), times (0.212671, r)), times (0.072169, b)));
+        const __m256d Z = truncated (_mm256_add_pd (_mm256_add_pd (times (0.009334, r), times (0.119193, g)), times (0.950227, b)));
+
+        const __m256d grey = _mm256_and_pd (_mm256_cmp_pd (r, g, _CMP_EQ_OQ), _mm256_cmp_pd (g, b, _CMP_EQ_OQ));
+        const __m256d nearBlack = _mm256_and_pd (_mm256_and_pd (_mm256_cmp_pd (r, _mm256_set1_pd (5.20209854658134), _CMP_LT_OQ), _mm256_cmp_pd (g, _mm256_set1_pd (1.898288494882264), _CMP_LT_OQ)),
+                                                 _mm256_cmp_pd (b, _mm256_set1_pd (14.356364921226566), _CMP_LT_OQ));
+        const __m256d darker = _mm256_and_pd (_mm256_cmp_pd (hd, Y, _CMP_LE_OQ), _mm256_cmp_pd (Y, _mm256_setzero_pd(), _CMP_GT_OQ));
+        const int taken = _mm256_movemask_pd (_mm256_andnot_pd (_mm256_or_pd (grey, nearBlack), darker));
+
+        if (taken == 0)
+            return 0;
+
+        const __m256d y2 = _mm256_max_pd (hd, _mm256_setzero_pd());
+        const __m256d x2 = truncated (_mm256_div_pd (_mm256_mul_pd (X, y2), Y));
+        const __m256d z2 = truncated (_mm256_div_pd (_mm256_mul_pd (Z, y2), Y));
+        const __m256d half = _mm256_set1_pd (0.5);
+
+        __m128i cr = bytesOf (_mm256_add_pd (_mm256_sub_pd (_mm256_sub_pd (times (3.240479, x2), times (1.53715, y2)), times (0.498535, z2)), half));
+        __m128i cg = bytesOf (_mm256_add_pd (_mm256_add_pd (_mm256_add_pd (times (-0.969256, x2), times (1.876992, y2)), times (0.041556, z2)), half));
+        __m128i cb = bytesOf (_mm256_add_pd (_mm256_add_pd (_mm256_sub_pd (times (0.055648, x2), times (0.204043, y2)), times (1.057311, z2)), half));
+
+        if (darkStep)
+        {
+            const __m128i mx = _mm_max_epi32 (ri, _mm_max_epi32 (gi, bi));
+            const __m128i isDark = _mm_cmplt_epi32 (mx, _mm_set1_epi32 (127));
+            const __m256d f = _mm256_div_pd (_mm256_sub_pd (_mm256_set1_pd (255.0), _mm256_cvtepi32_pd (mx)), _mm256_set1_pd (255.0));
+            const __m128 wt = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (f, f), f));
+            const __m128 g8 = _mm_cvtepi32_ps (_mm_min_epi32 (_mm_max_epi32 (hWords, _mm_setzero_si128()), _mm_set1_epi32 (255)));
+            const __m128 greyPart = _mm_mul_ps (g8, wt);
+            const __m128 keep = _mm_sub_ps (_mm_set1_ps (1.0f), wt);
+            cr = darkStepped (cr, keep, greyPart, isDark);
+            cg = darkStepped (cg, keep, greyPart, isDark);
+            cb = darkStepped (cb, keep, greyPart, isDark);
+        }
+
+        alignas (16) int rs[4], gs[4], bs[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (rs), cr);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (gs), cg);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (bs), cb);
+
+        for (int i = 0; i < 4; ++i)
+            out[i] = { (std::uint8_t) rs[i], (std::uint8_t) gs[i], (std::uint8_t) bs[i] };
+
+        return taken;
+    }
+
 } // namespace
 
 int fitChromaticityToGamut (float& x, float& y, int& h, bool allowDesaturation) noexcept
@@ -146,6 +236,14 @@ int fitChromaticityToGamut (float& x, float& y, int& h, bool allowDesaturation) 
     x = (float) ((r - y) * m + x);
     y = (float) r;
     return excess;
+}
+
+int restoreDarkerColoursFour (const SxRgbaPixel* p, const int* h, int colourMode, RestoredColour* out) noexcept
+{
+    if (colourMode < 0 || colourMode > 3 || ! lanes::hasAvx2())
+        return 0;
+
+    return restoreDarkerFourLanes (p, h, colourMode == 1 || colourMode == 3, out);
 }
 
 RestoredColour restoreColourLuminance (std::uint8_t r, std::uint8_t g, std::uint8_t b, int h, int colourMode) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/SxRgbaPixel.h"
+
 #include <cstdint>
 
 // Puts a new luminance back into a pixel's colour after a local-contrast change: the
@@ -15,6 +17,12 @@ struct RestoredColour
 
 // h may lie outside 0 .. 255. Modes 0 .. 8; any other mode behaves as mode 4 (grey).
 RestoredColour restoreColourLuminance (std::uint8_t r, std::uint8_t g, std::uint8_t b, int h, int colourMode) noexcept;
+
+// Four pixels at once on the usual road of modes 0 .. 3: a colour (not grey, not near
+// black) whose new luminance h is no higher than its own. Answers a bit per pixel that
+// took it (bit i for p[i]) with its colour in out[i], the bytes restoreColourLuminance
+// gives; the other pixels are left to it. 0 for other modes and without AVX2.
+int restoreDarkerColoursFour (const SxRgbaPixel* p, const int* h, int colourMode, RestoredColour* out) noexcept;
 
 // Limits a brighter colour of chromaticity (x, y) and luminance h to what the three
 // channels can show: with desaturation allowed the chromaticity moves toward the white

@@ -1951,13 +1951,45 @@ struct LocalContrastRun
 
             for (; x + 8 <= count; x += 8)
                 if (! writeGreyEight (a + x, src + x, dst + x))
-                    writeOutputPixelsPlain (a + x, src + x, dst + x, 8, cache);
+                    writeColourEight (a + x, src + x, dst + x, cache);
 
             writeOutputPixelsPlain (a + x, src + x, dst + x, count - x, cache);
             return;
         }
 #endif
         writeOutputPixelsPlain (a, src, dst, count, cache);
+    }
+
+    // Eight pixels of which one at least has a colour: what writeOutputPixelsPlain writes,
+    // the colours given no more luminance than they had four at a time.
+    void writeColourEight (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, RestorationCache* cache) const noexcept
+    {
+        const int mode = options.colourMode;
+        int h[8];
+
+        for (int i = 0; i < 8; ++i)
+            h[i] = (a[i] + 16320) / 128;
+
+        RestoredColour colours[8];
+        const int taken = restoreDarkerColoursFour (src, h, mode, colours) | restoreDarkerColoursFour (src + 4, h + 4, mode, colours + 4) << 4;
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto p = src[i];
+
+            if (p.r == p.g && p.g == p.b)
+            {
+                const auto v = (std::uint8_t) std::clamp (h[i], 0, 255);
+                dst[i].r = dst[i].g = dst[i].b = v;
+                continue;
+            }
+
+            const auto c = (taken >> i & 1) != 0 ? colours[i] : cache != nullptr ? cache->restore (p, h[i], mode)
+                                                                                 : restoreColourLuminance (p.r, p.g, p.b, h[i], mode);
+            dst[i].r = c.r;
+            dst[i].g = c.g;
+            dst[i].b = c.b;
+        }
     }
 
     void writeOutputPixelsPlain (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, int count, RestorationCache* cache) const noexcept

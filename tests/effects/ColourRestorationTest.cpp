@@ -1,8 +1,11 @@
 #include "effects/ColourRestoration.h"
+#include "image/PixelLanes.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
+#include <tuple>
 
 using namespace corvane;
 
@@ -100,4 +103,54 @@ TEST (ColourRestoration, DifferenceModesStayInRange)
                 EXPECT_GT (std::max ({ c.r, c.g, c.b }), 0) << mode;
             }
         }
+}
+
+TEST (ColourRestoration, FourAtATimeGiveTheBytesOfOneAtATime)
+{
+    // Colours over a grid of the cube (near black, greys and dark pixels among them) with
+    // luminances below, at and above their own, out of range too, in every mode with a
+    // four-lane road; every pixel it takes gets the one-pixel bytes.
+    const int luminances[] = { -40, 0, 1, 17, 64, 100, 127, 128, 180, 254, 255, 300 };
+    int taken = 0, offered = 0;
+
+    for (int mode = 0; mode <= 4; ++mode)
+        for (int r = 0; r < 256; r += 5)
+            for (int g = 0; g < 256; g += 5)
+                for (int b = 0; b < 256; b += 7)
+                    for (size_t k = 0; k < std::size (luminances); k += 4)
+                    {
+                        SxRgbaPixel p[4];
+                        int h[4];
+                        for (int i = 0; i < 4; ++i)
+                        {
+                            p[i] = { 255, (std::uint8_t) r, (std::uint8_t) ((g + 37 * i) % 256), (std::uint8_t) b };
+                            h[i] = luminances[k + (size_t) i];
+                        }
+
+                        RestoredColour out[4];
+                        const int bits = restoreDarkerColoursFour (p, h, mode, out);
+                        offered += 4;
+
+                        for (int i = 0; i < 4; ++i)
+                        {
+                            if ((bits >> i & 1) == 0)
+                                continue;
+
+                            ++taken;
+                            const auto one = restoreColourLuminance (p[i].r, p[i].g, p[i].b, h[i], mode);
+                            ASSERT_EQ (std::make_tuple (out[i].r, out[i].g, out[i].b), std::make_tuple (one.r, one.g, one.b))
+                                << "mode " << mode << " rgb " << (int) p[i].r << " " << (int) p[i].g << " " << (int) p[i].b << " h " << h[i];
+                        }
+
+                        if (mode == 4)
+                        {
+                            ASSERT_EQ (bits, 0);
+                        }
+                    }
+
+    // Most darker colours take the four-lane road (on machines with AVX2).
+    if (corvane::lanes::hasAvx2())
+    {
+        EXPECT_GT (taken, offered / 8);
+    }
 }
