@@ -120,10 +120,45 @@ namespace
         return _mm_blendv_epi8 (c, bytesOf (_mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (c), keep), greyPart)), isDark);
     }
 
-    // throughTristimulus where h <= Y, and darkPixelStep with darkStep, on four lanes: the
-    // same products and sums in the same order. X h / Y is a whole-number division of
+    __attribute__ ((target ("avx2"))) inline __m256d over (double k, __m256d v, __m256d w) noexcept
+    {
+        return _mm256_div_pd (times (k, v), w);
+    }
+
+    // Where a brighter colour's luminance h leaves fitChromaticityToGamut nothing to change:
+    // h at most the reachable luminance, from the chromaticity in single precision and the
+    // limiting channel's ratio in double, as there.
+    __attribute__ ((target ("avx2"))) inline __m256d fitsWithoutChange (__m256d X, __m256d Y, __m256d Z, __m256d h) noexcept
+    {
+        const __m128 sum = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_add_pd (X, Y), Z));
+        const __m256d x = _mm256_cvtps_pd (_mm_div_ps (_mm256_cvtpd_ps (X), sum));
+        const __m256d y = _mm256_cvtps_pd (_mm_div_ps (_mm256_cvtpd_ps (Y), sum));
+        const __m256d dx = _mm256_sub_pd (x, _mm256_set1_pd (whiteX)), dy = _mm256_sub_pd (y, _mm256_set1_pd (whiteY));
+
+        const __m256d above = _mm256_cmp_pd (y, _mm256_set1_pd (whiteY), _CMP_GT_OQ);
+        const __m256d first = _mm256_or_pd (_mm256_cmp_pd (x, _mm256_set1_pd (whiteX), _CMP_LE_OQ),
+                                            _mm256_cmp_pd (_mm256_div_pd (times (0.176247, dx), _mm256_set1_pd (0.10651899999999997)), dy, _CMP_LE_OQ));
+        const __m256d second = _mm256_cmp_pd (_mm256_div_pd (times (0.008145999999999987, dy), _mm256_set1_pd (-0.17480500000000002)), dx, _CMP_GT_OQ);
+        const __m256d inFirst = _mm256_and_pd (above, first), inSecond = _mm256_andnot_pd (above, second);
+
+        const __m256d z = _mm256_sub_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), x), y);
+        const __m256d d0 = _mm256_sub_pd (_mm256_sub_pd (over (3.240479, x, y), _mm256_set1_pd (1.53715)), over (0.498535, z, y));
+        const __m256d d1 = _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (1.876992), over (0.969256, x, y)), over (0.041556, z, y));
+        const __m256d d2 = _mm256_sub_pd (_mm256_add_pd (over (1.057311, z, y), over (0.055648, x, y)), _mm256_set1_pd (0.204043));
+        const __m256d d = _mm256_blendv_pd (_mm256_blendv_pd (d0, d1, inFirst), d2, inSecond);
+
+        // l = trunc (255 / d) for d above 1e-6 (finite), else unlimited; a whole h is at
+        // most trunc (v) exactly where it is at most v.
+        const __m256d limited = _mm256_and_pd (_mm256_cmp_pd (d, _mm256_set1_pd (1.0e-6), _CMP_GT_OQ), _mm256_cmp_pd (d, _mm256_set1_pd (HUGE_VAL), _CMP_LT_OQ));
+        return _mm256_or_pd (_mm256_andnot_pd (limited, _mm256_castsi256_pd (_mm256_set1_epi64x (-1))),
+                             _mm256_cmp_pd (h, _mm256_div_pd (_mm256_set1_pd (255.0), d), _CMP_LE_OQ));
+    }
+
+    // throughTristimulus where h <= Y or fitChromaticityToGamut changes nothing, and
+    // darkPixelStep with darkStep, on four lanes: the same products and sums in the same
+    // order. X h / Y is a whole-number division of
     // numbers below 2^16 by at most 255: its double quotient truncates to the same number.
-    __attribute__ ((target ("avx2"))) int restoreDarkerFourLanes (const SxRgbaPixel* p, const int* h, bool darkStep, RestoredColour* out) noexcept
+    __attribute__ ((target ("avx2"))) int restoreFourLanes (const SxRgbaPixel* p, const int* h, bool darkStep, RestoredColour* out) noexcept
     {
         const __m128i words = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
         const __m128i byte = _mm_set1_epi32 (0xff);
@@ -139,8 +174,8 @@ namespace
         const __m256d grey = _mm256_and_pd (_mm256_cmp_pd (r, g, _CMP_EQ_OQ), _mm256_cmp_pd (g, b, _CMP_EQ_OQ));
         const __m256d nearBlack = _mm256_and_pd (_mm256_and_pd (_mm256_cmp_pd (r, _mm256_set1_pd (5.20209854658134), _CMP_LT_OQ), _mm256_cmp_pd (g, _mm256_set1_pd (1.898288494882264), _CMP_LT_OQ)),
                                                  _mm256_cmp_pd (b, _mm256_set1_pd (14.356364921226566), _CMP_LT_OQ));
-        const __m256d darker = _mm256_and_pd (_mm256_cmp_pd (hd, Y, _CMP_LE_OQ), _mm256_cmp_pd (Y, _mm256_setzero_pd(), _CMP_GT_OQ));
-        const int taken = _mm256_movemask_pd (_mm256_andnot_pd (_mm256_or_pd (grey, nearBlack), darker));
+        const __m256d road = _mm256_and_pd (_mm256_or_pd (_mm256_cmp_pd (hd, Y, _CMP_LE_OQ), fitsWithoutChange (X, Y, Z, hd)), _mm256_cmp_pd (Y, _mm256_setzero_pd(), _CMP_GT_OQ));
+        const int taken = _mm256_movemask_pd (_mm256_andnot_pd (_mm256_or_pd (grey, nearBlack), road));
 
         if (taken == 0)
             return 0;
@@ -238,12 +273,12 @@ int fitChromaticityToGamut (float& x, float& y, int& h, bool allowDesaturation) 
     return excess;
 }
 
-int restoreDarkerColoursFour (const SxRgbaPixel* p, const int* h, int colourMode, RestoredColour* out) noexcept
+int restoreColoursFour (const SxRgbaPixel* p, const int* h, int colourMode, RestoredColour* out) noexcept
 {
     if (colourMode < 0 || colourMode > 3 || ! lanes::hasAvx2())
         return 0;
 
-    return restoreDarkerFourLanes (p, h, colourMode == 1 || colourMode == 3, out);
+    return restoreFourLanes (p, h, colourMode == 1 || colourMode == 3, out);
 }
 
 RestoredColour restoreColourLuminance (std::uint8_t r, std::uint8_t g, std::uint8_t b, int h, int colourMode) noexcept

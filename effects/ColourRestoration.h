@@ -19,10 +19,10 @@ struct RestoredColour
 RestoredColour restoreColourLuminance (std::uint8_t r, std::uint8_t g, std::uint8_t b, int h, int colourMode) noexcept;
 
 // Four pixels at once on the usual road of modes 0 .. 3: a colour (not grey, not near
-// black) whose new luminance h is no higher than its own. Answers a bit per pixel that
+// black) whose new luminance h needs no pull toward the white point. Answers a bit per pixel that
 // took it (bit i for p[i]) with its colour in out[i], the bytes restoreColourLuminance
 // gives; the other pixels are left to it. 0 for other modes and without AVX2.
-int restoreDarkerColoursFour (const SxRgbaPixel* p, const int* h, int colourMode, RestoredColour* out) noexcept;
+int restoreColoursFour (const SxRgbaPixel* p, const int* h, int colourMode, RestoredColour* out) noexcept;
 
 // Limits a brighter colour of chromaticity (x, y) and luminance h to what the three
 // channels can show: with desaturation allowed the chromaticity moves toward the white

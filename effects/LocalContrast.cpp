@@ -1961,7 +1961,7 @@ struct LocalContrastRun
     }
 
     // Eight pixels of which one at least has a colour: what writeOutputPixelsPlain writes,
-    // the colours given no more luminance than they had four at a time.
+    // the colours that need no pull toward white four at a time.
     void writeColourEight (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, RestorationCache* cache) const noexcept
     {
         const int mode = options.colourMode;
@@ -1971,7 +1971,7 @@ struct LocalContrastRun
             h[i] = (a[i] + 16320) / 128;
 
         RestoredColour colours[8];
-        const int taken = restoreDarkerColoursFour (src, h, mode, colours) | restoreDarkerColoursFour (src + 4, h + 4, mode, colours + 4) << 4;
+        const int taken = restoreColoursFour (src, h, mode, colours) | restoreColoursFour (src + 4, h + 4, mode, colours + 4) << 4;
 
         for (int i = 0; i < 8; ++i)
         {

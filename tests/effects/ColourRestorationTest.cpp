@@ -108,8 +108,9 @@ TEST (ColourRestoration, DifferenceModesStayInRange)
 TEST (ColourRestoration, FourAtATimeGiveTheBytesOfOneAtATime)
 {
     // Colours over a grid of the cube (near black, greys and dark pixels among them) with
-    // luminances below, at and above their own, out of range too, in every mode with a
-    // four-lane road; every pixel it takes gets the one-pixel bytes.
+    // luminances below, at and above their own (within reach and beyond), out of range
+    // too, in every mode with a four-lane road; every pixel it takes gets the one-pixel
+    // bytes.
     const int luminances[] = { -40, 0, 1, 17, 64, 100, 127, 128, 180, 254, 255, 300 };
     int taken = 0, offered = 0;
 
@@ -128,7 +129,7 @@ TEST (ColourRestoration, FourAtATimeGiveTheBytesOfOneAtATime)
                         }
 
                         RestoredColour out[4];
-                        const int bits = restoreDarkerColoursFour (p, h, mode, out);
+                        const int bits = restoreColoursFour (p, h, mode, out);
                         offered += 4;
 
                         for (int i = 0; i < 4; ++i)
@@ -148,7 +149,7 @@ TEST (ColourRestoration, FourAtATimeGiveTheBytesOfOneAtATime)
                         }
                     }
 
-    // Most darker colours take the four-lane road (on machines with AVX2).
+    // Most colours take the four-lane road (on machines with AVX2).
     if (corvane::lanes::hasAvx2())
     {
         EXPECT_GT (taken, offered / 8);
