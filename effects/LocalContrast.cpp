@@ -1087,6 +1087,35 @@ namespace
         _mm256_storeu_si256 ((__m256i*) dst, _mm256_or_si256 (alpha, _mm256_mullo_epi32 (v, _mm256_set1_epi32 (0x01010100))));
         return true;
     }
+
+    // trunc (0.71516 G + 0.212671 R + 0.072169 B) of four pixels' channels as whole numbers.
+    __attribute__ ((target ("avx2"))) inline __m128i luminanceFour (__m128i r, __m128i g, __m128i b) noexcept
+    {
+        const __m256d sum = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (0.71516), _mm256_cvtepi32_pd (g)), _mm256_mul_pd (_mm256_set1_pd (0.212671), _mm256_cvtepi32_pd (r))),
+                                           _mm256_mul_pd (_mm256_set1_pd (0.072169), _mm256_cvtepi32_pd (b)));
+        return _mm256_cvttpd_epi32 (sum);
+    }
+
+    // The luminance bytes of a row eight pixels at a time, as luminanceTables gives them:
+    // the same products added in the same order (a grey's entry is the same sum). Answers
+    // the pixels done.
+    __attribute__ ((target ("avx2"))) int luminanceRowEight (const SxRgbaPixel* src, std::uint8_t* h, int count) noexcept
+    {
+        const __m256i byte = _mm256_set1_epi32 (0xff);
+        int x = 0;
+
+        for (; x + 8 <= count; x += 8)
+        {
+            const __m256i p = load8 (src + x, 0);
+            const __m256i r = _mm256_and_si256 (_mm256_srli_epi32 (p, 8), byte), g = _mm256_and_si256 (_mm256_srli_epi32 (p, 16), byte), b = _mm256_srli_epi32 (p, 24);
+            const __m128i low = luminanceFour (_mm256_castsi256_si128 (r), _mm256_castsi256_si128 (g), _mm256_castsi256_si128 (b));
+            const __m128i high = luminanceFour (_mm256_extracti128_si256 (r, 1), _mm256_extracti128_si256 (g, 1), _mm256_extracti128_si256 (b, 1));
+            const __m128i words = _mm_packus_epi32 (low, high);
+            _mm_storel_epi64 ((__m128i*) (h + x), _mm_packus_epi16 (words, words));
+        }
+
+        return x;
+    }
 #endif
 
     // Colour restoration is a pure function of a pixel's bytes and its new luminance, and
@@ -1483,8 +1512,12 @@ struct LocalContrastRun
                                 if (lowBytes == nullptr)
                                 {
                                     const auto& luminance = luminanceTables();
-
-                                    for (int x = 0; x < width; ++x)
+                                    int x = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+                                    if (hasAvx2())
+                                        x = luminanceRowEight (src, h, width);
+#endif
+                                    for (; x < width; ++x)
                                         h[x] = luminance (src[x]);
 
                                     continue;
