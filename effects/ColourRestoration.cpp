@@ -174,7 +174,11 @@ namespace
         const __m256d grey = _mm256_and_pd (_mm256_cmp_pd (r, g, _CMP_EQ_OQ), _mm256_cmp_pd (g, b, _CMP_EQ_OQ));
         const __m256d nearBlack = _mm256_and_pd (_mm256_and_pd (_mm256_cmp_pd (r, _mm256_set1_pd (5.20209854658134), _CMP_LT_OQ), _mm256_cmp_pd (g, _mm256_set1_pd (1.898288494882264), _CMP_LT_OQ)),
                                                  _mm256_cmp_pd (b, _mm256_set1_pd (14.356364921226566), _CMP_LT_OQ));
-        const __m256d road = _mm256_and_pd (_mm256_or_pd (_mm256_cmp_pd (hd, Y, _CMP_LE_OQ), fitsWithoutChange (X, Y, Z, hd)), _mm256_cmp_pd (Y, _mm256_setzero_pd(), _CMP_GT_OQ));
+        // The chromaticity's limit costs a dozen divisions: only where a pixel got brighter.
+        __m256d road = _mm256_cmp_pd (hd, Y, _CMP_LE_OQ);
+        if (_mm256_movemask_pd (road) != 0xf)
+            road = _mm256_or_pd (road, fitsWithoutChange (X, Y, Z, hd));
+        road = _mm256_and_pd (road, _mm256_cmp_pd (Y, _mm256_setzero_pd(), _CMP_GT_OQ));
         const int taken = _mm256_movemask_pd (_mm256_andnot_pd (_mm256_or_pd (grey, nearBlack), road));
 
         if (taken == 0)
