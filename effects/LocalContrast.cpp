@@ -1140,10 +1140,14 @@ namespace
                 e.rgb = ~0u;
         }
 
+        static std::uint32_t keyOf (SxRgbaPixel p) noexcept { return (std::uint32_t) p.r << 16 | (std::uint32_t) p.g << 8 | p.b; }
+
+        Entry& slotFor (std::uint32_t rgb, int h) noexcept { return entries[((rgb * 0x9e3779b1u) ^ ((std::uint32_t) h * 0x85ebca6bu)) >> 20]; }
+
         RestoredColour restore (SxRgbaPixel p, int h, int mode) noexcept
         {
-            const auto rgb = (std::uint32_t) p.r << 16 | (std::uint32_t) p.g << 8 | p.b;
-            auto& e = entries[((rgb * 0x9e3779b1u) ^ ((std::uint32_t) h * 0x85ebca6bu)) >> 20];
+            const auto rgb = keyOf (p);
+            auto& e = slotFor (rgb, h);
 
             if (e.rgb != rgb || e.h != h)
                 e = { rgb, h, restoreColourLuminance (p.r, p.g, p.b, h, mode) };
@@ -1993,18 +1997,44 @@ struct LocalContrastRun
         writeOutputPixelsPlain (a, src, dst, count, cache);
     }
 
-    // Eight pixels of which one at least has a colour: what writeOutputPixelsPlain writes,
-    // the colours that need no pull toward white four at a time.
+    // Eight pixels of which one at least has a colour: what writeOutputPixelsPlain writes.
+    // Colours the table knows come from it; the others that need no pull toward white are
+    // made four at a time (and kept in the table), the rest one by one.
     void writeColourEight (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, RestorationCache* cache) const noexcept
     {
         const int mode = options.colourMode;
         int h[8];
+        RestoredColour known[8], made[8];
+        int unknown = 0;
 
         for (int i = 0; i < 8; ++i)
+        {
             h[i] = (a[i] + 16320) / 128;
+            const auto p = src[i];
 
-        RestoredColour colours[8];
-        const int taken = restoreColoursFour (src, h, mode, colours) | restoreColoursFour (src + 4, h + 4, mode, colours + 4) << 4;
+            if (p.r == p.g && p.g == p.b)
+                continue;
+
+            if (cache != nullptr)
+            {
+                const auto rgb = RestorationCache::keyOf (p);
+                const auto& e = cache->slotFor (rgb, h[i]);
+
+                if (e.rgb == rgb && e.h == h[i])
+                {
+                    known[i] = e.colour;
+                    continue;
+                }
+            }
+
+            unknown |= 1 << i;
+        }
+
+        int taken = 0;
+        if ((unknown & 0x0f) != 0)
+            taken |= restoreColoursFour (src, h, mode, made);
+        if ((unknown & 0xf0) != 0)
+            taken |= restoreColoursFour (src + 4, h + 4, mode, made + 4) << 4;
 
         for (int i = 0; i < 8; ++i)
         {
@@ -2017,8 +2047,19 @@ struct LocalContrastRun
                 continue;
             }
 
-            const auto c = (taken >> i & 1) != 0 ? colours[i] : cache != nullptr ? cache->restore (p, h[i], mode)
-                                                                                 : restoreColourLuminance (p.r, p.g, p.b, h[i], mode);
+            RestoredColour c;
+
+            if ((unknown >> i & 1) == 0)
+                c = known[i];
+            else if ((taken >> i & 1) == 0)
+                c = cache != nullptr ? cache->restore (p, h[i], mode) : restoreColourLuminance (p.r, p.g, p.b, h[i], mode);
+            else
+            {
+                c = made[i];
+                if (cache != nullptr)
+                    cache->slotFor (RestorationCache::keyOf (p), h[i]) = { RestorationCache::keyOf (p), h[i], c };
+            }
+
             dst[i].r = c.r;
             dst[i].g = c.g;
             dst[i].b = c.b;
