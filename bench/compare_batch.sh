@@ -3,7 +3,7 @@
 # work (grey conversion, 64 x 64 local histogram equalisation, sharpening, JPEG save) and
 # against a bare decode and encode of the same file (`vips copy`), run alternately, whole
 # processes, wall time; prints the medians and the batch's ratio to each per effect, and
-# the batch's median phase times.
+# the batch's median phase times. Round r renders with the settings of seed r.
 #
 #   bench/compare_batch.sh [rounds (default 7)] [effect ...]
 #
@@ -68,8 +68,9 @@ run_copy() {
     rm -f copy.jpg
 }
 
+# Round r draws the effect's settings with seed r: every build meets the same settings.
 run_batch() {
-    "$bench" "$1" in.jpg out.jpg 2>> "phases-$1.txt" > /dev/null
+    "$bench" "$1" in.jpg out.jpg --seed "$2" 2>> "phases-$1.txt" > /dev/null
     rm -f out.jpg
 }
 
@@ -79,13 +80,13 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 run_vips
 run_copy
 for effect in "${effects[@]}"; do
-    run_batch "$effect"
+    run_batch "$effect" 1
     rm -f "phases-$effect.txt"
 done
 
 for ((round = 1; round <= rounds; ++round)); do
     for effect in "${effects[@]}"; do
-        start=$(now); run_batch "$effect"; end=$(now)
+        start=$(now); run_batch "$effect" "$round"; end=$(now)
         echo "$end - $start" | bc >> "batch-$effect.txt"
         start=$(now); run_vips; end=$(now)
         echo "$end - $start" | bc >> "vips-$effect.txt"
