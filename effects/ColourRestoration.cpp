@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include <immintrin.h>
-
 namespace corvane
 {
 namespace
@@ -156,8 +154,8 @@ namespace
 
     // throughTristimulus where h <= Y or fitChromaticityToGamut changes nothing, and
     // darkPixelStep with darkStep, on four lanes: the same products and sums in the same
-    // order. X h / Y is a whole-number division of
-    // numbers below 2^16 by at most 255: its double quotient truncates to the same number.
+    // order. X h / Y is a whole-number division of numbers below 2^40 by at most 255: its
+    // double quotient truncates to the same number.
     __attribute__ ((target ("avx2"))) int restoreFourLanes (const SxRgbaPixel* p, const int* h, bool darkStep, RestoredColour* out) noexcept
     {
         const __m128i words = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
@@ -168,7 +166,7 @@ namespace
         const __m256d hd = _mm256_cvtepi32_pd (hWords);
 
         const __m256d X = truncated (_mm256_add_pd (_mm256_add_pd (times (0.392453, r), times (0.37758, g)), times (0.180423, b)));
-        const __m256d Y = truncated (_mm256_add_pd (_mm256_add_pd (times (0.71516, g), times (0.212671, r)), times (0.072169, b)));
+        const __m256d Y = truncated (luminanceSums (r, g, b));
         const __m256d Z = truncated (_mm256_add_pd (_mm256_add_pd (times (0.009334, r), times (0.119193, g)), times (0.950227, b)));
 
         const __m256d grey = _mm256_and_pd (_mm256_cmp_pd (r, g, _CMP_EQ_OQ), _mm256_cmp_pd (g, b, _CMP_EQ_OQ));

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <immintrin.h>
+
 // Puts a new luminance back into a pixel's colour after a local-contrast change: the
 // colour goes into a tristimulus space, is scaled to the new luminance, pulled toward the
 // white point where it would leave the displayable range, and comes back. Mode 1 is the
@@ -34,6 +36,13 @@ int fitChromaticityToGamut (float& x, float& y, int& h, bool allowDesaturation) 
 inline int luminanceOf (std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept
 {
     return (int) (0.71516 * g + 0.212671 * r + 0.072169 * b);
+}
+
+// The same sum on four lanes of whole channel values, before the truncation: the same
+// products added in the same order.
+__attribute__ ((target ("avx2"))) inline __m256d luminanceSums (__m256d r, __m256d g, __m256d b) noexcept
+{
+    return _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (0.71516), g), _mm256_mul_pd (_mm256_set1_pd (0.212671), r)), _mm256_mul_pd (_mm256_set1_pd (0.072169), b));
 }
 
 } // namespace corvane

@@ -1088,12 +1088,10 @@ namespace
         return true;
     }
 
-    // trunc (0.71516 G + 0.212671 R + 0.072169 B) of four pixels' channels as whole numbers.
+    // luminanceOf four pixels' channels given as whole numbers.
     __attribute__ ((target ("avx2"))) inline __m128i luminanceFour (__m128i r, __m128i g, __m128i b) noexcept
     {
-        const __m256d sum = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (0.71516), _mm256_cvtepi32_pd (g)), _mm256_mul_pd (_mm256_set1_pd (0.212671), _mm256_cvtepi32_pd (r))),
-                                           _mm256_mul_pd (_mm256_set1_pd (0.072169), _mm256_cvtepi32_pd (b)));
-        return _mm256_cvttpd_epi32 (sum);
+        return _mm256_cvttpd_epi32 (luminanceSums (_mm256_cvtepi32_pd (r), _mm256_cvtepi32_pd (g), _mm256_cvtepi32_pd (b)));
     }
 
     // The luminance bytes of a row eight pixels at a time, as luminanceTables gives them:
@@ -2057,7 +2055,10 @@ struct LocalContrastRun
             {
                 c = made[i];
                 if (cache != nullptr)
-                    cache->slotFor (RestorationCache::keyOf (p), h[i]) = { RestorationCache::keyOf (p), h[i], c };
+                {
+                    const auto rgb = RestorationCache::keyOf (p);
+                    cache->slotFor (rgb, h[i]) = { rgb, h[i], c };
+                }
             }
 
             dst[i].r = c.r;

@@ -841,9 +841,9 @@ namespace
 
         // The merge in double precision is s + p truncated, p = (s - d) x amount, and s is
         // whole: that is s + floor (p) unless the sum rounds up to the next whole number,
-        // which needs p within 2^-34 below it (|s + p| < 2^18 here). So where no difference
-        // of two bytes gives such a p, and the product in single precision has p's floor,
-        // the single form gives the same bytes.
+        // which needs p within 2^-34 below it (|s + p| < 2^18 here; the check keeps 2^-30
+        // away). So where no difference of two bytes gives such a p, and the product in
+        // single precision has p's floor, the single form gives the same bytes.
         static bool singleGivesTheSameBytes (double amount) noexcept
         {
             if (! (std::abs (amount) <= 1000.0))
