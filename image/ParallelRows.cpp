@@ -171,7 +171,10 @@ namespace
 
     RowPool& getPool()
     {
-        static RowPool pool;
+        // Never destroyed: its idle threads end with the process, which then need not wake
+        // and join each of them (several milliseconds at the end of every batch), and a
+        // pass run from a static destructor still finds its pool.
+        static RowPool& pool = *new RowPool();
         return pool;
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,30 @@ namespace
         }
     };
 
+    // Mappings at least this long go back to the system on threads of their own: the
+    // pages of a 24 MP picture take about 17 ms to give back on one thread (4 KiB pages),
+    // which the caller (a batch about to end, a render between two draws) need not wait for.
+    constexpr std::size_t backgroundReleaseBytes = std::size_t (16) << 20;
+
+    // Unmapping takes the address space's lock for writing while it gives the pages back,
+    // and a page fault on any other thread waits for it; discarding the pages a step at a
+    // time only reads it, so the rest of the program runs on meanwhile, and the steps of
+    // one mapping go back side by side on releasingThreads threads (about twice as fast
+    // on three, measured).
+    constexpr std::size_t releaseStep = std::size_t (4) << 20;
+    constexpr int releasingThreads = 3;
+
+    // A mapping on its way back: its steps are taken in order, and the thread that
+    // finishes the last one unmaps what is left of it.
+    struct Release
+    {
+        void* buffer;
+        std::size_t length;
+        std::size_t nextStep = 0, stepsDone = 0;
+
+        std::size_t steps() const noexcept { return (length + releaseStep - 1) / releaseStep; }
+    };
+
     // The live mappings; only a few large pictures exist at a time.
     struct Mappings
     {
@@ -84,7 +109,110 @@ namespace
         std::vector<std::unique_ptr<Prepared>> prepared;
         std::vector<std::thread> faulting;
 
-        ~Mappings() { stopAndJoin(); }
+        // Mappings handed to the releasing threads; each stays here until it is unmapped
+        // (all guarded by lock).
+        std::vector<Release> releasing;
+        bool stopReleasing = false;
+        std::condition_variable releaseWork, releasesDone;
+        std::vector<std::thread> releasers;
+
+        ~Mappings()
+        {
+            stopAndJoin();
+            {
+                const std::scoped_lock guard (lock);
+                stopReleasing = true;
+            }
+            releaseWork.notify_all();
+            for (auto& t : releasers)
+                t.join();
+        }
+
+        // Gives buffer back, on the releasing threads where it is long enough and they
+        // can run; the caller holds lock.
+        void releaseLocked (void* buffer, std::size_t length) noexcept
+        {
+            if (length >= backgroundReleaseBytes && ! stopReleasing)
+            {
+                try
+                {
+                    releasing.push_back ({ buffer, length });
+                }
+                catch (...)
+                {
+                    munmap (buffer, length);
+                    return;
+                }
+
+                try
+                {
+                    while (releasers.size() < (std::size_t) releasingThreads)
+                        releasers.emplace_back ([this]
+                                                { releaseUntilStopped(); });
+                }
+                catch (...)
+                {
+                    // Fewer threads share the steps; with none, the caller gives it back.
+                    if (releasers.empty())
+                    {
+                        releasing.pop_back();
+                        munmap (buffer, length);
+                        return;
+                    }
+                }
+                releaseWork.notify_all();
+                return;
+            }
+            munmap (buffer, length);
+        }
+
+        // New mappings wait for the ones on their way back, so that memory in use never
+        // holds both.
+        void waitForReleasesLocked (std::unique_lock<std::mutex>& guard) noexcept
+        {
+            releasesDone.wait (guard, [this]
+                               { return releasing.empty(); });
+        }
+
+        void releaseUntilStopped() noexcept
+        {
+            std::unique_lock guard (lock);
+            for (;;)
+            {
+                const auto open = [this]
+                { return std::find_if (releasing.begin(), releasing.end(), [] (const Release& r)
+                                       { return r.nextStep < r.steps(); }); };
+
+                releaseWork.wait (guard, [this, &open]
+                                  { return stopReleasing || open() != releasing.end(); });
+                const auto it = open();
+                if (it == releasing.end())
+                    return;
+
+                auto* const buffer = it->buffer;
+                const auto at = it->nextStep++ * releaseStep;
+                const auto stepBytes = std::min (releaseStep, it->length - at);
+                guard.unlock();
+                madvise (static_cast<std::uint8_t*> (buffer) + at, stepBytes, MADV_DONTNEED);
+                guard.lock();
+
+                // The vector may have moved meanwhile; the buffer names its entry.
+                const auto done = std::find_if (releasing.begin(), releasing.end(), [buffer] (const Release& r)
+                                                { return r.buffer == buffer; });
+                if (++done->stepsDone < done->steps())
+                    continue;
+
+                const auto length = done->length;
+                guard.unlock();
+                munmap (buffer, length);
+                guard.lock();
+
+                releasing.erase (std::find_if (releasing.begin(), releasing.end(), [buffer] (const Release& r)
+                                               { return r.buffer == buffer; }));
+                if (releasing.empty())
+                    releasesDone.notify_all();
+            }
+        }
 
         void stopAndJoin() noexcept
         {
@@ -157,7 +285,8 @@ void* mapZeroedBuffer (std::size_t bytes, bool hugePages) noexcept
     {
         // A prepared mapping of the same length is zero too, with some or all of its
         // pages in already.
-        const std::scoped_lock guard (mappings.lock);
+        std::unique_lock guard (mappings.lock);
+        mappings.waitForReleasesLocked (guard);
         for (auto& p : mappings.prepared)
         {
             if (p->taken || p->length != length)
@@ -200,22 +329,18 @@ bool unmapBuffer (void* buffer) noexcept
     if (buffer == nullptr)
         return false;
 
-    std::size_t length = 0;
-    {
-        auto& mappings = getMappings();
-        const std::scoped_lock guard (mappings.lock);
-        const auto it = std::find_if (mappings.live.begin(), mappings.live.end(), [buffer] (const auto& m)
-                                      { return m.first == buffer; });
+    auto& mappings = getMappings();
+    const std::scoped_lock guard (mappings.lock);
+    const auto it = std::find_if (mappings.live.begin(), mappings.live.end(), [buffer] (const auto& m)
+                                  { return m.first == buffer; });
 
-        if (it == mappings.live.end())
-            return false;
+    if (it == mappings.live.end())
+        return false;
 
-        // A prepared buffer was stopped from faulting in when it was taken.
-        length = it->second;
-        mappings.live.erase (it);
-    }
-
-    munmap (buffer, length);
+    // A prepared buffer was stopped from faulting in when it was taken.
+    const auto length = it->second;
+    mappings.live.erase (it);
+    mappings.releaseLocked (buffer, length);
     return true;
 }
 
@@ -227,6 +352,11 @@ int prepareZeroedBuffers (std::size_t bytes, int count, bool hugePages) noexcept
     const auto length = mappedLength (bytes);
     auto& mappings = getMappings();
     int made = 0;
+
+    {
+        std::unique_lock guard (mappings.lock);
+        mappings.waitForReleasesLocked (guard);
+    }
 
     for (int i = 0; i < count; ++i)
     {
@@ -274,7 +404,7 @@ void dropPreparedBuffers() noexcept
     const std::scoped_lock guard (mappings.lock);
     for (auto& p : mappings.prepared)
         if (! p->taken)
-            munmap (p->buffer, p->length);
+            mappings.releaseLocked (p->buffer, p->length);
     mappings.prepared.clear();
 }
 

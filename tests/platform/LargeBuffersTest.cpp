@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace corvane::platform;
@@ -103,4 +106,56 @@ TEST (LargeBuffers, PreparedBuffersServeRequestsOfTheirLengthAndTheRestGoBack)
     EXPECT_EQ (prepareZeroedBuffers (0, 3, true), 0);
     EXPECT_EQ (prepareZeroedBuffers (5 * mib, 0, true), 0);
     EXPECT_EQ (prepareZeroedBuffers (SIZE_MAX, 1, true), 0);
+}
+
+// Long mappings go back on threads of their own; the next mapping waits for them, so the
+// memory in use never holds a buffer on its way back and a new one at once.
+TEST (LargeBuffers, LongBuffersAreGoneBeforeTheNextMappingIsMade)
+{
+    constexpr std::size_t mib = std::size_t (1) << 20;
+    // Resident bytes of the whole process: freed addresses may be mapped again at once.
+    const auto resident = []
+    {
+        std::ifstream statm ("/proc/self/statm");
+        std::size_t size = 0, pages = 0;
+        statm >> size >> pages;
+        return pages * (std::size_t) sysconf (_SC_PAGESIZE);
+    };
+
+    // Several at once from several threads, one of a length that is no whole number of
+    // steps, and a short one given back by its caller.
+    const std::size_t lengths[] = { 40 * mib, 17 * mib + 4096, 64 * mib, 2 * mib };
+    std::size_t total = 0;
+    std::vector<std::uint8_t*> buffers;
+    for (const auto bytes : lengths)
+    {
+        auto* b = static_cast<std::uint8_t*> (mapZeroedBuffer (bytes, false));
+        ASSERT_NE (b, nullptr);
+        for (std::size_t i = 0; i < bytes; i += 4096)
+            b[i] = 1;
+        buffers.push_back (b);
+        total += bytes;
+    }
+
+    const auto before = resident();
+    std::vector<std::thread> givers;
+    for (auto* b : buffers)
+        givers.emplace_back ([b]
+                             { EXPECT_TRUE (unmapBuffer (b)); });
+    for (auto& t : givers)
+        t.join();
+
+    auto* next = static_cast<std::uint8_t*> (mapZeroedBuffer (mib, false));
+    ASSERT_NE (next, nullptr);
+    const auto after = resident();
+    EXPECT_LE (after + total - 8 * mib, before) << "resident before " << before << ", after " << after;
+    for (auto* b : buffers)
+        EXPECT_FALSE (unmapBuffer (b));
+    EXPECT_TRUE (unmapBuffer (next));
+
+    // A prepared buffer nobody took goes the same way.
+    ASSERT_EQ (prepareZeroedBuffers (20 * mib, 1, false), 1);
+    dropPreparedBuffers();
+    ASSERT_EQ (prepareZeroedBuffers (mib, 1, false), 1);
+    dropPreparedBuffers();
 }
