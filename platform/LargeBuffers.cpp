@@ -265,6 +265,12 @@ namespace
 
         auto* buffer = reinterpret_cast<void*> (aligned);
 
+        // A child process (the toolkit starts one to read the desktop's theme, while a
+        // batch's picture decodes) starts another program at once and never reads these.
+        // Left to fork, every page of them would be write-protected and each next write to
+        // a page would fault (about a microsecond per 4 KiB page, on the decode's threads).
+        madvise (buffer, length, MADV_DONTFORK);
+
         // Only advice: without huge pages the buffer works the same.
         if (hugePages)
             madvise (buffer, length, MADV_HUGEPAGE);

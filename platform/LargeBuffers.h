@@ -15,11 +15,13 @@ namespace corvane::platform
 inline constexpr bool pictureHugePages = false;
 
 // Zeroed memory of at least bytes from a mapping of its own, aligned to 2 MiB; asked to
-// be backed by huge pages when hugePages is set. Null when the system refuses.
+// be backed by huge pages when hugePages is set. Null when the system refuses. A child
+// process made by fork does not have it (children here start other programs at once).
 void* mapZeroedBuffer (std::size_t bytes, bool hugePages) noexcept;
 
 // Gives back memory from mapZeroedBuffer and answers true; false (and nothing done) for
-// any other pointer.
+// any other pointer. Long buffers go back on threads of their own; the next mapping waits
+// until they have.
 bool unmapBuffer (void* buffer) noexcept;
 
 // Maps count buffers of bytes each ahead of their use and faults their pages in on

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -158,4 +161,46 @@ TEST (LargeBuffers, LongBuffersAreGoneBeforeTheNextMappingIsMade)
     dropPreparedBuffers();
     ASSERT_EQ (prepareZeroedBuffers (mib, 1, false), 1);
     dropPreparedBuffers();
+}
+
+// A child process the toolkit forks (to run another program) gets none of these buffers, so
+// the parent's next writes to them do not fault page by page.
+TEST (LargeBuffers, ForkedChildrenGetNoCopyOfTheBuffers)
+{
+    constexpr std::size_t bytes = std::size_t (8) << 20;
+    auto* buffer = static_cast<std::uint8_t*> (mapZeroedBuffer (bytes, false));
+    ASSERT_NE (buffer, nullptr);
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        buffer[i] = 1;
+
+    int toChild[2];
+    ASSERT_EQ (pipe (toChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        // Mapped in the child, the range would answer mincore.
+        unsigned char page = 0;
+        const bool mapped = mincore (buffer, 4096, &page) == 0;
+        char go = 0;
+        [[maybe_unused]] const auto got = read (toChild[0], &go, 1);
+        _exit (mapped ? 1 : 0);
+    }
+
+    // The child still runs: a shared page would be copied, or at least fault, on its write.
+    rusage before {}, after {};
+    getrusage (RUSAGE_THREAD, &before);
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        buffer[i] = 2;
+    getrusage (RUSAGE_THREAD, &after);
+
+    [[maybe_unused]] const auto sent = write (toChild[1], "x", 1);
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    close (toChild[0]);
+    close (toChild[1]);
+
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the child has the buffer";
+    EXPECT_LT (after.ru_minflt - before.ru_minflt, 16) << "writes after the fork faulted";
+    EXPECT_TRUE (unmapBuffer (buffer));
 }
