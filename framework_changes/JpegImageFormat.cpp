@@ -7,6 +7,7 @@
 
 #include <jerror.h> // after jpeglib.h, for the warning codes
 #include <jpegint.h> // the entropy coder's interface, which the banded encoder replaces
+#include <sys/mman.h>
 
 // Made public by the library for its own optimising coder; we build the same tables
 // from counts taken over all bands.
@@ -21,6 +22,7 @@ extern "C" void jpeg_gen_optimal_table (j_compress_ptr cinfo, JHUFF_TBL* htbl, l
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -650,10 +652,14 @@ namespace
             return ((uint32_t) table << 24) | ((uint32_t) symbol << 16) | (extra & 0xffffu);
         }
 
+        // A band's symbols, in a mapping of their own: growing remaps it and never copies,
+        // and it goes back to the system as soon as the band is coded. From the heap, the
+        // few MB of every band would stay with the process until it ends (and a batch ends
+        // right after its save, giving them back then on one thread).
         struct Symbols
         {
-            uint32_t* data = nullptr; // realloc'd: growing never copies a large block
-            size_t size = 0, capacity = 0;
+            uint32_t* data = nullptr;
+            size_t size = 0, capacity = 0, mappedBytes = 0;
             long counts[maxTables][257] {};
 
             Symbols() = default;
@@ -663,21 +669,36 @@ namespace
 
             void release() noexcept
             {
-                std::free (std::exchange (data, nullptr));
-                size = capacity = 0;
+                if (data != nullptr)
+                {
+                    // Discarding the pages first keeps the unmapping's hold on the address
+                    // space short while other bands' pages still fault in.
+                    madvise (data, mappedBytes, MADV_DONTNEED);
+                    munmap (data, mappedBytes);
+                }
+                data = nullptr;
+                size = capacity = mappedBytes = 0;
             }
 
             bool reserve (size_t wanted) noexcept
             {
                 if (wanted <= capacity)
                     return true;
-                auto* grown = static_cast<uint32_t*> (std::realloc (data, wanted * sizeof (uint32_t)));
-                if (grown == nullptr)
+                if (wanted > SIZE_MAX / sizeof (uint32_t) - pageBytes)
                     return false;
-                data = grown;
-                capacity = wanted;
+                const size_t bytes = (wanted * sizeof (uint32_t) + pageBytes - 1) / pageBytes * pageBytes;
+                void* grown = data == nullptr ? mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                              : mremap (data, mappedBytes, bytes, MREMAP_MAYMOVE);
+                if (grown == MAP_FAILED)
+                    return false;
+                data = static_cast<uint32_t*> (grown);
+                mappedBytes = bytes;
+                capacity = bytes / sizeof (uint32_t);
                 return true;
             }
+
+        private:
+            static constexpr size_t pageBytes = 4096;
         };
 
         // Stands in for the library's Huffman encoder in a band's compressor: it is given
