@@ -3,7 +3,9 @@
 #include "image/SamplingKernels.h"
 #include "image/SxImageRgbaBytes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -197,8 +199,8 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
     for (int i = 0, iEnd = n; i < iEnd; ++i)
         boxes[(size_t) i] = boxFor (u (x0 + i), u (x0 + i + 1), sw);
 
-    forRows (rows.first, rows.size(), n, parallel, [&] (int y)
-             {
+    const auto boxRow = [&] (int y)
+    {
         const auto rowBox = boxFor (v (y), v (y + 1), sh);
         auto* out = getLinePointer (y) + x0;
         const auto* boxOf = boxes.data();
@@ -234,6 +236,96 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
                        corvane::truncToByte ((float) sum[1] * scale),
                        corvane::truncToByte ((float) sum[2] * scale),
                        corvane::truncToByte ((float) sum[3] * scale) };
+        }
+    };
+
+    // Reading the picture being written keeps the order above, pixel by pixel.
+    if (! parallel)
+    {
+        forRows (rows.first, rows.size(), n, false, boxRow);
+        return;
+    }
+
+    // Otherwise a row's boxes are summed down the columns first, each source row once,
+    // then across: the same whole-number sums, a fraction of the reads. A column's sum
+    // fits 32 bits below 2^24 rows.
+    int usedFirst = sw, usedEnd = 0;
+    for (const auto& box : boxes)
+        if (box.inEnd > box.inFirst)
+        {
+            usedFirst = std::min (usedFirst, box.inFirst);
+            usedEnd = std::max (usedEnd, box.inEnd);
+        }
+    usedEnd = std::max (usedEnd, usedFirst);
+    const auto usedBytes = (size_t) (usedEnd - usedFirst) * 4;
+
+    corvane::loops::forRowBands (rows.first, rows.size(), n, parallel, [&] (int firstRow, int endRow)
+                                 {
+        std::vector<std::uint32_t> down;
+
+        try
+        {
+            down.resize (usedBytes);
+        }
+        catch (const std::bad_alloc&)
+        {
+            for (int y = firstRow; y < endRow; ++y)
+                boxRow (y);
+            return;
+        }
+
+        for (int y = firstRow; y < endRow; ++y)
+        {
+            const auto rowBox = boxFor (v (y), v (y + 1), sh);
+
+            if (rowBox.count >= (1 << 24))
+            {
+                boxRow (y);
+                continue;
+            }
+
+            auto* sums = down.data();
+            std::fill (sums, sums + usedBytes, 0u);
+
+            for (int k = rowBox.inFirst; k < rowBox.inEnd; ++k)
+            {
+                const auto* in = reinterpret_cast<const std::uint8_t*> (src->getLinePointer (k) + usedFirst);
+
+                for (size_t e = 0; e < usedBytes; ++e)
+                    sums[e] += in[e];
+            }
+
+            auto* out = getLinePointer (y) + x0;
+            const auto* boxOf = boxes.data();
+
+            for (int i = 0, iEnd = n; i < iEnd; ++i)
+            {
+                const auto colBox = boxOf[i];
+                const auto count = colBox.count * rowBox.count;
+
+                if (count == 0)
+                {
+                    out[i] = {};
+                    continue;
+                }
+
+                // Bytes in memory order: alpha, red, green, blue.
+                std::uint64_t sum[4] = { 0, 0, 0, 0 };
+                for (int l = colBox.inFirst; l < colBox.inEnd; ++l)
+                {
+                    const auto* column = sums + (size_t) (l - usedFirst) * 4;
+                    sum[0] += column[0];
+                    sum[1] += column[1];
+                    sum[2] += column[2];
+                    sum[3] += column[3];
+                }
+
+                const float scale = 1.0f / (float) count;
+                out[i] = { corvane::truncToByte ((float) sum[0] * scale),
+                           corvane::truncToByte ((float) sum[1] * scale),
+                           corvane::truncToByte ((float) sum[2] * scale),
+                           corvane::truncToByte ((float) sum[3] * scale) };
+            }
         } });
 }
 
