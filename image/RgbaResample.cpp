@@ -199,9 +199,10 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
     for (int i = 0, iEnd = n; i < iEnd; ++i)
         boxes[(size_t) i] = boxFor (u (x0 + i), u (x0 + i + 1), sw);
 
-    const auto boxRow = [&] (int y)
+    // Row y's boxes, the four sums of each (alpha, red, green, blue, as in memory) from
+    // sumBox (column box, sums).
+    const auto writeBoxRow = [&] (int y, const Box& rowBox, const auto& sumBox)
     {
-        const auto rowBox = boxFor (v (y), v (y + 1), sh);
         auto* out = getLinePointer (y) + x0;
         const auto* boxOf = boxes.data();
 
@@ -216,8 +217,22 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
                 continue;
             }
 
-            std::int64_t sum[4] = { 0, 0, 0, 0 };
+            std::uint64_t sum[4] = { 0, 0, 0, 0 };
+            sumBox (colBox, sum);
 
+            const float scale = 1.0f / (float) count;
+            out[i] = { corvane::truncToByte ((float) sum[0] * scale),
+                       corvane::truncToByte ((float) sum[1] * scale),
+                       corvane::truncToByte ((float) sum[2] * scale),
+                       corvane::truncToByte ((float) sum[3] * scale) };
+        }
+    };
+
+    const auto boxRow = [&] (int y)
+    {
+        const auto rowBox = boxFor (v (y), v (y + 1), sh);
+        writeBoxRow (y, rowBox, [&] (const Box& colBox, std::uint64_t* sum)
+                     {
             for (int k = rowBox.inFirst; k < rowBox.inEnd; ++k)
             {
                 const auto* in = src->getLinePointer (k);
@@ -229,14 +244,7 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
                     sum[2] += in[l].g;
                     sum[3] += in[l].b;
                 }
-            }
-
-            const float scale = 1.0f / (float) count;
-            out[i] = { corvane::truncToByte ((float) sum[0] * scale),
-                       corvane::truncToByte ((float) sum[1] * scale),
-                       corvane::truncToByte ((float) sum[2] * scale),
-                       corvane::truncToByte ((float) sum[3] * scale) };
-        }
+            } });
     };
 
     // Reading the picture being written keeps the order above, pixel by pixel.
@@ -295,22 +303,8 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
                     sums[e] += in[e];
             }
 
-            auto* out = getLinePointer (y) + x0;
-            const auto* boxOf = boxes.data();
-
-            for (int i = 0, iEnd = n; i < iEnd; ++i)
-            {
-                const auto colBox = boxOf[i];
-                const auto count = colBox.count * rowBox.count;
-
-                if (count == 0)
-                {
-                    out[i] = {};
-                    continue;
-                }
-
-                // Bytes in memory order: alpha, red, green, blue.
-                std::uint64_t sum[4] = { 0, 0, 0, 0 };
+            writeBoxRow (y, rowBox, [&] (const Box& colBox, std::uint64_t* sum)
+                         {
                 for (int l = colBox.inFirst; l < colBox.inEnd; ++l)
                 {
                     const auto* column = sums + (size_t) (l - usedFirst) * 4;
@@ -318,14 +312,7 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
                     sum[1] += column[1];
                     sum[2] += column[2];
                     sum[3] += column[3];
-                }
-
-                const float scale = 1.0f / (float) count;
-                out[i] = { corvane::truncToByte ((float) sum[0] * scale),
-                           corvane::truncToByte ((float) sum[1] * scale),
-                           corvane::truncToByte ((float) sum[2] * scale),
-                           corvane::truncToByte ((float) sum[3] * scale) };
-            }
+                } });
         } });
 }
 
