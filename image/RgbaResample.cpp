@@ -254,9 +254,9 @@ void SxImageRgbaBytes::drawScaled (const SxImageRgbaBytes* src, SxPixelRect s, S
         return;
     }
 
-    // Otherwise a row's boxes are summed down the columns first, each source row once,
-    // then across: the same whole-number sums, a fraction of the reads. A column's sum
-    // fits 32 bits below 2^24 rows.
+    // Otherwise a row's boxes are summed down the columns first, each source row streamed
+    // once, then across: the same whole-number sums, read in order instead of box by box.
+    // A column's sum fits 32 bits below 2^24 rows.
     int usedFirst = sw, usedEnd = 0;
     for (const auto& box : boxes)
         if (box.inEnd > box.inFirst)

@@ -182,6 +182,10 @@ namespace
                 const auto open = [this]
                 { return std::find_if (releasing.begin(), releasing.end(), [] (const Release& r)
                                        { return r.nextStep < r.steps(); }); };
+                // The vector may move while the lock is let go; the buffer names its entry.
+                const auto entryOf = [this] (const void* b)
+                { return std::find_if (releasing.begin(), releasing.end(), [b] (const Release& r)
+                                       { return r.buffer == b; }); };
 
                 releaseWork.wait (guard, [this, &open]
                                   { return stopReleasing || open() != releasing.end(); });
@@ -196,9 +200,7 @@ namespace
                 madvise (static_cast<std::uint8_t*> (buffer) + at, stepBytes, MADV_DONTNEED);
                 guard.lock();
 
-                // The vector may have moved meanwhile; the buffer names its entry.
-                const auto done = std::find_if (releasing.begin(), releasing.end(), [buffer] (const Release& r)
-                                                { return r.buffer == buffer; });
+                const auto done = entryOf (buffer);
                 if (++done->stepsDone < done->steps())
                     continue;
 
@@ -207,8 +209,7 @@ namespace
                 munmap (buffer, length);
                 guard.lock();
 
-                releasing.erase (std::find_if (releasing.begin(), releasing.end(), [buffer] (const Release& r)
-                                               { return r.buffer == buffer; }));
+                releasing.erase (entryOf (buffer));
                 if (releasing.empty())
                     releasesDone.notify_all();
             }
