@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -832,6 +833,9 @@ namespace
         // Per luminance value, `padded` entries each.
         std::int32_t* filter = nullptr;
         std::int32_t* multiplier = nullptr;
+        // The multipliers in the upper halves, when all of them fit in 16 bits: then the
+        // product of a sum's upper half and the multiplier is one word multiply-add.
+        std::int32_t* highMultiplier = nullptr;
         std::int32_t start[256] = {}; // the accumulator's start value
         alignas (32) std::int32_t boxShift[maxLanes] = {};
         alignas (32) std::int32_t shift[maxLanes] = {};
@@ -1008,24 +1012,28 @@ namespace
             slideRowsLanes<NV, false> (tile, in, nullptr);
     }
 
-    template <int NV>
+    // With word products the upper half of each sum meets the multiplier in the upper half
+    // of its table entry, and the lower half meets zero: the same exact product, since
+    // both factors are 16-bit numbers.
+    template <int NV, bool wordProducts>
     __attribute__ ((target ("avx2"))) inline __m256i laneTerms (const LaneTile& tile, const __m256i (&rounding)[NV], const __m256i (&shift)[NV], int i, const std::uint8_t* l) noexcept
     {
         constexpr int stride = NV * 8;
         const auto* sum = tile.sums + (std::size_t) i * stride;
-        const auto* m = tile.lanes->multiplier + (std::size_t) l[i] * stride;
+        const auto* m = (wordProducts ? tile.lanes->highMultiplier : tile.lanes->multiplier) + (std::size_t) l[i] * stride;
         __m256i a = _mm256_setzero_si256();
 
         for (int j = 0; j < NV; ++j)
         {
-            const __m256i product = _mm256_mullo_epi32 (_mm256_srai_epi32 (load8 (sum, 8 * j), 16), load8 (m, 8 * j));
+            const __m256i product = wordProducts ? _mm256_madd_epi16 (load8 (sum, 8 * j), load8 (m, 8 * j))
+                                                 : _mm256_mullo_epi32 (_mm256_srai_epi32 (load8 (sum, 8 * j), 16), load8 (m, 8 * j));
             a = _mm256_add_epi32 (a, _mm256_srav_epi32 (_mm256_add_epi32 (product, rounding[j]), shift[j]));
         }
 
         return a;
     }
 
-    template <int NV>
+    template <int NV, bool wordProducts>
     __attribute__ ((target ("avx2"))) void accumulateRowAvx2 (const LaneTile& tile, const std::uint8_t* l) noexcept
     {
         const auto& lanes = *tile.lanes;
@@ -1046,7 +1054,7 @@ namespace
             __m256i t[8];
 
             for (int k = 0; k < 8; ++k)
-                t[k] = laneTerms<NV> (tile, rounding, shift, i + k, l);
+                t[k] = laneTerms<NV, wordProducts> (tile, rounding, shift, i + k, l);
 
             const __m256i t01 = _mm256_hadd_epi32 (t[0], t[1]), t23 = _mm256_hadd_epi32 (t[2], t[3]);
             const __m256i t45 = _mm256_hadd_epi32 (t[4], t[5]), t67 = _mm256_hadd_epi32 (t[6], t[7]);
@@ -1058,7 +1066,7 @@ namespace
 
         for (; i < n; ++i)
         {
-            const __m256i a = laneTerms<NV> (tile, rounding, shift, i, l);
+            const __m256i a = laneTerms<NV, wordProducts> (tile, rounding, shift, i, l);
             __m128i q = _mm_add_epi32 (_mm256_castsi256_si128 (a), _mm256_extracti128_si256 (a, 1));
             q = _mm_add_epi32 (q, _mm_shuffle_epi32 (q, 0x4e));
             q = _mm_add_epi32 (q, _mm_shuffle_epi32 (q, 0xb1));
@@ -1154,6 +1162,49 @@ namespace
         }
     };
 
+#if defined(__GNUC__) && defined(__x86_64__)
+    // The first look of writeColourEight, eight pixels at once: each one's new luminance
+    // into h, greys and the colours the table knows written (the targets' alpha stays).
+    // Answers a bit per colour pixel the table did not know; those are left as they were.
+    __attribute__ ((target ("avx2"))) int writeKnownEight (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, const RestorationCache& cache, int* h) noexcept
+    {
+        using Entry = RestorationCache::Entry;
+        static_assert (sizeof (Entry) == 12 && offsetof (Entry, h) == 4 && offsetof (Entry, colour) == 8);
+
+        const __m256i p = load8 (src, 0);
+        const __m256i t = _mm256_add_epi32 (load8 (a, 0), _mm256_set1_epi32 (16320));
+        // (a + 16320) / 128, rounded toward zero as the division is.
+        const __m256i hv = _mm256_srai_epi32 (_mm256_add_epi32 (t, _mm256_and_si256 (_mm256_srai_epi32 (t, 31), _mm256_set1_epi32 (127))), 7);
+        _mm256_storeu_si256 ((__m256i*) h, hv);
+
+        const __m256i grey = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (p, 8), _mm256_set1_epi32 (0xffff)), _mm256_srli_epi32 (p, 16));
+        __m256i known = _mm256_setzero_si256(), colour = _mm256_setzero_si256();
+
+        if (_mm256_movemask_ps (_mm256_castsi256_ps (grey)) != 0xff)
+        {
+            // keyOf: bytes a r g b become r << 16 | g << 8 | b.
+            const __m256i key = _mm256_shuffle_epi8 (p, _mm256_setr_epi8 (3, 2, 1, -1, 7, 6, 5, -1, 11, 10, 9, -1, 15, 14, 13, -1, 3, 2, 1, -1, 7, 6, 5, -1, 11, 10, 9, -1, 15, 14, 13, -1));
+            const __m256i slot = _mm256_srli_epi32 (_mm256_xor_si256 (_mm256_mullo_epi32 (key, _mm256_set1_epi32 ((int) 0x9e3779b1u)), _mm256_mullo_epi32 (hv, _mm256_set1_epi32 ((int) 0x85ebca6bu))), 20);
+            const __m256i word = _mm256_add_epi32 (slot, _mm256_add_epi32 (slot, slot));
+            const auto* words = reinterpret_cast<const int*> (cache.entries);
+
+            known = _mm256_andnot_si256 (grey,
+                                         _mm256_and_si256 (_mm256_cmpeq_epi32 (_mm256_i32gather_epi32 (words, word, 4), key),
+                                                           _mm256_cmpeq_epi32 (_mm256_i32gather_epi32 (words + 1, word, 4), hv)));
+            // A colour's bytes r g b sit in the low three bytes of its word.
+            colour = _mm256_slli_epi32 (_mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), words + 2, word, known, 4), 8);
+        }
+        const __m256i v = _mm256_min_epi32 (_mm256_max_epi32 (hv, _mm256_setzero_si256()), _mm256_set1_epi32 (255));
+        const __m256i channels = _mm256_blendv_epi8 (colour, _mm256_mullo_epi32 (v, _mm256_set1_epi32 (0x01010100)), grey);
+
+        const __m256i done = _mm256_or_si256 (grey, known);
+        const __m256i old = load8 (dst, 0);
+        const __m256i written = _mm256_or_si256 (_mm256_and_si256 (old, _mm256_set1_epi32 (0xff)), channels);
+        _mm256_storeu_si256 ((__m256i*) dst, _mm256_blendv_epi8 (old, written, done));
+        return ~_mm256_movemask_ps (_mm256_castsi256_ps (done)) & 0xff;
+    }
+#endif
+
     bool hasAvx2() noexcept
     {
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -1169,16 +1220,17 @@ namespace
 #if defined(__GNUC__) && defined(__x86_64__)
         if (hasAvx2() && lanes.count > 0)
         {
+            const bool words = lanes.highMultiplier != nullptr;
             switch (lanes.padded / 8)
             {
                 case 1:
-                    return { slideRowsAvx2<1>, accumulateRowAvx2<1> };
+                    return { slideRowsAvx2<1>, words ? accumulateRowAvx2<1, true> : accumulateRowAvx2<1, false> };
                 case 2:
-                    return { slideRowsAvx2<2>, accumulateRowAvx2<2> };
+                    return { slideRowsAvx2<2>, words ? accumulateRowAvx2<2, true> : accumulateRowAvx2<2, false> };
                 case 3:
-                    return { slideRowsAvx2<3>, accumulateRowAvx2<3> };
+                    return { slideRowsAvx2<3>, words ? accumulateRowAvx2<3, true> : accumulateRowAvx2<3, false> };
                 case 4:
-                    return { slideRowsAvx2<4>, accumulateRowAvx2<4> };
+                    return { slideRowsAvx2<4>, words ? accumulateRowAvx2<4, true> : accumulateRowAvx2<4, false> };
                 default:
                     break;
             }
@@ -1342,7 +1394,7 @@ struct LocalContrastRun
             return false;
 
         constexpr int maxLanes = Lanes::maxLanes;
-        ensurePlane (planes.laneTables, planes.laneTablesHeld, (std::size_t) 2 * 256 * maxLanes);
+        ensurePlane (planes.laneTables, planes.laneTablesHeld, (std::size_t) 3 * 256 * maxLanes);
         auto lanes = std::make_unique<Lanes>();
         auto* filter = planes.laneTables.get();
         auto* multiplier = filter + 256 * maxLanes;
@@ -1395,6 +1447,17 @@ struct LocalContrastRun
         lanes->padded = padded;
         lanes->filter = filter;
         lanes->multiplier = multiplier;
+
+        auto* highMultiplier = multiplier + 256 * maxLanes;
+        bool words = true;
+
+        for (int i = 0; i < 256 * padded; ++i)
+        {
+            words = words && multiplier[i] >= INT16_MIN && multiplier[i] <= INT16_MAX;
+            highMultiplier[i] = (std::int32_t) ((std::uint32_t) multiplier[i] << 16);
+        }
+
+        lanes->highMultiplier = words ? highMultiplier : nullptr;
 
         // The per-term planes are not used here; a large picture should not keep them.
         planes.accumulator.reset();
@@ -1979,13 +2042,14 @@ struct LocalContrastRun
     void writeOutputPixels (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, int count, RestorationCache* cache = nullptr) const noexcept
     {
 #if defined(__GNUC__) && defined(__x86_64__)
-        // Grey sources (the usual input) eight at a time.
+        // Eight at a time: grey sources (the usual input) alone, or with the table all
+        // sources in writeColourEight.
         if (options.inputKind == 0 && hasAvx2())
         {
             int x = 0;
 
             for (; x + 8 <= count; x += 8)
-                if (! writeGreyEight (a + x, src + x, dst + x))
+                if (cache != nullptr || ! writeGreyEight (a + x, src + x, dst + x))
                     writeColourEight (a + x, src + x, dst + x, cache);
 
             writeOutputPixelsPlain (a + x, src + x, dst + x, count - x, cache);
@@ -1995,14 +2059,24 @@ struct LocalContrastRun
         writeOutputPixelsPlain (a, src, dst, count, cache);
     }
 
-    // Eight pixels of which one at least has a colour: what writeOutputPixelsPlain writes.
+    // Eight pixels of which one at least has a colour (reached with AVX2 only): what
+    // writeOutputPixelsPlain writes.
     // Colours the table knows come from it; the others that need no pull toward white are
     // made four at a time (and kept in the table), the rest one by one.
     void writeColourEight (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst, RestorationCache* cache) const noexcept
     {
-        const int mode = options.colourMode;
         int h[8];
-        RestoredColour known[8], made[8];
+
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (cache != nullptr)
+        {
+            if (const int unknown = writeKnownEight (a, src, dst, *cache, h); unknown != 0)
+                writeUnknownColours (src, dst, h, unknown, cache);
+            return;
+        }
+#endif
+
+        RestoredColour known[8];
         int unknown = 0;
 
         for (int i = 0; i < 8; ++i)
@@ -2028,14 +2102,14 @@ struct LocalContrastRun
             unknown |= 1 << i;
         }
 
-        int taken = 0;
-        if ((unknown & 0x0f) != 0)
-            taken |= restoreColoursFour (src, h, mode, made);
-        if ((unknown & 0xf0) != 0)
-            taken |= restoreColoursFour (src + 4, h + 4, mode, made + 4) << 4;
+        // The pixels to make read their sources before any of the eight is written over.
+        writeUnknownColours (src, dst, h, unknown, cache);
 
         for (int i = 0; i < 8; ++i)
         {
+            if ((unknown >> i & 1) != 0)
+                continue;
+
             const auto p = src[i];
 
             if (p.r == p.g && p.g == p.b)
@@ -2045,11 +2119,34 @@ struct LocalContrastRun
                 continue;
             }
 
+            dst[i].r = known[i].r;
+            dst[i].g = known[i].g;
+            dst[i].b = known[i].b;
+        }
+    }
+
+    // The colour pixels of eight that the table did not know (a bit each in unknown), made
+    // and written; their sources are still unwritten. Four at a time reads all four
+    // sources, but answers only from each pixel's own.
+    void writeUnknownColours (const SxRgbaPixel* src, SxRgbaPixel* dst, const int* h, int unknown, RestorationCache* cache) const noexcept
+    {
+        const int mode = options.colourMode;
+        RestoredColour made[8];
+        int taken = 0;
+        if ((unknown & 0x0f) != 0)
+            taken |= restoreColoursFour (src, h, mode, made);
+        if ((unknown & 0xf0) != 0)
+            taken |= restoreColoursFour (src + 4, h + 4, mode, made + 4) << 4;
+
+        for (int i = 0; i < 8; ++i)
+        {
+            if ((unknown >> i & 1) == 0)
+                continue;
+
+            const auto p = src[i];
             RestoredColour c;
 
-            if ((unknown >> i & 1) == 0)
-                c = known[i];
-            else if ((taken >> i & 1) == 0)
+            if ((taken >> i & 1) == 0)
                 c = cache != nullptr ? cache->restore (p, h[i], mode) : restoreColourLuminance (p.r, p.g, p.b, h[i], mode);
             else
             {
