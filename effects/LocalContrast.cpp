@@ -1475,15 +1475,16 @@ struct LocalContrastRun
 
         extractLuminance (source, L, nullptr);
 
-        // Tiles: a strip of columns per thread where the picture is at least four boxes wide
-        // per strip (each strip row makes its row boxes over 2 hw columns more), then bands of
-        // rows up to three tiles per thread. Each thread keeps one tile's column sums and takes
-        // the next tile when it is done, so a thread the system holds up delays one small tile.
-        // Each band makes its first box afresh, so a band stays at least four boxes tall.
+        // Tiles: strips of columns at least a box wide (each strip row makes its row boxes over
+        // 2 hw columns more, cheap beside the strip's own columns), then bands of rows for about
+        // four tiles per thread, each at least two boxes tall (a band makes its first box
+        // afresh). Each thread keeps one tile's column sums and takes the next tile when it is
+        // done: a thread the system holds up delays one small tile, and the last tiles leave
+        // the threads about evenly (fewer, larger tiles left some idle for most of a tile).
         const int threads = std::max (1, getRowBandThreadCount());
         const bool small = (std::int64_t) width * height < parallelRowsMinPixels;
-        const int strips = small ? 1 : std::clamp (width / std::max (64, 4 * lanes->hw + 2), 1, threads);
-        const int bands = small ? 1 : std::clamp ((3 * threads + strips - 1) / strips, 1, std::max (1, height / (4 * (2 * lanes->hh + 1))));
+        const int strips = small ? 1 : std::clamp (width / std::max (64, 2 * lanes->hw + 1), 1, 2 * threads);
+        const int bands = small ? 1 : std::clamp ((4 * threads + strips - 1) / strips, 1, std::max (1, height / (2 * (2 * lanes->hh + 1))));
         const int tiles = strips * bands, workers = std::min (tiles, threads);
         const auto tileColumns = (std::size_t) ((width + strips - 1) / strips);
         constexpr auto cacheWords = (sizeof (RestorationCache) + 3) / 4;
