@@ -529,6 +529,12 @@ void BlackWhite::spendInput (const LayerRenderRequest& request, const SxImageRgb
     spentInput = spendable && isOpaque (*in) ? in : nullptr;
 }
 
+void BlackWhite::lendSpentInput (bool lend) noexcept
+{
+    auto* bytes = lend && spentInput != nullptr ? reinterpret_cast<std::uint8_t*> (spentInput->getData()) : nullptr;
+    localContrastWorkspace.lendLuminanceBytes (bytes, bytes != nullptr ? spentInput->getNumPixels() * 4 : 0);
+}
+
 void BlackWhite::finishAlpha (SxImageRgbaBytes& out, const SxImageRgbaBytes& in)
 {
     if (spentInput == nullptr)

@@ -167,6 +167,9 @@ protected:
     // next render. With rowsToo, the blurs' working rows go the same way.
     void releaseLargePlanes (const SxImageRgbaBytes& picture, bool rowsToo = false);
     corvane::LocalContrastWorkspace& getLocalContrastWorkspace() noexcept { return localContrastWorkspace; }
+    // With the input spent, the local contrast keeps its luminance in the input's pixels
+    // until lendSpentInput (false), instead of a plane of its own.
+    void lendSpentInput (bool lend) noexcept;
     corvane::BlurWorkspace* getBlurWorkspace() noexcept { return &blurWorkspace; }
 
     // Every parameter to the default of the table (the grain name included).

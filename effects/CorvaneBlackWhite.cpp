@@ -38,11 +38,14 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     const auto& p = snapshot.parameters;
     const float k = p.contrastOutsideStrength;
 
-    // The grey conversion reads the input itself: no copy first.
+    // The grey conversion reads the input itself: no copy first. Nothing reads the input
+    // after it, so the local contrast keeps its luminance there where it may.
     corvane::channelMixToGrey (out, in, p.redColorOutsideStrength, p.greenColorOutsideStrength, p.blueColorOutsideStrength, corvane::blackWhiteRender::greyAmount (p.saturationOutsideStrength));
-    corvane::localContrastSeries (out, out, 0.4375f, 0.5f * k + 0.4f, 1.0f, 0.15f, 0.0f, getLocalContrastWorkspace());
-    releaseLargePlanes (*out);
     spendInput (request, *out);
+    lendSpentInput (true);
+    corvane::localContrastSeries (out, out, 0.4375f, 0.5f * k + 0.4f, 1.0f, 0.15f, 0.0f, getLocalContrastWorkspace());
+    lendSpentInput (false);
+    releaseLargePlanes (*out);
     const float sharpening = k * 0.35f;
     auto* toned = prepareUnsharpSource (request, out, sharpening);
     const float toning = corvane::blackWhiteRender::toningStrength (p.toneColorStrength);

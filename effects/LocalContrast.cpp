@@ -605,6 +605,8 @@ struct LocalContrastWorkspace::Planes
     std::unique_ptr<std::uint32_t[]> tileScratch;
     std::size_t laneTablesHeld = 0, tileScratchHeld = 0;
     std::size_t lowByteHeld = 0, referenceHighHeld = 0, referenceLowHeld = 0;
+    std::uint8_t* lent = nullptr;
+    std::size_t lentSize = 0;
 };
 
 LocalContrastWorkspace::LocalContrastWorkspace() : planes (std::make_unique<Planes>()) {}
@@ -613,6 +615,12 @@ LocalContrastWorkspace::~LocalContrastWorkspace() = default;
 void LocalContrastWorkspace::release() noexcept
 {
     planes = std::make_unique<Planes>();
+}
+
+void LocalContrastWorkspace::lendLuminanceBytes (std::uint8_t* bytes, std::size_t size) noexcept
+{
+    planes->lent = bytes;
+    planes->lentSize = bytes != nullptr ? size : 0;
 }
 
 std::size_t LocalContrastWorkspace::getAllocatedBytes() const noexcept
@@ -1301,8 +1309,20 @@ struct LocalContrastRun
     void run()
     {
         const auto count = (std::size_t) width * (std::size_t) height;
-        ensurePlane (planes.luminance, planes.luminanceHeld, count);
-        L = planes.luminance.get();
+
+        if (planes.lent != nullptr && planes.lentSize >= count)
+        {
+            // A plane of its own would only be in the way.
+            planes.luminance.reset();
+            planes.luminanceHeld = 0;
+            L = planes.lent;
+        }
+        else
+        {
+            ensurePlane (planes.luminance, planes.luminanceHeld, count);
+            L = planes.luminance.get();
+        }
+
         fieldHigh = L;
 
         if (twoBytes())

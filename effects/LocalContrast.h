@@ -171,9 +171,14 @@ public:
     LocalContrastWorkspace();
     ~LocalContrastWorkspace();
 
-    // Frees every plane.
+    // Frees every plane, and forgets lent bytes.
     void release() noexcept;
     std::size_t getAllocatedBytes() const noexcept;
+
+    // Memory of the caller's (neither the target nor the source of a run) that runs keep
+    // their luminance plane in while it is large enough, instead of a plane of their own;
+    // nullptr takes it back. Its bytes are written over.
+    void lendLuminanceBytes (std::uint8_t* bytes, std::size_t size) noexcept;
 
 private:
     friend struct LocalContrastRun;

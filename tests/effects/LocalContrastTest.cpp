@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -857,4 +859,46 @@ TEST (LocalContrast, WorkspaceHoldsTheLuminanceAndLittleMore)
     EXPECT_GT (workspace.getAllocatedBytes(), (std::size_t) width * height * 4);
     localContrastSeries (picture.get(), picture.get(), 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f, workspace);
     EXPECT_LT (workspace.getAllocatedBytes(), (std::size_t) width * height * 3 / 2);
+}
+
+TEST (LocalContrast, LentBytesHoldTheLuminanceWhileTheyAreLargeEnough)
+{
+    const int width = 701, height = 333;
+    const auto pixels = (std::size_t) width * height;
+    const auto original = fixturePicture (width, height, 5, 2);
+    SxImageRgbaBytes expected (width, height);
+    expected.copyFrom (original.get());
+    LocalContrastWorkspace own;
+    localContrastSeries (&expected, &expected, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f, own);
+    const auto ownBytes = own.getAllocatedBytes();
+
+    const struct
+    {
+        std::size_t size;
+        bool used;
+    } cases[] = { { pixels, true }, { pixels + 64, true }, { pixels - 1, false } };
+
+    for (const auto& c : cases)
+    {
+        SxImageRgbaBytes picture (width, height);
+        picture.copyFrom (original.get());
+        std::vector<std::uint8_t> lent (c.size, 0x5a);
+        LocalContrastWorkspace workspace;
+        workspace.lendLuminanceBytes (lent.data(), lent.size());
+        localContrastSeries (&picture, &picture, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f, workspace);
+
+        EXPECT_EQ (fixtureHash (picture), fixtureHash (expected)) << c.size;
+        const bool written = std::any_of (lent.begin(), lent.end(), [] (std::uint8_t b)
+                                          { return b != 0x5a; });
+        EXPECT_EQ (written, c.used) << c.size;
+        EXPECT_EQ (workspace.getAllocatedBytes() + (c.used ? pixels : 0), ownBytes) << c.size;
+
+        // Taken back, the next run makes its own plane again.
+        workspace.lendLuminanceBytes (nullptr, 0);
+        std::fill (lent.begin(), lent.end(), (std::uint8_t) 0x5a);
+        localContrastSeries (&picture, &picture, 0.4375f, 0.7f, 1.0f, 0.15f, 0.0f, workspace);
+        EXPECT_TRUE (std::all_of (lent.begin(), lent.end(), [] (std::uint8_t b)
+                                  { return b == 0x5a; }));
+        EXPECT_EQ (workspace.getAllocatedBytes(), ownBytes);
+    }
 }
