@@ -4,7 +4,9 @@
 //    keeping its buffers between renders as it does between slider moves;
 //  - Preview/<effect>/draws: 200 draws of random settings, one render each through one
 //    layer (the grain textures decoded before), with the median, the 99th percentile and
-//    the slowest render; the slowest draws and their settings go to standard error;
+//    the slowest render; the slowest draws and their settings go to standard error. The
+//    first draws that take a road for the first time make its buffers; the same 200 draws
+//    again (*_again_ms) show the renders once every road has them;
 //  - Full/<effect>: 24 MP at the first factory preset through a fresh layer, as a batch
 //    renders (buffers allocated and first touched, the grain loaded, inside the timing);
 //  - Renders/<effect>/presets, /random: the same renders, a fixed count of them, for
@@ -213,11 +215,10 @@ void previewDraws (benchmark::State& state, const Effect& effect)
         int seed;
         BlackWhiteParameters parameters;
     };
-    std::vector<Draw> draws;
-
-    for (auto _ : state)
+    std::vector<Draw> draws, again;
+    const auto drawAll = [&] (std::vector<Draw>& into)
     {
-        draws.clear();
+        into.clear();
 
         for (int seed = 1000; seed < 1200; ++seed)
         {
@@ -226,15 +227,27 @@ void previewDraws (benchmark::State& state, const Effect& effect)
             layer->resetToolState();
             const auto start = std::chrono::steady_clock::now();
             renderOnce (*layer, request);
-            draws.push_back ({ std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count(), seed, layer->getParameters() });
+            into.push_back ({ std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count(), seed, layer->getParameters() });
         }
+
+        std::sort (into.begin(), into.end(), [] (const Draw& a, const Draw& b)
+                   { return a.ms < b.ms; });
+    };
+
+    for (auto _ : state)
+    {
+        drawAll (draws);
+        state.PauseTiming();
+        drawAll (again);
+        state.ResumeTiming();
     }
 
-    std::sort (draws.begin(), draws.end(), [] (const Draw& a, const Draw& b)
-               { return a.ms < b.ms; });
     state.counters["median_ms"] = draws[draws.size() / 2].ms;
     state.counters["p99_ms"] = draws[draws.size() * 99 / 100 - 1].ms;
     state.counters["max_ms"] = draws.back().ms;
+    state.counters["median_again_ms"] = again[again.size() / 2].ms;
+    state.counters["p99_again_ms"] = again[again.size() * 99 / 100 - 1].ms;
+    state.counters["max_again_ms"] = again.back().ms;
 
     for (size_t i = draws.size() - 3; i < draws.size(); ++i)
     {

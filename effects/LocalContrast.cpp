@@ -1521,6 +1521,9 @@ struct LocalContrastRun
                             for (int w = begin; w < end; ++w)
                             {
                                 auto* sums = planes.tileScratch.get() + tileScratch * (std::size_t) w;
+                                // The colours a thread made stay good for all its tiles.
+                                auto* restoration = new (sums + tileScratch - cacheWords) RestorationCache;
+                                restoration->clear();
 
                                 for (int t; (t = nextTile.fetch_add (1)) < tiles;)
                                 {
@@ -1532,8 +1535,7 @@ struct LocalContrastRun
                                     tile.x1 = (int) ((std::int64_t) width * (strip + 1) / strips);
                                     tile.sums = sums;
                                     tile.values = reinterpret_cast<std::int32_t*> (tile.sums + (std::size_t) (tile.x1 - tile.x0) * (std::size_t) padded);
-                                    tile.restoration = new (tile.sums + tileScratch - cacheWords) RestorationCache;
-                                    tile.restoration->clear();
+                                    tile.restoration = restoration;
                                     runLaneTile (tile, kernels, (int) ((std::int64_t) height * band / bands), (int) ((std::int64_t) height * (band + 1) / bands));
                                 }
                             } },
