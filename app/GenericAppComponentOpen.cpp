@@ -258,12 +258,9 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
     if (auto* panel = getPresetPanel())
         panel->clearRenderedPreviews();
 
-    // A batch renders and saves the full picture and shows nothing: only the working
-    // picture's size counts there, and a bilinear one reads a small part of the full one
-    // (box averages read all of it).
     const auto bounds = getWorkingPictureBounds();
     const SxPixelRect box { bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom() };
-    corvane::Retained<SxImageRgbaBytes> working (corvane::createWorkingPicture (*fullPicture, box, usesBoxAverageForWorkingPicture() && ! batchRequested ? 3 : 1));
+    corvane::Retained<SxImageRgbaBytes> working (corvane::createWorkingPicture (*fullPicture, box, usesBoxAverageForWorkingPicture() ? 3 : 1));
 
     if (working == nullptr)
     {
