@@ -37,20 +37,22 @@ namespace
 
         struct Part
         {
-            std::mutex stepLock; // held while a step writes; stop is set under it
-            bool stop = false;
+            std::mutex stepLock; // held while a step writes
+            std::atomic<bool> stop { false };
         };
         std::array<Part, faultingParts> parts;
 
         // Stops the faulting-in once the steps under way (if any) are done: nothing writes
-        // to the buffer after this returns.
+        // to the buffer after this returns. The flag goes first: a faulting thread takes
+        // the step lock again at once after each step, and a waiter on the lock alone
+        // would often wait for the whole part.
         void stopFaulting() noexcept
         {
             for (auto& part : parts)
-            {
-                const std::scoped_lock step (part.stepLock);
                 part.stop = true;
-            }
+
+            for (auto& part : parts)
+                const std::scoped_lock step (part.stepLock);
         }
 
         // Writes a zero into every small page of part index's share: the pages come in
@@ -63,7 +65,7 @@ namespace
             const auto pages = (length + hugePageSize - 1) / hugePageSize;
             const auto first = pages * (std::size_t) index / faultingParts, end = pages * (std::size_t) (index + 1) / faultingParts;
 
-            for (auto page = first; page < end; ++page)
+            for (auto page = first; page < end && ! part.stop; ++page)
             {
                 const std::scoped_lock step (part.stepLock);
                 if (part.stop)

@@ -111,6 +111,38 @@ TEST (LargeBuffers, PreparedBuffersServeRequestsOfTheirLengthAndTheRestGoBack)
     EXPECT_EQ (prepareZeroedBuffers (SIZE_MAX, 1, true), 0);
 }
 
+// A prepared buffer is handed out once the steps under way are done, not after the rest of
+// its faulting-in: a gigabyte takes a good part of a second to come in.
+TEST (LargeBuffers, APreparedBufferIsHandedOutWithoutWaitingForItsFaultingIn)
+{
+    constexpr std::size_t bytes = std::size_t (1) << 30, page = 4096;
+    const auto resident = []
+    {
+        std::ifstream statm ("/proc/self/statm");
+        std::size_t size = 0, pages = 0;
+        statm >> size >> pages;
+        return pages * (std::size_t) sysconf (_SC_PAGESIZE);
+    };
+
+    // Taken while its faulting-in is under way.
+    const auto before = resident();
+    ASSERT_EQ (prepareZeroedBuffers (bytes, 1, false), 1);
+    while (resident() < before + (std::size_t (16) << 20))
+        std::this_thread::yield();
+
+    auto* buffer = static_cast<std::uint8_t*> (mapZeroedBuffer (bytes, false));
+    ASSERT_NE (buffer, nullptr);
+
+    std::vector<unsigned char> pages (bytes / page);
+    ASSERT_EQ (mincore (buffer, bytes, pages.data()), 0);
+    const auto in = std::count_if (pages.begin(), pages.end(), [] (unsigned char r)
+                                   { return (r & 1) != 0; });
+    EXPECT_LT ((std::size_t) in, pages.size() / 2);
+
+    EXPECT_TRUE (unmapBuffer (buffer));
+    dropPreparedBuffers();
+}
+
 // Long mappings go back on threads of their own; the next mapping waits for them, so the
 // memory in use never holds a buffer on its way back and a new one at once.
 TEST (LargeBuffers, LongBuffersAreGoneBeforeTheNextMappingIsMade)
@@ -152,8 +184,14 @@ TEST (LargeBuffers, LongBuffersAreGoneBeforeTheNextMappingIsMade)
     ASSERT_NE (next, nullptr);
     const auto after = resident();
     EXPECT_LE (after + total - 8 * mib, before) << "resident before " << before << ", after " << after;
+    // The next mapping may lie where one of them was.
     for (auto* b : buffers)
-        EXPECT_FALSE (unmapBuffer (b));
+    {
+        if (b != next)
+        {
+            EXPECT_FALSE (unmapBuffer (b));
+        }
+    }
     EXPECT_TRUE (unmapBuffer (next));
 
     // A prepared buffer nobody took goes the same way.
