@@ -1084,23 +1084,37 @@ namespace
 #endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
-    // Colour output of eight pixels when all their sources are grey: the new luminance
-    // (a + 16320) / 128, kept within 0..255, in every channel; the target's alpha stays.
-    // False, and nothing written, when one of them has a colour.
+    // All bits set in the lanes of the pixels whose red, green and blue are equal.
+    __attribute__ ((target ("avx2"))) inline __m256i greyLanes (__m256i p) noexcept
+    {
+        return _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (p, 8), _mm256_set1_epi32 (0xffff)), _mm256_srli_epi32 (p, 16));
+    }
+
+    // The new luminance (a + 16320) / 128 of eight pixels, rounded toward zero as the
+    // division is.
+    __attribute__ ((target ("avx2"))) inline __m256i newLuminanceEight (const std::int32_t* a) noexcept
+    {
+        const __m256i t = _mm256_add_epi32 (load8 (a, 0), _mm256_set1_epi32 (16320));
+        return _mm256_srai_epi32 (_mm256_add_epi32 (t, _mm256_and_si256 (_mm256_srai_epi32 (t, 31), _mm256_set1_epi32 (127))), 7);
+    }
+
+    // A grey of luminance h, kept within 0..255, in the red, green and blue bytes.
+    __attribute__ ((target ("avx2"))) inline __m256i greyChannels (__m256i h) noexcept
+    {
+        const __m256i v = _mm256_min_epi32 (_mm256_max_epi32 (h, _mm256_setzero_si256()), _mm256_set1_epi32 (255));
+        return _mm256_mullo_epi32 (v, _mm256_set1_epi32 (0x01010100));
+    }
+
+    // Colour output of eight pixels when all their sources are grey: the new luminance in
+    // every channel; the target's alpha stays. False, and nothing written, when one of them
+    // has a colour.
     __attribute__ ((target ("avx2"))) bool writeGreyEight (const std::int32_t* a, const SxRgbaPixel* src, SxRgbaPixel* dst) noexcept
     {
-        const __m256i p = load8 (src, 0);
-        const __m256i low16 = _mm256_set1_epi32 (0xffff);
-        const __m256i grey = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (p, 8), low16), _mm256_srli_epi32 (p, 16));
-
-        if (_mm256_movemask_epi8 (grey) != -1)
+        if (_mm256_movemask_epi8 (greyLanes (load8 (src, 0))) != -1)
             return false;
 
-        const __m256i t = _mm256_add_epi32 (load8 (a, 0), _mm256_set1_epi32 (16320));
-        const __m256i h = _mm256_srai_epi32 (_mm256_add_epi32 (t, _mm256_and_si256 (_mm256_srai_epi32 (t, 31), _mm256_set1_epi32 (127))), 7);
-        const __m256i v = _mm256_min_epi32 (_mm256_max_epi32 (h, _mm256_setzero_si256()), _mm256_set1_epi32 (255));
         const __m256i alpha = _mm256_and_si256 (load8 (dst, 0), _mm256_set1_epi32 (0xff));
-        _mm256_storeu_si256 ((__m256i*) dst, _mm256_or_si256 (alpha, _mm256_mullo_epi32 (v, _mm256_set1_epi32 (0x01010100))));
+        _mm256_storeu_si256 ((__m256i*) dst, _mm256_or_si256 (alpha, greyChannels (newLuminanceEight (a))));
         return true;
     }
 
@@ -1180,12 +1194,10 @@ namespace
         static_assert (sizeof (Entry) == 12 && offsetof (Entry, h) == 4 && offsetof (Entry, colour) == 8);
 
         const __m256i p = load8 (src, 0);
-        const __m256i t = _mm256_add_epi32 (load8 (a, 0), _mm256_set1_epi32 (16320));
-        // (a + 16320) / 128, rounded toward zero as the division is.
-        const __m256i hv = _mm256_srai_epi32 (_mm256_add_epi32 (t, _mm256_and_si256 (_mm256_srai_epi32 (t, 31), _mm256_set1_epi32 (127))), 7);
+        const __m256i hv = newLuminanceEight (a);
         _mm256_storeu_si256 ((__m256i*) h, hv);
 
-        const __m256i grey = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (p, 8), _mm256_set1_epi32 (0xffff)), _mm256_srli_epi32 (p, 16));
+        const __m256i grey = greyLanes (p);
         __m256i known = _mm256_setzero_si256(), colour = _mm256_setzero_si256();
 
         if (_mm256_movemask_ps (_mm256_castsi256_ps (grey)) != 0xff)
@@ -1202,8 +1214,7 @@ namespace
             // A colour's bytes r g b sit in the low three bytes of its word.
             colour = _mm256_slli_epi32 (_mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), words + 2, word, known, 4), 8);
         }
-        const __m256i v = _mm256_min_epi32 (_mm256_max_epi32 (hv, _mm256_setzero_si256()), _mm256_set1_epi32 (255));
-        const __m256i channels = _mm256_blendv_epi8 (colour, _mm256_mullo_epi32 (v, _mm256_set1_epi32 (0x01010100)), grey);
+        const __m256i channels = _mm256_blendv_epi8 (colour, greyChannels (hv), grey);
 
         const __m256i done = _mm256_or_si256 (grey, known);
         const __m256i old = load8 (dst, 0);
