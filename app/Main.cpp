@@ -1,8 +1,11 @@
 #include "app/CorvaneBWApp.h"
 #include "platform/CrashMessage.h"
+#include "platform/ProcessLimits.h"
 
 int main (int argc, char* argv[])
 {
+    corvane::platform::adaptToProcessLimits();
+
     // The crash handler re-runs the program to show its message from a sound process.
     if (corvane::platform::isCrashMessageInvocation (argc, argv))
         return corvane::platform::runCrashMessage();
