@@ -123,7 +123,7 @@ namespace
             p.reset();
             held = 0;
             void* fresh = need >= corvane::pixelbuffer::largeBufferBytes ? corvane::platform::mapZeroedBuffer (need, corvane::platform::pictureHugePages) : nullptr;
-            if (fresh == nullptr)
+            if (fresh == nullptr && need < corvane::pixelbuffer::largeBufferBytes && ! corvane::platform::isBufferRefused())
                 fresh = std::malloc (need);
             if (fresh == nullptr)
                 throw std::bad_alloc();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BufferRefusals.h"
 #include "platform/LargeBuffers.h"
 
 #include <cstddef>
@@ -44,7 +45,7 @@ Result allocate (int width, int height, std::size_t maxCount, T*& out) noexcept
 
     if (bytes >= largeBufferBytes)
         out = static_cast<T*> (platform::mapZeroedBuffer (bytes, platform::pictureHugePages));
-    else
+    else if (! platform::isBufferRefused())
         out = static_cast<T*> (std::calloc ((std::size_t) count, sizeof (T)));
     return out != nullptr ? Result::ok : Result::outOfMemory;
 }

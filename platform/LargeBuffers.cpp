@@ -1,5 +1,7 @@
 #include "platform/LargeBuffers.h"
 
+#include "platform/BufferRefusals.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -285,7 +287,7 @@ namespace
 
 void* mapZeroedBuffer (std::size_t bytes, bool hugePages) noexcept
 {
-    if (! isMappableSize (bytes))
+    if (! isMappableSize (bytes) || isBufferRefused())
         return nullptr;
 
     const auto length = mappedLength (bytes);
