@@ -52,6 +52,7 @@ bool PictureLoadAhead::headerAllowsPreparing (const JpegFramePeek& frame, juce::
 {
     // Sides the decoder would refuse, a file too short to hold them, a render this
     // computer cannot hold: the decode fails at its header, and nothing is prepared.
+    const ScopedPictureOpening opening;
     return frame.size.x > 0 && frame.size.y > 0 && fileBytes >= frame.smallestFileBytes
            && isOpenableImageSize (frame.size.x, frame.size.y);
 }

@@ -169,7 +169,7 @@ namespace
             takeDecodeFailure();
             if (writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY))
                 return PictureWriteResult::written;
-            return takeDecodeFailure().kind == DecodeFailure::Kind::tooLarge ? PictureWriteResult::outOfMemory : PictureWriteResult::failed;
+            return takeDecodeFailure().kind == DecodeFailure::Kind::outOfMemory ? PictureWriteResult::outOfMemory : PictureWriteResult::failed;
         }
         catch (const std::bad_alloc&)
         {

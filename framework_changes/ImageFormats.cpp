@@ -20,6 +20,7 @@ namespace
 {
     thread_local DecodeFailure lastDecodeFailure;
     thread_local int64_t lastAcceptedWidth = 0, lastAcceptedHeight = 0;
+    thread_local bool openingPicture = false;
 } // namespace
 
 void noteDecodeFailure (const DecodeFailure& failure) noexcept
@@ -32,25 +33,41 @@ DecodeFailure takeDecodeFailure() noexcept
     return std::exchange (lastDecodeFailure, DecodeFailure());
 }
 
+ScopedPictureOpening::ScopedPictureOpening() noexcept : previous (openingPicture)
+{
+    openingPicture = true;
+}
+
+ScopedPictureOpening::~ScopedPictureOpening()
+{
+    openingPicture = previous;
+}
+
 bool isOpenableImageSize (int64_t width, int64_t height) noexcept
 {
     if (width < 1 || height < 1)
         return false;
 
-    if (isAcceptedImageSize (width, height) && renderFitsInMemory (width, height))
+    if (! isAcceptedImageSize (width, height))
     {
-        lastAcceptedWidth = width;
-        lastAcceptedHeight = height;
-        return true;
+        noteDecodeFailure ({ DecodeFailure::Kind::beyondLimits, width, height });
+        return false;
     }
 
-    noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, width, height });
-    return false;
+    if (openingPicture && ! renderFitsInMemory (width, height))
+    {
+        noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, width, height });
+        return false;
+    }
+
+    lastAcceptedWidth = width;
+    lastAcceptedHeight = height;
+    return true;
 }
 
 void noteAllocationFailure() noexcept
 {
-    noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, lastAcceptedWidth, lastAcceptedHeight });
+    noteDecodeFailure ({ DecodeFailure::Kind::outOfMemory, lastAcceptedWidth, lastAcceptedHeight });
 }
 
 juce::Image createImage (juce::Image::PixelFormat format, int width, int height, bool clear)

@@ -18,29 +18,49 @@ constexpr int64_t maxDecodedSide = int64_t (1) << 20;
 bool isAcceptedImageSize (int64_t width, int64_t height) noexcept;
 
 // Why the last decode on this thread gave no picture, where the decoder can tell;
-// the writers note tooLarge too when their memory could not be had.
+// the writers note outOfMemory too when their memory could not be had.
 struct DecodeFailure
 {
     enum class Kind
     {
         none,
-        tooLarge, // its render would not fit in memory, or its memory could not be had; the sides are in width and height
+        beyondLimits, // larger than any picture the program opens (isAcceptedImageSize)
+        tooLarge, // its render would not fit in the memory the process may use
+        outOfMemory, // its memory could not be had on the way
         incomplete // the file ends early or parts of it cannot be read
     };
 
     Kind kind = Kind::none;
+    // The picture's sides, for the kinds about its size or memory.
     int64_t width = 0, height = 0;
 };
 
 void noteDecodeFailure (const DecodeFailure&) noexcept;
 DecodeFailure takeDecodeFailure() noexcept;
 
-// The check of a file's picture sides before anything is decoded: accepted sizes
-// whose render fits in the memory the process may use (renderFitsInMemory). A
-// picture refused for its size is noted as tooLarge.
+// While one is alive on a thread, the pictures decoded there are pictures the user opens
+// to render: their sides are also checked against the memory their render takes. Other
+// decodes (artwork, grain textures, thumbnails) only meet the absolute caps, so that a
+// picture that fits is never rendered without its grain.
+class ScopedPictureOpening
+{
+public:
+    ScopedPictureOpening() noexcept;
+    ~ScopedPictureOpening();
+    ScopedPictureOpening (const ScopedPictureOpening&) = delete;
+    ScopedPictureOpening& operator= (const ScopedPictureOpening&) = delete;
+
+private:
+    bool previous;
+};
+
+// The check of a file's picture sides before anything is decoded: sides within the
+// absolute caps (else beyondLimits is noted) and, while a picture is being opened
+// (ScopedPictureOpening), a render that fits in the memory the process may use
+// (renderFitsInMemory; else tooLarge).
 bool isOpenableImageSize (int64_t width, int64_t height) noexcept;
 
-// For a decoder whose memory could not be had: notes tooLarge with the sides this
+// For a decoder whose memory could not be had: notes outOfMemory with the sides this
 // thread last accepted through isOpenableImageSize.
 void noteAllocationFailure() noexcept;
 

@@ -1379,7 +1379,7 @@ bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::Outpu
     }
     catch (const std::bad_alloc&)
     {
-        noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, source.getWidth(), source.getHeight() });
+        noteDecodeFailure ({ DecodeFailure::Kind::outOfMemory, source.getWidth(), source.getHeight() });
         return false;
     }
 }
@@ -1401,7 +1401,7 @@ bool JPEGImageFormat::writeOpaqueArgb (const uint8_t* firstRow, int width, int h
     }
     catch (const std::bad_alloc&)
     {
-        noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, width, height });
+        noteDecodeFailure ({ DecodeFailure::Kind::outOfMemory, width, height });
         return false;
     }
 }

@@ -530,7 +530,7 @@ bool PNGImageFormat::writeImageToStream (const juce::Image& source, juce::Output
     }
     catch (const std::bad_alloc&)
     {
-        noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, source.getWidth(), source.getHeight() });
+        noteDecodeFailure ({ DecodeFailure::Kind::outOfMemory, source.getWidth(), source.getHeight() });
         return false;
     }
 }

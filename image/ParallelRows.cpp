@@ -67,8 +67,7 @@ namespace
     public:
         RowPool()
         {
-            const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
-            const auto workerCount = std::min (cores, 64) - 1;
+            const auto workerCount = getRowPoolWorkerCount();
 
             // Without threads (or memory for them) the pool works with those it has;
             // the caller always works too.
@@ -195,6 +194,12 @@ void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<v
 
     // A few bands per thread evens out uneven rows.
     forEachRowBand (numRows, 1, body, std::min (numRows, getRowBandThreadCount() * 4));
+}
+
+int getRowPoolWorkerCount() noexcept
+{
+    const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
+    return std::min (cores, 64) - 1;
 }
 
 int getRowBandThreadCount() noexcept

@@ -27,6 +27,10 @@ void forEachRowBand (int rowCount, int minRowsPerBand, const RowBandFunction& fn
 // The number of threads (workers plus the caller) that bands are spread over.
 int getRowBandThreadCount() noexcept;
 
+// The threads the pool starts besides its callers (at most; without them it works with
+// fewer), known without starting it.
+int getRowPoolWorkerCount() noexcept;
+
 // While alive, forEachRowBand calls from this thread run all bands on it, in order;
 // used to compare a parallel result with the one-thread result.
 class ScopedSingleThreadRows

@@ -274,6 +274,9 @@ juce::Point<int> peekJpegPictureSize (const juce::File& file)
 //==============================================================================
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info)
 {
+    // A picture the user opens: its render must fit in the memory too.
+    const ScopedPictureOpening opening;
+
     try
     {
         takeDecodeFailure();

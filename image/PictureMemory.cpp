@@ -1,5 +1,8 @@
 #include "PictureMemory.h"
 
+#include "framework_changes/ImageFormats.h"
+#include "image/ParallelRows.h"
+#include "platform/LargeBuffers.h"
 #include "platform/SystemMemory.h"
 
 #include <algorithm>
@@ -12,6 +15,14 @@ namespace
 {
     std::atomic<uint64_t> usableStandIn { 0 };
 
+    // Beyond the row pool: the message thread, the toolkit's timer, the picture's load
+    // ahead, the three threads that give long mappings back and the three that fault a
+    // prepared buffer in, counted at a batch's peak of 21 threads on 15 cores.
+    constexpr uint64_t threadsBesideThePool = 7;
+    // The libraries, their data and the heap of a batch with a tiny picture: its VmPeak
+    // (220 MiB on 15 cores with 8 MiB stacks) less its 21 stacks, rounded up.
+    constexpr uint64_t programFixedAddressSpace = uint64_t (64) << 20;
+
     uint64_t limitFromEnvironment() noexcept
     {
         const char* text = std::getenv ("CORVANE_MEMORY_LIMIT");
@@ -20,6 +31,37 @@ namespace
         char* end = nullptr;
         const auto value = std::strtoull (text, &end, 10);
         return end != nullptr && *end == 0 ? (uint64_t) value : 0;
+    }
+
+    // What a picture may take of the address space under the process's limit; 0 when
+    // there is no limit.
+    uint64_t addressSpaceLeftForPictures() noexcept
+    {
+        const auto limit = platform::getAddressSpaceLimit();
+        if (limit == 0)
+            return 0;
+
+        const auto inUse = platform::getAddressSpaceInUse();
+        const auto prepared = (uint64_t) platform::getPreparedBufferBytes();
+        const auto held = std::max (getProgramAddressSpace(), inUse > prepared ? inUse - prepared : 0);
+        // Nothing left is still a figure: 0 would say nothing is known.
+        return limit > held ? limit - held : 1;
+    }
+
+    juce::String withDigits (uint64_t bytes, int digits)
+    {
+        constexpr double mebibyte = 1024.0 * 1024.0, gibibyte = 1024.0 * mebibyte;
+        if ((double) bytes >= gibibyte)
+            return juce::String ((double) bytes / gibibyte, digits) + " GB";
+        return juce::String (std::max<int64_t> (1, juce::roundToInt ((double) bytes / mebibyte))) + " MB";
+    }
+
+    juce::String grouped (int64_t value)
+    {
+        auto digits = juce::String (value);
+        for (int i = digits.length() - 3; i > 0; i -= 3)
+            digits = digits.substring (0, i) + "," + digits.substring (i);
+        return digits;
     }
 } // namespace
 
@@ -37,16 +79,23 @@ uint64_t estimateRenderPeakBytes (int64_t width, int64_t height) noexcept
     return renderPeakFixedBytes + w * h * renderPeakBytesPerPixel + w * 4 * asideRows;
 }
 
+uint64_t getProgramAddressSpace() noexcept
+{
+    const auto threads = (uint64_t) std::max (0, getRowPoolWorkerCount()) + threadsBesideThePool;
+    return programFixedAddressSpace + threads * platform::getThreadStackBytes();
+}
+
 uint64_t getUsableMemoryForPictures() noexcept
 {
     if (const auto standIn = usableStandIn.load(); standIn != 0)
         return standIn;
 
     static const uint64_t environmentLimit = limitFromEnvironment();
-    const auto usable = platform::getUsableMemorySize();
-    if (environmentLimit == 0)
-        return usable;
-    return usable == 0 ? environmentLimit : std::min (usable, environmentLimit);
+    uint64_t usable = UINT64_MAX;
+    for (const auto figure : { platform::getAvailableMemorySize(), addressSpaceLeftForPictures(), environmentLimit })
+        if (figure != 0)
+            usable = std::min (usable, figure);
+    return usable == UINT64_MAX ? 0 : usable;
 }
 
 void setUsableMemoryForPictures (uint64_t bytes) noexcept
@@ -62,18 +111,33 @@ bool renderFitsInMemory (int64_t width, int64_t height) noexcept
 
 juce::String describeMemorySize (uint64_t bytes)
 {
-    constexpr double mebibyte = 1024.0 * 1024.0, gibibyte = 1024.0 * mebibyte;
-    if ((double) bytes >= gibibyte)
-        return juce::String ((double) bytes / gibibyte, 1) + " GB";
-    return juce::String (std::max<int64_t> (1, juce::roundToInt ((double) bytes / mebibyte))) + " MB";
+    return withDigits (bytes, 1);
 }
 
 juce::String describePictureTooLargeForMemory (const juce::String& fileName, int64_t width, int64_t height)
 {
+    const auto needs = estimateRenderPeakBytes (width, height);
     const auto usable = getUsableMemoryForPictures();
-    return "\"" + fileName + "\" is too large for this computer's memory (it needs about "
-           + describeMemorySize (estimateRenderPeakBytes (width, height))
-           + (usable != 0 ? "; " + describeMemorySize (usable) + " can be used)." : juce::String (")."));
+    auto needsText = describeMemorySize (needs), usableText = describeMemorySize (usable);
+
+    // "2.6 GB; 2.6 GB can be used" would not say why: more digits until they differ.
+    for (int digits = 2; digits <= 3 && usable != 0 && needsText == usableText; ++digits)
+        needsText = withDigits (needs, digits), usableText = withDigits (usable, digits);
+
+    return "\"" + fileName + "\" is too large for this computer's memory (it needs about " + needsText
+           + (usable != 0 ? "; " + usableText + " can be used)." : juce::String (")."));
+}
+
+juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, int64_t height, const juce::String& stage)
+{
+    return "\"" + fileName + "\" is too large for this computer's memory: it ran out while the picture was " + stage
+           + " (it needs about " + describeMemorySize (estimateRenderPeakBytes (width, height)) + ", and less could be had).";
+}
+
+juce::String describePictureBeyondLimits (const juce::String& fileName, int64_t width, int64_t height)
+{
+    return "\"" + fileName + "\" is larger than this program opens (" + juce::String (width) + " x " + juce::String (height)
+           + " pixels; at most " + grouped (maxDecodedPixels) + " pixels, and " + grouped (maxDecodedSide) + " on a side).";
 }
 
 } // namespace corvane

@@ -419,4 +419,15 @@ void dropPreparedBuffers() noexcept
     mappings.prepared.clear();
 }
 
+std::size_t getPreparedBufferBytes() noexcept
+{
+    auto& mappings = getMappings();
+    const std::scoped_lock guard (mappings.lock);
+    std::size_t bytes = 0;
+    for (const auto& p : mappings.prepared)
+        if (! p->taken)
+            bytes += p->length;
+    return bytes;
+}
+
 } // namespace corvane::platform

@@ -35,4 +35,7 @@ int prepareZeroedBuffers (std::size_t bytes, int count, bool hugePages) noexcept
 // Stops the faulting-in and gives back the prepared buffers nobody took.
 void dropPreparedBuffers() noexcept;
 
+// The bytes of the prepared buffers not taken yet: held for pictures that are still to come.
+std::size_t getPreparedBufferBytes() noexcept;
+
 } // namespace corvane::platform

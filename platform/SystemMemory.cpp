@@ -1,5 +1,6 @@
 #include "SystemMemory.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ uint64_t getPhysicalMemorySize() noexcept
     return (uint64_t) pages * (uint64_t) pageSize;
 }
 
-uint64_t getUsableMemorySize() noexcept
+uint64_t getAvailableMemorySize() noexcept
 {
     try
     {
@@ -102,15 +103,46 @@ uint64_t getUsableMemorySize() noexcept
         static const uint64_t groupLimit = controlGroupLimit();
         usable = std::min (usable, groupLimit);
 
-        if (rlimit limit {}; getrlimit (RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-            usable = std::min (usable, (uint64_t) limit.rlim_cur);
-
         return usable == UINT64_MAX ? 0 : usable;
     }
     catch (...)
     {
         return 0;
     }
+}
+
+uint64_t getAddressSpaceLimit() noexcept
+{
+    if (rlimit limit {}; getrlimit (RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return std::max<uint64_t> (1, (uint64_t) limit.rlim_cur);
+    return 0;
+}
+
+uint64_t getAddressSpaceInUse() noexcept
+{
+    // The first field of statm is the whole size in pages.
+    auto* file = std::fopen ("/proc/self/statm", "re");
+    if (file == nullptr)
+        return 0;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf (file, "%llu", &pages) == 1;
+    std::fclose (file);
+    const long pageSize = sysconf (_SC_PAGE_SIZE);
+    return read && pageSize > 0 ? (uint64_t) pages * (uint64_t) pageSize : 0;
+}
+
+uint64_t getThreadStackBytes() noexcept
+{
+    size_t stack = 0, guard = 0;
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np (&attributes) == 0)
+    {
+        pthread_attr_getstacksize (&attributes, &stack);
+        pthread_attr_getguardsize (&attributes, &guard);
+        pthread_attr_destroy (&attributes);
+    }
+    // What the C library takes when nothing says otherwise.
+    return stack > 0 ? (uint64_t) stack + guard : uint64_t (8) << 20;
 }
 
 } // namespace corvane::platform

@@ -7,10 +7,20 @@ namespace corvane::platform
 // The machine's physical memory in bytes; 0 when the system does not say.
 uint64_t getPhysicalMemorySize() noexcept;
 
-// What this process may count on using now: the smallest of the memory available
-// without swapping (MemAvailable), its control group's limit (memory.max, or
-// memory.limit_in_bytes of the first hierarchy, the tightest along the group's path)
-// and its address-space limit (RLIMIT_AS). 0 when none of them can be read.
-uint64_t getUsableMemorySize() noexcept;
+// The memory this process may count on using now: the smaller of the memory available
+// without swapping (MemAvailable) and its control group's limit (memory.max, or
+// memory.limit_in_bytes of the first hierarchy, the tightest along the group's path).
+// 0 when neither can be read.
+uint64_t getAvailableMemorySize() noexcept;
+
+// The process's limit on its address space (RLIMIT_AS), 0 when it has none. Under it
+// every mapping counts whole, touched or not: thread stacks, reserved heaps, buffers.
+uint64_t getAddressSpaceLimit() noexcept;
+
+// The address space the process holds now (its VmSize); 0 when the system does not say.
+uint64_t getAddressSpaceInUse() noexcept;
+
+// The address space a new thread's stack takes (with its guard page).
+uint64_t getThreadStackBytes() noexcept;
 
 } // namespace corvane::platform

@@ -162,7 +162,7 @@ TEST (PictureLoadAhead, AHeaderClaimingMoreThanTheFileHoldsPreparesNothing)
         DecodeFailure::Kind failure;
     } cases[] = {
         { "16000.jpg", 16000, DecodeFailure::Kind::incomplete },
-        { "60000.jpg", 60000, DecodeFailure::Kind::tooLarge },
+        { "60000.jpg", 60000, DecodeFailure::Kind::beyondLimits },
     };
 
     const auto peakBefore = test::residentPeakBytes();

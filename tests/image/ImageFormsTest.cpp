@@ -337,11 +337,18 @@ TEST (PropertySetImageForm, SidesAreCheckedBeforeAllocating)
     ASSERT_NE (picture, nullptr);
     EXPECT_EQ (picture->getPixel (299, 199), SxRgbaPixel (0x80, 0x80, 0x80, 0x80));
 
-    // On a machine whose memory cannot take the picture on its whole way, it is refused.
+    // Opened as a picture to render (a project's), on a machine whose memory cannot take
+    // it on its whole way, it is refused; any other image of a set is not rendered so.
     setUsableMemoryForPictures (estimateRenderPeakBytes (300, 200) - 1);
-    PicturePtr refused (SxImageRgbaBytes::createFromPropertySet (uniform, "K", false));
+    PicturePtr kept (SxImageRgbaBytes::createFromPropertySet (uniform, "K", false));
+    PicturePtr refused;
+    {
+        const ScopedPictureOpening opening;
+        refused.reset (SxImageRgbaBytes::createFromPropertySet (uniform, "K", false));
+    }
     setUsableMemoryForPictures (0);
     EXPECT_EQ (refused, nullptr);
+    EXPECT_NE (kept, nullptr);
 }
 
 TEST (PropertySetImages, ListsShareTheirPictures)

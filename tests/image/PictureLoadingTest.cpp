@@ -337,13 +337,30 @@ TEST (PictureLoading, PicturesBeyondTheMemoryAreRefusedFromTheirHeaders)
         Retained<SxImageRgbaBytes> picture (loadImageFile (file, &loaded));
         ASSERT_NE (picture, nullptr);
         EXPECT_EQ (loaded.failure.kind, DecodeFailure::Kind::none);
+
+        // The same bytes decoded as artwork or a texture (not a picture to render) are not
+        // held to a render's memory: the grain of a picture that fits is never refused.
+        if (! juce::String (c.fileName).endsWith (".tif"))
+        {
+            memory.set (1);
+            juce::FileInputStream in (file);
+            EXPECT_TRUE (loadImage (in).isValid());
+        }
     }
 
-    // However large the machine, the absolute caps hold.
+    // However large the machine, the absolute caps hold, and a picture beyond them is
+    // told apart from one beyond the memory.
     memory.set (uint64_t (1) << 50);
+    const ScopedPictureOpening opening;
     EXPECT_TRUE (isOpenableImageSize (maxDecodedSide, maxDecodedPixels / maxDecodedSide));
-    EXPECT_FALSE (isOpenableImageSize (maxDecodedSide, maxDecodedPixels / maxDecodedSide + 1));
-    EXPECT_FALSE (isOpenableImageSize (maxDecodedSide + 1, 1));
+    for (const auto& [width, height] : { std::pair<int64_t, int64_t> { maxDecodedSide, maxDecodedPixels / maxDecodedSide + 1 }, { maxDecodedSide + 1, 1 }, { 20000, 19200 } })
+    {
+        takeDecodeFailure();
+        EXPECT_FALSE (isOpenableImageSize (width, height));
+        const auto failure = takeDecodeFailure();
+        EXPECT_EQ (failure.kind, DecodeFailure::Kind::beyondLimits) << width << " x " << height;
+        EXPECT_EQ (failure.width, width);
+    }
 }
 
 TEST (PictureLoading, FilesThatEndEarlyAreFailuresNotGreyPictures)

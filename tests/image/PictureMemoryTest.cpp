@@ -1,4 +1,7 @@
 #include "image/PictureMemory.h"
+#include "platform/LargeBuffers.h"
+#include "platform/SystemMemory.h"
+#include "support/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -34,4 +37,53 @@ TEST (PictureMemory, TheUserIsToldWhatThePictureNeedsAndWhatCanBeUsed)
     setUsableMemoryForPictures (uint64_t (2) << 30);
     EXPECT_EQ (describePictureTooLargeForMemory ("pano.jpg", 16000, 16100), "\"pano.jpg\" is too large for this computer's memory (it needs about 2.6 GB; 2.0 GB can be used).");
     setUsableMemoryForPictures (0);
+}
+
+// A refusal's two figures always differ where they are read: more digits until they do.
+TEST (PictureMemory, ARefusalsFiguresShowThatThePictureDoesNotFit)
+{
+    const auto needs = estimateRenderPeakBytes (16000, 16000);
+    setUsableMemoryForPictures (needs - (uint64_t (20) << 20));
+    EXPECT_EQ (describePictureTooLargeForMemory ("big.png", 16000, 16000), "\"big.png\" is too large for this computer's memory (it needs about 2.61 GB; 2.59 GB can be used).");
+    setUsableMemoryForPictures (0);
+
+    // Memory that ran out on the way gives no figure that would say it fitted.
+    EXPECT_EQ (describeMemoryRanOut ("in.png", 2600, 1800, "rendered"), "\"in.png\" is too large for this computer's memory: it ran out while the picture was rendered (it needs about 109 MB, and less could be had).");
+
+    // The program's own limits are no memory figures.
+    EXPECT_EQ (describePictureBeyondLimits ("pano.jpg", 20000, 19200), "\"pano.jpg\" is larger than this program opens (20000 x 19200 pixels; at most 268,435,456 pixels, and 1,048,576 on a side).");
+}
+
+// Under a limit on the address space, a picture gets what the process has not taken of
+// it yet: a mapping made counts against it, a buffer made ahead for the picture itself
+// does not.
+TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
+{
+    const auto inUse = platform::getAddressSpaceInUse();
+    ASSERT_GT (inUse, 0u);
+    constexpr uint64_t room = uint64_t (1) << 30, buffer = uint64_t (256) << 20;
+
+    const int result = test::runWithLimit (RLIMIT_AS, inUse + room, [&]
+                                           {
+                                               // The sanitizers' reservations make the process far larger than the
+                                               // program's own figure: what is left is what the limit leaves.
+                                               const auto before = getUsableMemoryForPictures();
+                                               if (before > room || before < room - (uint64_t (64) << 20))
+                                                   return 1;
+
+                                               auto* mapped = platform::mapZeroedBuffer (buffer, false);
+                                               if (mapped == nullptr)
+                                                   return 2;
+                                               const auto withMapping = getUsableMemoryForPictures();
+                                               if (withMapping > before - buffer + (uint64_t (8) << 20) || withMapping < before - buffer - (uint64_t (8) << 20))
+                                                   return 3;
+                                               platform::unmapBuffer (mapped);
+
+                                               if (platform::prepareZeroedBuffers (buffer, 1, false) != 1)
+                                                   return 4;
+                                               const auto withPrepared = getUsableMemoryForPictures();
+                                               platform::dropPreparedBuffers();
+                                               // Only the threads that fault it in take some: their stacks.
+                                               return withPrepared > before - buffer / 2 ? 0 : 5; });
+    EXPECT_EQ (result, 0);
 }

@@ -65,7 +65,7 @@ TEST (FileMoves, OnlyRegularFilesCountAsFiles)
 // What the process may use is known here and within the machine's memory.
 TEST (SystemMemory, UsableMemoryIsWithinThePhysicalMemory)
 {
-    const auto physical = platform::getPhysicalMemorySize(), usable = platform::getUsableMemorySize();
+    const auto physical = platform::getPhysicalMemorySize(), usable = platform::getAvailableMemorySize();
     ASSERT_GT (physical, 0u);
     EXPECT_GT (usable, 0u);
     EXPECT_LE (usable, physical);
