@@ -209,7 +209,7 @@ bool GenericAppComponent::canQuit()
     if (hostMode != 0)
         return false;
 
-    waitForOriginalPictureFile();
+    originalPictureCopy->forget();
     getOriginalPictureFile().deleteFile();
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include "app/CommandLine.h"
 #include "app/HostExchange.h"
-#include "platform/MakerSite.h"
 #include "app/NotificationService.h"
 #include "app/ShareMenu.h"
 #include "app/ShareToProgram.h"
@@ -10,6 +9,7 @@
 #include "effects/LayerCallbacks.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SxImageRgbaBytes.h"
+#include "platform/MakerSite.h"
 #include "platform/MessageBoxes.h"
 #include "presets/CropPanel.h"
 #include "presets/LayerControllerDelegate.h"
@@ -188,7 +188,13 @@ public:
     static constexpr double workingSharpenSigma = 0.65, workingSharpenAmount = 0.65;
     virtual void saveProject() {}
     virtual void startNewProject (bool) {}
-    virtual void setUpNewImage (bool resetToDefaults);
+    // Starts over with fullPicture: a working picture made from it (or the one given, made
+    // from it already), the stack set up for it and rendered. False, everything as it was,
+    // when the working picture's memory could not be had (the user is told).
+    virtual bool setUpNewImage (bool resetToDefaults, corvane::Retained<SxImageRgbaBytes> working = {});
+    // The working picture for a full one, sharpened where the product does that; null
+    // when its memory could not be had.
+    corvane::Retained<SxImageRgbaBytes> makeWorkingPicture (const SxImageRgbaBytes& full) const;
     virtual void showFirstEffect();
     // Renders at full resolution and writes the picture; false when nothing was written.
     virtual bool saveImage();
@@ -210,7 +216,10 @@ public:
     void redrawRequested (bool showOverlay, const SxPixelRect* region) override;
     float getRenderScale() override;
     virtual void requestRender();
-    virtual void fetchRenderedImage();
+    // Renders what is still marked and shows it; false, the view as it was, when memory
+    // ran out (the caller tells the user: reportPreviewOutOfMemory).
+    virtual bool fetchRenderedImage();
+    void reportPreviewOutOfMemory();
     virtual void renderComplete();
     void renderRegionNow (float x1, float y1, float x2, float y2, bool flag) override;
     void showActivityOverlay (const juce::String& message, bool animate, bool show) override;
@@ -798,6 +807,9 @@ private:
     std::optional<SxPropertySet> pendingUndoState;
     void stopRenderThread();
     void writeSettingsForOpenedPicture (const juce::File& file);
+    // The unedited copy of the opened picture, written in the background; one that cannot
+    // be written is said, and the picture is kept in memory for the crop instead.
+    void writeOriginalPictureCopy();
     // The two roads of setUpNewImage once the working picture is made: the picture
     // layer and the app's effects (one effect at a time), or a new stack from the
     // stored start-up layers or the first effect (several layers).

@@ -107,7 +107,10 @@ void GenericAppComponent::controlChanged (juce::Component* source)
     else if (name == "renderingModeCheckbox")
         manualRedrawToggled();
     else if (name == "renderButton")
-        fetchRenderedImage();
+    {
+        if (! fetchRenderedImage())
+            reportPreviewOutOfMemory();
+    }
     else if (name == "originalButton")
     {
         if (fullPicture != nullptr && ! fullPicture->isEmpty())

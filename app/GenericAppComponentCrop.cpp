@@ -3,6 +3,7 @@
 
 #include "GenericAppComponent.h"
 
+#include "app/OriginalPictureFile.h"
 #include "app/RenderThread.h"
 #include "effects/LayerManager.h"
 #include "image/RawPictureFile.h"
@@ -47,9 +48,12 @@ void GenericAppComponent::openCropPanel()
     if (cropPanel != nullptr || fullPicture == nullptr)
         return;
 
-    // Always the picture as opened; a crop never rewrites the copy.
-    waitForOriginalPictureFile();
-    cropSourcePicture.reset (corvane::readRawPictureFile (getOriginalPictureFile()));
+    // Always the picture as opened; a crop never rewrites the copy. One whose copy could
+    // not be written was kept in memory instead.
+    if (auto* unwritten = originalPictureCopy->getUnwrittenPicture())
+        cropSourcePicture = corvane::retainShared (unwritten);
+    else
+        cropSourcePicture.reset (corvane::readRawPictureFile (getOriginalPictureFile()));
 
     if (cropSourcePicture == nullptr || cropSourcePicture->isEmpty())
     {
@@ -121,14 +125,19 @@ bool GenericAppComponent::applyCrop()
     const int width = (int) cutWidth, height = (int) cutHeight;
     const float x = w * f.left, y = h * f.top;
 
-    // The new picture is made before anything is let go.
+    // The new picture and its working picture are made before anything is let go.
     corvane::Retained<SxImageRgbaBytes> cropped (SxImageRgbaBytes::create (width, height));
-    if (cropped == nullptr)
+    corvane::Retained<SxImageRgbaBytes> working;
+    if (cropped != nullptr)
+    {
+        cropped->copyRect (cropSourcePicture.get(), x, y, x + (float) width - 1.0f, y + (float) height - 1.0f, { 0.0f, 0.0f });
+        working = makeWorkingPicture (*cropped);
+    }
+    if (working == nullptr)
     {
         showFailure ("Crop", "There is not enough memory to crop this picture.");
         return false;
     }
-    cropped->copyRect (cropSourcePicture.get(), x, y, x + (float) width - 1.0f, y + (float) height - 1.0f, { 0.0f, 0.0f });
 
     cropFrame[0] = f.left;
     cropFrame[1] = f.top;
@@ -151,7 +160,7 @@ bool GenericAppComponent::applyCrop()
 
     closeCropPanel();
     // The copy on disk stays the uncropped picture: the next crop starts from it.
-    setUpNewImage (true);
+    setUpNewImage (true, std::move (working));
     return true;
 }
 

@@ -36,19 +36,34 @@ juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
     {
         case corvane::DecodeFailure::Kind::incomplete:
             return "The picture could not be read completely: the file is cut short or damaged.";
+        case corvane::DecodeFailure::Kind::beyondLimits:
         case corvane::DecodeFailure::Kind::tooLarge:
+        case corvane::DecodeFailure::Kind::outOfMemory:
         case corvane::DecodeFailure::Kind::none:
             break;
     }
     return {};
 }
 
+// Whether the file gave no picture for its size or its memory: those are told in
+// sentences of their own.
+bool failedForItsSize (const corvane::DecodeFailure& failure)
+{
+    using Kind = corvane::DecodeFailure::Kind;
+    return failure.kind == Kind::beyondLimits || failure.kind == Kind::tooLarge || failure.kind == Kind::outOfMemory;
+}
+
 // What the user is told when a file gave no picture: which file, and why as far as
 // that is known.
 juce::String describeUnopenedFile (const juce::File& file, const corvane::DecodeFailure& failure)
 {
-    if (failure.kind == corvane::DecodeFailure::Kind::tooLarge)
+    using Kind = corvane::DecodeFailure::Kind;
+    if (failure.kind == Kind::beyondLimits)
+        return corvane::describePictureBeyondLimits (file.getFileName(), failure.width, failure.height);
+    if (failure.kind == Kind::tooLarge)
         return corvane::describePictureTooLargeForMemory (file.getFileName(), failure.width, failure.height);
+    if (failure.kind == Kind::outOfMemory)
+        return corvane::describeMemoryRanOut (file.getFileName(), failure.width, failure.height, "opened");
 
     juce::String why = describeOpenFailure (failure);
     if (why.isEmpty() && ! file.existsAsFile())
@@ -171,7 +186,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         const auto reason = describeOpenFailure (info.failure);
         if (! batchRequested)
             showFailure ("Open Image", describeUnopenedFile (file, info.failure));
-        else if (info.failure.kind == corvane::DecodeFailure::Kind::tooLarge)
+        else if (failedForItsSize (info.failure))
             reportBatchFailure (describeUnopenedFile (file, info.failure));
         else if (reason.isNotEmpty())
             reportBatchFailure ("\"" + file.getFileName() + "\": " + reason);
@@ -192,9 +207,18 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         }
         catch (const std::bad_alloc&)
         {
-            showFailure ("Open Image", corvane::describePictureTooLargeForMemory (file.getFileName(), picture->getWidth(), picture->getHeight()));
+            showFailure ("Open Image", corvane::describeMemoryRanOut (file.getFileName(), picture->getWidth(), picture->getHeight(), "opened"));
             return false;
         }
+    }
+
+    // Made before anything is let go: a picture whose memory runs out here leaves the
+    // open one and its work as they were.
+    auto working = makeWorkingPicture (*picture);
+    if (working == nullptr)
+    {
+        showFailure ("Open Image", corvane::describeMemoryRanOut (file.getFileName(), picture->getWidth(), picture->getHeight(), "opened"));
+        return false;
     }
 
     stopPresetPreviews();
@@ -221,12 +245,12 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
 
     // A batch has no undo and no crop: nothing would read the unedited copy.
     if (! batchRequested)
-        originalPictureCopy->write (*fullPicture, getOriginalPictureFile());
+        writeOriginalPictureCopy();
 
     // An opened picture is first seen rendered: the render its set-up starts is waited for
     // before the view paints again, so the unedited colours never show in between.
     const bool renderWasRunning = renderThread != nullptr;
-    setUpNewImage (false);
+    setUpNewImage (false, std::move (working));
     if (! renderWasRunning)
         finishRunningRender();
 
@@ -234,6 +258,19 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         startTimer (fitPictureTimerId, 1500);
 
     return true;
+}
+
+void GenericAppComponent::writeOriginalPictureCopy()
+{
+    juce::Component::SafePointer<GenericAppComponent> self (this);
+    const auto name = pictureFile.getFileName();
+    const auto file = getOriginalPictureFile();
+
+    originalPictureCopy->write (*fullPicture, file, [self, name, file]
+                                { juce::MessageManager::callAsync ([self, name, file]
+                                                                   {
+                                                                       if (self != nullptr)
+                                                                           self->showFailure ("Open Image", "The unedited copy of \"" + name + "\" could not be written to \"" + file.getFullPathName() + "\"; it is kept in memory for the crop instead."); }); });
 }
 
 void GenericAppComponent::writeSettingsForOpenedPicture (const juce::File& file)
@@ -249,32 +286,47 @@ void GenericAppComponent::writeSettingsForOpenedPicture (const juce::File& file)
 }
 
 //==============================================================================
-void GenericAppComponent::setUpNewImage (bool resetToDefaults)
+corvane::Retained<SxImageRgbaBytes> GenericAppComponent::makeWorkingPicture (const SxImageRgbaBytes& full) const
+{
+    try
+    {
+        const auto bounds = getWorkingPictureBounds();
+        const SxPixelRect box { bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom() };
+        corvane::Retained<SxImageRgbaBytes> working (corvane::createWorkingPicture (full, box, usesBoxAverageForWorkingPicture() ? 3 : 1));
+
+        if (working != nullptr && sharpensWorkingPicture())
+            sharpenWorkingPicture (*working);
+
+        return working;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+bool GenericAppComponent::setUpNewImage (bool resetToDefaults, corvane::Retained<SxImageRgbaBytes> working)
 {
     if (fullPicture == nullptr || layerManager == nullptr)
-        return;
+        return false;
+
+    if (working == nullptr)
+        working = makeWorkingPicture (*fullPicture);
+
+    if (working == nullptr)
+    {
+        showFailure ("Open Image", corvane::describeMemoryRanOut (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight(), "opened"));
+        return false;
+    }
 
     // Previews of the last picture are no use for the new one.
     if (auto* panel = getPresetPanel())
         panel->clearRenderedPreviews();
 
-    const auto bounds = getWorkingPictureBounds();
-    const SxPixelRect box { bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom() };
-    corvane::Retained<SxImageRgbaBytes> working (corvane::createWorkingPicture (*fullPicture, box, usesBoxAverageForWorkingPicture() ? 3 : 1));
-
-    if (working == nullptr)
-    {
-        showFailure ("Open Image", corvane::describePictureTooLargeForMemory (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight()));
-        return;
-    }
-
     if (resetToDefaults && settings != nullptr)
         corvane::settings::freshProject.write (*settings, true);
 
     fitHostSelectionTo (*working);
-
-    if (sharpensWorkingPicture())
-        sharpenWorkingPicture (*working);
 
     if (isMultiLayerMode())
         setUpLayersForNewImage (std::move (working));
@@ -292,6 +344,7 @@ void GenericAppComponent::setUpNewImage (bool resetToDefaults)
 
     startTimer (presetPreviewsTimerId, 100);
     refreshLayerPanel();
+    return true;
 }
 
 void GenericAppComponent::setUpEffectForNewImage (corvane::Retained<SxImageRgbaBytes> working, bool resetToDefaults)

@@ -45,7 +45,7 @@ public:
     {
     }
 
-    void run() override
+    void work() override
     {
         const auto folder = corvane::getSendToPictureFolder();
         if (folder.createDirectory())
@@ -53,8 +53,6 @@ public:
             target = corvane::nextSendToPictureFile (folder, baseName);
             written = corvane::writePictureFile (picture, target, {}, resolution.x, resolution.y) == corvane::PictureWriteResult::written;
         }
-
-        workDone();
     }
 
     SxImageRgbaBytes& picture;

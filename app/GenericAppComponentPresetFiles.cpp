@@ -32,11 +32,7 @@ public:
     {
     }
 
-    void run() override
-    {
-        written = owner.writePresetFile (presetName, isLayerPreset);
-        workDone();
-    }
+    void work() override { written = owner.writePresetFile (presetName, isLayerPreset); }
 
     bool written = false;
 
@@ -148,10 +144,16 @@ bool GenericAppComponent::writePresetFile (const juce::String& name, bool layerP
         effectLayer->saveSettings (set, {});
 
     corvane::Retained<SxImageRgbaBytes> thumbnail;
+    try
     {
         // The stack's result is only ours while no other pass can reuse its buffer.
         const auto stackLock = layerManager->lockStack();
         thumbnail = corvane::container::makeThumbnail (layerManager->render (nullptr, false, false));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without memory for its thumbnail nothing is written.
+        return false;
     }
 
     if (thumbnail == nullptr || ! corvane::container::writeContainerFile (target, set, thumbnail.get()))

@@ -12,6 +12,7 @@
 #include "effects/LayerStoredSets.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/FileDialogs.h"
+#include "framework_changes/ImageFormats.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SxContainerFile.h"
 #include "platform/FileMoves.h"
@@ -32,11 +33,7 @@ public:
     {
     }
 
-    void run() override
-    {
-        written = owner.writeProjectFile (targetFile);
-        workDone();
-    }
+    void work() override { written = owner.writeProjectFile (targetFile); }
 
     bool written = false;
 
@@ -57,6 +54,8 @@ void GenericAppComponent::writeDocumentInfo (SxPropertySet& set) const
 
 bool GenericAppComponent::readDocumentInfo (const SxPropertySet& set, ProjectDocument& info)
 {
+    // The project's picture is rendered like an opened one: its render must fit too.
+    const corvane::ScopedPictureOpening opening;
     info.picture.reset (SxImageRgbaBytes::createFromPropertySet (set, pictureKeyPrefix, false));
     info.resolutionX = (float) set.getDoubleValue ("doc_WidthDPI", 72.0);
     info.resolutionY = (float) set.getDoubleValue ("doc_HeightDPI", 72.0);
@@ -115,7 +114,7 @@ bool GenericAppComponent::runProjectSave (const juce::File& target)
     activity.runThread (juce::Thread::Priority::normal);
 
     if (! activity.written)
-        showFailure ("Save Project", "The project could not be saved as \"" + target.getFullPathName() + "\".");
+        showFailure ("Save Project", "The project could not be saved as \"" + target.getFullPathName() + "\"" + (activity.ranOutOfMemory() ? juce::String (": this computer's memory ran out.") : juce::String (".")));
 
     return activity.written;
 }
@@ -326,7 +325,7 @@ void GenericAppComponent::openProject (const juce::File& file)
 
     renderedPicture = nullptr;
     if (! batchRequested)
-        originalPictureCopy->write (*fullPicture, getOriginalPictureFile());
+        writeOriginalPictureCopy();
 
     projectPictureHook();
 

@@ -11,6 +11,7 @@
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureMemory.h"
 #include "widgets/SxActivityContainer.h"
 
 namespace
@@ -91,8 +92,15 @@ RenderThread::~RenderThread()
 void RenderThread::run()
 {
     auto* manager = owner.getLayerManager();
-    if (manager != nullptr)
-        manager->render (&region, false, false);
+    try
+    {
+        if (manager != nullptr)
+            manager->render (&region, false, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        outOfMemory = true;
+    }
 
     completionMessage->post();
 }
@@ -132,7 +140,10 @@ void GenericAppComponent::layersChanged (bool showOverlay, const SxPixelRect* re
 
     layerManager->setFullResolution (false);
     renderThread = std::make_unique<RenderThread> (*this, rect);
-    renderThread->startThread();
+    // Without a thread (none could be had) the pass runs here; its completion comes as
+    // ever.
+    if (! renderThread->startThread())
+        renderThread->run();
 }
 
 void GenericAppComponent::redrawRequested (bool showOverlay, const SxPixelRect* region)
@@ -167,7 +178,9 @@ void GenericAppComponent::renderPreviewCompleted (RenderThread* thread)
     if (thread == nullptr || thread != renderThread.get())
         return;
 
-    fetchRenderedImage();
+    // Rendered again here only when the thread's pass went through: the same pass would
+    // run out of memory twice.
+    const bool rendered = ! thread->ranOutOfMemory() && fetchRenderedImage();
 
     if (activityOverlay != nullptr)
         exitModal (activityOverlay.get());
@@ -176,16 +189,36 @@ void GenericAppComponent::renderPreviewCompleted (RenderThread* thread)
     busy = false;
     stopRenderThread();
     renderComplete();
+
+    if (! rendered)
+        reportPreviewOutOfMemory();
+
     applyPendingUndoState();
 }
 
-void GenericAppComponent::fetchRenderedImage()
+bool GenericAppComponent::fetchRenderedImage()
 {
     layerManager->setFullResolution (false);
     // Layers changed while the thread ran are rendered now; the thread still exists,
     // so a request made by this render is refused.
-    renderedPicture = throughHostSelection (layerManager->render (nullptr, false, false), nullptr);
+    try
+    {
+        renderedPicture = throughHostSelection (layerManager->render (nullptr, false, false), nullptr);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The view goes on with what it shows; the layers stay marked for the next render.
+        return false;
+    }
     setDocumentImage (renderedPicture);
+    return true;
+}
+
+void GenericAppComponent::reportPreviewOutOfMemory()
+{
+    const auto* picture = fullPicture != nullptr ? fullPicture.get() : workingPicture.get();
+    if (picture != nullptr)
+        showFailure ("Render", corvane::describeMemoryRanOut (pictureFile.getFileName(), picture->getWidth(), picture->getHeight(), "rendered"));
 }
 
 void GenericAppComponent::renderComplete()
@@ -220,7 +253,16 @@ void GenericAppComponent::renderRegionNow (float x1, float y1, float x2, float y
 
     const SxPixelRect region { x1, y1, x2, y2 };
     layerManager->setFullResolution (false);
-    auto* rendered = layerManager->render (&region, flag, false);
+    SxImageRgbaBytes* rendered = nullptr;
+    try
+    {
+        rendered = layerManager->render (&region, flag, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        reportPreviewOutOfMemory();
+        return;
+    }
     renderedPicture = throughHostSelection (rendered, &region);
 
     // The host's combined preview, made just now, is not shown yet.

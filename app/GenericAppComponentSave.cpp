@@ -27,20 +27,30 @@ void GenericAppComponent::renderFullResolution()
     // A preview render still running is finished first, so its completion cannot
     // reset the stack in the middle of the save.
     finishRunningRender();
+    fullRenderPicture = nullptr;
+
+    // The view keeps a copy of what it shows while the stack renders full size. Without
+    // memory for it there is none for the render either: nothing is rendered, and the
+    // caller finds no result.
+    corvane::Retained<SxImageRgbaBytes> shownCopy;
+    if (document != nullptr && document->getDisplayedImage() != nullptr)
+    {
+        try
+        {
+            shownCopy.reset (document->getDisplayedImage()->clone());
+        }
+        catch (const std::bad_alloc&)
+        {
+            return;
+        }
+        document->setDisplayedImage (shownCopy.get());
+    }
 
     busy = true;
     if (document != nullptr)
     {
         document->toolsHidden = true;
         document->repaint();
-    }
-
-    // The view keeps a copy of what it shows while the stack renders full size.
-    corvane::Retained<SxImageRgbaBytes> shownCopy;
-    if (document != nullptr && document->getDisplayedImage() != nullptr)
-    {
-        shownCopy.reset (document->getDisplayedImage()->clone());
-        document->setDisplayedImage (shownCopy.get());
     }
 
     auto* pictureLayer = getPictureLayer();
@@ -78,7 +88,9 @@ void GenericAppComponent::renderFullResolution()
     if (document != nullptr)
         document->toolsHidden = false;
 
-    if (rerenderPreview)
+    // A preview that could not be rendered again leaves the view with its copy; its
+    // layers stay marked, and the next change renders them.
+    if (rerenderPreview && renderedPicture != nullptr)
     {
         renderedPicture = throughHostSelection (renderedPicture, nullptr);
         setDocumentImage (renderedPicture);
@@ -261,7 +273,7 @@ void GenericAppComponent::reportUnsupportedType (const juce::File& target)
 
 void GenericAppComponent::reportOutOfMemory (juce::Point<int> pictureSize)
 {
-    showFailure ("Save Image", corvane::describePictureTooLargeForMemory (pictureFile.getFileName(), pictureSize.x, pictureSize.y));
+    showFailure ("Save Image", corvane::describeMemoryRanOut (pictureFile.getFileName(), pictureSize.x, pictureSize.y, "saved"));
 }
 
 void GenericAppComponent::reportWriteFailure (const juce::File& target)

@@ -104,8 +104,8 @@ void GenericAppComponent::manualRedrawToggled()
         renderButton->setVisible (! wasOn);
 
     // Back to automatic: show what the changes made meanwhile give.
-    if (wasOn)
-        fetchRenderedImage();
+    if (wasOn && ! fetchRenderedImage())
+        reportPreviewOutOfMemory();
 }
 
 //==============================================================================

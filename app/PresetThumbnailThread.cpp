@@ -149,6 +149,19 @@ void RenderPresetImagePreviewsThread::post (const juce::File& preset, corvane::R
 
 void RenderPresetImagePreviewsThread::run()
 {
+    // Thumbnails are a convenience: without memory for them the strip shows fewer, and
+    // the program goes on.
+    try
+    {
+        renderJob();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
+void RenderPresetImagePreviewsThread::renderJob()
+{
     if (job.picture == nullptr || job.picture->isEmpty() || job.effect == nullptr)
         return;
 

@@ -78,6 +78,7 @@ public:
     static bool isLiveGeneration (juce::uint32 generation) noexcept;
 
 private:
+    void renderJob();
     void post (const juce::File& preset, corvane::Retained<SxImageRgbaBytes> thumbnail);
 
     corvane::PresetThumbnailJob job;

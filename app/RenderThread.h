@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 class GenericAppComponent;
 
 // Composites the layer stack off the message thread once, then posts its completion
@@ -18,6 +20,8 @@ public:
     void run() override;
 
     const SxPixelRect& getRegion() const noexcept { return region; }
+    // Whether its pass stopped because memory ran out (its layers stay marked).
+    bool ranOutOfMemory() const noexcept { return outOfMemory.load(); }
 
 private:
     GenericAppComponent& owner;
@@ -25,6 +29,7 @@ private:
     // Made on the message thread, posted by the thread when its pass is done; it reaches
     // the component only while that exists.
     juce::MessageManager::MessageBase::Ptr completionMessage;
+    std::atomic<bool> outOfMemory { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderThread)
 };

@@ -44,7 +44,8 @@ ThreadedActivityWindow::~ThreadedActivityWindow()
 bool ThreadedActivityWindow::runThread (juce::Thread::Priority threadPriority)
 {
     owner.runningActivity = this;
-    startThread (threadPriority);
+    // Without a thread the timer's first tick ends the card: the work is not done.
+    outOfMemory = ! startThread (threadPriority);
     startTimer (50);
     overlay->startIndicator();
 
@@ -65,6 +66,21 @@ bool ThreadedActivityWindow::runThread (juce::Thread::Priority threadPriority)
     owner.exitModal (overlay.get());
 
     return result != 0;
+}
+
+void ThreadedActivityWindow::run()
+{
+    try
+    {
+        work();
+    }
+    catch (const std::bad_alloc&)
+    {
+        outOfMemory = true;
+    }
+
+    // The card goes at once instead of at the next 50 ms tick.
+    triggerAsyncUpdate();
 }
 
 void ThreadedActivityWindow::setStatusMessage (const juce::String& message)
@@ -118,7 +134,7 @@ RenderHiResActivityThread::RenderHiResActivityThread (GenericAppComponent& o, La
 {
 }
 
-void RenderHiResActivityThread::run()
+void RenderHiResActivityThread::work()
 {
     // The caller owns the full-size result; without it, the save tells the user the
     // picture is too large for the memory.
@@ -149,6 +165,4 @@ void RenderHiResActivityThread::run()
             owner.renderedPicture = nullptr;
         }
     }
-
-    workDone();
 }

@@ -13,7 +13,7 @@ class SxActivityContainer;
 // thread, call runThread, which returns when the work is done, then destroy it.
 //
 // The worker is always waited for to its end, never stopped by force: it may be
-// writing a file.
+// writing a file. Memory that runs out in the work ends the work, not the program.
 class ThreadedActivityWindow : public juce::Thread,
                                private juce::Timer,
                                private juce::AsyncUpdater
@@ -34,14 +34,18 @@ public:
 
     SxActivityContainer* getOverlay() const noexcept { return overlay.get(); }
 
+    // Once runThread has returned: whether the work was ended because memory ran out, or
+    // never ran for want of a thread.
+    bool ranOutOfMemory() const noexcept { return outOfMemory; }
+
 protected:
-    // Called by run as its last step: the card goes at once instead of at the next
-    // 50 ms tick.
-    void workDone() { triggerAsyncUpdate(); }
+    // The work, on the worker thread.
+    virtual void work() = 0;
 
     GenericAppComponent& owner;
 
 private:
+    void run() final;
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void finishOverlay();
@@ -49,6 +53,8 @@ private:
     std::unique_ptr<SxActivityContainer> overlay;
     juce::String statusMessage;
     juce::CriticalSection messageLock;
+    // Written by the worker, read once it has ended.
+    bool outOfMemory = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadedActivityWindow)
 };
@@ -60,9 +66,9 @@ class RenderHiResActivityThread : public ThreadedActivityWindow
 public:
     RenderHiResActivityThread (GenericAppComponent& owner, LayerManager& layerManager, bool rerenderPreview);
 
-    void run() override;
-
 private:
+    void work() override;
+
     LayerManager& layerManager;
     const bool rerenderPreview;
 };

@@ -13,7 +13,7 @@ class QuickWork : public ThreadedActivityWindow
 {
 public:
     using ThreadedActivityWindow::ThreadedActivityWindow;
-    void run() override { ran = true; }
+    void work() override { ran = true; }
     std::atomic<bool> ran { false };
 };
 
@@ -23,7 +23,7 @@ class ReportingWork : public ThreadedActivityWindow
 public:
     using ThreadedActivityWindow::ThreadedActivityWindow;
 
-    void run() override
+    void work() override
     {
         setStatusMessage ("Half way");
         while (! seen.load() && ! threadShouldExit())

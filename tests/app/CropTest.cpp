@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace corvane::test;
 
 namespace
@@ -319,6 +322,81 @@ TEST (Crop, AlwaysCutsFromTheUneditedPictureOrFallsBackToTheOpenedOne)
         {
             EXPECT_NEAR (picture->getWidth(), 500, 1);
             EXPECT_NEAR (origin.x, 500, 1);
+        }
+    }
+}
+
+// A picture whose unedited copy cannot be written (sides the raw form cannot hold, a
+// full disk) is cropped from memory, never from the copy an earlier picture left, and
+// the user is told the copy is missing.
+TEST (Crop, APictureWhoseCopyCannotBeWrittenIsCutFromMemory)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        rlim_t fileSizeLimit; // 0: none
+    };
+    // The second picture's copy needs 4 bytes a pixel: 1.2 MB for the disk case.
+    const Case cases[] = { { "too wide", 70000, 3, 0 }, { "full disk", 600, 500, 200000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempHome home;
+        TempFolder folder;
+        CropWindow ui;
+        auto& component = ui.component;
+        ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("first.png"), 300, 200)));
+        component.waitForOriginalPictureFile();
+        ASSERT_TRUE (component.getOriginalPictureFile().existsAsFile());
+
+        // The second picture in a colour of its own, then the disk fills up meanwhile.
+        juce::Image blue (juce::Image::RGB, c.width, c.height, false);
+        blue.clear (blue.getBounds(), juce::Colours::blue);
+        const auto second = folder.file ("second.png");
+        {
+            juce::FileOutputStream out (second);
+            juce::PNGImageFormat().writeImageToStream (blue, out);
+        }
+
+        rlimit old {};
+        getrlimit (RLIMIT_FSIZE, &old);
+        auto* previous = std::signal (SIGXFSZ, SIG_IGN);
+        if (c.fileSizeLimit > 0)
+        {
+            rlimit limit = old;
+            limit.rlim_cur = c.fileSizeLimit;
+            setrlimit (RLIMIT_FSIZE, &limit);
+        }
+        component.failures.clear();
+        const bool opened = ui.open (second);
+        component.waitForOriginalPictureFile();
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, previous);
+        ASSERT_TRUE (opened);
+
+        // The earlier picture's copy is gone, and the user hears of the missing one.
+        EXPECT_FALSE (component.getOriginalPictureFile().exists());
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! component.failures.isEmpty(); },
+                                          hangGuardMs));
+        EXPECT_EQ (component.failures, juce::StringArray ("The unedited copy of \"second.png\" could not be written to \"" + component.getOriginalPictureFile().getFullPathName() + "\"; it is kept in memory for the crop instead."));
+
+        // Two crops: each cuts from the second picture as it was opened (the first one
+        // was 300 x 200 and red).
+        for (const float right : { 0.5f, 1.0f })
+        {
+            ui.openPanel().setCropFrame (0.0f, 0.0f, right, 1.0f, 0);
+            ui.apply();
+            ASSERT_TRUE (ui.waitForRenders());
+            auto* picture = component.getFullPicture();
+            EXPECT_GT (picture->getWidth(), c.width / 4) << right;
+            EXPECT_LE (picture->getWidth(), c.width) << right;
+            EXPECT_NEAR (picture->getHeight(), c.height, 1) << right;
+            const auto corner = *picture->getLinePointer (0);
+            EXPECT_EQ (corner.b, 255) << right;
+            EXPECT_EQ (corner.r, 0) << right;
         }
     }
 }

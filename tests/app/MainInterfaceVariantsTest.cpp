@@ -71,10 +71,10 @@ public:
         UiComponent::randomizeEffect();
     }
     void chooseAndOpenProject() override { ++projectChoosers; }
-    void fetchRenderedImage() override
+    bool fetchRenderedImage() override
     {
         ++fetches;
-        UiComponent::fetchRenderedImage();
+        return UiComponent::fetchRenderedImage();
     }
 
     juce::Component* getSplitter() const { return reinterpret_cast<juce::Component*> (layerSplitter); }

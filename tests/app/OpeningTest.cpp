@@ -3,6 +3,7 @@
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureMemory.h"
 #include "image/RawPictureFile.h"
+#include "platform/BufferRefusals.h"
 #include "platform/PlatformFolders.h"
 #include "support/ImageFixtures.h"
 
@@ -91,6 +92,11 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     // to use), and a pipe, which would hold the window until something writes to it.
     const auto tooLarge = writePicture (folder.file ("large.png"), 2000, 1000);
     ASSERT_EQ (mkfifo (folder.file ("pipe.png").getFullPathName().toRawUTF8(), 0600), 0);
+    // Larger than the program opens whatever the memory: told so, not as a memory failure.
+    {
+        const auto huge = jpegClaimingSides (20000, 19200, 4096);
+        folder.file ("huge.jpg").replaceWithData (huge.getData(), huge.getSize());
+    }
 
     // Every message names the file.
     const juce::String unreadable (" could not be opened. It is not a picture that can be read, or it is damaged.");
@@ -98,6 +104,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     const std::pair<const char*, juce::String> cases[] = {
         { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
         { "large.png", " is too large for this computer's memory (it needs about 82 MB; 80 MB can be used)." },
+        { "huge.jpg", " is larger than this program opens (20000 x 19200 pixels; at most 268,435,456 pixels, and 1,048,576 on a side)." },
         { "pipe.png", " could not be opened. It is not a regular file." },
         { "folder.png", missing },
         { "empty.tif", unreadable },
@@ -132,6 +139,61 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     component.requestRender();
     ASSERT_TRUE (test.waitForRenders());
     EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);
+}
+
+// Memory that runs out at any step of an opening leaves the open picture and its work
+// as they were, with words that say so; once the memory is back the picture opens.
+TEST (Opening, MemoryRunningOutWhileOpeningKeepsThePictureAndItsWork)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    const auto good = writePicture (folder.file ("good.png"), 640, 480);
+    ASSERT_TRUE (component.openFile (good, false));
+    component.effect->level = 77;
+    component.requestRender();
+    ASSERT_TRUE (test.waitForRenders());
+
+    auto* full = component.getFullPicture();
+    auto* working = component.getWorkingPicture();
+    auto* shown = component.getDocument()->getDisplayedImage();
+    // Large enough for its buffers to be mapped ones.
+    const auto next = writePicture (folder.file ("next.png"), 1200, 900);
+
+    bool opened = false;
+    int refused = 0;
+    for (int allowed = 0; ! opened && allowed < 20; ++allowed)
+    {
+        SCOPED_TRACE (allowed);
+        component.failures.clear();
+        {
+            const corvane::platform::ScopedBufferRefusal refusal (allowed);
+            opened = component.openFile (next, false);
+        }
+        ASSERT_TRUE (test.waitForRenders());
+        if (opened)
+            break;
+
+        ++refused;
+        EXPECT_EQ (component.failures, juce::StringArray ("\"next.png\" is too large for this computer's memory: it ran out while the picture was opened (it needs about 71 MB, and less could be had)."));
+        EXPECT_EQ (component.getFullPicture(), full);
+        EXPECT_EQ (component.getWorkingPicture(), working);
+        EXPECT_EQ (component.getPictureLayer()->getPicture(), working);
+        EXPECT_EQ (component.getDocument()->getDisplayedImage(), shown);
+        EXPECT_EQ (component.getPictureFile(), good);
+        EXPECT_EQ (component.effect->level.load(), 77);
+    }
+    ASSERT_TRUE (opened);
+    // The decoded picture and its working picture, at least.
+    EXPECT_GE (refused, 2);
+
+    // Opened, whether or not its first render had the memory: the next one has it.
+    component.requestRender();
+    ASSERT_TRUE (test.waitForRenders());
+    EXPECT_EQ (component.getPictureFile(), next);
+    EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), component.getWorkingPicture()->getWidth());
+    EXPECT_EQ (component.getFullPicture()->getWidth(), 1200);
+    EXPECT_EQ (component.getDocument()->getDisplayedImage()->getLinePointer (0)->b, 77);
 }
 
 TEST (Opening, ExifTurnAndResolutionOfAJpeg)

@@ -118,8 +118,8 @@ TEST (SaveImage, AFailedSaveKeepsTheOldFileAndTellsTheUser)
 }
 
 // Memory that runs out during the full-size render is no failed write: the user
-// learns the picture is too large for the memory, in the words an opening would use,
-// and the window goes on with its preview.
+// learns the picture is too large for the memory and where it ran out, without figures
+// that would say it fitted, and the window goes on with its preview.
 TEST (SaveImage, ARenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
 {
     TempFolder folder;
@@ -135,7 +135,7 @@ TEST (SaveImage, ARenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
     component.effect->runsOutOfMemory = false;
     corvane::setUsableMemoryForPictures (0);
 
-    EXPECT_EQ (component.failures, juce::StringArray ("\"in.png\" is too large for this computer's memory (it needs about 63 MB; 16.0 GB can be used)."));
+    EXPECT_EQ (component.failures, juce::StringArray ("\"in.png\" is too large for this computer's memory: it ran out while the picture was saved (it needs about 63 MB, and less could be had)."));
     EXPECT_FALSE (folder.file ("out.png").exists());
     EXPECT_FALSE (component.isBusy());
     EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);
@@ -329,7 +329,7 @@ TEST (SaveImage, ABatchRenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
     component.effect->runsOutOfMemory = true;
     EXPECT_FALSE (component.processBatchRequest());
     component.effect->runsOutOfMemory = false;
-    const auto expected = corvane::describePictureTooLargeForMemory ("in.png", 2048, 1536);
+    const auto expected = corvane::describeMemoryRanOut ("in.png", 2048, 1536, "saved");
     corvane::setUsableMemoryForPictures (0);
 
     EXPECT_EQ (component.failures, juce::StringArray (expected));
