@@ -461,7 +461,7 @@ BlackWhite::RenderSnapshot BlackWhite::takeRenderSnapshot()
     return snapshot;
 }
 
-void BlackWhite::releaseLargePlanes (const SxImageRgbaBytes& picture, bool rowsToo)
+void BlackWhite::releaseLargePlanes (const SxImageRgbaBytes& picture, bool rowsToo) noexcept
 {
     if (picture.getNumPixels() > previewPixels)
     {
@@ -475,6 +475,13 @@ void BlackWhite::releaseLargePlanes (const SxImageRgbaBytes& picture, bool rowsT
     }
 }
 
+BlackWhite::RenderScope::~RenderScope()
+{
+    owner.spentInput = nullptr;
+    owner.lendSpentInput (false);
+    owner.releaseLargePlanes (picture, true);
+}
+
 SxImageAlphaByte* BlackWhite::getMaskBuffer (int index, int width, int height)
 {
     auto& buffer = maskBuffers[index];
@@ -482,7 +489,7 @@ SxImageAlphaByte* BlackWhite::getMaskBuffer (int index, int width, int height)
     if (buffer == nullptr || buffer->getWidth() != width || buffer->getHeight() != height)
     {
         buffer.reset();
-        buffer.reset (SxImageAlphaByte::create (width, height));
+        buffer.reset (new SxImageAlphaByte (width, height));
     }
 
     return buffer.get();
@@ -563,8 +570,7 @@ SxImageRgbaBytes* BlackWhite::prepareUnsharpSource (const LayerRenderRequest& re
     if (amount == 0.0f || (rendersOverItself (*out) && spentInput == nullptr))
         return out;
 
-    auto* work = workFor (request);
-    return work != nullptr ? work : out;
+    return workFor (request);
 }
 
 void BlackWhite::applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, const SxImageRgbaBytes* source, float amount)
@@ -623,10 +629,6 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
         prepareWorkImage (request);
         prepareScratchImage (request);
         auto* blurred = getScratchImage();
-
-        if (blurred == nullptr)
-            return;
-
         corvane::blurRgbaFractional (out, blurred, radii.soften, getWorkImage());
         out->blendImageToward (blurred, corvane::blackWhiteRender::softenBlend (v));
     }
@@ -640,8 +642,7 @@ void BlackWhite::applySoftenOrSharpen (const RenderSnapshot& snapshot, const Lay
             return;
         }
 
-        if (auto* work = workFor (request))
-            corvane::sharpenGaussianThrough (*out, *work, (double) radii.sharpen, amount);
+        corvane::sharpenGaussianThrough (*out, *workFor (request), (double) radii.sharpen, amount);
     }
 }
 
@@ -673,6 +674,7 @@ void BlackWhite::applyGrain (const RenderSnapshot& snapshot, const LayerRenderRe
         kept = {};
         corvane::Retained<SxImageAlphaByte> mask (SxImageAlphaByte::create (out->getWidth(), out->getHeight()));
 
+        // Without room to keep it, the texture is stretched as it is added: the same bytes.
         if (mask == nullptr || ! corvane::stretchGrainTexture (*grain, request.fullResolution, *mask))
         {
             corvane::applyGrainTexture (out, *grain, request.fullResolution, strength);
@@ -696,6 +698,7 @@ void BlackWhite::render (const LayerRenderRequest& request)
     if (out == nullptr || in == nullptr || in->isEmpty())
         return;
 
+    const RenderScope scope (*this, *out);
     const auto snapshot = takeRenderSnapshot();
     const auto& p = snapshot.parameters;
     const float k = p.contrastOutsideStrength;
@@ -716,5 +719,4 @@ void BlackWhite::render (const LayerRenderRequest& request)
     // The output has the input's transparency: the first pass carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     finishAlpha (*out, *in);
-    releaseLargePlanes (*out, true);
 }

@@ -146,7 +146,8 @@ protected:
     // out := source + (source - box blur (source)) x amount at radius s x 80, over out's own
     // rows when source is out.
     void applyUnsharpMask (const LayerRenderRequest& request, SxImageRgbaBytes* out, const SxImageRgbaBytes* source, float amount);
-    // A mask buffer of the given size kept between renders (index 0 or 1).
+    // A mask buffer of the given size kept between renders (index 0 or 1); throws
+    // std::bad_alloc without memory for it.
     SxImageAlphaByte* getMaskBuffer (int index, int width, int height);
     // A picture larger than a preview renders its blurs over its own rows, keeping aside
     // only the rows a blur still reaches; a preview goes through its kept work and scratch
@@ -165,7 +166,25 @@ protected:
     // of a picture larger than a preview are given back (a full-size render is a one-off,
     // and its later passes and the encoder need the memory); a preview keeps them for the
     // next render. With rowsToo, the blurs' working rows go the same way.
-    void releaseLargePlanes (const SxImageRgbaBytes& picture, bool rowsToo = false);
+    void releaseLargePlanes (const SxImageRgbaBytes& picture, bool rowsToo = false) noexcept;
+
+    // Lives for the passes of one render into out: however the render ends (a pass that
+    // throws std::bad_alloc too), nothing of it stays behind that the next render could
+    // trip over: the spent input and the bytes lent from it are forgotten, and the planes
+    // and rows of a picture larger than a preview are given back.
+    class RenderScope
+    {
+    public:
+        RenderScope (BlackWhite& layer, const SxImageRgbaBytes& out) noexcept : owner (layer), picture (out) {}
+        ~RenderScope();
+        RenderScope (const RenderScope&) = delete;
+        RenderScope& operator= (const RenderScope&) = delete;
+
+    private:
+        BlackWhite& owner;
+        const SxImageRgbaBytes& picture;
+    };
+
     corvane::LocalContrastWorkspace& getLocalContrastWorkspace() noexcept { return localContrastWorkspace; }
     // With the input spent, the local contrast keeps its luminance in the input's pixels
     // until lendSpentInput (false), instead of a plane of its own.
@@ -182,7 +201,8 @@ protected:
 
 private:
     SxImageRgbaBytes* spentInput = nullptr; // set by spendInput, for the rest of a render
-    // The work picture of a render whose blurs do not write over the output's own rows.
+    // The work picture of a render whose blurs do not write over the output's own rows
+    // (never null: without memory for it, std::bad_alloc).
     SxImageRgbaBytes* workFor (const LayerRenderRequest& request);
     std::vector<SpotlightEllipse> ownEllipses;
     bool useOwnEllipses = false;

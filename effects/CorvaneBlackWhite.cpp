@@ -34,6 +34,7 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     if (out == nullptr || in == nullptr || in->isEmpty())
         return;
 
+    const RenderScope scope (*this, *out);
     const auto snapshot = takeRenderSnapshot();
     const auto& p = snapshot.parameters;
     const float k = p.contrastOutsideStrength;
@@ -60,5 +61,4 @@ void CorvaneBlackWhite::render (const LayerRenderRequest& request)
     // The output has the input's transparency: the grey conversion carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     finishAlpha (*out, *in);
-    releaseLargePlanes (*out, true);
 }

@@ -123,6 +123,7 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
     if (out == nullptr || in == nullptr || in->isEmpty())
         return;
 
+    const RenderScope scope (*this, *out);
     const auto snapshot = takeRenderSnapshot();
     const auto& p = snapshot.parameters;
     const float k = p.contrastOutsideStrength;
@@ -136,22 +137,13 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
     auto* luminance = getMaskBuffer (0, out->getWidth(), out->getHeight());
     auto* spare = overItself ? nullptr : getMaskBuffer (1, out->getWidth(), out->getHeight());
 
-    if (luminance != nullptr && (overItself || spare != nullptr))
-    {
-        corvane::channelMixToAlpha (luminance, in, weights[0], weights[1], weights[2]);
-        if (overItself)
-            corvane::blurFractionalInPlace (*luminance, radius, getBlurWorkspace());
-        else
-            corvane::blurFractional (luminance, luminance, radius, spare);
-        lightenScreenAndBlendBack (out, in, luminance, weights);
-        releaseLargePlanes (*out);
-    }
+    corvane::channelMixToAlpha (luminance, in, weights[0], weights[1], weights[2]);
+    if (overItself)
+        corvane::blurFractionalInPlace (*luminance, radius, getBlurWorkspace());
     else
-    {
-        out->copyFrom (in);
-        corvane::screenBlend (out, out, in);
-        out->blendImageToward (in, 0.65f);
-    }
+        corvane::blurFractional (luminance, luminance, radius, spare);
+    lightenScreenAndBlendBack (out, in, luminance, weights);
+    releaseLargePlanes (*out);
 
     spendInput (request, *out);
     auto* toned = prepareUnsharpSource (request, out, k);
@@ -163,5 +155,4 @@ void CorvaneInfrared::render (const LayerRenderRequest& request)
     // The output has the input's transparency: the first pass carried it already (a
     // second multiply would square it), and spotlights over translucent pixels raise it.
     finishAlpha (*out, *in);
-    releaseLargePlanes (*out, true);
 }

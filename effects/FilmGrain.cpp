@@ -257,9 +257,9 @@ namespace
 {
     // The whole texture stretched over width x height (bilinear, or the box average over
     // each pixel's source span), row by row to rowOut (y, bytes) on the threads of the row
-    // pool; false when there was no room for the tables.
+    // pool; std::bad_alloc without room for the tables.
     template <typename RowOut>
-    bool stretchTextureRows (const SxImageAlphaByte& texture, int width, int height, bool bilinear, const RowOut& rowOut)
+    void stretchTextureRows (const SxImageAlphaByte& texture, int width, int height, bool bilinear, const RowOut& rowOut)
     {
         const int sw = texture.getWidth(), sh = texture.getHeight();
 
@@ -272,16 +272,7 @@ namespace
 
         if (bilinear)
         {
-            std::vector<FixedAxis> axes;
-
-            try
-            {
-                axes.resize ((size_t) width);
-            }
-            catch (const std::bad_alloc&)
-            {
-                return false;
-            }
+            std::vector<FixedAxis> axes ((size_t) width);
 
             for (int x = 0; x < width; ++x)
                 axes[(size_t) x] = fixedAxis (u (x), sw);
@@ -304,19 +295,10 @@ namespace
 
                                   rowOut (y, mask.data());
                               } });
-            return true;
+            return;
         }
 
-        std::vector<MaskBox> boxes;
-
-        try
-        {
-            boxes.resize ((size_t) width);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
+        std::vector<MaskBox> boxes ((size_t) width);
 
         for (int x = 0; x < width; ++x)
             boxes[(size_t) x] = maskBoxFor (u (x), u (x + 1), sw);
@@ -354,7 +336,6 @@ namespace
 
                               rowOut (y, mask.data());
                           } });
-        return true;
     }
 
 } // namespace
@@ -380,7 +361,6 @@ void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& textu
         return;
     }
 
-    // Without room for the tables there is no grain.
     stretchTextureRows (texture, width, height, bilinear, [&] (int y, const std::uint8_t* mask)
                         { addGrainRow (picture->getLinePointer (y), mask, width, offsets); });
 }
@@ -391,8 +371,9 @@ bool stretchGrainTexture (const SxImageAlphaByte& texture, bool bilinear, SxImag
         return false;
 
     const int width = mask.getWidth();
-    return stretchTextureRows (texture, width, mask.getHeight(), bilinear, [&] (int y, const std::uint8_t* row)
-                               { std::memcpy (mask.getLinePointer (y), row, (std::size_t) width); });
+    stretchTextureRows (texture, width, mask.getHeight(), bilinear, [&] (int y, const std::uint8_t* row)
+                        { std::memcpy (mask.getLinePointer (y), row, (std::size_t) width); });
+    return true;
 }
 
 GenerateGrainThread::GenerateGrainThread() : juce::Thread ("GenerateGrainThread")

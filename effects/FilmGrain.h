@@ -40,7 +40,8 @@ void generateGrain (SxImageAlphaByte* mask, float grainSize, float scale, int se
 void applyGrainTexture (SxImageRgbaBytes* picture, const SxImageAlphaByte& texture, bool bilinear, float strength);
 
 // The stretched texture itself, made into a mask of the picture's size (which
-// applyGrainTexture then takes as it is); false, the mask unwritten, without room for it.
+// applyGrainTexture then takes as it is); false, the mask unwritten, when the texture or
+// the mask is empty.
 bool stretchGrainTexture (const SxImageAlphaByte& texture, bool bilinear, SxImageAlphaByte& mask);
 
 // Fills rows firstRow .. firstRow + rowCount - 1 of the target (all rows from firstRow

@@ -76,16 +76,10 @@ namespace
         if (! image.isValid())
             return nullptr;
 
+        // Without memory the decode throws, and is tried again by the next render: a null
+        // texture would be taken for a name the pack does not hold, and forgotten.
         const SxImageRgbaBytes colour (image);
-        auto* mask = SxImageAlphaByte::create (colour.getWidth(), colour.getHeight());
-
-        if (mask != nullptr)
-        {
-            const SxImageAlphaByte grey (&colour);
-            mask->copyFrom (&grey);
-        }
-
-        return mask;
+        return new SxImageAlphaByte (&colour);
     }
 
     // One texture: the noise's feature size in pixels, its seed, and how far the values

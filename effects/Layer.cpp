@@ -346,7 +346,16 @@ SxImageRgbaBytes* Layer::getRenderedImage (LayerRenderRequest& renderRequest)
         && outputImage->getHeight() == input->getHeight())
         return outputImage.get();
 
-    render (renderRequest);
+    try
+    {
+        render (renderRequest);
+    }
+    catch (...)
+    {
+        // The output is half done: the next pass renders this layer again.
+        setNeedsRender (true);
+        throw;
+    }
     return outputImage.get();
 }
 
@@ -544,9 +553,10 @@ void Layer::prepareBuffer (Buffer& buffer, const LayerRenderRequest& renderReque
         && buffer->getWidth() == width && buffer->getHeight() == height)
         return;
 
+    // Throws without memory for it: a pass without its buffer fails the render.
     Buffer fresh;
     if (width > 0 && height > 0)
-        fresh.reset (SxImageRgbaBytes::create (width, height));
+        fresh.reset (new SxImageRgbaBytes (width, height));
 
     const std::scoped_lock lock (fieldLock);
     buffer.swap (fresh);

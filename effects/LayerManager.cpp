@@ -9,18 +9,6 @@
 
 namespace
 {
-SxImageRgbaBytes* cloneOrNull (const SxImageRgbaBytes* image)
-{
-    try
-    {
-        return image->clone();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-
 void destroyLayer (Layer* layer)
 {
     const std::unique_ptr<Layer> owned (layer);
@@ -280,6 +268,23 @@ SxImageRgbaBytes* LayerManager::render (const SxPixelRect* region, bool requestF
     jassert (! rendering);
     const juce::ScopedValueSetter<bool> passInProgress (rendering, true);
 
+    // A pass that fails leaves the pending request for the next one.
+    auto pending = std::move (pendingRequest);
+
+    try
+    {
+        return renderPass (region, requestFlag, takeResult, pending.get());
+    }
+    catch (...)
+    {
+        if (pendingRequest == nullptr)
+            pendingRequest = std::move (pending);
+        throw;
+    }
+}
+
+SxImageRgbaBytes* LayerManager::renderPass (const SxPixelRect* region, bool requestFlag, bool takeResult, const LayerRenderRequest* pending)
+{
     LayerRenderRequest request;
     auto* owner = getCallback();
     request.scale = owner != nullptr ? owner->getRenderScale() : 1.0f;
@@ -287,8 +292,8 @@ SxImageRgbaBytes* LayerManager::render (const SxPixelRect* region, bool requestF
     request.fullResolution = freeOutputsOnTheWay;
     request.requestFlag = requestFlag;
 
-    if (pendingRequest != nullptr)
-        request = *std::exchange (pendingRequest, nullptr);
+    if (pending != nullptr)
+        request = *pending;
 
     if (layers.empty())
         return nullptr;
@@ -379,8 +384,18 @@ SxImageRgbaBytes* LayerManager::render (const SxPixelRect* region, bool requestF
             const bool active = layer->isVisible() || layer->rendersWhenHidden();
 
             if (active && layer->hasPostRender())
-                if (auto* replaced = layer->postRender (request))
-                    request.inputImage = replaced;
+            {
+                try
+                {
+                    if (auto* replaced = layer->postRender (request))
+                        request.inputImage = replaced;
+                }
+                catch (...)
+                {
+                    layer->needsRenderFlag.store (true);
+                    throw;
+                }
+            }
 
             if (freeOutputsOnTheWay && count > 2 && i >= 2 && active)
             {
@@ -392,7 +407,7 @@ SxImageRgbaBytes* LayerManager::render (const SxPixelRect* region, bool requestF
         }
 
         auto* result = request.inputImage;
-        return (takeResult && result != nullptr) ? cloneOrNull (result) : result;
+        return (takeResult && result != nullptr) ? result->clone() : result;
     }
 
     auto* result = request.inputImage;
@@ -403,7 +418,7 @@ SxImageRgbaBytes* LayerManager::render (const SxPixelRect* region, bool requestF
     if (resultOwner > 0 && layers[(size_t) resultOwner]->outputImage.get() == result)
         return layers[(size_t) resultOwner]->detachOutputImage();
 
-    return cloneOrNull (result);
+    return result->clone();
 }
 
 //==============================================================================

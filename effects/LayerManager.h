@@ -66,6 +66,13 @@ public:
     // Renders the stack over the region (null: the whole picture). The result stays
     // owned by its layer unless takeResult is set, in which case the caller owns it and
     // releases it. Null for an empty stack.
+    //
+    // A pass that cannot get memory for a buffer (or its result's copy) throws
+    // std::bad_alloc and gives no result. The stack stays usable: a layer whose render
+    // failed, and every layer above it that had not rendered yet, stay marked, the pending
+    // request waits for the next pass, and that pass, given the memory, gives the bytes a
+    // first render would. Only a picture spent by the render (setPictureSpentByRender)
+    // may be left written over.
     virtual SxImageRgbaBytes* render (const SxPixelRect* region, bool requestFlag, bool takeResult);
 
     //==============================================================================
@@ -129,6 +136,7 @@ private:
         xmlTextWhenPresent // XML text; the class's initial settings when missing
     };
 
+    SxImageRgbaBytes* renderPass (const SxPixelRect* region, bool requestFlag, bool takeResult, const LayerRenderRequest* pending);
     int indexOf (const Layer* layer) const;
     int getMaxLayerCount() const;
     void loadStoredLayer (const SxPropertySet& set, int entry, LayerCallback* layerCallback, const LayerSettingsOptions& options, StoredSettings form);

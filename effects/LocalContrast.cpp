@@ -614,7 +614,8 @@ LocalContrastWorkspace::~LocalContrastWorkspace() = default;
 
 void LocalContrastWorkspace::release() noexcept
 {
-    planes = std::make_unique<Planes>();
+    // Emptied in place: a release must not need memory itself.
+    *planes = Planes {};
 }
 
 void LocalContrastWorkspace::lendLuminanceBytes (std::uint8_t* bytes, std::size_t size) noexcept

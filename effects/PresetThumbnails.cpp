@@ -6,6 +6,7 @@
 #include "image/ParallelRows.h"
 
 #include <memory>
+#include <new>
 
 namespace corvane
 {
@@ -55,7 +56,17 @@ std::vector<Retained<SxImageRgbaBytes>> renderPresetThumbnails (const BlackWhite
         [&] (int begin, int end)
         {
             for (int i = begin; i < end; ++i)
-                thumbnails[(size_t) i] = renderPresetThumbnail (effect, source, presets[(size_t) i], renderScale, ditherSeed);
+            {
+                // A preset whose render runs out of memory gets no thumbnail; the others
+                // still try, and may find the memory it could not.
+                try
+                {
+                    thumbnails[(size_t) i] = renderPresetThumbnail (effect, source, presets[(size_t) i], renderScale, ditherSeed);
+                }
+                catch (const std::bad_alloc&)
+                {
+                }
+            }
         },
         count);
 

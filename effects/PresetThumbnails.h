@@ -18,7 +18,7 @@ namespace corvane
 // renderScale with the given spotlight dither seed, so that the result depends only on
 // the arguments. source is read, never written; the caller keeps it alive.
 
-// One preset; null when the render gives nothing.
+// One preset; null when the render gives nothing, std::bad_alloc when it runs out of memory.
 Retained<SxImageRgbaBytes> renderPresetThumbnail (const BlackWhite& effect,
                                                   SxImageRgbaBytes& source,
                                                   const SxPropertySet& preset,
@@ -26,7 +26,8 @@ Retained<SxImageRgbaBytes> renderPresetThumbnail (const BlackWhite& effect,
                                                   std::uint32_t ditherSeed);
 
 // Every preset, in order, one preset per pool thread (its row bands then run inline on
-// that thread). The same pictures as renderPresetThumbnail called one by one.
+// that thread). The same pictures as renderPresetThumbnail called one by one; a preset
+// whose render runs out of memory gets null.
 std::vector<Retained<SxImageRgbaBytes>> renderPresetThumbnails (const BlackWhite& effect,
                                                                 SxImageRgbaBytes& source,
                                                                 std::span<const SxPropertySet> presets,

@@ -13,7 +13,7 @@ SxImageAlphaByte* SxImageAlphaByte::clone() const noexcept
     return copy;
 }
 
-void SxImageAlphaByte::blendWith (const SxImageAlphaByte* other, float t) noexcept
+void SxImageAlphaByte::blendWith (const SxImageAlphaByte* other, float t)
 {
     if (other == nullptr || isEmpty() || other->isEmpty())
         return;

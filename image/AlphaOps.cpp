@@ -74,7 +74,7 @@ void SxImageAlphaByte::copyRect (const SxImageAlphaByte* src, SxPixelRect r, SxP
             copyRow (row);
 }
 
-void SxImageAlphaByte::drawScaled (const SxImageAlphaByte* src, SxPixelRect s, SxPixelRect d, int mode) noexcept
+void SxImageAlphaByte::drawScaled (const SxImageAlphaByte* src, SxPixelRect s, SxPixelRect d, int mode)
 {
     if (src == nullptr || isEmpty() || src->isEmpty())
         return;
@@ -112,73 +112,67 @@ void SxImageAlphaByte::drawScaled (const SxImageAlphaByte* src, SxPixelRect s, S
     { return (float) (y - dt) * spanY / (float) over + (float) st; };
     const int overX = std::max (dr - dl, 1), overY = std::max (db - dt, 1);
 
-    try
+    // Throws without room for the tables: a destination left as it was would pass for drawn.
+    if (mode == 0 || mode == 1)
     {
-        if (mode == 0 || mode == 1)
-        {
-            std::vector<FixedAxis> axes ((size_t) n);
-            for (int i = 0, iEnd = n; i < iEnd; ++i)
-                axes[(size_t) i] = fixedAxis (u (x0 + i, overX), sw);
-
-            forRows (y0, y1 - y0 + 1, n, parallel, [&] (int y)
-                     {
-                const auto ay = fixedAxis (v (y, overY), sh);
-                const auto* r0 = src->getLinePointer (ay.i0);
-                const auto* r1 = src->getLinePointer (ay.i1);
-                auto* out = getLinePointer (y) + x0;
-                const auto* axis = axes.data();
-
-                if (mode == 0)
-                    for (int i = 0, iEnd = n; i < iEnd; ++i)
-                        out[i] = r0[axis[i].i0];
-                else
-                    for (int i = 0, iEnd = n; i < iEnd; ++i)
-                        out[i] = fixedBilinear (r0, r1, axis[i], ay.h); });
-            return;
-        }
-
-        if (mode == 2)
-        {
-            forRows (y0, y1 - y0 + 1, n, parallel, [&] (int y)
-                     {
-                auto* out = getLinePointer (y) + x0;
-                const float vy = v (y, overY);
-
-                for (int i = 0, iEnd = n; i < iEnd; ++i)
-                    src->sample (out[i], u (x0 + i, overX), vy, 2); });
-            return;
-        }
-
-        std::vector<MaskBox> boxes ((size_t) n);
+        std::vector<FixedAxis> axes ((size_t) n);
         for (int i = 0, iEnd = n; i < iEnd; ++i)
-            boxes[(size_t) i] = maskBoxFor (u (x0 + i, overX), u (x0 + i + 1, overX), sw);
+            axes[(size_t) i] = fixedAxis (u (x0 + i, overX), sw);
 
         forRows (y0, y1 - y0 + 1, n, parallel, [&] (int y)
                  {
-            const auto rowBox = maskBoxFor (v (y, overY), v (y + 1, overY), sh);
+            const auto ay = fixedAxis (v (y, overY), sh);
+            const auto* r0 = src->getLinePointer (ay.i0);
+            const auto* r1 = src->getLinePointer (ay.i1);
             auto* out = getLinePointer (y) + x0;
-            const auto* boxOf = boxes.data();
+            const auto* axis = axes.data();
+
+            if (mode == 0)
+                for (int i = 0, iEnd = n; i < iEnd; ++i)
+                    out[i] = r0[axis[i].i0];
+            else
+                for (int i = 0, iEnd = n; i < iEnd; ++i)
+                    out[i] = fixedBilinear (r0, r1, axis[i], ay.h); });
+        return;
+    }
+
+    if (mode == 2)
+    {
+        forRows (y0, y1 - y0 + 1, n, parallel, [&] (int y)
+                 {
+            auto* out = getLinePointer (y) + x0;
+            const float vy = v (y, overY);
 
             for (int i = 0, iEnd = n; i < iEnd; ++i)
+                src->sample (out[i], u (x0 + i, overX), vy, 2); });
+        return;
+    }
+
+    std::vector<MaskBox> boxes ((size_t) n);
+    for (int i = 0, iEnd = n; i < iEnd; ++i)
+        boxes[(size_t) i] = maskBoxFor (u (x0 + i, overX), u (x0 + i + 1, overX), sw);
+
+    forRows (y0, y1 - y0 + 1, n, parallel, [&] (int y)
+             {
+        const auto rowBox = maskBoxFor (v (y, overY), v (y + 1, overY), sh);
+        auto* out = getLinePointer (y) + x0;
+        const auto* boxOf = boxes.data();
+
+        for (int i = 0, iEnd = n; i < iEnd; ++i)
+        {
+            const auto colBox = boxOf[i];
+            const auto count = colBox.count * rowBox.count;
+            std::int64_t sum = 0;
+
+            for (int k = rowBox.inFirst; k < rowBox.inEnd; ++k)
             {
-                const auto colBox = boxOf[i];
-                const auto count = colBox.count * rowBox.count;
-                std::int64_t sum = 0;
+                const auto* in = src->getLinePointer (k);
+                for (int l = colBox.inFirst; l < colBox.inEnd; ++l)
+                    sum += in[l];
+            }
 
-                for (int k = rowBox.inFirst; k < rowBox.inEnd; ++k)
-                {
-                    const auto* in = src->getLinePointer (k);
-                    for (int l = colBox.inFirst; l < colBox.inEnd; ++l)
-                        sum += in[l];
-                }
-
-                out[i] = count == 0 ? 0 : corvane::truncToByte ((float) sum * (1.0f / (float) count));
-            } });
-    }
-    catch (const std::bad_alloc&)
-    {
-        // No room for the column table: the destination keeps what it had.
-    }
+            out[i] = count == 0 ? 0 : corvane::truncToByte ((float) sum * (1.0f / (float) count));
+        } });
 }
 
 void SxImageAlphaByte::sample (std::uint8_t& out, float x, float y, int mode) const noexcept
@@ -230,7 +224,7 @@ void SxImageAlphaByte::sample (std::uint8_t& out, float x, float y, int mode) co
     out = sampling::roundToByte (sum);
 }
 
-void SxImageAlphaByte::screenWith (const SxImageAlphaByte* other, const SxPixelRect* rect) noexcept
+void SxImageAlphaByte::screenWith (const SxImageAlphaByte* other, const SxPixelRect* rect)
 {
     if (other == nullptr || isEmpty() || other->isEmpty())
         return;
@@ -242,7 +236,7 @@ void SxImageAlphaByte::screenWith (const SxImageAlphaByte* other, const SxPixelR
         d = (std::uint8_t) (d + (255 - d) * other->getLinePointer (y)[x] / 255); });
 }
 
-void SxImageAlphaByte::subtract (const SxImageAlphaByte* other) noexcept
+void SxImageAlphaByte::subtract (const SxImageAlphaByte* other)
 {
     if (other == nullptr || isEmpty() || other->isEmpty())
         return;
@@ -253,7 +247,7 @@ void SxImageAlphaByte::subtract (const SxImageAlphaByte* other) noexcept
         d = (std::uint8_t) std::max (0, d - other->getLinePointer (y)[x]); });
 }
 
-void SxImageAlphaByte::invert (const SxPixelRect* rect) noexcept
+void SxImageAlphaByte::invert (const SxPixelRect* rect)
 {
     if (isEmpty())
         return;
@@ -381,7 +375,7 @@ void SxImageAlphaByte::drawLine (SxPathPoint start, SxPathPoint end, std::uint8_
                               { getLinePointer (y)[x] = value; });
 }
 
-void SxImageAlphaByte::drawThickLine (SxPathPoint start, SxPathPoint end, float lineWidth, std::uint8_t value) noexcept
+void SxImageAlphaByte::drawThickLine (SxPathPoint start, SxPathPoint end, float lineWidth, std::uint8_t value)
 {
     if (isEmpty())
         return;

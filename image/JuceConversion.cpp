@@ -157,7 +157,7 @@ void SxImageRgbaBytes::readFromJuceImage (const juce::Image& source, SxPixelRect
             rows::fromFrameworkRow (bitmap.getLinePointer (r), bitmap.pixelStride, getLinePointer (area.rows.first + r) + left, count); });
 }
 
-void SxImageRgbaBytes::premultiplyInPlace() noexcept
+void SxImageRgbaBytes::premultiplyInPlace()
 {
     const auto* table = rows::premultiplyTable();
     forEachPixel (*this, [table] (std::uint8_t* p)
@@ -168,7 +168,7 @@ void SxImageRgbaBytes::premultiplyInPlace() noexcept
         p[3] = t[p[3]]; });
 }
 
-void SxImageRgbaBytes::unpremultiplyInPlace() noexcept
+void SxImageRgbaBytes::unpremultiplyInPlace()
 {
     const auto* table = rows::unpremultiplyTable();
     forEachPixel (*this, [table] (std::uint8_t* p)
@@ -185,7 +185,7 @@ void SxImageRgbaBytes::unpremultiplyInPlace() noexcept
         p[3] = t[p[3]]; });
 }
 
-void SxImageRgbaBytes::unpremultiplyReverseChannels() noexcept
+void SxImageRgbaBytes::unpremultiplyReverseChannels()
 {
     const auto* table = rows::unpremultiplyTable();
     forEachPixel (*this, [table] (std::uint8_t* p)
@@ -203,7 +203,7 @@ void SxImageRgbaBytes::unpremultiplyReverseChannels() noexcept
         p[3] = c1; });
 }
 
-void SxImageRgbaBytes::convertArgbToRgba() noexcept
+void SxImageRgbaBytes::convertArgbToRgba()
 {
     forEachPixel (*this, [] (std::uint8_t* p)
                   {
@@ -214,7 +214,7 @@ void SxImageRgbaBytes::convertArgbToRgba() noexcept
         p[3] = a; });
 }
 
-void SxImageRgbaBytes::convertRgbaToArgb() noexcept
+void SxImageRgbaBytes::convertRgbaToArgb()
 {
     forEachPixel (*this, [] (std::uint8_t* p)
                   {

@@ -27,6 +27,7 @@ namespace
         int bandCount = 0;
         std::atomic<int> nextBand { 0 };
         std::atomic<int> bandsDone { 0 };
+        std::atomic<bool> failed { false };
         int users = 0; // workers holding a pointer to this job, guarded by the pool's lock
         std::exception_ptr error;
         std::condition_variable finished;
@@ -42,15 +43,20 @@ namespace
                 const auto begin = (int) ((std::int64_t) rowCount * band / bandCount);
                 const auto end = (int) ((std::int64_t) rowCount * (band + 1) / bandCount);
 
-                try
+                // Once a band failed the call fails anyway: the rest are only counted.
+                if (! failed.load (std::memory_order_relaxed))
                 {
-                    (*fn) (begin, end);
-                }
-                catch (...)
-                {
-                    const std::scoped_lock guard (lock);
-                    if (error == nullptr)
-                        error = std::current_exception();
+                    try
+                    {
+                        (*fn) (begin, end);
+                    }
+                    catch (...)
+                    {
+                        const std::scoped_lock guard (lock);
+                        if (error == nullptr)
+                            error = std::current_exception();
+                        failed = true;
+                    }
                 }
 
                 bandsDone.fetch_add (1);
@@ -179,7 +185,7 @@ namespace
 
 } // namespace
 
-void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<void (int, int)>& body) noexcept
+void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<void (int, int)>& body)
 {
     if (numRows <= 0)
         return;

@@ -8,8 +8,9 @@ namespace corvane
 // Runs body (firstRow, endRow) over bands of [0, numRows) on all cores and returns when
 // every band is done. Use it only where rows are computed independently of each other,
 // so the result is the same as one pass on one thread. Small jobs (below minPixels) and
-// calls from inside a band run on the calling thread.
-void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<void (int, int)>& body) noexcept;
+// calls from inside a band run on the calling thread. A band's exception reaches the
+// caller as forEachRowBand's does.
+void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<void (int, int)>& body);
 
 // Fewer pixels than this are not worth waking other threads for.
 constexpr std::int64_t parallelRowsMinPixels = 1 << 16;
@@ -22,6 +23,8 @@ using RowBandFunction = std::function<void (int begin, int end)>;
 
 // Runs fn over rows 0 .. rowCount - 1 in at most maxBands bands (0 = one per core), each
 // with at least minRowsPerBand rows. Calls made from inside a band run on their own thread.
+// A band that throws ends the call: bands not started yet are skipped, and the exception
+// (the first one, when several threw) reaches the caller once the others have ended.
 void forEachRowBand (int rowCount, int minRowsPerBand, const RowBandFunction& fn, int maxBands = 0);
 
 // The number of threads (workers plus the caller) that bands are spread over.

@@ -55,7 +55,7 @@ SxImageRgbaBytes* SxImageRgbaBytes::createRotated270() const
     return rotated (*this, 3);
 }
 
-void SxImageRgbaBytes::copyRect (const SxImageRgbaBytes* src, float left, float top, float right, float bottom, SxPathPoint destination) noexcept
+void SxImageRgbaBytes::copyRect (const SxImageRgbaBytes* src, float left, float top, float right, float bottom, SxPathPoint destination)
 {
     if (src == nullptr || isEmpty() || src->isEmpty())
         return;

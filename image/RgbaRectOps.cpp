@@ -97,20 +97,20 @@ void compositeOver (SxImageRgbaBytes& dst, const SxImageRgbaBytes* src, const Sx
 
 } // namespace
 
-void SxImageRgbaBytes::clearRect (float left, float top, float right, float bottom) noexcept
+void SxImageRgbaBytes::clearRect (float left, float top, float right, float bottom)
 {
     const SxPixelRect rect (left, top, right, bottom);
     forArea (areaOf (&rect, width, height), [this] (int x, int y)
              { getLinePointer (y)[x] = {}; });
 }
 
-void SxImageRgbaBytes::fillRect (SxPixelRect rect, SxRgbaPixel value) noexcept
+void SxImageRgbaBytes::fillRect (SxPixelRect rect, SxRgbaPixel value)
 {
     forArea (clampedAreaOf (&rect, width, height, width, height), [this, value] (int x, int y)
              { getLinePointer (y)[x] = value; });
 }
 
-void SxImageRgbaBytes::blendFrom (const SxImageRgbaBytes* src, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::blendFrom (const SxImageRgbaBytes* src, const SxPixelRect* rect)
 {
     if (! allPresent (this, src))
         return;
@@ -119,7 +119,7 @@ void SxImageRgbaBytes::blendFrom (const SxImageRgbaBytes* src, const SxPixelRect
              { corvane::blendPixelOver (getLinePointer (y) + x, src->getLinePointer (y)[x]); });
 }
 
-void SxImageRgbaBytes::blendFromWithOpacity (const SxImageRgbaBytes* src, float opacity, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::blendFromWithOpacity (const SxImageRgbaBytes* src, float opacity, const SxPixelRect* rect)
 {
     if (! allPresent (this, src))
         return;
@@ -138,7 +138,7 @@ void SxImageRgbaBytes::blendFromWithOpacity (const SxImageRgbaBytes* src, float 
             corvane::blendPixelOverWithAlpha (getLinePointer (y) + x, s, a); });
 }
 
-void SxImageRgbaBytes::compositeThroughMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::compositeThroughMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect)
 {
     if (! allPresent (this, src) || mask == nullptr || mask->isEmpty())
         return;
@@ -149,7 +149,7 @@ void SxImageRgbaBytes::compositeThroughMask (const SxImageRgbaBytes* src, const 
                    { return m * srcA / 255; });
 }
 
-void SxImageRgbaBytes::compositeThroughScaledMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::compositeThroughScaledMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect)
 {
     if (! allPresent (this, src) || mask == nullptr || mask->isEmpty())
         return;
@@ -170,7 +170,7 @@ void SxImageRgbaBytes::compositeThroughScaledMask (const SxImageRgbaBytes* src, 
         compositeWeighted (getLinePointer (y)[x], s, m * s.a / 255); });
 }
 
-void SxImageRgbaBytes::compositeThroughMaskWithOpacity (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, float opacity, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::compositeThroughMaskWithOpacity (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, float opacity, const SxPixelRect* rect)
 {
     if (! allPresent (this, src) || mask == nullptr || mask->isEmpty())
         return;
@@ -181,7 +181,7 @@ void SxImageRgbaBytes::compositeThroughMaskWithOpacity (const SxImageRgbaBytes* 
                    { return (int) corvane::truncToByte ((float) m * opacity * (float) srcA / 255.0f); });
 }
 
-void SxImageRgbaBytes::compositeThroughInvertedMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::compositeThroughInvertedMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect)
 {
     if (! allPresent (this, src) || mask == nullptr || mask->isEmpty())
         return;
@@ -192,7 +192,7 @@ void SxImageRgbaBytes::compositeThroughInvertedMask (const SxImageRgbaBytes* src
                    { return (255 - m) * srcA / 255; });
 }
 
-void SxImageRgbaBytes::fillThroughMask (SxRgbaPixel colour, const SxImageAlphaByte* mask, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::fillThroughMask (SxRgbaPixel colour, const SxImageAlphaByte* mask, const SxPixelRect* rect)
 {
     if (isEmpty() || mask == nullptr || mask->isEmpty())
         return;
@@ -207,7 +207,7 @@ void SxImageRgbaBytes::fillThroughMask (SxRgbaPixel colour, const SxImageAlphaBy
         corvane::blendPixelOver (getLinePointer (y) + x, c); });
 }
 
-void SxImageRgbaBytes::fillThroughMaskAt (SxRgbaPixel colour, const SxImageAlphaByte* mask, int dx, int dy, const SxPixelRect* maskRect) noexcept
+void SxImageRgbaBytes::fillThroughMaskAt (SxRgbaPixel colour, const SxImageAlphaByte* mask, int dx, int dy, const SxPixelRect* maskRect)
 {
     if (isEmpty() || mask == nullptr || mask->isEmpty())
         return;
@@ -227,7 +227,7 @@ void SxImageRgbaBytes::fillThroughMaskAt (SxRgbaPixel colour, const SxImageAlpha
         corvane::blendPixelOver (getLinePointer ((int) ty) + tx, c); });
 }
 
-void SxImageRgbaBytes::multiplyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::multiplyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect)
 {
     if (! allPresent (this, other))
         return;
@@ -240,7 +240,7 @@ void SxImageRgbaBytes::multiplyAlphaFrom (const SxImageRgbaBytes* other, const S
         p.a = corvane::truncToByte ((float) other->getLinePointer (y)[x].a / 255.0f * (float) p.a); });
 }
 
-void SxImageRgbaBytes::copyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::copyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect)
 {
     if (! allPresent (this, other))
         return;
@@ -251,7 +251,7 @@ void SxImageRgbaBytes::copyAlphaFrom (const SxImageRgbaBytes* other, const SxPix
              { getLinePointer (y)[x].a = other->getLinePointer (y)[x].a; });
 }
 
-void SxImageRgbaBytes::blendImageToward (const SxImageRgbaBytes* other, float amount, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::blendImageToward (const SxImageRgbaBytes* other, float amount, const SxPixelRect* rect)
 {
     if (! allPresent (this, other))
         return;
@@ -272,7 +272,7 @@ void SxImageRgbaBytes::blendRowToward (SxRgbaPixel* row, const SxRgbaPixel* towa
         corvane::lerpPixel (row + x, toward[x], amount);
 }
 
-void SxImageRgbaBytes::scaleAlpha (float amount, const SxPixelRect* rect) noexcept
+void SxImageRgbaBytes::scaleAlpha (float amount, const SxPixelRect* rect)
 {
     const float keep = 1.0f - amount;
     forArea (areaOf (rect, width, height), [&] (int x, int y)

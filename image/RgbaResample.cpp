@@ -369,7 +369,7 @@ void SxImageRgbaBytes::scaleToCover (float left, float top, float right, float b
     takeOver (covered);
 }
 
-void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes* src, float scale) noexcept
+void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes* src, float scale)
 {
     if (src == nullptr || isEmpty() || src->isEmpty() || ! (scale > 0.0f) || ! std::isfinite (scale))
         return;

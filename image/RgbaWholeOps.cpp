@@ -52,13 +52,13 @@ void SxImageRgbaBytes::clear() noexcept
         std::memset (static_cast<void*> (data), 0, getNumPixels() * sizeof (SxRgbaPixel));
 }
 
-void SxImageRgbaBytes::fill (SxRgbaPixel value) noexcept
+void SxImageRgbaBytes::fill (SxRgbaPixel value)
 {
     forEach (*this, [value] (SxRgbaPixel& p)
              { p = value; });
 }
 
-void SxImageRgbaBytes::invertColors() noexcept
+void SxImageRgbaBytes::invertColors()
 {
     forEach (*this, [] (SxRgbaPixel& p)
              {
@@ -67,13 +67,13 @@ void SxImageRgbaBytes::invertColors() noexcept
         p.b = (std::uint8_t) (255 - p.b); });
 }
 
-void SxImageRgbaBytes::copyFromAlpha (const SxImageAlphaByte* mask) noexcept
+void SxImageRgbaBytes::copyFromAlpha (const SxImageAlphaByte* mask)
 {
     forOverlap (*this, mask, [] (SxRgbaPixel& p, std::uint8_t m)
                 { p = { 255, m, m, m }; });
 }
 
-void SxImageRgbaBytes::extractChannel (SxImageAlphaByte* out, int channel) const noexcept
+void SxImageRgbaBytes::extractChannel (SxImageAlphaByte* out, int channel) const
 {
     if (out == nullptr || isEmpty() || out->isEmpty())
         return;
@@ -92,7 +92,7 @@ void SxImageRgbaBytes::extractChannel (SxImageAlphaByte* out, int channel) const
                                                         : p[x].b; });
 }
 
-void SxImageRgbaBytes::insertChannel (const SxImageAlphaByte* mask, int channel) noexcept
+void SxImageRgbaBytes::insertChannel (const SxImageAlphaByte* mask, int channel)
 {
     forOverlap (*this, mask, [channel] (SxRgbaPixel& p, std::uint8_t m)
                 { (channel == 0 ? p.a : channel == 1 ? p.r
@@ -100,7 +100,7 @@ void SxImageRgbaBytes::insertChannel (const SxImageAlphaByte* mask, int channel)
                                                      : p.b) = m; });
 }
 
-void SxImageRgbaBytes::flattenOnto (SxRgbaPixel background) noexcept
+void SxImageRgbaBytes::flattenOnto (SxRgbaPixel background)
 {
     forEach (*this, [background] (SxRgbaPixel& p)
              {
@@ -118,7 +118,7 @@ void SxImageRgbaBytes::flattenOnto (SxRgbaPixel background) noexcept
         } });
 }
 
-void SxImageRgbaBytes::flip (bool horizontal) noexcept
+void SxImageRgbaBytes::flip (bool horizontal)
 {
     if (isEmpty())
         return;
@@ -134,7 +134,7 @@ void SxImageRgbaBytes::flip (bool horizontal) noexcept
         std::swap_ranges (getLinePointer (y), getLinePointer (y) + width, getLinePointer (height - 1 - y));
 }
 
-void SxImageRgbaBytes::blendThroughMask (const SxImageRgbaBytes* other, const SxImageAlphaByte* mask, float amount) noexcept
+void SxImageRgbaBytes::blendThroughMask (const SxImageRgbaBytes* other, const SxImageAlphaByte* mask, float amount)
 {
     if (other == nullptr || mask == nullptr || isEmpty() || other->isEmpty() || mask->isEmpty())
         return;
@@ -159,14 +159,14 @@ void SxImageRgbaBytes::blendThroughMask (const SxImageRgbaBytes* other, const Sx
         } });
 }
 
-void SxImageRgbaBytes::raiseAlpha (float amount) noexcept
+void SxImageRgbaBytes::raiseAlpha (float amount)
 {
     const float keep = 1.0f - amount, add = 255.0f * amount;
     forEach (*this, [keep, add] (SxRgbaPixel& p)
              { p.a = corvane::truncToByte ((float) p.a * keep + add); });
 }
 
-void SxImageRgbaBytes::blendTowardColor (SxRgbaPixel colour, float amount) noexcept
+void SxImageRgbaBytes::blendTowardColor (SxRgbaPixel colour, float amount)
 {
     const float keep = 1.0f - amount;
     forEach (*this, [colour, amount, keep] (SxRgbaPixel& p)
@@ -177,13 +177,13 @@ void SxImageRgbaBytes::blendTowardColor (SxRgbaPixel colour, float amount) noexc
         p.b = corvane::truncToByte ((float) p.b * keep + (float) colour.b * amount); });
 }
 
-void SxImageRgbaBytes::multiplyAlphaByMask (const SxImageAlphaByte* mask) noexcept
+void SxImageRgbaBytes::multiplyAlphaByMask (const SxImageAlphaByte* mask)
 {
     forOverlap (*this, mask, [] (SxRgbaPixel& p, std::uint8_t m)
                 { p.a = corvane::truncToByte ((float) m / 255.0f * (float) p.a); });
 }
 
-void SxImageRgbaBytes::fillThroughInvertedMask (SxRgbaPixel colour, const SxImageAlphaByte* mask) noexcept
+void SxImageRgbaBytes::fillThroughInvertedMask (SxRgbaPixel colour, const SxImageAlphaByte* mask)
 {
     const float scale = (float) colour.a / 255.0f;
     forOverlap (*this, mask, [colour, scale] (SxRgbaPixel& p, std::uint8_t m)

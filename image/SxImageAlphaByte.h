@@ -59,7 +59,7 @@ public:
 
     // Every byte d moves toward the other mask's byte s by t in 1/256 steps:
     // (d (256 - e) + s e + 127) >> 8 with e = trunc(t x 256), over the overlap of both.
-    void blendWith (const SxImageAlphaByte* other, float t) noexcept;
+    void blendWith (const SxImageAlphaByte* other, float t);
 
     // A framework ARGB image with every pixel opaque grey (v, v, v).
     void toJuceImage (juce::Image& out) const;
@@ -71,12 +71,12 @@ public:
     void fill (std::uint8_t value) noexcept;
     void copyFrom (const SxImageAlphaByte* other) noexcept;
     void copyRect (const SxImageAlphaByte* src, SxPixelRect sourceRect, SxPathPoint destination) noexcept;
-    void drawScaled (const SxImageAlphaByte* src, SxPixelRect sourceRect, SxPixelRect destRect, int mode) noexcept;
+    void drawScaled (const SxImageAlphaByte* src, SxPixelRect sourceRect, SxPixelRect destRect, int mode);
     void sample (std::uint8_t& out, float x, float y, int mode) const noexcept;
-    void screenWith (const SxImageAlphaByte* other, const SxPixelRect* rect = nullptr) noexcept;
-    void invert (const SxPixelRect* rect = nullptr) noexcept;
+    void screenWith (const SxImageAlphaByte* other, const SxPixelRect* rect = nullptr);
+    void invert (const SxPixelRect* rect = nullptr);
     // Each byte becomes max(byte - other's byte, 0), over the overlap of both masks.
-    void subtract (const SxImageAlphaByte* other) noexcept;
+    void subtract (const SxImageAlphaByte* other);
     void fillRect (float left, float top, float right, float bottom, std::uint8_t value) noexcept;
     void resize (int newWidth, int newHeight, int mode);
     SxIntBounds getBoundsAbove (std::uint8_t threshold) const noexcept;
@@ -85,7 +85,7 @@ public:
     void rotate270();
     void copyFromFloatArray (const float* values, int valuesWidth, int valuesHeight) noexcept;
     void drawLine (SxPathPoint start, SxPathPoint end, std::uint8_t value) noexcept;
-    void drawThickLine (SxPathPoint start, SxPathPoint end, float lineWidth, std::uint8_t value) noexcept;
+    void drawThickLine (SxPathPoint start, SxPathPoint end, float lineWidth, std::uint8_t value);
     void fillFramedRect (SxPixelRect rect, std::uint8_t fillGrey, std::uint8_t frameGrey, float cornerSize, float frameWidth);
 
     // Each byte v inside the rectangle (inclusive corners, clamped to both masks; null is

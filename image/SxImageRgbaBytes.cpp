@@ -140,7 +140,7 @@ void SxImageRgbaBytes::getPixelIfInside (SxRgbaPixel& out, int x, int y) const n
         out = data[(std::size_t) y * (std::size_t) width + (std::size_t) x];
 }
 
-void SxImageRgbaBytes::copyFrom (const SxImageRgbaBytes* other) noexcept
+void SxImageRgbaBytes::copyFrom (const SxImageRgbaBytes* other)
 {
     if (other == nullptr || other == this || isEmpty() || other->isEmpty())
         return;

@@ -70,11 +70,11 @@ public:
     void writeToJuceImage (juce::Image& target, SxPixelRect region, bool notify) const;
     void readFromJuceImage (const juce::Image& source, SxPixelRect region);
 
-    void premultiplyInPlace() noexcept;
-    void unpremultiplyInPlace() noexcept;
-    void unpremultiplyReverseChannels() noexcept;
-    void convertArgbToRgba() noexcept;
-    void convertRgbaToArgb() noexcept;
+    void premultiplyInPlace();
+    void unpremultiplyInPlace();
+    void unpremultiplyReverseChannels();
+    void convertArgbToRgba();
+    void convertRgbaToArgb();
 
     //==============================================================================
     // Swap file in the product folder, named by the id.
@@ -101,43 +101,43 @@ public:
     // the overlapping top-left region only.
 
     void clear() noexcept;
-    void fill (SxRgbaPixel value) noexcept;
-    void invertColors() noexcept;
-    void copyFrom (const SxImageRgbaBytes* other) noexcept;
-    void copyFromAlpha (const SxImageAlphaByte* mask) noexcept;
-    void extractChannel (SxImageAlphaByte* out, int channel) const noexcept;
-    void insertChannel (const SxImageAlphaByte* mask, int channel) noexcept;
-    void flattenOnto (SxRgbaPixel background) noexcept;
-    void flip (bool horizontal) noexcept;
-    void blendThroughMask (const SxImageRgbaBytes* other, const SxImageAlphaByte* mask, float amount) noexcept;
-    void raiseAlpha (float amount) noexcept;
-    void blendTowardColor (SxRgbaPixel colour, float amount) noexcept;
-    void multiplyAlphaByMask (const SxImageAlphaByte* mask) noexcept;
-    void fillThroughInvertedMask (SxRgbaPixel colour, const SxImageAlphaByte* mask) noexcept;
+    void fill (SxRgbaPixel value);
+    void invertColors();
+    void copyFrom (const SxImageRgbaBytes* other);
+    void copyFromAlpha (const SxImageAlphaByte* mask);
+    void extractChannel (SxImageAlphaByte* out, int channel) const;
+    void insertChannel (const SxImageAlphaByte* mask, int channel);
+    void flattenOnto (SxRgbaPixel background);
+    void flip (bool horizontal);
+    void blendThroughMask (const SxImageRgbaBytes* other, const SxImageAlphaByte* mask, float amount);
+    void raiseAlpha (float amount);
+    void blendTowardColor (SxRgbaPixel colour, float amount);
+    void multiplyAlphaByMask (const SxImageAlphaByte* mask);
+    void fillThroughInvertedMask (SxRgbaPixel colour, const SxImageAlphaByte* mask);
 
     //==============================================================================
     // Rectangle operations (null = the whole picture). Regions are kept inside every
     // picture the operation touches.
 
-    void clearRect (float left, float top, float right, float bottom) noexcept;
-    void fillRect (SxPixelRect rect, SxRgbaPixel value) noexcept;
-    void blendFrom (const SxImageRgbaBytes* src, const SxPixelRect* rect = nullptr) noexcept;
-    void blendFromWithOpacity (const SxImageRgbaBytes* src, float opacity, const SxPixelRect* rect = nullptr) noexcept;
-    void compositeThroughMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
+    void clearRect (float left, float top, float right, float bottom);
+    void fillRect (SxPixelRect rect, SxRgbaPixel value);
+    void blendFrom (const SxImageRgbaBytes* src, const SxPixelRect* rect = nullptr);
+    void blendFromWithOpacity (const SxImageRgbaBytes* src, float opacity, const SxPixelRect* rect = nullptr);
+    void compositeThroughMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr);
     // The same with a mask of any size: each pixel weighs by the mask's bilinear sample
     // at its position times the mask's size over this picture's.
-    void compositeThroughScaledMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
-    void compositeThroughMaskWithOpacity (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, float opacity, const SxPixelRect* rect = nullptr) noexcept;
-    void compositeThroughInvertedMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
-    void fillThroughMask (SxRgbaPixel colour, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
-    void fillThroughMaskAt (SxRgbaPixel colour, const SxImageAlphaByte* mask, int dx, int dy, const SxPixelRect* maskRect = nullptr) noexcept;
-    void multiplyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect = nullptr) noexcept;
+    void compositeThroughScaledMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr);
+    void compositeThroughMaskWithOpacity (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, float opacity, const SxPixelRect* rect = nullptr);
+    void compositeThroughInvertedMask (const SxImageRgbaBytes* src, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr);
+    void fillThroughMask (SxRgbaPixel colour, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr);
+    void fillThroughMaskAt (SxRgbaPixel colour, const SxImageAlphaByte* mask, int dx, int dy, const SxPixelRect* maskRect = nullptr);
+    void multiplyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect = nullptr);
     // Every pixel takes the alpha of other's pixel at the same place; colours are kept.
-    void copyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect = nullptr) noexcept;
-    void blendImageToward (const SxImageRgbaBytes* other, float amount, const SxPixelRect* rect = nullptr) noexcept;
+    void copyAlphaFrom (const SxImageRgbaBytes* other, const SxPixelRect* rect = nullptr);
+    void blendImageToward (const SxImageRgbaBytes* other, float amount, const SxPixelRect* rect = nullptr);
     // The same for one row of count pixels moving toward another row.
     static void blendRowToward (SxRgbaPixel* row, const SxRgbaPixel* toward, int count, float amount) noexcept;
-    void scaleAlpha (float amount, const SxPixelRect* rect = nullptr) noexcept;
+    void scaleAlpha (float amount, const SxPixelRect* rect = nullptr);
     void fillFramedRect (SxPixelRect rect, SxRgbaPixel fillColour, SxRgbaPixel frameColour, float cornerSize, float frameWidth);
 
     //==============================================================================
@@ -151,11 +151,11 @@ public:
     void scaleToCover (float left, float top, float right, float bottom, int mode);
     void resizeToClippedRect (const SxPixelRect* rect);
     void resizeToFittedRect (float left, float top, float right, float bottom);
-    void copyRect (const SxImageRgbaBytes* src, float left, float top, float right, float bottom, SxPathPoint destination) noexcept;
+    void copyRect (const SxImageRgbaBytes* src, float left, float top, float right, float bottom, SxPathPoint destination);
     void drawScaled (const SxImageRgbaBytes* src, SxPixelRect sourceRect, SxPixelRect destRect, int mode);
     void copyRectTo (const SxImageRgbaBytes* src, SxPixelRect sourceRect, SxPathPoint destination) noexcept;
     void copyRectFromAlpha (const SxImageAlphaByte* mask, SxPixelRect sourceRect, SxPathPoint destination) noexcept;
-    void resampleFrom (const SxImageRgbaBytes* src, float scale) noexcept;
+    void resampleFrom (const SxImageRgbaBytes* src, float scale);
 
     // Frame parts in reading order: top-left, top, top-right, left, centre, right,
     // bottom-left, bottom, bottom-right; null parts are skipped.

@@ -97,7 +97,7 @@ namespace
     }
 
     template <Family family>
-    void blendFamily (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount) noexcept
+    void blendFamily (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount)
     {
         const auto area = areaOf (nullptr, overlapOf (a, d, mask));
 
@@ -128,7 +128,7 @@ namespace
     }
 
     template <bool squared>
-    void blendMultiply (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect) noexcept
+    void blendMultiply (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect)
     {
         const auto area = areaOf (rect, overlapOf (a, d, mask));
 
@@ -153,7 +153,7 @@ namespace
     }
 
     template <typename Fn>
-    void blendPictures (SxImageRgbaBytes* d, const SxImageRgbaBytes* walked, Fn&& fn) noexcept
+    void blendPictures (SxImageRgbaBytes* d, const SxImageRgbaBytes* walked, Fn&& fn)
     {
         const auto area = areaOf (nullptr, overlapOf (walked, d));
         forEachRow (area, [&] (int y)
@@ -198,32 +198,32 @@ void blendBurnPixel (SxRgbaPixel* output, SxRgbaPixel base, SxRgbaPixel blend) n
     lerpPixel (output, r, (float) blend.a / 255.0f);
 }
 
-void blendVividMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask) noexcept
+void blendVividMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask)
 {
     blendFamily<Family::vivid> (d, a, b, mask, 1.0f);
 }
 
-void blendVividGreyMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount) noexcept
+void blendVividGreyMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount)
 {
     blendFamily<Family::vividGrey> (d, a, b, mask, amount);
 }
 
-void blendVividLightnessMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask) noexcept
+void blendVividLightnessMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask)
 {
     blendFamily<Family::vividLightness> (d, a, b, mask, 1.0f);
 }
 
-void blendBurnMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask) noexcept
+void blendBurnMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask)
 {
     blendFamily<Family::burn> (d, a, b, mask, 1.0f);
 }
 
-void blendDodgeMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask) noexcept
+void blendDodgeMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask)
 {
     blendFamily<Family::dodge> (d, a, b, mask, 1.0f);
 }
 
-void blendOverlayMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, const SxPixelRect* rect) noexcept
+void blendOverlayMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, const SxPixelRect* rect)
 {
     const auto area = areaOf (rect, overlapOf (a, d, mask));
 
@@ -253,17 +253,17 @@ void blendOverlayMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const S
         } });
 }
 
-void blendMultiplySquaredMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect) noexcept
+void blendMultiplySquaredMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect)
 {
     blendMultiply<true> (d, a, b, mask, amount, rect);
 }
 
-void blendMultiplyMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect) noexcept
+void blendMultiplyMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect)
 {
     blendMultiply<false> (d, a, b, mask, amount, rect);
 }
 
-void blendSoftLight (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, float amount) noexcept
+void blendSoftLight (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, float amount)
 {
     blendPictures (d, a, [&] (int x, int y)
                    {
@@ -277,7 +277,7 @@ void blendSoftLight (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxIma
         d->getLinePointer (y)[x] = r; });
 }
 
-void blendDarken (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, float amount) noexcept
+void blendDarken (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, float amount)
 {
     blendPictures (d, a, [&] (int x, int y)
                    {
@@ -288,7 +288,7 @@ void blendDarken (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageR
         d->getLinePointer (y)[x] = r; });
 }
 
-void blendReflect (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept
+void blendReflect (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b)
 {
     blendPictures (d, b, [&] (int x, int y)
                    {

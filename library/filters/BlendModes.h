@@ -18,26 +18,26 @@ void blendBurnPixel (SxRgbaPixel* output, SxRgbaPixel base, SxRgbaPixel blend) n
 
 // The dodge-burn family: the result moved from D's pixel by B's alpha, its alpha scaled
 // by the mask, laid over A. All but blendVividMasked blend with B's grey.
-void blendVividMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask) noexcept;
-void blendVividGreyMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount) noexcept;
-void blendVividLightnessMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask) noexcept;
-void blendBurnMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask) noexcept;
-void blendDodgeMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask) noexcept;
+void blendVividMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask);
+void blendVividGreyMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount);
+void blendVividLightnessMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask);
+void blendBurnMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask);
+void blendDodgeMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask);
 
 // Overlay by the blend's luminance, laid over D, then moved back toward A where the mask
 // is low.
-void blendOverlayMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr) noexcept;
+void blendOverlayMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, const SxPixelRect* rect = nullptr);
 
 // (a x b) >> 8 (squared: once more with itself), D moved toward it by mask x b's alpha x
 // amount / 65535.
-void blendMultiplySquaredMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect = nullptr) noexcept;
-void blendMultiplyMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect = nullptr) noexcept;
+void blendMultiplySquaredMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect = nullptr);
+void blendMultiplyMasked (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, const SxImageAlphaByte* mask, float amount, const SxPixelRect* rect = nullptr);
 
 // Soft light (alpha becomes the blend's) and darken, moved back toward A by 1 - amount.
-void blendSoftLight (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, float amount) noexcept;
-void blendDarken (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, float amount) noexcept;
+void blendSoftLight (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, float amount);
+void blendDarken (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b, float amount);
 
 // b² / (255 - a), 255 where a is 255; alpha the blend's. Walks B.
-void blendReflect (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept;
+void blendReflect (SxImageRgbaBytes* d, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b);
 
 } // namespace corvane

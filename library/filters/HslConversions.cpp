@@ -44,7 +44,7 @@ namespace
     };
 
     template <HslMix mix>
-    void blendHslRows (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept
+    void blendHslRows (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b)
     {
         const int width = a->getWidth();
 
@@ -152,17 +152,17 @@ int hueToChannel (double m1, double m2, double hue) noexcept
     return (int) (hueValue (m1, m2, hue) * 255.0);
 }
 
-void blendColorHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept
+void blendColorHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b)
 {
     blendHslRows<HslMix::colour> (destination, a, b);
 }
 
-void blendLuminosityHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept
+void blendLuminosityHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b)
 {
     blendHslRows<HslMix::luminosity> (destination, a, b);
 }
 
-void blendHueHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept
+void blendHueHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b)
 {
     blendHslRows<HslMix::hue> (destination, a, b);
 }

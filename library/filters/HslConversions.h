@@ -25,12 +25,12 @@ int hueToChannel (double m1, double m2, double hue) noexcept;
 // Recombine hue, saturation and lightness of A and B (same size) into the destination,
 // which may be A or B.
 // Colour: hue and saturation of A, lightness and alpha of B; B's pixel moved by A's alpha.
-void blendColorHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept;
+void blendColorHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b);
 // Luminosity: hue, saturation and alpha of A, lightness of B; the destination's pixel
 // moved by B's alpha.
-void blendLuminosityHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept;
+void blendLuminosityHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b);
 // Hue: hue of A, saturation, lightness and alpha of B; the destination's pixel moved by
 // A's alpha.
-void blendHueHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b) noexcept;
+void blendHueHsl (SxImageRgbaBytes* destination, const SxImageRgbaBytes* a, const SxImageRgbaBytes* b);
 
 } // namespace corvane

@@ -123,7 +123,7 @@ void applyHueRangeAdjustmentToPixel (const HueRangeAdjustment& adjustment, SxRgb
     pixel->b = (std::uint8_t) newLightness;
 }
 
-void applyHueRangeAdjustment (HueRangeAdjustment& adjustment, const SxImageRgbaBytes* source, SxImageRgbaBytes* destination) noexcept
+void applyHueRangeAdjustment (HueRangeAdjustment& adjustment, const SxImageRgbaBytes* source, SxImageRgbaBytes* destination)
 {
     buildHueRangeTables (adjustment);
     const auto& tables = adjustment;
@@ -142,7 +142,7 @@ void applyHueRangeAdjustment (HueRangeAdjustment& adjustment, const SxImageRgbaB
         } });
 }
 
-void adjustSaturation (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, float amount) noexcept
+void adjustSaturation (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, float amount)
 {
     HueRangeAdjustment adjustment;
     adjustment.values[14] = (double) amount * 100.0;

@@ -24,13 +24,13 @@ void buildHueRangeTables (HueRangeAdjustment& adjustment) noexcept;
 
 // Every destination pixel from the source pixel at the same place (over the overlap of
 // the two); alpha is the source's. Builds the tables first.
-void applyHueRangeAdjustment (HueRangeAdjustment& adjustment, const SxImageRgbaBytes* source, SxImageRgbaBytes* destination) noexcept;
+void applyHueRangeAdjustment (HueRangeAdjustment& adjustment, const SxImageRgbaBytes* source, SxImageRgbaBytes* destination);
 
 // One pixel's colour bytes, with tables already built; alpha stays.
 void applyHueRangeAdjustmentToPixel (const HueRangeAdjustment& adjustment, SxRgbaPixel* pixel) noexcept;
 
 // Master saturation amount x 100 percent (-1 grey, +1 doubled).
-void adjustSaturation (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, float amount) noexcept;
+void adjustSaturation (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, float amount);
 // The same for one pixel; the tables are kept per thread for the last amount.
 void adjustPixelSaturation (SxRgbaPixel* pixel, float amount) noexcept;
 

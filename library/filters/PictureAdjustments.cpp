@@ -117,7 +117,7 @@ void pencilSketch (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source
     blendThreeImages (destination, source, destination);
 }
 
-void hueRotate (SxImageRgbaBytes* picture, float amount) noexcept
+void hueRotate (SxImageRgbaBytes* picture, float amount)
 {
     const float shift = amount * 100.0f;
 
@@ -133,7 +133,7 @@ void hueRotate (SxImageRgbaBytes* picture, float amount) noexcept
         } });
 }
 
-void gammaAlpha (SxImageAlphaByte* mask, float exponent) noexcept
+void gammaAlpha (SxImageAlphaByte* mask, float exponent)
 {
     const auto table = powerTable (exponent);
 
@@ -145,7 +145,7 @@ void gammaAlpha (SxImageAlphaByte* mask, float exponent) noexcept
             row[x] = table[row[x]]; });
 }
 
-void gammaPicture (SxImageRgbaBytes* picture, float exponent) noexcept
+void gammaPicture (SxImageRgbaBytes* picture, float exponent)
 {
     const auto table = powerTable (exponent);
 
@@ -161,7 +161,7 @@ void gammaPicture (SxImageRgbaBytes* picture, float exponent) noexcept
         } });
 }
 
-void solarize (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source) noexcept
+void solarize (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source)
 {
     const auto area = areaOf (nullptr, overlapOf (source, destination));
 

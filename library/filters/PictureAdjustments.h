@@ -20,16 +20,16 @@ void unsharpMaskAlpha (SxImageAlphaByte* destination, const SxImageAlphaByte* so
 void pencilSketch (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source);
 
 // Hue byte (rgbToHslBytes) + amount x 100, wrapped modulo 256.
-void hueRotate (SxImageRgbaBytes* picture, float amount) noexcept;
+void hueRotate (SxImageRgbaBytes* picture, float amount);
 
 // v = (v / 255)^exponent x 255, truncated, on every mask value.
-void gammaAlpha (SxImageAlphaByte* mask, float exponent) noexcept;
+void gammaAlpha (SxImageAlphaByte* mask, float exponent);
 // The same power curve on red, green and blue, each on its own.
-void gammaPicture (SxImageRgbaBytes* picture, float exponent) noexcept;
+void gammaPicture (SxImageRgbaBytes* picture, float exponent);
 
 // Colour bytes of 128 or more become 255 minus themselves; alpha is copied. Over the
 // overlap of the two pictures, which may be the same.
-void solarize (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source) noexcept;
+void solarize (SxImageRgbaBytes* destination, const SxImageRgbaBytes* source);
 
 // Median of red, green and blue over the clamped square window of radius
 // round(radius); the destination keeps its own alpha. Copies the source when the radius

@@ -27,7 +27,7 @@ namespace
 
     // Mask value by luminance 0 .. 255.
     template <typename Fn>
-    void maskFromLuminance (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, Fn&& valueOf) noexcept
+    void maskFromLuminance (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, Fn&& valueOf)
     {
         std::array<std::uint8_t, 256> table {};
 
@@ -78,7 +78,7 @@ namespace
 
 } // namespace
 
-void luminanceRangeMask (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, int low, int high, int feather) noexcept
+void luminanceRangeMask (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, int low, int high, int feather)
 {
     const double lo = low, hi = high, c = feather;
 
@@ -93,7 +93,7 @@ void luminanceRangeMask (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask
         return 0.0; });
 }
 
-void luminanceRangeMaskUpper (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, int low, int high, int feather) noexcept
+void luminanceRangeMaskUpper (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, int low, int high, int feather)
 {
     const double lo = low, hi = high, c = feather;
 
@@ -135,7 +135,7 @@ std::array<std::uint8_t, 256> buildLevelsTable (int black, int white, float gamm
     return table;
 }
 
-void applyLevels (SxImageRgbaBytes* picture, int black, int white, float gammaSetting, float amount, const SxPixelRect* rect) noexcept
+void applyLevels (SxImageRgbaBytes* picture, int black, int white, float gammaSetting, float amount, const SxPixelRect* rect)
 {
     const auto table = buildLevelsTable (black, white, gammaSetting, amount);
     const auto area = areaOf (rect, overlapOf (picture));
@@ -157,7 +157,7 @@ void applyLevels (SxImageRgbaBytes* picture, int black, int white, float gammaSe
         } });
 }
 
-void applyLevelsAlpha (SxImageAlphaByte* mask, int black, int white, float gammaSetting, float amount, const SxPixelRect* rect) noexcept
+void applyLevelsAlpha (SxImageAlphaByte* mask, int black, int white, float gammaSetting, float amount, const SxPixelRect* rect)
 {
     auto table = buildLevelsTable (black, white, gammaSetting, amount);
     table[0] = 0;

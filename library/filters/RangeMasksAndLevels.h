@@ -12,9 +12,9 @@ namespace corvane
 {
 // 255 for luminance in low .. high, ramps of the feather's width on both sides. A feather
 // of 0 or less gives a hard selection.
-void luminanceRangeMask (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, int low, int high, int feather) noexcept;
+void luminanceRangeMask (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, int low, int high, int feather);
 // 255 for luminance in low .. high - 1; below that and above it a ramp measured from high.
-void luminanceRangeMaskUpper (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, int low, int high, int feather) noexcept;
+void luminanceRangeMaskUpper (const SxImageRgbaBytes* picture, SxImageAlphaByte* mask, int low, int high, int feather);
 
 // The levels table: 0 at or below black, 255 at or above white, stretched between and bent
 // by a power curve from the gamma setting (0.5 is straight), mixed with the identity by
@@ -23,11 +23,11 @@ std::array<std::uint8_t, 256> buildLevelsTable (int black, int white, float gamm
 
 // Levels on the colour bytes of every pixel of the rectangle (null = all) whose alpha is
 // not 0.
-void applyLevels (SxImageRgbaBytes* picture, int black, int white, float gammaSetting, float amount, const SxPixelRect* rect = nullptr) noexcept;
+void applyLevels (SxImageRgbaBytes* picture, int black, int white, float gammaSetting, float amount, const SxPixelRect* rect = nullptr);
 // Levels on every non-zero value of the rectangle; zeros stay 0.
-void applyLevelsAlpha (SxImageAlphaByte* mask, int black, int white, float gammaSetting, float amount, const SxPixelRect* rect = nullptr) noexcept;
+void applyLevelsAlpha (SxImageAlphaByte* mask, int black, int white, float gammaSetting, float amount, const SxPixelRect* rect = nullptr);
 // The same operation under the name the image routines use.
-inline void applyLevelsCurveAlpha (SxImageAlphaByte* mask, int black, int white, float control, float mix, const SxPixelRect* rect = nullptr) noexcept
+inline void applyLevelsCurveAlpha (SxImageAlphaByte* mask, int black, int white, float control, float mix, const SxPixelRect* rect = nullptr)
 {
     applyLevelsAlpha (mask, black, white, control, mix, rect);
 }

@@ -251,7 +251,7 @@ void canvasOilEffect (const SxImageRgbaBytes* source, SxImageRgbaBytes* target, 
     medianFilterRgba (target, target, r);
 }
 
-void applyFibersToneCurve (SxImageAlphaByte* mask) noexcept
+void applyFibersToneCurve (SxImageAlphaByte* mask)
 {
     if (mask == nullptr || mask->isEmpty())
         return;

@@ -30,7 +30,7 @@ void displaceByTexture (const SxImageRgbaBytes* source, SxImageRgbaBytes* target
 void canvasOilEffect (const SxImageRgbaBytes* source, SxImageRgbaBytes* target, float strength);
 
 // The fibre tone curve: a ramp to 193 below 20, falling to 128 at 50 and 128 above.
-void applyFibersToneCurve (SxImageAlphaByte* mask) noexcept;
+void applyFibersToneCurve (SxImageAlphaByte* mask);
 // The tone curve, the pack's fibre texture over it (skipped when the pack lacks it),
 // then the gain.
 void fibersTexture (SxImageAlphaByte* mask, const juce::String& packName, float gain);

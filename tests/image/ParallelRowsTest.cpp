@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -85,5 +90,100 @@ TEST (ParallelRows, ThreadCountOverrideSetsTheBandSplit)
         EXPECT_EQ (bands.back().second, 100);
         for (size_t i = 1; i < bands.size(); ++i)
             EXPECT_EQ (bands[i].first, bands[i - 1].second);
+    }
+}
+
+namespace
+{
+// Both entry points over the same rows, so one table covers them.
+void runRows (bool viaBands, int rows, const std::function<void (int, int)>& body)
+{
+    if (viaBands)
+        corvane::forEachRowBand (rows, 1, body);
+    else
+        corvane::parallelRows (rows, 100000, body);
+}
+
+bool visitsEveryRowOnce (bool viaBands)
+{
+    constexpr int rows = 3000;
+    std::vector<std::atomic<int>> visits (rows);
+    runRows (viaBands, rows, [&] (int first, int end)
+             {
+        for (int y = first; y < end; ++y)
+            visits[(size_t) y].fetch_add (1); });
+
+    return std::all_of (visits.begin(), visits.end(), [] (const std::atomic<int>& v)
+                        { return v.load() == 1; });
+}
+} // namespace
+
+TEST (ParallelRows, ABandsBadAllocReachesTheCallerAndThePoolGoesOn)
+{
+    enum class Throws
+    {
+        bandOfOneRow,
+        everyBand,
+        nestedCall
+    };
+
+    for (const bool viaBands : { false, true })
+        for (const bool oneThread : { true, false })
+            for (const auto throws : { Throws::bandOfOneRow, Throws::everyBand, Throws::nestedCall })
+            {
+                SCOPED_TRACE (testing::Message() << (viaBands ? "forEachRowBand" : "parallelRows") << (oneThread ? ", one thread" : ", all threads") << ", case " << (int) throws);
+                std::optional<corvane::ScopedSingleThreadRows> single;
+                if (oneThread)
+                    single.emplace();
+
+                std::atomic<int> bandsRun { 0 };
+                const auto body = [&] (int first, int end)
+                {
+                    ++bandsRun;
+                    if (throws == Throws::everyBand || (throws == Throws::bandOfOneRow && first <= 1234 && 1234 < end))
+                        throw std::bad_alloc();
+                    if (throws == Throws::nestedCall && first == 0)
+                        runRows (viaBands, 500, [] (int, int)
+                                 { throw std::bad_alloc(); });
+                };
+
+                EXPECT_THROW (runRows (viaBands, 3000, body), std::bad_alloc);
+                EXPECT_GE (bandsRun.load(), 1);
+                EXPECT_TRUE (visitsEveryRowOnce (viaBands));
+            }
+}
+
+TEST (ParallelRows, AWorkerThreadsExceptionReachesTheCaller)
+{
+    if (corvane::getRowBandThreadCount() < 2)
+        GTEST_SKIP() << "no worker threads";
+
+    for (const bool viaBands : { false, true })
+    {
+        SCOPED_TRACE (viaBands ? "forEachRowBand" : "parallelRows");
+        const auto caller = std::this_thread::get_id();
+        std::mutex lock;
+        std::condition_variable started;
+        bool workerStarted = false;
+
+        // The caller's band waits until a worker has a band of its own, so the exception
+        // surely comes from another thread: every worker's band throws.
+        const auto body = [&] (int, int)
+        {
+            std::unique_lock guard (lock);
+            if (std::this_thread::get_id() == caller)
+            {
+                started.wait (guard, [&]
+                              { return workerStarted; });
+                return;
+            }
+
+            workerStarted = true;
+            started.notify_all();
+            throw std::runtime_error ("from a worker");
+        };
+
+        EXPECT_THROW (runRows (viaBands, 3000, body), std::runtime_error);
+        EXPECT_TRUE (visitsEveryRowOnce (viaBands));
     }
 }
