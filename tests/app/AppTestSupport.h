@@ -32,8 +32,8 @@ public:
 
     void render (const LayerRenderRequest& request) override
     {
-        // As a full-size render does when its memory cannot be had.
-        if (request.fullResolution && runsOutOfMemory.load())
+        // As a render does when its memory cannot be had.
+        if (request.fullResolution ? runsOutOfMemory.load() : previewRunsOutOfMemory.load())
             throw std::bad_alloc();
 
         const int blue = level.load();
@@ -78,7 +78,7 @@ public:
 
     std::atomic<int> level { 0 }, started { 0 }, renders { 0 }, randomized { 0 }, lastWidth { 0 };
     std::atomic<float> lastScale { 0.0f };
-    std::atomic<bool> runsOutOfMemory { false };
+    std::atomic<bool> runsOutOfMemory { false }, previewRunsOutOfMemory { false };
 
 private:
     void waitWhileHeld()

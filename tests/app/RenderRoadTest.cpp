@@ -39,6 +39,42 @@ TEST (RenderRoad, OpeningShowsThePictureRenderedThroughTheEffect)
     EXPECT_EQ (component.getRenderScale(), 1.2705078125f);
 }
 
+// A preview whose memory runs out ends its render, not the program: the view keeps what
+// it showed, the user is told once, and the next change renders the effect again.
+TEST (RenderRoad, APreviewThatRunsOutOfMemoryKeepsTheViewAndSaysSo)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 640, 480), false));
+    component.effect->level = 10;
+    component.effect->setNeedsRender (true);
+    component.requestRender();
+    ASSERT_TRUE (test.waitForRenders());
+    const auto shownBefore = component.getDocument()->getDisplayedFrameworkImage().getPixelAt (5, 5);
+    auto* full = component.getFullPicture();
+
+    component.failures.clear();
+    component.effect->level = 50;
+    component.effect->previewRunsOutOfMemory = true;
+    component.effect->setNeedsRender (true);
+    component.requestRender();
+    ASSERT_TRUE (test.waitForRenders());
+    component.effect->previewRunsOutOfMemory = false;
+
+    EXPECT_EQ (component.failures.joinIntoString ("|"), "\"in.png\" is too large for this computer's memory: it ran out while the picture was rendered (it needs about 63 MB, and less could be had).");
+    EXPECT_FALSE (component.isBusy());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (component.getFullPicture(), full);
+    EXPECT_EQ (component.getDocument()->getDisplayedFrameworkImage().getPixelAt (5, 5), shownBefore);
+    EXPECT_TRUE (component.effect->needsRender());
+
+    component.requestRender();
+    ASSERT_TRUE (test.waitForRenders());
+    EXPECT_EQ (component.getDocument()->getDisplayedImage()->getPixel (5, 5).b, 50);
+    EXPECT_EQ (component.failures.size(), 1);
+}
+
 TEST (RenderRoad, AChangeDuringARenderIsRefusedAndCaughtUpByTheCompletion)
 {
     TempFolder folder;

@@ -4,6 +4,8 @@
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureMemory.h"
 
+#include "platform/BufferRefusals.h"
+
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -313,6 +315,37 @@ TEST (SaveImage, PartialAlphaSurvivesOpenRenderAndSaveInABatch)
             window.clearContentComponent();
         }
     }
+}
+
+// Without memory even for the copy the view keeps while the stack renders full size,
+// nothing is rendered or written, and the window goes on as it was.
+TEST (SaveImage, NoMemoryForTheShownCopyEndsTheSaveBeforeItsRender)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 1200, 900), false));
+    ASSERT_TRUE (test.waitForRenders());
+    auto* shown = component.getDocument()->getDisplayedImage();
+    const int rendersBefore = component.effect->renders.load();
+
+    component.saveTarget = folder.file ("out.png");
+    bool saved = true;
+    {
+        const corvane::platform::ScopedBufferRefusal refusal (0);
+        saved = component.saveImage();
+    }
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (component.failures, juce::StringArray (corvane::describeMemoryRanOut ("in.png", 1200, 900, "saved")));
+    EXPECT_EQ (component.effect->renders.load(), rendersBefore);
+    EXPECT_EQ (component.getDocument()->getDisplayedImage(), shown);
+    EXPECT_FALSE (component.isBusy());
+    EXPECT_FALSE (folder.file ("out.png").exists());
+
+    // With the memory back, the same save writes the picture.
+    component.failures.clear();
+    EXPECT_TRUE (component.saveImage());
+    EXPECT_TRUE (folder.file ("out.png").existsAsFile());
 }
 
 // In a batch, whose picture larger than its working copy is given back once rendered, the
