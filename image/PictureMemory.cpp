@@ -48,11 +48,14 @@ namespace
         return limit > held ? limit - held : 1;
     }
 
-    juce::String withDigits (uint64_t bytes, int digits)
+    // One decimal of gigabytes, whole megabytes, and extra decimals on top of those.
+    juce::String withDigits (uint64_t bytes, int extra)
     {
         constexpr double mebibyte = 1024.0 * 1024.0, gibibyte = 1024.0 * mebibyte;
         if ((double) bytes >= gibibyte)
-            return juce::String ((double) bytes / gibibyte, digits) + " GB";
+            return juce::String ((double) bytes / gibibyte, 1 + extra) + " GB";
+        if (extra > 0)
+            return juce::String ((double) bytes / mebibyte, extra) + " MB";
         return juce::String (std::max<int64_t> (1, juce::roundToInt ((double) bytes / mebibyte))) + " MB";
     }
 
@@ -111,7 +114,7 @@ bool renderFitsInMemory (int64_t width, int64_t height) noexcept
 
 juce::String describeMemorySize (uint64_t bytes)
 {
-    return withDigits (bytes, 1);
+    return withDigits (bytes, 0);
 }
 
 juce::String describePictureTooLargeForMemory (const juce::String& fileName, int64_t width, int64_t height)
@@ -121,8 +124,8 @@ juce::String describePictureTooLargeForMemory (const juce::String& fileName, int
     auto needsText = describeMemorySize (needs), usableText = describeMemorySize (usable);
 
     // "2.6 GB; 2.6 GB can be used" would not say why: more digits until they differ.
-    for (int digits = 2; digits <= 3 && usable != 0 && needsText == usableText; ++digits)
-        needsText = withDigits (needs, digits), usableText = withDigits (usable, digits);
+    for (int extra = 1; extra <= 3 && usable != 0 && needsText == usableText; ++extra)
+        needsText = withDigits (needs, extra), usableText = withDigits (usable, extra);
 
     return "\"" + fileName + "\" is too large for this computer's memory (it needs about " + needsText
            + (usable != 0 ? "; " + usableText + " can be used)." : juce::String (")."));

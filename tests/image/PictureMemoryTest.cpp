@@ -45,6 +45,8 @@ TEST (PictureMemory, ARefusalsFiguresShowThatThePictureDoesNotFit)
     const auto needs = estimateRenderPeakBytes (16000, 16000);
     setUsableMemoryForPictures (needs - (uint64_t (20) << 20));
     EXPECT_EQ (describePictureTooLargeForMemory ("big.png", 16000, 16000), "\"big.png\" is too large for this computer's memory (it needs about 2.61 GB; 2.59 GB can be used).");
+    setUsableMemoryForPictures (estimateRenderPeakBytes (2600, 1800) - (uint64_t (300) << 10));
+    EXPECT_EQ (describePictureTooLargeForMemory ("in.png", 2600, 1800), "\"in.png\" is too large for this computer's memory (it needs about 109.3 MB; 109.0 MB can be used).");
     setUsableMemoryForPictures (0);
 
     // Memory that ran out on the way gives no figure that would say it fitted.
