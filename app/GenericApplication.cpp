@@ -123,7 +123,17 @@ bool GenericApplication::handOverToRunningInstance (const juce::String& line)
             return false;
 
         case SingleInstance::Role::secondary:
-            if (! singleInstance->sendToPrimary (corvane::commandLineForHandOver (line, juce::File::getCurrentWorkingDirectory())))
+        {
+            // The running window ignores a path it cannot open without a word: a name that
+            // does not exist is told here, and nothing is handed over.
+            const auto handed = corvane::commandLineForHandOver (line, juce::File::getCurrentWorkingDirectory());
+            if (handed.isNotEmpty() && ! corvane::parseBatchCommandLine (handed).isBatch
+                && ! juce::File (corvane::cleanCommandLinePath (handed)).exists())
+            {
+                std::cerr << getApplicationName() << ": \"" << corvane::cleanCommandLinePath (line) << "\" does not exist; the running window was not asked to open it." << std::endl;
+                setApplicationReturnValue (1);
+            }
+            else if (! singleInstance->sendToPrimary (handed))
             {
                 std::cerr << getApplicationName() << ": another instance is running but did not answer." << std::endl;
                 setApplicationReturnValue (1);
@@ -131,6 +141,7 @@ bool GenericApplication::handOverToRunningInstance (const juce::String& line)
 
             singleInstance.reset();
             return true;
+        }
 
         case SingleInstance::Role::failed:
             break;

@@ -154,6 +154,25 @@ TEST (Program, ASecondStartNobodyAnswersFails)
     EXPECT_TRUE (second.getStderr().contains ("did not answer")) << second.getStderr();
 }
 
+// A path that names nothing is not handed over (the running window would ignore it
+// without a word): the second start says so and fails, whether the path is a picture's
+// or a project's.
+TEST (Program, ASecondStartWithAMissingPathSaysSoAndHandsNothingOver)
+{
+    corvane::test::TempHome home;
+    corvane::platform::SingleInstance silent (corvane::platform::getProductFolder (product));
+    ASSERT_EQ (silent.acquire(), corvane::platform::SingleInstance::Role::primary);
+
+    for (const auto* name : { "missing.png", "missing.zhp" })
+    {
+        ChildProcess second ({ CORVANE_APP_PATH, name }, home.getHome(), home.getHome());
+        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+        EXPECT_EQ (second.getExitCode(), 1) << name;
+        EXPECT_TRUE (second.getStderr().contains (product + ": \"" + name + "\" does not exist; the running window was not asked to open it.\n")) << second.getStderr();
+        EXPECT_FALSE (second.getStderr().contains ("did not answer"));
+    }
+}
+
 namespace
 {
 // The pid of a child of `parent` whose command line contains `text`, or 0.
