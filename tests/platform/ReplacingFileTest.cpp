@@ -85,6 +85,7 @@ TEST (ReplacingFile, CommitsUnderAFreeNameOrAFileNeverAFolder)
     EXPECT_FALSE (file.commitAs (target, false));
     EXPECT_EQ (errno, EEXIST);
     EXPECT_EQ (target.loadFileAsString(), "mine");
+    EXPECT_EQ (file.getError(), 0) << "a taken name is no failure of the file";
     // Still uncommitted: another name can be tried.
     ASSERT_TRUE (file.commitAs (folder.file ("free"), false));
     EXPECT_EQ (folder.file ("free").loadFileAsString(), "theirs");
@@ -94,6 +95,9 @@ TEST (ReplacingFile, CommitsUnderAFreeNameOrAFileNeverAFolder)
     ASSERT_TRUE (overFolder.write ("x", 1));
     EXPECT_FALSE (overFolder.commit());
     EXPECT_TRUE (folder.file ("folder").isDirectory());
+    // The reason stays for the message that reports it.
+    EXPECT_EQ (overFolder.getError(), EISDIR);
+    EXPECT_EQ (namesIn (folder.get()), juce::StringArray ({ "folder", "free", "taken" }));
 
     platform::ReplacingFile nowhere (folder.file ("missing/file"));
     EXPECT_FALSE (nowhere.isOpen());
