@@ -9,18 +9,7 @@
 
 using namespace corvane;
 
-namespace
-{
-// Every name in the folder, hidden ones too.
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names;
-}
-} // namespace
+using corvane::test::namesIn;
 
 TEST (ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted)
 {
