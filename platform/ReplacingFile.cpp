@@ -147,6 +147,10 @@ bool ReplacingFile::write (const void* data, size_t numBytes)
     if (error != 0 || fd < 0)
         return false;
 
+    // Nothing to copy, and data may be null then.
+    if (numBytes == 0)
+        return true;
+
     if (buffered + numBytes <= bufferSize)
     {
         std::memcpy (buffer.get() + buffered, data, numBytes);
