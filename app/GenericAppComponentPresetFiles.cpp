@@ -220,6 +220,9 @@ bool GenericAppComponent::rebuildFactoryPresets()
     if (auto* panel = getPresetPanel())
         panel->buildPanel();
 
+    if (! allInstalled)
+        presetsNotInstalled();
+
     return allInstalled;
 }
 
