@@ -62,9 +62,9 @@ SxPixelRect coverRect (int width, int height, SxPixelRect target);
 Retained<SxImageRgbaBytes> makeThumbnail (const SxImageRgbaBytes* render);
 
 // Writes the container: header, set and the thumbnail of the render go to a
-// temporary file of a name not yet taken beside the target (missing folders are
-// made), which replaces the target only when every byte was written. False, with
-// the target untouched and no temporary file left, on any failure.
+// platform::ReplacingFile beside the target (missing folders are made), which
+// replaces the target only when every byte was written and synced. False, with the
+// target untouched and no temporary file left, on any failure.
 bool writeContainerFile (const juce::File& target, const SxPropertySet& set, const SxImageRgbaBytes* render);
 
 } // namespace corvane::container
