@@ -20,7 +20,6 @@ constexpr int32_t magicVer3 = 0x33524556;
 constexpr int32_t magicVer2 = 0x32524556;
 constexpr int headerSize = 12;
 constexpr int thumbnailSide = 400;
-constexpr int outputBufferSize = 16384;
 
 // Text forms larger than this are refused rather than read into memory whole.
 constexpr juce::int64 maxTextFormSize = 256 * 1024 * 1024;
