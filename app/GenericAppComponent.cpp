@@ -259,7 +259,7 @@ void GenericAppComponent::initialisationComplete()
     startupFlag = true;
 
     startUpDone = true;
-    if (presetsIncomplete)
+    if (std::exchange (presetsIncomplete, false))
         presetsNotInstalled();
     for (const auto& failure : std::exchange (lateFailures, {}))
         tellFailure (failure);
