@@ -22,6 +22,7 @@
 #include "widgets/SxNamingDialog.h"
 
 #include <iostream>
+#include <utility>
 
 GenericAppComponent* GenericAppComponent::instance = nullptr;
 
@@ -39,6 +40,9 @@ GenericAppComponent::GenericAppComponent()
 
     lookAndFeel = std::make_unique<SxMainLookAndFeel>();
     setLookAndFeel (lookAndFeel.get());
+
+    corvane::setSaveFailureNotice ([this] (const juce::File& file, int errorNumber)
+                                   { settingsNotSaved (file, errorNumber); });
 }
 
 GenericAppComponent::~GenericAppComponent()
@@ -92,6 +96,8 @@ GenericAppComponent::~GenericAppComponent()
     {
         corvane::setToolkitHost (nullptr);
         corvane::setEffectPresetsProduct ({});
+        // The settings file saves once more as it goes, after this component.
+        corvane::setSaveFailureNotice ({});
         instance = nullptr;
     }
 }
@@ -113,8 +119,71 @@ void GenericAppComponent::shutdown()
 
     waitForOriginalPictureFile();
 
-    if (settings != nullptr)
-        settings->saveIfNeeded();
+    shuttingDown = true;
+    if (settings != nullptr && ! settings->saveIfNeeded())
+        reportFinalSaveFailure();
+
+    if (batchRequested && batchSettingsLost)
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->setApplicationReturnValue (1);
+}
+
+void GenericAppComponent::reportFinalSaveFailure()
+{
+    // Called again by the destructor's shutdown.
+    if (finalSaveReported)
+        return;
+    finalSaveReported = true;
+
+    auto text = corvane::describeSaveFailure (settings->getFile(), settings->getSaveError());
+    if (batchRequested)
+    {
+        batchSettingsLost = true;
+        if (batchPictureWritten)
+            text << " The picture was written.";
+    }
+
+    // The window is going: nobody would see an alert.
+    reportBatchFailure (text);
+}
+
+void GenericAppComponent::settingsNotSaved (const juce::File& file, int errorNumber)
+{
+    const bool mainSettings = settings != nullptr && file == settings->getFile();
+    if (mainSettings && shuttingDown)
+        return;
+
+    const LateFailure failure { "Settings", corvane::describeSaveFailure (file, errorNumber), file };
+    if (startUpDone)
+        tellFailure (failure);
+    else
+        lateFailures.push_back (failure);
+}
+
+void GenericAppComponent::tellFailure (const LateFailure& failure)
+{
+    if (batchRequested && failure.settingsFile != juce::File())
+    {
+        // A batch's main settings are saved last at shut-down, which tells of that save.
+        if (settings != nullptr && failure.settingsFile == settings->getFile())
+            return;
+        batchSettingsLost = true;
+    }
+
+    showFailure (failure.title, failure.message);
+}
+
+void GenericAppComponent::presetsNotInstalled()
+{
+    const auto root = corvane::getEffectPresetsRoot();
+    const LateFailure failure { "Presets",
+                                "The factory presets could not all be installed in \"" + root.getFullPathName()
+                                    + "\". They will be installed again at the next start.",
+                                {} };
+    if (startUpDone)
+        tellFailure (failure);
+    else
+        presetsIncomplete = true; // once, however many installs of the start-up failed
 }
 
 void GenericAppComponent::initialiseSettings()
@@ -147,6 +216,8 @@ void GenericAppComponent::initialiseSettings()
     // install is tried again at the next start.
     if (installFactoryPresets())
         corvane::settings::lastVersionNumber.write (*settings, currentVersion);
+    else
+        presetsNotInstalled();
 }
 
 bool GenericAppComponent::installFactoryPresets()
@@ -187,10 +258,17 @@ void GenericAppComponent::initialisationComplete()
 
     startupFlag = true;
 
+    startUpDone = true;
+    if (std::exchange (presetsIncomplete, false))
+        presetsNotInstalled();
+    for (const auto& failure : std::exchange (lateFailures, {}))
+        tellFailure (failure);
+
     if (batchRequested)
     {
         const bool done = processBatchRequest();
-        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done ? 0 : 1);
+        batchPictureWritten = done;
+        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done && ! batchSettingsLost ? 0 : 1);
         corvane::quitMessageLoop();
         return;
     }

@@ -817,6 +817,24 @@ private:
     void setUpLayersForNewImage (corvane::Retained<SxImageRgbaBytes> working);
     bool installFactoryPresets();
     void reportBatchFailure (const juce::String& message) const;
+
+    // What could not be written is told once the start-up is over: an alert needs the
+    // window on screen, a batch knows only then that it is one.
+    struct LateFailure
+    {
+        juce::String title, message;
+        juce::File settingsFile; // a settings file that could not be saved, else none
+    };
+    std::vector<LateFailure> lateFailures;
+    bool startUpDone = false, presetsIncomplete = false;
+    // The main settings' last save, at shut-down, is told by shutdown itself.
+    bool shuttingDown = false, finalSaveReported = false;
+    // A batch whose picture was written, and one that lost settings (non-zero exit).
+    bool batchPictureWritten = false, batchSettingsLost = false;
+    void settingsNotSaved (const juce::File& file, int errorNumber);
+    void tellFailure (const LateFailure& failure);
+    void presetsNotInstalled();
+    void reportFinalSaveFailure();
     // The batch's output file with its final extension, before numbering; an invalid
     // File, with the reason reported, when nothing could be written there.
     juce::File checkedBatchTarget();

@@ -222,6 +222,9 @@ bool GenericAppComponent::rebuildFactoryPresets()
     if (auto* panel = getPresetPanel())
         panel->buildPanel();
 
+    if (! allInstalled)
+        presetsNotInstalled();
+
     return allInstalled;
 }
 

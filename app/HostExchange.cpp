@@ -3,6 +3,7 @@
 #include "image/ParallelRows.h"
 #include "image/SafeXml.h"
 #include "image/SxContainerFile.h"
+#include "platform/ReplacingFile.h"
 
 #include <unistd.h>
 
@@ -49,18 +50,21 @@ juce::String getParentProcessPath()
 }
 
 //==============================================================================
-ExchangeFile::ExchangeFile (const juce::File& file, const char* mode)
-    : handle (std::fopen (file.getFullPathName().toRawUTF8(), mode))
+ExchangeFile::ExchangeFile (const juce::File& file)
+    : handle (std::fopen (file.getFullPathName().toRawUTF8(), "rb"))
 {
 }
 
+ExchangeFile::ExchangeFile (juce::OutputStream& destination) : out (&destination) {}
+
 ExchangeFile::~ExchangeFile() { close(); }
 
-bool ExchangeFile::close()
+void ExchangeFile::close()
 {
-    const bool closed = handle == nullptr || std::fclose (handle) == 0;
+    if (handle != nullptr)
+        std::fclose (handle);
     handle = nullptr;
-    return closed;
+    out = nullptr;
 }
 
 std::int64_t ExchangeFile::bytesLeft()
@@ -84,7 +88,7 @@ bool ExchangeFile::readRaw (void* buffer, size_t size)
 
 bool ExchangeFile::writeRaw (const void* data, size_t size)
 {
-    return handle != nullptr && (size == 0 || std::fwrite (data, 1, size, handle) == size);
+    return out != nullptr && out->write (data, size);
 }
 
 bool ExchangeFile::readInt32 (std::int32_t& value)
@@ -191,13 +195,13 @@ SxPropertySet readActionFile (const juce::File& file)
 
 bool readExchangeHeader (const juce::File& file, juce::String& hostName, std::int32_t& replayFlag)
 {
-    ExchangeFile in (file, "rb");
+    ExchangeFile in (file);
     return in.isOpen() && in.readString (hostName) && in.readInt32 (replayFlag);
 }
 
 bool readExchangeImage (const juce::File& file, HostImage& image, juce::String& error)
 {
-    ExchangeFile in (file, "rb");
+    ExchangeFile in (file);
     if (! in.isOpen())
     {
         error = "the exchange file could not be opened";
@@ -444,16 +448,11 @@ juce::MemoryBlock packHostPixels (const SxImageRgbaBytes& picture, const HostIma
 //==============================================================================
 namespace
 {
-    // Writes through a temporary file beside the target, then moves it into place.
     bool writeReplacing (const juce::File& target, const std::function<bool (ExchangeFile&)>& write)
     {
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-        {
-            ExchangeFile out (temporary.getFile(), "wb");
-            if (! out.isOpen() || ! write (out) || ! out.close())
-                return false;
-        }
-        return temporary.overwriteTargetFileWithTemporary();
+        platform::ReplacingFile file (target);
+        ExchangeFile out (file);
+        return write (out) && file.commit();
     }
 } // namespace
 
@@ -474,17 +473,8 @@ bool writeSettingsContainer (const juce::File& file, const SxPropertySet& settin
     if (file == juce::File() || ! file.getParentDirectory().isDirectory())
         return false;
 
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile(), container::outputBufferSize);
-        if (! out.openedOk() || ! out.writeInt (container::magicVer2) || ! settings.writeToStream (out))
-            return false;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    platform::ReplacingFile out (file);
+    return out.writeInt (container::magicVer2) && settings.writeToStream (out) && out.commit();
 }
 
 } // namespace corvane::host

@@ -43,19 +43,22 @@ struct HostRecord
     int getBytesPerSample() const noexcept { return imageMode == 10 || imageMode == 11 ? 2 : 1; }
 };
 
-// A C file handle with the exchange files' little-endian 32-bit integers, strings
-// and blocks. Reads fail (false) instead of going past the end; a length is never
-// trusted beyond the bytes left in the file. Closes the file when destroyed.
+// The exchange files' little-endian 32-bit integers, strings and blocks, read from a C
+// file handle or written to a stream (a platform::ReplacingFile, which checks every
+// write). Reads fail (false) instead of going past the end; a length is never trusted
+// beyond the bytes left in the file. Closes the file when destroyed.
 class ExchangeFile
 {
 public:
     ExchangeFile() = default;
-    ExchangeFile (const juce::File& file, const char* mode);
+    // Reads the file.
+    explicit ExchangeFile (const juce::File& file);
+    // Writes to the stream, which must outlive this.
+    explicit ExchangeFile (juce::OutputStream& destination);
     ~ExchangeFile();
 
-    bool isOpen() const noexcept { return handle != nullptr; }
-    // False when buffered bytes could not be written.
-    bool close();
+    bool isOpen() const noexcept { return handle != nullptr || out != nullptr; }
+    void close();
 
     bool readInt32 (std::int32_t& value);
     // int32 n counting the closing NUL, then n bytes; the text ends at the first NUL.
@@ -76,6 +79,7 @@ private:
     std::int64_t bytesLeft();
 
     std::FILE* handle = nullptr;
+    juce::OutputStream* out = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ExchangeFile)
 };
@@ -119,7 +123,8 @@ std::uint8_t colourSample16 (unsigned v) noexcept;
 juce::MemoryBlock packHostPixels (const SxImageRgbaBytes& picture, const HostImage& original);
 
 // The image file as the program hands it back: the application's name, the applied
-// settings as XML and the pixel block. Written beside the file and then moved over it.
+// settings as XML and the pixel block. Written through a platform::ReplacingFile: false,
+// with the file as it was, when it could not be written.
 bool writeExchangeResult (const juce::File& file, const juce::String& applicationName, const juce::String& actionXml, const juce::MemoryBlock& pixels);
 // The data file: one int32, 32.
 bool writeExchangeDataFile (const juce::File& file);
@@ -129,7 +134,7 @@ bool writeExchangeDataFile (const juce::File& file);
 SxPropertySet readActionFile (const juce::File& file);
 
 // The settings an external editor host keeps beside its picture: a "VER2" container
-// (magic and binary set, no thumbnail), written beside the file and moved over it.
+// (magic and binary set, no thumbnail), written through a platform::ReplacingFile.
 // False, with the file as it was, when it could not be written.
 bool writeSettingsContainer (const juce::File& file, const SxPropertySet& settings);
 

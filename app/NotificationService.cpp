@@ -1,8 +1,9 @@
 #include "NotificationService.h"
 
-#include "platform/MakerSite.h"
 #include "framework_changes/ImageFormats.h"
 #include "image/SafeXml.h"
+#include "platform/MakerSite.h"
+#include "platform/ReplacingFile.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/ToolkitHost.h"
@@ -421,9 +422,12 @@ void SxAdvertisementClass::dismissNotification (SxZendriNotification& notificati
 
     set.setBool (id, true);
 
+    // A list that could not be written only shows the notification once more.
     if (auto xml = set.toXml())
     {
         file.getParentDirectory().createDirectory();
-        file.replaceWithText (corvane::xmlFileText (*xml));
+        corvane::platform::ReplacingFile out (file);
+        if (out.writeText (corvane::xmlFileText (*xml), false, false, "\r\n"))
+            out.commit();
     }
 }

@@ -1,13 +1,15 @@
 #include "PictureSaving.h"
 
 #include "framework_changes/ImageFormats.h"
-#include "platform/FileMoves.h"
+#include "platform/ReplacingFile.h"
 
 #include <tiffio.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 namespace corvane
@@ -19,11 +21,21 @@ namespace
         void operator() (TIFF* tif) const noexcept { TIFFClose (tif); }
     };
 
-    bool writeTiff (const SxImageRgbaBytes& picture, const juce::File& file, float resolutionX, float resolutionY)
+    // libtiff writes through a descriptor of its own onto the replacing file's, and
+    // checks every write it makes; the file counts only once TIFFFlush said so.
+    bool writeTiff (const SxImageRgbaBytes& picture, platform::ReplacingFile& file, float resolutionX, float resolutionY)
     {
-        std::unique_ptr<TIFF, TiffCloser> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "w"));
-        if (tif == nullptr)
+        const int fd = file.takeDescriptor();
+        const int own = fd >= 0 ? ::fcntl (fd, F_DUPFD_CLOEXEC, 0) : -1;
+        if (own < 0)
             return false;
+
+        std::unique_ptr<TIFF, TiffCloser> tif (TIFFFdOpen (own, file.getTarget().getFullPathName().toRawUTF8(), "w"));
+        if (tif == nullptr)
+        {
+            ::close (own);
+            return false;
+        }
 
         const auto width = (uint32_t) picture.getWidth(), height = (uint32_t) picture.getHeight();
         // The render keeps its alpha, which is straight, not premultiplied.
@@ -59,16 +71,6 @@ namespace
         return ok && TIFFFlush (t) == 1;
     }
 
-    bool writeWithFormat (juce::ImageFileFormat& format, const juce::Image& image, const juce::File& file)
-    {
-        juce::FileOutputStream out (file, 16384);
-        if (out.failedToOpen())
-            return false;
-
-        const bool ok = format.writeImageToStream (image, out);
-        out.flush();
-        return ok && out.getStatus().wasOk();
-    }
 } // namespace
 
 PictureFileType getPictureFileType (const juce::String& path)
@@ -84,8 +86,9 @@ PictureFileType getPictureFileType (const juce::String& path)
 
 bool canCreateFileBeside (const juce::File& target)
 {
-    const juce::TemporaryFile probe (target, juce::TemporaryFile::useHiddenFile);
-    return probe.getFile().create().wasOk();
+    // Never committed: gone again with the probe.
+    const platform::ReplacingFile probe (target);
+    return probe.isOpen();
 }
 
 juce::File numberedOutputFile (const juce::File& target)
@@ -110,7 +113,7 @@ namespace
 {
     bool writePictureBytes (SxImageRgbaBytes& picture,
                             PictureFileType type,
-                            const juce::File& file,
+                            platform::ReplacingFile& file,
                             const juce::NamedValueSet& properties,
                             float resolutionX,
                             float resolutionY)
@@ -127,13 +130,7 @@ namespace
             jpegProperties.set ("resX", (double) resolutionX);
             jpegProperties.set ("resY", (double) resolutionY);
 
-            juce::FileOutputStream out (file, 16384);
-            if (out.failedToOpen())
-                return false;
-
-            const bool ok = JPEGImageFormat::writeOpaqueArgb (reinterpret_cast<const uint8_t*> (picture.getData()), picture.getWidth(), picture.getHeight(), jpegProperties, out);
-            out.flush();
-            return ok && out.getStatus().wasOk();
+            return JPEGImageFormat::writeOpaqueArgb (reinterpret_cast<const uint8_t*> (picture.getData()), picture.getWidth(), picture.getHeight(), jpegProperties, file);
         }
 
         // The render is not needed afterwards: convert its own buffer instead of a copy.
@@ -147,27 +144,28 @@ namespace
         imageProperties.set ("resY", (double) resolutionY);
 
         PNGImageFormat png;
-        return writeWithFormat (png, image, file);
+        return png.writeImageToStream (image, file);
     }
-    // Writes the picture into the temporary file beside its target, in the target's format.
-    PictureWriteResult writeTemporaryPicture (SxImageRgbaBytes& picture,
-                                              const juce::File& target,
-                                              const juce::TemporaryFile& temp,
-                                              const juce::NamedValueSet& properties,
-                                              float resolutionX,
-                                              float resolutionY)
+
+    // Writes the picture into the replacing file beside its target, in the target's format.
+    PictureWriteResult writeUncommittedPicture (SxImageRgbaBytes& picture,
+                                                const juce::File& target,
+                                                platform::ReplacingFile& file,
+                                                const juce::NamedValueSet& properties,
+                                                float resolutionX,
+                                                float resolutionY)
     {
         const auto type = getPictureFileType (target.getFullPathName());
         if (type == PictureFileType::unsupported)
             return PictureWriteResult::unsupportedType;
 
-        if (picture.isEmpty())
+        if (picture.isEmpty() || ! file.isOpen())
             return PictureWriteResult::failed;
 
         try
         {
             takeDecodeFailure();
-            if (writePictureBytes (picture, type, temp.getFile(), properties, resolutionX, resolutionY))
+            if (writePictureBytes (picture, type, file, properties, resolutionX, resolutionY))
                 return PictureWriteResult::written;
             return takeDecodeFailure().kind == DecodeFailure::Kind::outOfMemory ? PictureWriteResult::outOfMemory : PictureWriteResult::failed;
         }
@@ -184,12 +182,12 @@ PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
                                      float resolutionX,
                                      float resolutionY)
 {
-    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (const auto result = writeTemporaryPicture (picture, target, temp, properties, resolutionX, resolutionY);
+    platform::ReplacingFile file (target);
+    if (const auto result = writeUncommittedPicture (picture, target, file, properties, resolutionX, resolutionY);
         result != PictureWriteResult::written)
         return result;
 
-    return platform::syncAndRename (temp.getFile(), target, true) ? PictureWriteResult::written : PictureWriteResult::failed;
+    return file.commit() ? PictureWriteResult::written : PictureWriteResult::failed;
 }
 
 PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
@@ -199,8 +197,8 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
                                         float resolutionY,
                                         juce::File& written)
 {
-    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (const auto result = writeTemporaryPicture (picture, target, temp, properties, resolutionX, resolutionY);
+    platform::ReplacingFile file (target);
+    if (const auto result = writeUncommittedPicture (picture, target, file, properties, resolutionX, resolutionY);
         result != PictureWriteResult::written)
         return result;
 
@@ -208,7 +206,7 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto candidate = numberedOutputFile (target);
-        if (platform::syncAndRename (temp.getFile(), candidate, false))
+        if (file.commitAs (candidate, false))
         {
             written = candidate;
             return PictureWriteResult::written;

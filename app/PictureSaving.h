@@ -31,16 +31,16 @@ enum class PictureWriteResult
     failed
 };
 
-// Whether a file can be made in the target's folder (tried with a hidden temporary
-// file, which is removed again): a folder that cannot be written is refused before
-// the render.
+// Whether a file can be made in the target's folder (tried with a platform::ReplacingFile
+// that is never committed, so nothing is left): a folder that cannot be written is
+// refused before the render.
 bool canCreateFileBeside (const juce::File& target);
 
 // Writes the picture as the target's type: PNG and TIFF with its alpha, JPEG (quality
 // 0.85) flattened onto white first. properties are the opened file's framework image
 // properties (kept JPEG segments); the resolution goes into every format. The bytes go
-// to a temporary file beside the target, which is synced to the disk and then replaces
-// it (platform::syncAndRename), so a failed write leaves an existing file as it was.
+// to a platform::ReplacingFile beside the target, which takes its place only once every
+// write and the sync succeeded, so a failed write leaves an existing file as it was.
 //
 // The picture's pixels are used up: they are changed in place while writing.
 PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,

@@ -1,10 +1,9 @@
 #include "effects/FactoryPresetFolders.h"
 
 #include "effects/Layer.h"
-#include "platform/FileMoves.h"
 #include "platform/PlatformFolders.h"
+#include "platform/ReplacingFile.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace corvane
@@ -64,23 +63,8 @@ bool installPresetFile (const juce::File& presetsRoot, const juce::String& effec
     if (! folder.createDirectory())
         return false;
 
-    const auto target = folder.getChildFile (entry.fileName);
-    const auto temporary = folder.getChildFile ("." + entry.fileName + ".partial");
-    temporary.deleteFile();
-
-    bool written = false;
-    if (auto* out = std::fopen (temporary.getFullPathName().toRawUTF8(), "wb"))
-    {
-        written = entry.size == 0 || std::fwrite (entry.data, 1, (size_t) entry.size, out) == (size_t) entry.size;
-        written = std::fclose (out) == 0 && written;
-    }
-
     // An empty preset left under its name by a crash would count as installed.
-    if (written && platform::syncAndRename (temporary, target, true))
-        return true;
-
-    temporary.deleteFile();
-    return false;
+    return platform::replaceFileContent (folder.getChildFile (entry.fileName), entry.data, (size_t) entry.size);
 }
 
 bool installPresetFile (const Layer& layer, const FactoryPresetEntry& entry)

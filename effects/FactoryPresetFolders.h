@@ -33,9 +33,8 @@ juce::File getEffectPresetFolder (const juce::String& folderName);
 bool hasStoredPresets (const juce::File& folder);
 
 // Writes the entry into its folder below presetsRoot (created as needed), replacing a
-// file of the same name. The bytes go to a hidden temporary file first, which then
-// replaces the target in one rename, so a failed install never leaves a half-written
-// preset behind. False when the file could not be written.
+// file of the same name through a platform::ReplacingFile, so a failed install never
+// leaves a half-written preset behind. False when the file could not be written.
 bool installPresetFile (const juce::File& presetsRoot, const juce::String& effectName, const FactoryPresetEntry& entry);
 
 // The same into the running program's folder of the layer's effect.

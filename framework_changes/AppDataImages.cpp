@@ -2,6 +2,7 @@
 
 #include "framework_changes/ImageFormats.h"
 #include "platform/PlatformFolders.h"
+#include "platform/ReplacingFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,7 +11,6 @@ namespace corvane
 namespace
 {
     constexpr float jpegQuality = 0.8f;
-    constexpr int outputBufferSize = 16384;
 
     juce::String runningApplicationName()
     {
@@ -34,15 +34,10 @@ bool saveAsJpegInAppData (const juce::Image& image, const juce::String& fileName
     if (target == juce::File() || ! image.isValid() || ! target.getParentDirectory().createDirectory().wasOk())
         return false;
 
-    juce::TemporaryFile temp (target);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temp.getFile(), outputBufferSize);
-        JPEGImageFormat jpeg;
-        jpeg.setQuality (jpegQuality);
-        written = out.openedOk() && jpeg.writeImageToStream (image, out) && flushAndCheck (out);
-    }
-    return written && temp.overwriteTargetFileWithTemporary();
+    platform::ReplacingFile out (target);
+    JPEGImageFormat jpeg;
+    jpeg.setQuality (jpegQuality);
+    return jpeg.writeImageToStream (image, out) && out.commit();
 }
 
 } // namespace corvane

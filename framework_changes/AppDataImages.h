@@ -10,7 +10,7 @@ namespace corvane
 juce::File getApplicationDataFile (const juce::String& fileName);
 
 // Writes the image there as a JPEG of quality 0.8, replacing a file of that name
-// through a temporary file; false when nothing was written.
+// through a platform::ReplacingFile; false, the old file kept, when it could not be written.
 bool saveAsJpegInAppData (const juce::Image& image, const juce::String& fileName);
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "framework_changes/ImageCacheFile.h"
 
 #include "framework_changes/ImageFormats.h"
+#include "platform/ReplacingFile.h"
 
 namespace corvane
 {
@@ -36,12 +37,8 @@ bool ImageCacheFile::addImageToCache (const juce::Image& image, const juce::Stri
     const auto file = getFileFor (name);
     if (folder.createDirectory().wasOk())
     {
-        juce::TemporaryFile temp (file);
-        {
-            juce::FileOutputStream out (temp.getFile(), 16384);
-            written = out.openedOk() && RAWJuceImageFormat().writeImageToStream (image, out) && flushAndCheck (out);
-        }
-        written = written && temp.overwriteTargetFileWithTemporary();
+        platform::ReplacingFile out (file);
+        written = RAWJuceImageFormat().writeImageToStream (image, out) && out.commit();
     }
 
     memory.addImageToCache (image, name);

@@ -1,6 +1,7 @@
 #include "ImageFormats.h"
 
 #include "image/PictureMemory.h"
+#include "platform/ReplacingFile.h"
 
 #include <algorithm>
 #include <array>
@@ -200,6 +201,8 @@ bool RAWJuceImageFormat::writeImageToStream (const juce::Image& source, juce::Ou
 bool flushAndCheck (juce::OutputStream& out)
 {
     out.flush();
+    if (auto* replacing = dynamic_cast<platform::ReplacingFile*> (&out))
+        return replacing->isOk();
     if (auto* file = dynamic_cast<juce::FileOutputStream*> (&out))
         return file->getStatus().wasOk();
     return true;

@@ -194,8 +194,9 @@ juce::Image loadImage (juce::InputStream&);
 juce::Image loadImage (const juce::File&);
 juce::Image loadImage (const void* data, size_t size);
 
-// Flushes a writer's stream and tells whether everything reached it (a file stream
-// reports a failed write or flush only through its status).
+// Flushes a writer's stream and tells whether everything reached it: a replacing file
+// knows of every failed write; the framework's file stream reports one only through its
+// status, which misses a last write cut short, so files are written through the former.
 bool flushAndCheck (juce::OutputStream& out);
 
 } // namespace corvane

@@ -2,12 +2,14 @@
 
 #include "image/SafeXml.h"
 #include "image/Utf8Text.h"
-#include "platform/FileMoves.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
+#include "platform/ReplacingFile.h"
 
+#include <cerrno>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace corvane
@@ -49,12 +51,54 @@ namespace
         else
             showSetAsideMessage (damaged, keptAs);
     }
+
+    SaveFailureNotice currentSaveNotice;
+    // The files whose last save failed: their next failure is not told again.
+    std::set<juce::String> failingFiles;
+
+    void tellSaveFailure (const juce::File& file, int errorNumber)
+    {
+        SaveFailureNotice notice;
+        {
+            const std::scoped_lock lock (noticeLock);
+            if (! failingFiles.insert (file.getFullPathName()).second)
+                return;
+            notice = currentSaveNotice;
+        }
+
+        if (notice)
+        {
+            notice (file, errorNumber);
+            return;
+        }
+
+        const auto text = describeSaveFailure (file, errorNumber);
+        std::cerr << text << std::endl;
+        platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
+    }
+
+    void noteSaved (const juce::File& file)
+    {
+        const std::scoped_lock lock (noticeLock);
+        failingFiles.erase (file.getFullPathName());
+    }
 } // namespace
 
 void setSetAsideNotice (SetAsideNotice notice)
 {
     const std::scoped_lock lock (noticeLock);
     currentNotice = std::move (notice);
+}
+
+void setSaveFailureNotice (SaveFailureNotice notice)
+{
+    const std::scoped_lock lock (noticeLock);
+    currentSaveNotice = std::move (notice);
+}
+
+juce::String describeSaveFailure (const juce::File& file, int errorNumber)
+{
+    return "The settings could not be saved to \"" + file.getFullPathName() + "\": " + platform::describeWriteError (errorNumber) + ".";
 }
 
 juce::File setDamagedFileAside (const juce::File& file)
@@ -190,16 +234,24 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    if (saveDelayMs < 0 || ! file.getParentDirectory().createDirectory())
+    // A file that could not be moved aside is never saved over: nothing to tell.
+    if (saveDelayMs < 0)
         return false;
 
     const auto text = createText (getAllProperties());
-    juce::TemporaryFile temp (file);
+    errno = 0;
 
-    if (! temp.getFile().replaceWithText (text, false, false, nullptr) || ! platform::syncAndRename (temp.getFile(), file, true))
+    if (! file.getParentDirectory().createDirectory()
+        || ! platform::replaceFileContent (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    {
+        saveError = errno != 0 ? errno : EIO;
+        tellSaveFailure (file, saveError);
         return false;
+    }
 
+    saveError = 0;
     needsWriting = false;
+    noteSaved (file);
     return true;
 }
 
@@ -213,6 +265,12 @@ bool SettingsFile::needsToBeSaved() const
 {
     const juce::ScopedLock sl (getLock());
     return needsWriting;
+}
+
+int SettingsFile::getSaveError() const
+{
+    const juce::ScopedLock sl (getLock());
+    return saveError;
 }
 
 void SettingsFile::propertyChanged()

@@ -70,7 +70,8 @@ constexpr int currentVersionNumber = 0x020605;
 // "VALUE" element per key, its "name" and either a "val" attribute or the value's
 // XML as its child. The framework's own reader recurses once per nesting level, so
 // a deeply nested file would crash every start: this one is read with our
-// depth-limited parser instead, and written through a temporary file.
+// depth-limited parser instead, and written through a platform::ReplacingFile, so a
+// failed save leaves the old file as it was.
 class SettingsFile : public juce::PropertySet,
                      private juce::Timer
 {
@@ -85,9 +86,13 @@ public:
     // Where an unreadable file was moved on opening; a null File when none was.
     const juce::File& getSetAsideFile() const noexcept { return setAside; }
 
+    // False, with the file as it was and the settings still to be saved, when it could
+    // not be written; the user hears of the first failure of a streak (SaveFailureNotice).
     bool save();
     bool saveIfNeeded();
     bool needsToBeSaved() const;
+    // The errno of the last save when it failed, 0 when it succeeded.
+    int getSaveError() const;
 
     // The pairs of a settings document, or nothing when the bytes are not one.
     static std::optional<juce::StringPairArray> parse (const void* data, size_t size);
@@ -108,6 +113,7 @@ private:
     juce::File file, setAside;
     int saveDelayMs;
     bool needsWriting = false;
+    int saveError = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };
@@ -121,6 +127,16 @@ juce::File setDamagedFileAside (const juce::File& file);
 // empty function restores the default).
 using SetAsideNotice = std::function<void (const juce::File& damaged, const juce::File& keptAs)>;
 void setSetAsideNotice (SetAsideNotice notice);
+
+// Tells the user that a settings file could not be saved (errorNumber says why): once
+// for a file whose saves keep failing, again only after one of them succeeded, so a
+// full disk does not raise it at every save. By default the text on stderr and in a
+// message box that does not wait; replaceable (an empty function restores the default).
+using SaveFailureNotice = std::function<void (const juce::File& file, int errorNumber)>;
+void setSaveFailureNotice (SaveFailureNotice notice);
+
+// "The settings could not be saved to "<path>": <why>."
+juce::String describeSaveFailure (const juce::File& file, int errorNumber);
 
 // The main settings file, "<product folder>/<product name>.plist", saved 3 s after
 // a change. The owner must save it at shut-down.

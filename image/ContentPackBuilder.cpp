@@ -1,6 +1,7 @@
 #include "image/ContentPackBuilder.h"
 
 #include "image/XorScramble.h"
+#include "platform/ReplacingFile.h"
 
 #include <limits>
 
@@ -107,16 +108,7 @@ bool ContentPackBuilder::writeTo (const juce::File& target) const
     const auto bytes = build();
     if (bytes.isEmpty())
         return false;
-    juce::TemporaryFile temp (target);
-    {
-        juce::FileOutputStream stream (temp.getFile());
-        if (! stream.openedOk() || ! stream.write (bytes.getData(), bytes.getSize()))
-            return false;
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    return platform::replaceFileContent (target, bytes.getData(), bytes.getSize());
 }
 
 } // namespace corvane

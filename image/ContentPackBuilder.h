@@ -22,7 +22,7 @@ public:
 
     juce::MemoryBlock build() const;
 
-    // Writes through a temporary file beside the target; false when that fails.
+    // Writes through a platform::ReplacingFile; false, the target as it was, when that fails.
     bool writeTo (const juce::File& target) const;
 
 private:

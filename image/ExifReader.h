@@ -207,6 +207,8 @@ private:
     void listXmpText (const uint8_t* segment, size_t length) const;
     void listIptcData (const uint8_t* segment, size_t length) const;
     void mark (size_t start, size_t end, const char* format, ...);
+    // Through a platform::ReplacingFile: the target changes only when every byte and the
+    // sync succeeded.
     bool writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write);
     void processComment (const uint8_t* segment, size_t length);
     void processQuantisation (const uint8_t* segment, size_t length);

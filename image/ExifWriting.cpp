@@ -1,5 +1,6 @@
 #include "ExifReader.h"
 #include "ExifReaderHelpers.h"
+#include "platform/ReplacingFile.h"
 
 #include <cstring>
 
@@ -221,19 +222,8 @@ bool ExifReader::writeAtomically (const juce::File& target, const std::function<
     if (! ensurePathExists (target))
         return false;
 
-    juce::TemporaryFile temp (target);
-    bool ok = false;
-    {
-        juce::FileOutputStream out (temp.getFile());
-        ok = out.openedOk() && write (out);
-        if (ok)
-        {
-            out.flush();
-            ok = out.getStatus().wasOk();
-        }
-    }
-    if (ok)
-        ok = temp.overwriteTargetFileWithTemporary();
+    platform::ReplacingFile out (target);
+    const bool ok = write (out) && out.commit();
     if (! ok)
         message (formatted ("Could not write '%s'\n", target.getFullPathName().toRawUTF8()));
     return ok;

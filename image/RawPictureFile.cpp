@@ -1,6 +1,7 @@
 #include "image/RawPictureFile.h"
 
 #include "platform/PlatformFolders.h"
+#include "platform/ReplacingFile.h"
 
 #include <cstring>
 
@@ -8,7 +9,6 @@ namespace corvane
 {
 namespace
 {
-    constexpr int bufferSize = 16384;
     constexpr int maxStoredSide = 65535;
     constexpr std::int64_t chunkBytes = std::int64_t (1) << 24;
 
@@ -58,27 +58,14 @@ bool writeRawPictureFile (const SxImageRgbaBytes& picture, const juce::File& fil
     if (w < 0 || h < 0 || w > maxStoredSide || h > maxStoredSide)
         return false;
 
-    juce::TemporaryFile temp (file);
+    platform::ReplacingFile out (file);
+    const std::uint8_t header[4] = { (std::uint8_t) w, (std::uint8_t) (w >> 8), (std::uint8_t) h, (std::uint8_t) (h >> 8) };
+    auto ok = out.write (header, sizeof (header));
 
-    {
-        juce::FileOutputStream out (temp.getFile(), bufferSize);
+    if (ok && ! picture.isEmpty())
+        ok = writeAll (out, picture.getData(), picture.getNumPixels() * sizeof (SxRgbaPixel));
 
-        if (out.failedToOpen())
-            return false;
-
-        const std::uint8_t header[4] = { (std::uint8_t) w, (std::uint8_t) (w >> 8), (std::uint8_t) h, (std::uint8_t) (h >> 8) };
-        auto ok = out.write (header, sizeof (header));
-
-        if (ok && ! picture.isEmpty())
-            ok = writeAll (out, picture.getData(), picture.getNumPixels() * sizeof (SxRgbaPixel));
-
-        out.flush();
-
-        if (! ok || out.getStatus().failed())
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
+    return ok && out.commit();
 }
 
 SxImageRgbaBytes* readRawPictureFile (const juce::File& file)

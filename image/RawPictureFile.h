@@ -9,8 +9,8 @@ namespace corvane
 // The raw picture layout: width and height as unsigned little-endian 16-bit values,
 // then width x height pixels A, R, G, B.
 
-// Writes through a temporary file that replaces the target only when every write and
-// the flush succeeded. Sides above 65535 cannot be stored and give false.
+// Writes through a platform::ReplacingFile: the target is replaced only when every write
+// and the sync succeeded. Sides above 65535 cannot be stored and give false.
 bool writeRawPictureFile (const SxImageRgbaBytes& picture, const juce::File& file);
 
 // Reads the whole layout back, or null for a missing, empty, short or damaged file

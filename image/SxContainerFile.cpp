@@ -3,7 +3,7 @@
 #include "framework_changes/ImageFormats.h"
 #include "image/SafeXml.h"
 #include "image/Utf8Text.h"
-#include "platform/FileMoves.h"
+#include "platform/ReplacingFile.h"
 
 #include <cstring>
 #include <limits>
@@ -249,34 +249,24 @@ bool writeContainerFile (const juce::File& target, const SxPropertySet& set, con
     if (thumbnail == nullptr || ! target.getParentDirectory().createDirectory())
         return false;
 
-    // A name no file in the folder has, so nothing of the user's is overwritten or
-    // deleted; removed on every road that does not rename it to the target.
-    const juce::TemporaryFile replacer (target, juce::TemporaryFile::useHiddenFile);
-    const auto& temporary = replacer.getFile();
-    bool written = false;
+    // Nameless until committed, so nothing of the user's is overwritten or deleted on a
+    // road that fails.
+    platform::ReplacingFile out (target);
+    bool written = out.writeInt (magicVer3) && out.writeInt (0) && out.writeInt (0) && set.writeToStream (out);
 
-    {
-        juce::FileOutputStream out (temporary, outputBufferSize);
-        if (! out.openedOk())
-            return false;
+    const auto offset = out.getPosition();
+    written = written
+              && JPEGImageFormat::writeOpaqueArgb (reinterpret_cast<const uint8_t*> (thumbnail->getData()),
+                                                   thumbnail->getWidth(),
+                                                   thumbnail->getHeight(),
+                                                   {},
+                                                   out);
 
-        written = out.writeInt (magicVer3) && out.writeInt (0) && out.writeInt (0) && set.writeToStream (out);
+    const auto end = out.getPosition();
+    constexpr auto limit = (juce::int64) std::numeric_limits<int32_t>::max();
+    written = written && end <= limit && out.setPosition (4) && out.writeInt ((int) offset) && out.writeInt ((int) (end - offset));
 
-        const auto offset = out.getPosition();
-        written = written
-                  && JPEGImageFormat::writeOpaqueArgb (reinterpret_cast<const uint8_t*> (thumbnail->getData()),
-                                                       thumbnail->getWidth(),
-                                                       thumbnail->getHeight(),
-                                                       {},
-                                                       out);
-
-        const auto end = out.getPosition();
-        constexpr auto limit = (juce::int64) std::numeric_limits<int32_t>::max();
-        written = written && end <= limit && out.setPosition (4) && out.writeInt ((int) offset) && out.writeInt ((int) (end - offset))
-                  && flushAndCheck (out);
-    }
-
-    return written && platform::syncAndRename (temporary, target, true);
+    return written && out.commit();
 }
 
 } // namespace corvane::container

@@ -20,7 +20,6 @@ constexpr int32_t magicVer3 = 0x33524556;
 constexpr int32_t magicVer2 = 0x32524556;
 constexpr int headerSize = 12;
 constexpr int thumbnailSide = 400;
-constexpr int outputBufferSize = 16384;
 
 // Text forms larger than this are refused rather than read into memory whole.
 constexpr juce::int64 maxTextFormSize = 256 * 1024 * 1024;
@@ -62,9 +61,9 @@ SxPixelRect coverRect (int width, int height, SxPixelRect target);
 Retained<SxImageRgbaBytes> makeThumbnail (const SxImageRgbaBytes* render);
 
 // Writes the container: header, set and the thumbnail of the render go to a
-// temporary file of a name not yet taken beside the target (missing folders are
-// made), which replaces the target only when every byte was written. False, with
-// the target untouched and no temporary file left, on any failure.
+// platform::ReplacingFile beside the target (missing folders are made), which
+// replaces the target only when every byte was written and synced. False, with the
+// target untouched and no temporary file left, on any failure.
 bool writeContainerFile (const juce::File& target, const SxPropertySet& set, const SxImageRgbaBytes* render);
 
 } // namespace corvane::container

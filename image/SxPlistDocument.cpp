@@ -2,6 +2,7 @@
 
 #include "image/NumberText.h"
 #include "image/SafeXml.h"
+#include "platform/ReplacingFile.h"
 
 SxPlistDocument::SxPlistDocument() = default;
 
@@ -39,7 +40,8 @@ bool SxPlistDocument::saveToFile (const juce::File& target) const
     juce::XmlElement::TextFormat format;
     format.dtd = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
     format.customEncoding = "UTF-8";
-    return target.replaceWithText (corvane::xmlDocumentText (*dict, format), false, false, nullptr);
+    const auto text = corvane::xmlDocumentText (*dict, format);
+    return corvane::platform::replaceFileContent (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void SxPlistDocument::add (const juce::String& key, const char* type, const juce::String& value)

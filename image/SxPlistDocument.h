@@ -14,7 +14,7 @@ public:
     bool loadFromText (const juce::String& xmlText);
 
     // Writes the dictionary as the document root with the property-list
-    // document type, through a temporary file.
+    // document type, through a platform::ReplacingFile (false, the old file kept, on failure).
     bool save() const;
     bool saveToFile (const juce::File& file) const;
 

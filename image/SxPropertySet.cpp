@@ -5,6 +5,7 @@
 #include "image/NumberText.h"
 #include "image/SafeXml.h"
 #include "image/ZlibStreams.h"
+#include "platform/ReplacingFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -492,35 +493,24 @@ juce::MemoryBlock SxPropertySet::writeToMemory() const
 
 bool SxPropertySet::writeToFile (const juce::File& file, bool compressed) const
 {
-    juce::TemporaryFile temp (file);
+    corvane::platform::ReplacingFile out (file);
+    bool ok = true;
 
+    if (compressed)
     {
-        juce::FileOutputStream out (temp.getFile(), 32768);
-        if (! out.openedOk())
-            return false;
-
-        bool ok = true;
-
-        if (compressed)
-        {
-            const auto binary = writeToMemory();
-            corvane::ZlibCompressor compressor (9);
-            ok = out.write (compressedPropTag, 4)
-                 && compressor.write (binary.getData(), binary.getSize())
-                 && compressor.finish()
-                 && out.write (compressor.getResult().getData(), compressor.getResult().getSize());
-        }
-        else
-        {
-            ok = out.write (propTag, 4) && writeToStream (out);
-        }
-
-        out.flush();
-        if (! ok || out.getStatus().failed())
-            return false;
+        const auto binary = writeToMemory();
+        corvane::ZlibCompressor compressor (9);
+        ok = out.write (compressedPropTag, 4)
+             && compressor.write (binary.getData(), binary.getSize())
+             && compressor.finish()
+             && out.write (compressor.getResult().getData(), compressor.getResult().getSize());
+    }
+    else
+    {
+        ok = out.write (propTag, 4) && writeToStream (out);
     }
 
-    return temp.overwriteTargetFileWithTemporary();
+    return ok && out.commit();
 }
 
 SxPropertySet SxPropertySet::createFromFile (const juce::File& file)

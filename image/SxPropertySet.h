@@ -101,8 +101,8 @@ public:
     juce::MemoryBlock writeToMemory() const;
 
     // A file of its own: the tag "PROP" and the binary form, or "CPRP" and the
-    // binary form as a zlib stream (level 9). Written to a temporary file that
-    // replaces the target only when everything was written.
+    // binary form as a zlib stream (level 9). Written through a platform::ReplacingFile,
+    // which replaces the target only when everything was written and synced.
     bool writeToFile (const juce::File& file, bool compressed) const;
     static SxPropertySet createFromFile (const juce::File& file);
 

@@ -25,26 +25,6 @@ bool moveFileWithoutReplacing (const juce::File& from, const juce::File& to)
     return true;
 }
 
-bool syncAndRename (const juce::File& temporary, const juce::File& target, bool replace)
-{
-    const auto path = temporary.getFullPathName();
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-
-    struct stat info = {};
-    const bool synced = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ::fdatasync (fd) == 0;
-    ::close (fd);
-    if (! synced)
-        return false;
-
-    if (! replace)
-        return moveFileWithoutReplacing (temporary, target);
-
-    // rename(2) replaces the target in one step and refuses to replace a folder.
-    return std::rename (path.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-}
-
 bool isRegularFile (const juce::File& file)
 {
     struct stat info = {};

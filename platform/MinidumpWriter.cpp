@@ -240,8 +240,15 @@ namespace
                 if (written < 0 && errno == EINTR)
                     continue;
 
-                if (written <= 0)
+                if (written < 0)
                     break;
+
+                // Nothing written and no error: a stale EFAULT must not pass it for unreadable memory.
+                if (written == 0)
+                {
+                    errno = EIO;
+                    break;
+                }
 
                 done += (std::size_t) written;
             }

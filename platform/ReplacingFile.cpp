@@ -147,6 +147,10 @@ bool ReplacingFile::write (const void* data, size_t numBytes)
     if (error != 0 || fd < 0)
         return false;
 
+    // Nothing to copy, and data may be null then.
+    if (numBytes == 0)
+        return true;
+
     if (buffered + numBytes <= bufferSize)
     {
         std::memcpy (buffer.get() + buffered, data, numBytes);
@@ -223,46 +227,54 @@ bool ReplacingFile::commitAs (const juce::File& name, bool replace)
         return false;
     }
 
+    if (placeAs (name, replace))
+    {
+        committed = true;
+        close();
+        return true;
+    }
+
+    // A taken name may still be tried under another; anything else is the reason given.
+    const int why = errno;
+    if (replace || why != EEXIST)
+        fail (why);
+    errno = why;
+    return false;
+}
+
+bool ReplacingFile::placeAs (const juce::File& name, bool replace)
+{
     if (namedTemporary != juce::File())
+        return replace ? std::rename (namedTemporary.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) == 0
+                       : moveFileWithoutReplacing (namedTemporary, name);
+
+    // A link is refused for a taken name, in the same step that claims a free one.
+    if (! replace)
+        return linkTo (name);
+
+    // Linked under a hidden name first; the rename then replaces the target in one step
+    // and refuses to replace a folder.
+    juce::File hidden;
+    for (int attempt = 0; hidden == juce::File() && attempt < 100; ++attempt)
     {
-        if (replace ? std::rename (namedTemporary.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) != 0
-                    : ! moveFileWithoutReplacing (namedTemporary, name))
+        const auto candidate = hiddenNameBeside (name);
+        if (linkTo (candidate))
+            hidden = candidate;
+        else if (errno != EEXIST)
             return false;
     }
-    else if (! replace)
-    {
-        // A link is refused for a taken name, in the same step that claims a free one.
-        if (! linkTo (name))
-            return false;
-    }
-    else
-    {
-        // Linked under a hidden name first; the rename then replaces the target in one step
-        // and refuses to replace a folder.
-        juce::File hidden;
-        for (int attempt = 0; hidden == juce::File() && attempt < 100; ++attempt)
-        {
-            const auto candidate = hiddenNameBeside (name);
-            if (linkTo (candidate))
-                hidden = candidate;
-            else if (errno != EEXIST)
-                return false;
-        }
 
-        if (hidden == juce::File())
-            return false;
+    if (hidden == juce::File())
+        return false;
 
-        if (std::rename (hidden.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) != 0)
-        {
-            const int renameError = errno;
-            ::unlink (hidden.getFullPathName().toRawUTF8());
-            errno = renameError;
-            return false;
-        }
+    if (std::rename (hidden.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) != 0)
+    {
+        const int renameError = errno;
+        ::unlink (hidden.getFullPathName().toRawUTF8());
+        errno = renameError;
+        return false;
     }
 
-    committed = true;
-    close();
     return true;
 }
 
@@ -271,9 +283,37 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t numB
     ReplacingFile file (target, mode);
     if (file.write (data, numBytes) && file.commit())
         return true;
-    const int why = file.getError() != 0 ? file.getError() : errno;
-    errno = why;
+    errno = file.getError() != 0 ? file.getError() : EIO;
     return false;
+}
+
+juce::String describeWriteError (int errorNumber)
+{
+    switch (errorNumber)
+    {
+        case ENOSPC:
+            return "the disk is full";
+        case EDQUOT:
+            return "the disk quota is used up";
+        case EFBIG:
+            return "the file is too large";
+        case EROFS:
+            return "the disk is read-only";
+        case EACCES:
+        case EPERM:
+            return "permission was denied";
+        case ENOENT:
+        case ENOTDIR:
+            return "the folder does not exist";
+        case EISDIR:
+            return "a folder of that name is in the way";
+        case EIO:
+            return "the disk reported an error";
+        case 0:
+            return "the write failed";
+        default:
+            return juce::String (std::strerror (errorNumber)).toLowerCase();
+    }
 }
 
 } // namespace corvane::platform

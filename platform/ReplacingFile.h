@@ -34,7 +34,7 @@ public:
 
     // Syncs the bytes to the disk, then puts the file in place of the target (replacing a
     // file there, never a folder). False, with the target as it was, when any write, the
-    // sync or the rename failed.
+    // sync or the rename failed; getError then tells why.
     bool commit();
     // The same under another name in the target's folder; without replace a taken name
     // fails with errno EEXIST and the file stays uncommitted, to be tried under another.
@@ -63,6 +63,7 @@ private:
 
     bool flushBuffer();
     void fail (int errorNumber) noexcept;
+    bool placeAs (const juce::File& name, bool replace);
     bool linkTo (const juce::File& name);
     void close() noexcept;
 
@@ -72,5 +73,8 @@ private:
 // Writes the bytes as the target's new content through a ReplacingFile; false (the old
 // file kept, errno set) when anything failed.
 bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes, mode_t mode = 0666);
+
+// Why a file could not be written, in a few words for a message ("the disk is full").
+juce::String describeWriteError (int errorNumber);
 
 } // namespace corvane::platform

@@ -68,6 +68,9 @@ public:
     // The component the effect panels sit in, when there is one.
     virtual juce::Component* getPanelParent() { return nullptr; }
 
+    // A failure the user must hear of, such as a file that could not be written.
+    virtual void showFailure (const juce::String& /*title*/, const juce::String& /*message*/) {}
+
     // Opens a web page in the default browser; false when it was refused.
     virtual bool openUrl (const juce::String& /*url*/) { return false; }
     // The product's information page.

@@ -9,6 +9,7 @@
 #include "image/SxPropertySet.h"
 #include "image/SxSmartPtr.h"
 #include "platform/PlatformFolders.h"
+#include "platform/ReplacingFile.h"
 #include "presets/Confirm.h"
 #include "widgets/ColorHistoryAddon.h"
 #include "widgets/ColourBytes.h"
@@ -31,7 +32,7 @@ namespace
 
     bool isInPaletteFolder (const juce::File& file) { return file.getParentDirectory() == getColorPaletteFolder(); }
 
-    bool writeThumbnail (const juce::File& target, const std::vector<juce::uint32>& colours)
+    bool writeThumbnail (juce::OutputStream& out, const std::vector<juce::uint32>& colours)
     {
         Retained<SxImageRgbaBytes> picture (new SxImageRgbaBytes (thumbnailSide, thumbnailSide));
         std::vector<SxRgbaPixel> cells;
@@ -46,8 +47,7 @@ namespace
 
         JPEGImageFormat jpeg;
         jpeg.setQuality (thumbnailQuality);
-        juce::FileOutputStream out (target, 16384);
-        return out.openedOk() && jpeg.writeImageToStream (image, out) && flushAndCheck (out);
+        return jpeg.writeImageToStream (image, out);
     }
 } // namespace
 
@@ -115,17 +115,18 @@ bool writeColorPaletteFiles (const juce::File& paletteFile, const ColorHistoryAd
     if (xml == nullptr)
         return false;
 
-    // Both files are complete before either old one goes.
-    juce::TemporaryFile thumbnail (thumbnailFor (paletteFile)), palette (paletteFile);
+    platform::ReplacingFile thumbnail (thumbnailFor (paletteFile)), palette (paletteFile);
 
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = 60;
+    xml->writeTo (palette, format);
+    const bool drawn = writeThumbnail (thumbnail, history.getColors());
 
-    return writeThumbnail (thumbnail.getFile(), history.getColors())
-           && xml->writeTo (palette.getFile(), format)
-           && thumbnail.overwriteTargetFileWithTemporary()
-           && palette.overwriteTargetFileWithTemporary();
+    // Every byte of both is written (a full disk shows here) before either old file goes.
+    thumbnail.flush();
+    palette.flush();
+    return drawn && thumbnail.isOk() && palette.isOk() && thumbnail.commit() && palette.commit();
 }
 
 void saveColorPalette (const juce::String& name, const ColorHistoryAddon& history, std::function<void (PaletteSaveResult)> done)
@@ -149,7 +150,17 @@ void saveColorPalette (const juce::String& name, const ColorHistoryAddon& histor
     snapshot->colours = history.getColors();
 
     const auto write = [file, snapshot, report]
-    { report (writeColorPaletteFiles (file, *snapshot) ? PaletteSaveResult::written : PaletteSaveResult::failed); };
+    {
+        if (writeColorPaletteFiles (file, *snapshot))
+        {
+            report (PaletteSaveResult::written);
+            return;
+        }
+
+        if (auto* host = getToolkitHost())
+            host->showFailure ("Save Color Palette", "The palette \"" + file.getFileNameWithoutExtension() + "\" could not be saved.");
+        report (PaletteSaveResult::failed);
+    };
 
     if (! file.existsAsFile())
     {

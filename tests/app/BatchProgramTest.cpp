@@ -1,9 +1,11 @@
 #include "AppTestSupport.h"
 
+#include "framework_changes/SettingsFile.h"
 #include "image/ExifReader.h"
 #include "platform/PlatformFolders.h"
 #include "support/ChildProcess.h"
 #include "support/ImageFixtures.h"
+#include "support/TempHome.h"
 
 #include <csignal>
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -130,9 +133,9 @@ struct BatchRun
     juce::String stderrText, stdoutText;
 };
 
-BatchRun runBatch (const corvane::test::TempHome& home, const juce::String& pair)
+BatchRun runBatch (const corvane::test::TempHome& home, const juce::String& pair, std::optional<rlim_t> fileSizeLimit = std::nullopt)
 {
-    ChildProcess child ({ CORVANE_APP_PATH, "-r", pair }, home.getHome());
+    ChildProcess child ({ CORVANE_APP_PATH, "-r", pair }, home.getHome(), {}, fileSizeLimit);
     BatchRun run;
     if (! child.waitForExit (30000))
     {
@@ -377,6 +380,64 @@ TEST (BatchProgram, CrashWritesADumpReportsItAndEnds)
 
 // A batch has no undo and no crop: it writes no unedited copy, and nothing it leaves
 // behind outlives it.
+// A first start on a small disk (a file-size limit the small output fits under, the
+// presets and the settings do not): the picture is written, but the batch says what
+// could not be saved and exits non-zero. No empty settings file is left, and a
+// settings file that was there stays as it was.
+TEST (BatchProgram, SettingsThatCouldNotBeSavedFailTheBatch)
+{
+    corvane::test::TempHome home;
+    const juce::String product = "Corvane Black & White";
+    const auto productFolder = corvane::platform::getProductFolder (product);
+    const auto settingsFile = productFolder.getChildFile (product + ".plist");
+
+    // The input's path goes into the settings: a long one makes them larger than the limit.
+    auto inputFolder = home.getHome();
+    for (int i = 0; i < 6; ++i)
+        inputFolder = inputFolder.getChildFile (juce::String::repeatedString ("deep", 50));
+    ASSERT_TRUE (inputFolder.createDirectory());
+    const auto input = corvane::test::writePicture (inputFolder.getChildFile ("in.png"), 8, 8);
+    const auto output = home.getHome().getChildFile ("out.jpg");
+
+    const auto presetsLine = product + ": The factory presets could not all be installed in \"" + productFolder.getChildFile ("EffectPresets").getFullPathName()
+                             + "\". They will be installed again at the next start.\n";
+    const auto settingsLine = product + ": The settings could not be saved to \"" + settingsFile.getFullPathName()
+                              + "\": the file is too large. The picture was written.\n";
+
+    auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName(), 1024);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.stderrText.contains (presetsLine)) << run.stderrText;
+    EXPECT_TRUE (run.stderrText.contains (settingsLine)) << run.stderrText;
+    EXPECT_EQ (corvane::loadImage (output).getWidth(), 8);
+    // What small save fitted before the input's path came in stays whole.
+    if (settingsFile.exists())
+    {
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (settingsFile.loadFileAsData (saved));
+        EXPECT_GT (saved.getSize(), 0u) << "no empty settings file";
+        EXPECT_TRUE (corvane::SettingsFile::parse (saved.getData(), saved.getSize()).has_value()) << saved.toString();
+    }
+    for (const auto& name : corvane::test::namesIn (productFolder))
+        EXPECT_FALSE (name.startsWithChar ('.')) << name;
+
+    // Settings larger than the limit already: they stay byte for byte.
+    juce::StringPairArray kept;
+    kept.set ("lastVersionNumber", juce::String (corvane::currentVersionNumber));
+    kept.set ("padding", juce::String::repeatedString ("kept ", 400));
+    ASSERT_TRUE (settingsFile.replaceWithText (corvane::SettingsFile::createText (kept)));
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (settingsFile.loadFileAsData (before));
+
+    run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName(), 1024);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.stderrText.contains (settingsLine)) << run.stderrText;
+    EXPECT_TRUE (home.getHome().getChildFile ("out (1).jpg").existsAsFile());
+    ASSERT_TRUE (settingsFile.loadFileAsData (after));
+    EXPECT_TRUE (after == before);
+    for (const auto& name : corvane::test::namesIn (productFolder))
+        EXPECT_FALSE (name.startsWithChar ('.')) << name;
+}
+
 TEST (BatchProgram, LeavesNoUneditedCopyOrTemporaryFileBehind)
 {
     corvane::test::TempHome home;

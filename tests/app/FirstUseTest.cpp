@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/ResourceLimits.h"
 #include "widgets/SxAlertComponent.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,56 @@ TEST (FirstUse, AFailureNamesTheFileInAnAlertCentredOnTheMainWindow)
                                           { return alive == nullptr; }));
     }
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+// A full disk: every save of the settings fails (they are saved 3 s after each change
+// and at each move of the window). The alert comes once per streak of failures, one of
+// the start-up once the window is up, and again only after a save succeeded; the file
+// on the disk stays as it was.
+TEST (FirstUse, SettingsThatCannotBeSavedAreToldOncePerStreak)
+{
+    corvane::test::TempHome home;
+    FeedbackWindow test;
+    auto& component = test.component;
+    auto* settings = component.getUserSettings();
+    ASSERT_TRUE (settings->save());
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (settings->getFile().loadFileAsData (before));
+    const auto folder = settings->getFile().getParentDirectory();
+    const auto namesBefore = corvane::test::namesIn (folder);
+
+    const auto large = juce::String::repeatedString ("x", 10000);
+    const auto saveOnAFullDisk = [&] (const juce::String& value)
+    {
+        const corvane::test::ScopedFileSizeLimit diskFull (4096);
+        settings->setValue ("large", value);
+        return settings->save();
+    };
+    const auto alertTexts = [&]
+    {
+        juce::StringArray texts;
+        for (auto* alert : test.alerts())
+            if (auto* text = findChildOfType<SxAlertPaintComponent> (*alert))
+                texts.add (text->message);
+        return texts;
+    };
+    const auto expected = "The settings could not be saved to \"" + settings->getFile().getFullPathName() + "\": the file is too large.";
+
+    EXPECT_FALSE (saveOnAFullDisk (large));
+    EXPECT_TRUE (alertTexts().isEmpty()) << "told once the start-up is over";
+    component.GenericAppComponent::initialisationComplete();
+    EXPECT_EQ (alertTexts(), juce::StringArray (expected));
+
+    EXPECT_FALSE (saveOnAFullDisk (large + "y"));
+    EXPECT_EQ (alertTexts().size(), 1) << "the same streak";
+    ASSERT_TRUE (settings->getFile().loadFileAsData (after));
+    EXPECT_TRUE (after == before);
+    EXPECT_EQ (corvane::test::namesIn (folder), namesBefore) << "nothing left beside it";
+
+    settings->removeValue ("large");
+    ASSERT_TRUE (settings->save());
+    EXPECT_FALSE (saveOnAFullDisk (large));
+    EXPECT_EQ (alertTexts(), juce::StringArray (expected, expected));
 }
 
 TEST (FirstUse, WithNobodyToSeeAnAlertTheFailureGoesToStandardError)

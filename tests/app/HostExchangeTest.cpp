@@ -7,6 +7,7 @@
 #include "app/HostExchange.h"
 #include "image/ParallelRows.h"
 #include "image/SafeXml.h"
+#include "support/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,45 @@ TEST (HostExchange, WrittenFilesHaveTheExchangeForm)
     EXPECT_FALSE (writeExchangeDataFile (folder.file ("missing/data.dat")));
 }
 
+// A full disk (a file-size limit below each new file's size): every exchange writer
+// reports the failure, the file it would have replaced stays byte for byte and nothing
+// is left beside it.
+TEST (HostExchange, AFullDiskKeepsTheOldFilesAndLeavesNothing)
+{
+    const juce::MemoryBlock pixels (6000, true);
+    SxPropertySet settings;
+    settings.setString ("EffectName", juce::String::repeatedString ("settings ", 600));
+
+    const struct
+    {
+        const char* name;
+        rlim_t limit;
+        std::function<bool (const juce::File&)> write;
+    } writers[] = {
+        { "result", 4096, [&] (const juce::File& f)
+          { return writeExchangeResult (f, "App", "<x/>", pixels); } },
+        { "data file", 2, [] (const juce::File& f)
+          { return writeExchangeDataFile (f); } },
+        { "settings container", 4096, [&] (const juce::File& f)
+          { return writeSettingsContainer (f, settings); } },
+    };
+
+    for (const auto& [name, limit, write] : writers)
+    {
+        SCOPED_TRACE (name);
+        TempFolder folder;
+        const auto file = folder.file ("exchange");
+        ASSERT_TRUE (file.replaceWithText ("the old bytes"));
+
+        EXPECT_EQ (runWithFileSizeLimit (limit, [&]
+                                         { return write (file) ? 1 : 0; }),
+                   0)
+            << "reported success";
+        EXPECT_EQ (file.loadFileAsString(), "the old bytes");
+        EXPECT_EQ (namesIn (folder.get()), juce::StringArray ("exchange"));
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -543,7 +583,7 @@ TEST (HostExchangeMode, PictureComesFromTheHostAndGoesBack)
     EXPECT_EQ (component.finished, 1);
     EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
 
-    ExchangeFile back (imageFile, "rb");
+    ExchangeFile back (imageFile);
     juce::String name, action;
     juce::MemoryBlock block;
     ASSERT_TRUE (back.readString (name) && back.readString (action) && back.readBlock (block));
@@ -787,7 +827,7 @@ TEST (HostExchangeMode, ReplayAppliesTheActionFileWithoutTheUser)
         EXPECT_EQ (component.finished, 1) << c.name;
         EXPECT_TRUE (component.failures.isEmpty()) << c.name;
 
-        ExchangeFile back (imageFile, "rb");
+        ExchangeFile back (imageFile);
         juce::String name, action;
         juce::MemoryBlock block;
         ASSERT_TRUE (back.readString (name) && back.readString (action) && back.readBlock (block)) << c.name;
@@ -828,7 +868,7 @@ TEST (HostExchangeMode, MultiLayerReplayAppliesAndReturnsTheWholeStack)
     ASSERT_NE (component.getLayerManager(), nullptr);
     EXPECT_EQ (component.getLayerManager()->getNumLayers(), 3);
 
-    ExchangeFile back (imageFile, "rb");
+    ExchangeFile back (imageFile);
     juce::String name, action;
     juce::MemoryBlock block;
     ASSERT_TRUE (back.readString (name) && back.readString (action) && back.readBlock (block));

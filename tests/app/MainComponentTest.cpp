@@ -276,6 +276,31 @@ TEST (MainComponent, APartialPresetInstallIsRetriedAtTheNextStart)
     EXPECT_EQ (values["hasRebuilt21Presets"], "1");
 }
 
+// The first start installs the presets twice (the install and the version line's
+// rebuild); when they do not all land the user hears of it once, after the start-up.
+TEST (MainComponent, PresetsThatCouldNotAllBeInstalledAreToldOnce)
+{
+    corvane::test::TempHome home;
+    const auto root = corvane::platform::getProductFolder (product).getChildFile ("EffectPresets");
+    ASSERT_TRUE (root.getChildFile ("Infrared Photo").getChildFile ("Infrared 05.pre").createDirectory());
+
+    struct Recording : CorvaneBWAppComponent
+    {
+        void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
+        juce::StringArray failures;
+    } component;
+
+    component.initialiseSettings();
+    EXPECT_TRUE (component.failures.isEmpty()) << "not before the start-up is over";
+    component.GenericAppComponent::initialisationComplete();
+    EXPECT_EQ (component.failures, juce::StringArray ("Presets: The factory presets could not all be installed in \"" + root.getFullPathName() + "\". They will be installed again at the next start."));
+
+    // A rebuild asked for later is told at once.
+    EXPECT_FALSE (component.rebuildFactoryPresets());
+    EXPECT_EQ (component.failures.size(), 2);
+    component.shutdown();
+}
+
 TEST (MainComponent, AnswersTheToolkitsHostQuestions)
 {
     corvane::test::TempHome home;

@@ -4,10 +4,11 @@
 #include "AppTestSupport.h"
 #include "LoopbackServer.h"
 
-#include "platform/MakerSite.h"
 #include "app/NotificationService.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SafeXml.h"
+#include "platform/MakerSite.h"
+#include "support/ResourceLimits.h"
 #include "widgets/SxImageComponents.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,31 @@ TEST (NotificationService, ShownOnceThenDismissedForGood)
     EXPECT_EQ (service->getCallOutBox(), nullptr);
     EXPECT_TRUE (service->isNotificationDismissed (*service->getCurrent()));
     EXPECT_EQ (component.opened.size(), 1);
+}
+
+// On a full disk the dismissed list stays as it was, with nothing beside it: the
+// notification only comes once more.
+TEST (NotificationService, ADismissalThatCannotBeWrittenKeepsTheList)
+{
+    TempFolder folder;
+    SxAdvertisementClass service (nullptr, folder.get(), "com.zendriworks.corvanebw");
+    SxZendriNotification first (nullptr, &service, {}), second (nullptr, &service, {});
+    first.notificationID = "first";
+    second.notificationID = juce::String::repeatedString ("second", 16);
+
+    service.dismissNotification (first);
+    const auto list = service.getDismissedListFile();
+    const auto before = list.loadFileAsString();
+    ASSERT_TRUE (service.isNotificationDismissed (first));
+    const auto names = namesIn (list.getParentDirectory());
+
+    EXPECT_EQ (runWithFileSizeLimit ((rlim_t) list.getSize(), [&]
+                                     {
+        service.dismissNotification (second);
+        return service.isNotificationDismissed (second) ? 1 : 0; }),
+               0);
+    EXPECT_EQ (list.loadFileAsString(), before);
+    EXPECT_EQ (namesIn (list.getParentDirectory()), names);
 }
 
 TEST (NotificationService, UnfitFeedsShowNothing)

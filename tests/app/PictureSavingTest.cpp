@@ -3,6 +3,7 @@
 #include "image/ExifReader.h"
 #include "image/PictureLoading.h"
 #include "support/ImageFixtures.h"
+#include "support/ResourceLimits.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,46 @@ TEST (PictureSaving, AFailedWriteKeepsTheOldFileAndReportsIt)
     auto render = makeRender();
     EXPECT_EQ (writePictureFile (*render, folder.file ("out.bmp"), {}, 72.0f, 72.0f), PictureWriteResult::unsupportedType);
     EXPECT_FALSE (folder.file ("out.bmp").exists());
+}
+
+// The framework's file stream let a last write cut short pass: a file that would end a
+// byte past the limit must fail as one far past it does, in every format and for both
+// writers, leaving nothing beside the old file.
+TEST (PictureSaving, AWriteCutShortAtItsEndFails)
+{
+    TempFolder folder;
+    for (const char* name : { "out.png", "out.jpg", "out.tif" })
+    {
+        SCOPED_TRACE (name);
+        const auto measured = folder.file (juce::String ("measured-") + name);
+        {
+            auto render = makeRender();
+            ASSERT_EQ (writePictureFile (*render, measured, {}, 72.0f, 72.0f), PictureWriteResult::written);
+        }
+        const auto size = measured.getSize();
+        ASSERT_TRUE (measured.deleteFile());
+
+        const OldFile old (folder.file (name));
+        const auto names = test::namesIn (folder.get());
+        EXPECT_EQ (test::runWithFileSizeLimit ((rlim_t) size - 1, [&]
+                                               {
+            auto render = makeRender();
+            if (writePictureFile (*render, old.file, {}, 72.0f, 72.0f) != PictureWriteResult::failed)
+                return 1;
+            auto again = makeRender();
+            juce::File written;
+            return writeNewPictureFile (*again, old.file, {}, 72.0f, 72.0f, written) == PictureWriteResult::failed ? 0 : 2; }),
+                   0)
+            << "1: replaced, 2: written as a new file";
+        EXPECT_TRUE (old.intact());
+        EXPECT_EQ (test::namesIn (folder.get()), names);
+    }
+
+    // The probe before a batch's render leaves nothing either.
+    const auto names = test::namesIn (folder.get());
+    EXPECT_TRUE (canCreateFileBeside (folder.file ("next.png")));
+    EXPECT_EQ (test::namesIn (folder.get()), names);
+    EXPECT_FALSE (canCreateFileBeside (folder.file ("missing/next.png")));
 }
 
 TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)

@@ -1,8 +1,10 @@
 #include "framework_changes/SettingsFile.h"
+#include "support/ResourceLimits.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,21 @@ struct SettingsFileFixture : ::testing::Test
     {
         corvane::setSetAsideNotice ([this] (const juce::File& damaged, const juce::File& keptAs)
                                     { notices.push_back ({ damaged, keptAs }); });
+        corvane::setSaveFailureNotice ([this] (const juce::File& failed, int errorNumber)
+                                       { saveFailures.push_back (corvane::describeSaveFailure (failed, errorNumber)); });
     }
 
-    ~SettingsFileFixture() override { corvane::setSetAsideNotice ({}); }
+    ~SettingsFileFixture() override
+    {
+        corvane::setSetAsideNotice ({});
+        corvane::setSaveFailureNotice ({});
+    }
 
     juce::File file() const { return folder.file ("Settings.plist"); }
 
     corvane::test::TempFolder folder;
     std::vector<Notice> notices;
+    std::vector<juce::String> saveFailures;
 };
 
 std::string repeated (const std::string& piece, int count)
@@ -95,6 +104,65 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
         EXPECT_EQ (reopened.getValue ("lastVersionNumber"), "132613");
         EXPECT_EQ (reopened.getSetAsideFile(), juce::File());
         keptAs.deleteFile();
+    }
+}
+
+// A full disk (a file-size limit here): a failed save keeps the old file byte for byte,
+// or makes none where there was none, leaves nothing beside it and keeps the settings
+// to be saved. The user hears of the first failure of each streak only.
+TEST_F (SettingsFileFixture, AFailedSaveKeepsTheOldFileAndIsToldOncePerStreak)
+{
+    juce::StringPairArray kept;
+    kept.set ("kept", "1");
+    const auto oldText = corvane::SettingsFile::createText (kept);
+    const auto large = juce::String::repeatedString ("x", 10000); // beyond the limit
+    const auto expectedNotice = "The settings could not be saved to \"" + file().getFullPathName() + "\": the file is too large.";
+
+    for (const bool hadFile : { true, false })
+    {
+        SCOPED_TRACE (hadFile ? "an old file" : "no file yet");
+        file().deleteFile();
+        if (hadFile)
+        {
+            ASSERT_TRUE (file().replaceWithText (oldText));
+        }
+        const auto before = corvane::test::namesIn (folder.get());
+
+        // Saved at every change; the steps' checks give the code of the first that fails.
+        const int result = corvane::test::runWithFileSizeLimit (4096, [&]
+                                                                {
+            const auto untouched = [&] { return corvane::test::namesIn (folder.get()) == before
+                                                && (! hadFile || file().loadFileAsString() == oldText); };
+            {
+                corvane::SettingsFile settings (file(), 0);
+                settings.setValue ("large", large);
+                if (! settings.needsToBeSaved() || settings.getSaveError() != EFBIG || settings.save())
+                    return 1;
+                if (! untouched())
+                    return 2;
+                if (saveFailures != std::vector<juce::String> { expectedNotice })
+                    return 3;
+
+                // The same streak.
+                settings.setValue ("kept", "1");
+                settings.setValue ("large", large + "y");
+                if (saveFailures.size() != 1 || ! untouched())
+                    return 4;
+
+                settings.removeValue ("large"); // fits: the streak ends
+                if (settings.needsToBeSaved() || settings.getSaveError() != 0 || file().loadFileAsString() != oldText)
+                    return 5;
+
+                settings.setValue ("large", large);
+                if (saveFailures.size() != 2)
+                    return 6;
+            }
+            // Tried once more on closing, in the same streak.
+            return saveFailures.size() == 2 ? 0 : 7; });
+
+        EXPECT_EQ (result, 0);
+        EXPECT_EQ (file().loadFileAsString(), oldText);
+        EXPECT_EQ (corvane::test::namesIn (folder.get()), juce::StringArray ("Settings.plist"));
     }
 }
 

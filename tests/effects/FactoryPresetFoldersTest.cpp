@@ -1,6 +1,7 @@
 #include "effects/FactoryPresetFolders.h"
 #include "platform/PlatformFolders.h"
 
+#include "support/ResourceLimits.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,29 @@ TEST (FactoryPresetFoldersTest, FailedInstallReportsAndKeepsTheOldFile)
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0) << "1: reported success, 9: could not change user";
     EXPECT_EQ (target.loadFileAsString(), "user's own");
+}
+
+// A full disk (a file-size limit): the user's file stays byte for byte, a new preset is
+// not left empty or cut short, and nothing else is left in the folder.
+TEST (FactoryPresetFoldersTest, AFullDiskKeepsTheOldFileAndLeavesNothing)
+{
+    TempFolder temp;
+    const auto root = temp.file ("EffectPresets");
+    const auto folder = root.getChildFile ("Black & White");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("B W 01.pre").replaceWithText ("user's own"));
+
+    const auto large = juce::String::repeatedString ("p", 10000);
+    for (const char* name : { "B W 01.pre", "B W 02.pre" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (corvane::test::runWithFileSizeLimit (4096, [&]
+                                                        { return corvane::installPresetFile (root, "Black & White", entryOf (name, large)) ? 1 : 0; }),
+                   0)
+            << "1: reported success";
+        EXPECT_EQ (folder.getChildFile ("B W 01.pre").loadFileAsString(), "user's own");
+        EXPECT_EQ (corvane::test::namesIn (folder), juce::StringArray ("B W 01.pre"));
+    }
 }
 
 TEST (FactoryPresetFoldersTest, NoMainComponentNoFolder)

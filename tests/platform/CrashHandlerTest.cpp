@@ -561,6 +561,39 @@ TEST (CrashHandler, ReportsAMissingDumpOnStandardError)
     EXPECT_EQ (errors.loadFileAsString(), "Crashed with signal 6; no minidump could be written\n");
 }
 
+// A full disk (a file-size limit the dump cannot fit under): no torn dump and no
+// temporary is left, and the line does not claim a dump.
+TEST (CrashHandler, ADumpThatCannotBeWrittenIsNotClaimed)
+{
+    test::TempFolder temp;
+    const auto folder = temp.file ("dumps");
+    const auto errors = temp.file ("stderr.txt");
+    const std::string errorsPath = errors.getFullPathName().toStdString();
+
+    platform::CrashHandlerOptions options;
+    options.dumpFolder = folder;
+    options.showMessage = false;
+
+    test::ForkedChild child ([&]
+                             {
+                                 const int fd = open (errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                 dup2 (fd, STDERR_FILENO);
+                                 if (! platform::installCrashHandler (options))
+                                     _exit (3);
+
+                                 signal (SIGXFSZ, SIG_IGN);
+                                 rlimit limit {};
+                                 getrlimit (RLIMIT_FSIZE, &limit);
+                                 limit.rlim_cur = 4096;
+                                 setrlimit (RLIMIT_FSIZE, &limit);
+                                 raise (SIGSEGV); });
+
+    expectKilledBy (child, SIGSEGV);
+    EXPECT_EQ (errors.loadFileAsString(), "Crashed with signal 11; no minidump could be written\n");
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (test::namesIn (folder), juce::StringArray());
+}
+
 //==============================================================================
 constexpr int busyThreadCount = 3;
 

@@ -9,38 +9,28 @@
 
 using namespace corvane;
 
-// The last step of every save: the finished temporary takes the target's name.
-TEST (FileMoves, SyncAndRenamePutsTheTemporaryInPlaceOrLeavesIt)
+// A taken name, a file's or a folder's, is refused with EEXIST and a free one taken:
+// how a replacing file commits where the file system has no nameless files.
+TEST (FileMoves, AMoveNeverReplacesAnotherFile)
 {
     test::TempFolder folder;
-    const auto temporary = folder.file (".new"), target = folder.file ("file");
-
-    // Replacing: an existing file goes, its bytes are the temporary's.
+    const auto moved = folder.file (".new"), target = folder.file ("file");
     ASSERT_TRUE (target.replaceWithText ("old"));
-    ASSERT_TRUE (temporary.replaceWithText ("new"));
-    ASSERT_TRUE (platform::syncAndRename (temporary, target, true));
-    EXPECT_EQ (target.loadFileAsString(), "new");
-    EXPECT_FALSE (temporary.exists());
+    ASSERT_TRUE (moved.replaceWithText ("new"));
 
-    // Not replacing: a taken name is refused with EEXIST, a free one taken.
-    ASSERT_TRUE (temporary.replaceWithText ("newer"));
-    EXPECT_FALSE (platform::syncAndRename (temporary, target, false));
+    EXPECT_FALSE (platform::moveFileWithoutReplacing (moved, target));
     EXPECT_EQ (errno, EEXIST);
-    EXPECT_EQ (target.loadFileAsString(), "new");
-    ASSERT_TRUE (platform::syncAndRename (temporary, folder.file ("free"), false));
-    EXPECT_EQ (folder.file ("free").loadFileAsString(), "newer");
+    EXPECT_EQ (target.loadFileAsString(), "old");
+    EXPECT_TRUE (moved.existsAsFile());
 
-    // A folder is never replaced, and only a regular file is synced and moved.
     ASSERT_TRUE (folder.file ("folder").createDirectory());
-    ASSERT_TRUE (temporary.replaceWithText ("x"));
-    EXPECT_FALSE (platform::syncAndRename (temporary, folder.file ("folder"), true));
+    EXPECT_FALSE (platform::moveFileWithoutReplacing (moved, folder.file ("folder")));
+    EXPECT_EQ (errno, EEXIST);
     EXPECT_TRUE (folder.file ("folder").isDirectory());
-    EXPECT_TRUE (temporary.existsAsFile());
 
-    ASSERT_EQ (mkfifo (folder.file ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_FALSE (platform::syncAndRename (folder.file ("pipe"), folder.file ("fromPipe"), true));
-    EXPECT_FALSE (platform::syncAndRename (folder.file ("missing"), target, true));
-    EXPECT_FALSE (folder.file ("fromPipe").exists());
+    ASSERT_TRUE (platform::moveFileWithoutReplacing (moved, folder.file ("free")));
+    EXPECT_EQ (folder.file ("free").loadFileAsString(), "new");
+    EXPECT_FALSE (moved.exists());
 }
 
 TEST (FileMoves, OnlyRegularFilesCountAsFiles)

@@ -9,18 +9,7 @@
 
 using namespace corvane;
 
-namespace
-{
-// Every name in the folder, hidden ones too.
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names;
-}
-} // namespace
+using corvane::test::namesIn;
 
 TEST (ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted)
 {
@@ -85,6 +74,7 @@ TEST (ReplacingFile, CommitsUnderAFreeNameOrAFileNeverAFolder)
     EXPECT_FALSE (file.commitAs (target, false));
     EXPECT_EQ (errno, EEXIST);
     EXPECT_EQ (target.loadFileAsString(), "mine");
+    EXPECT_EQ (file.getError(), 0) << "a taken name is no failure of the file";
     // Still uncommitted: another name can be tried.
     ASSERT_TRUE (file.commitAs (folder.file ("free"), false));
     EXPECT_EQ (folder.file ("free").loadFileAsString(), "theirs");
@@ -94,6 +84,9 @@ TEST (ReplacingFile, CommitsUnderAFreeNameOrAFileNeverAFolder)
     ASSERT_TRUE (overFolder.write ("x", 1));
     EXPECT_FALSE (overFolder.commit());
     EXPECT_TRUE (folder.file ("folder").isDirectory());
+    // The reason stays for the message that reports it.
+    EXPECT_EQ (overFolder.getError(), EISDIR);
+    EXPECT_EQ (namesIn (folder.get()), juce::StringArray ({ "folder", "free", "taken" }));
 
     platform::ReplacingFile nowhere (folder.file ("missing/file"));
     EXPECT_FALSE (nowhere.isOpen());

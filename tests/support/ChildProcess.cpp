@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -13,10 +15,19 @@ extern char** environ;
 
 namespace corvane::test
 {
-ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder)
+ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder, std::optional<rlim_t> fileSizeLimit)
     : stdoutFile (outputFolder.getNonexistentChildFile ("stdout", ".txt")),
       stderrFile (outputFolder.getNonexistentChildFile ("stderr", ".txt"))
 {
+    if (fileSizeLimit.has_value())
+    {
+        std::vector<std::string> storage;
+        for (auto& a : arguments)
+            storage.push_back (a.toStdString());
+        startLimited (storage, workingFolder, *fileSizeLimit);
+        return;
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -40,6 +51,97 @@ ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File
     posix_spawn_file_actions_destroy (&actions);
 }
 
+void ChildProcess::startLimited (const std::vector<std::string>& arguments, const juce::File& workingFolder, rlim_t fileSizeLimit)
+{
+    int out[2] = { -1, -1 }, err[2] = { -1, -1 };
+    if (::pipe2 (out, O_CLOEXEC) != 0 || ::pipe2 (err, O_CLOEXEC) != 0)
+    {
+        for (const int fd : { out[0], out[1], err[0], err[1] })
+            if (fd >= 0)
+                ::close (fd);
+        return;
+    }
+
+    // Everything the child needs is made before the fork: after it, only calls that
+    // are safe in a copy of a threaded process.
+    std::vector<std::string> storage (arguments);
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+    const auto folder = workingFolder.getFullPathName().toStdString();
+    rlimit limit {};
+    ::getrlimit (RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = fileSizeLimit;
+
+    pid = ::fork();
+    if (pid == 0)
+    {
+        const int nothing = ::open ("/dev/null", O_RDONLY);
+        if (nothing < 0 || ::dup2 (nothing, 0) < 0 || ::dup2 (out[1], 1) < 0 || ::dup2 (err[1], 2) < 0
+            || (! folder.empty() && ::chdir (folder.c_str()) != 0) || ::setrlimit (RLIMIT_FSIZE, &limit) != 0)
+            ::_exit (126);
+        ::execve (argv[0], argv.data(), environ);
+        ::_exit (127);
+    }
+
+    ::close (out[1]);
+    ::close (err[1]);
+    if (pid < 0)
+    {
+        ::close (out[0]);
+        ::close (err[0]);
+        return;
+    }
+
+    copier = std::thread ([this, outFd = out[0], errFd = err[0]]
+                          {
+        const int targets[2] = { ::open (stdoutFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                                 ::open (stderrFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) };
+        pollfd sources[2] = { { outFd, POLLIN, 0 }, { errFd, POLLIN, 0 } };
+        char buffer[4096];
+
+        // Until both pipes closed; once the program ended, what is left is read without
+        // waiting (a process it started might hold the pipes open).
+        for (int open = 2; open > 0;)
+        {
+            const bool ended = childEnded.load();
+            if (::poll (sources, 2, ended ? 0 : 50) <= 0 && ended)
+                break;
+
+            for (int i = 0; i < 2; ++i)
+            {
+                if (sources[i].fd < 0 || sources[i].revents == 0)
+                    continue;
+                const auto n = ::read (sources[i].fd, buffer, sizeof (buffer));
+                if (n > 0 && targets[i] >= 0)
+                {
+                    [[maybe_unused]] const auto written = ::write (targets[i], buffer, (size_t) n);
+                }
+                else if (n <= 0)
+                {
+                    ::close (sources[i].fd);
+                    sources[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+
+        for (const auto& source : sources)
+            if (source.fd >= 0)
+                ::close (source.fd);
+        for (const int fd : targets)
+            if (fd >= 0)
+                ::close (fd); });
+}
+
+void ChildProcess::stopCopying()
+{
+    childEnded = true;
+    if (copier.joinable())
+        copier.join();
+}
+
 ChildProcess::~ChildProcess()
 {
     if (pid > 0 && ! exited)
@@ -47,6 +149,7 @@ ChildProcess::~ChildProcess()
         ::kill (pid, SIGKILL);
         waitForExit (5000);
     }
+    stopCopying();
 }
 
 bool ChildProcess::isRunning()
@@ -73,6 +176,7 @@ bool ChildProcess::waitForExit (int timeoutMs)
             exited = true;
             exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
             termSignal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+            stopCopying();
             return true;
         }
 

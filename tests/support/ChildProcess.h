@@ -2,7 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <thread>
 
 namespace corvane::test
 {
@@ -11,8 +15,11 @@ namespace corvane::test
 class ChildProcess
 {
 public:
-    // Runs in workingFolder when one is given, else in the test's current folder.
-    ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder = {});
+    // Runs in workingFolder when one is given, else in the test's current folder. With a
+    // file-size limit the program's writes beyond it fail, as on a full disk (a program
+    // that does not ignore SIGXFSZ ends by it); its output then reaches the files through
+    // pipes, so the limit does not cut it.
+    ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder = {}, std::optional<rlim_t> fileSizeLimit = std::nullopt);
     ~ChildProcess();
 
     bool isRunning();
@@ -27,10 +34,16 @@ public:
     pid_t getPid() const { return pid; }
 
 private:
+    void startLimited (const std::vector<std::string>& arguments, const juce::File& workingFolder, rlim_t fileSizeLimit);
+    void stopCopying();
+
     pid_t pid = -1;
     int exitCode = -1, termSignal = 0;
     bool exited = false;
     juce::File stdoutFile, stderrFile;
+    // With a file-size limit: copies the pipes into the files until the program ended.
+    std::thread copier;
+    std::atomic<bool> childEnded { false };
 };
 
 } // namespace corvane::test

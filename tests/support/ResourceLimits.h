@@ -42,4 +42,33 @@ inline int runWithFileSizeLimit (rlim_t bytes, const std::function<int()>& body)
     return runWithLimit (RLIMIT_FSIZE, bytes, body);
 }
 
+// The same limit on this whole process while it exists, for work that cannot move to a
+// forked child (a message loop's timers, the toolkit's windows). Nothing else of the
+// process may write files meanwhile.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &old);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    ScopedFileSizeLimit (const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator= (const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit old {};
+    void (*previousHandler) (int) = nullptr;
+};
+
 } // namespace corvane::test

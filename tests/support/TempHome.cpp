@@ -73,6 +73,15 @@ TempFolder::TempFolder() : folder (makeUniqueTempFolder ("corvane-test")) {}
 
 TempFolder::~TempFolder() { folder.deleteRecursively(); }
 
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
 {
     // The time-out only keeps a broken test from hanging: a busy machine must never

@@ -41,6 +41,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TempFolder)
 };
 
+// Every name in the folder, hidden ones and folders too, sorted: what a failed write
+// must not have left beside its target.
+juce::StringArray namesIn (const juce::File& folder);
+
 // Runs the JUCE message loop until the predicate holds or the time runs out.
 // Only for GUI suites (the message manager must exist).
 // Waits are bounded only to keep a broken test from hanging the suite.

@@ -1,5 +1,7 @@
 #include "widgets/ColorHistoryAddon.h"
 #include "framework_changes/SettingsFile.h"
+#include "support/ResourceLimits.h"
+#include "support/TempHome.h"
 #include "widgets/ColourBytes.h"
 
 #include <gtest/gtest.h>
@@ -195,4 +197,34 @@ TEST_F (HistoryFixture, ADamagedFileIsKeptAsideAndTheHistoryStartsEmpty)
     ASSERT_EQ (history.getColors().size(), 27u);
     EXPECT_EQ (history.getColors()[0], 0u);
     kept[0].deleteFile();
+}
+
+// A full disk: the history's file stays as it was with nothing left beside it, and the
+// user hears of it once (for the save and the file's own retry as it closes).
+TEST_F (HistoryFixture, AFailedSaveKeepsTheFileAndIsToldOnce)
+{
+    std::vector<juce::String> told;
+    corvane::setSaveFailureNotice ([&told] (const juce::File& failed, int errorNumber)
+                                   { told.push_back (corvane::describeSaveFailure (failed, errorNumber)); });
+
+    ColorHistoryAddon history;
+    history.load();
+    history.addColor (red);
+    const auto file = ColorHistoryAddon::getColorHistoryFile();
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 1024u);
+    const auto names = corvane::test::namesIn (file.getParentDirectory());
+
+    {
+        const corvane::test::ScopedFileSizeLimit diskFull (1024);
+        history.addColor (green);
+    }
+    corvane::setSaveFailureNotice ({});
+
+    EXPECT_EQ (told, std::vector<juce::String> { "The settings could not be saved to \"" + file.getFullPathName() + "\": the file is too large." });
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_TRUE (after == before);
+    EXPECT_EQ (corvane::test::namesIn (file.getParentDirectory()), names);
+    EXPECT_TRUE (history.contains (green)) << "the history itself goes on";
 }

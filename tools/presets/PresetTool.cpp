@@ -17,10 +17,12 @@
 #include "image/PictureLoading.h"
 #include "image/SxContentPack.h"
 #include "image/SxPropertySet.h"
+#include "platform/ReplacingFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
 #include <charconv>
 #include <functional>
 #include <iostream>
@@ -246,7 +248,11 @@ juce::MemoryBlock thumbnailJpeg (const SxImageRgbaBytes& render)
 
 bool writeBytes (const juce::File& file, const void* data, size_t size)
 {
-    return file.replaceWithData (data, size);
+    if (corvane::platform::replaceFileContent (file, data, size))
+        return true;
+
+    std::cerr << "corvane_presettool: cannot write " << file.getFullPathName() << ": " << corvane::platform::describeWriteError (errno) << "\n";
+    return false;
 }
 
 // The grain textures come from a pack built here, the same as the build's.
@@ -272,7 +278,8 @@ int run (const juce::StringArray& args)
         for (int i = 0; i < corvane::getGeneratedGrainCount(); ++i)
         {
             const auto png = corvane::encodeGreyPng (*corvane::generateGrainTexture (i));
-            writeBytes (folder.getChildFile (corvane::getGrainTextureName (i) + ".png"), png.getData(), png.getSize());
+            if (! writeBytes (folder.getChildFile (corvane::getGrainTextureName (i) + ".png"), png.getData(), png.getSize()))
+                return 1;
         }
 
         return 0;
@@ -330,7 +337,8 @@ int run (const juce::StringArray& args)
                 render->toJuceImage (image);
                 juce::MemoryOutputStream png;
                 juce::PNGImageFormat().writeImageToStream (image, png);
-                writeBytes (output.getChildFile (name + ".png"), png.getData(), png.getDataSize());
+                if (! writeBytes (output.getChildFile (name + ".png"), png.getData(), png.getDataSize()))
+                    return 1;
                 continue;
             }
 
@@ -339,10 +347,7 @@ int run (const juce::StringArray& args)
 
             if (! writeBytes (output.getChildFile (name + ".jpg"), jpeg.getData(), jpeg.getSize())
                 || ! writeBytes (output.getChildFile (name + ".pre"), utf8.data(), utf8.size()))
-            {
-                std::cerr << "corvane_presettool: cannot write " << name << "\n";
                 return 1;
-            }
         }
     }
 

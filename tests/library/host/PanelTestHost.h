@@ -29,6 +29,7 @@ struct RecordingHost : ToolkitTestHost
     }
 
     void activateTool (SxTool* tool) override { activated.push_back (tool); }
+    void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
 
     struct Entry
     {
@@ -39,6 +40,7 @@ struct RecordingHost : ToolkitTestHost
     std::vector<Entry> entered;
     std::vector<juce::Component*> exited;
     std::vector<SxTool*> activated;
+    juce::StringArray failures;
 };
 
 // A window with a panel area on the right and a document view on the left.

@@ -3,6 +3,7 @@
 #include "library/panels/SxColorPalettes.h"
 #include "library/panels/SxColorPickerWithHistory.h"
 #include "presets/Confirm.h"
+#include "support/ResourceLimits.h"
 #include "widgets/ColorHistoryAddon.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/SxColorPicker.h"
@@ -224,6 +225,34 @@ TEST_F (HistoryRowFixture, SavingWritesThePaletteAndNamesItOnceWritten)
     EXPECT_EQ (questions, juce::StringArray ("Overwrite Color Palette?"));
     EXPECT_EQ (paletteText(), "Color Palette : ");
     EXPECT_EQ (listener.sources.size(), 1u);
+}
+
+// On a full disk the palette and its thumbnail stay as they were, with nothing beside
+// them; the user is told, and the label does not claim the palette was saved.
+TEST_F (HistoryRowFixture, APaletteThatCannotBeSavedKeepsTheOldOneAndSaysSo)
+{
+    const auto palette = corvane::getColorPaletteFile ("Autumn");
+    ASSERT_TRUE (corvane::writeColorPaletteFiles (palette, history));
+    const auto thumbnail = palette.withFileExtension ("jpg");
+    juce::MemoryBlock paletteBefore, thumbnailBefore, paletteAfter, thumbnailAfter;
+    ASSERT_TRUE (palette.loadFileAsData (paletteBefore) && thumbnail.loadFileAsData (thumbnailBefore));
+    ASSERT_GT (paletteBefore.getSize(), 1024u);
+    const auto names = corvane::test::namesIn (palette.getParentDirectory());
+
+    answer (true);
+    history.colours[0] = argbBytes (255, 1, 2, 3);
+    {
+        const corvane::test::ScopedFileSizeLimit diskFull (1024);
+        row->nameEntered ("Autumn", nullptr);
+    }
+
+    EXPECT_EQ (host.failures, juce::StringArray ("Save Color Palette: The palette \"Autumn\" could not be saved."));
+    ASSERT_TRUE (palette.loadFileAsData (paletteAfter) && thumbnail.loadFileAsData (thumbnailAfter));
+    EXPECT_TRUE (paletteAfter == paletteBefore);
+    EXPECT_TRUE (thumbnailAfter == thumbnailBefore);
+    EXPECT_EQ (corvane::test::namesIn (palette.getParentDirectory()), names);
+    EXPECT_EQ (paletteText(), "Color Palette : ");
+    EXPECT_TRUE (listener.sources.empty());
 }
 
 TEST_F (HistoryRowFixture, TheSaveButtonAsksForANameThatReachesTheRowOnlyWhileItLives)
