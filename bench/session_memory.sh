@@ -8,7 +8,9 @@
 #
 # Usage: bench/session_memory.sh [actions] [seed]      (defaults: 400, 1)
 # With SHOTS=folder, a screenshot of the screen goes there every 100 actions (needs the
-# package imagemagick), to see that the session still reaches the window.
+# package imagemagick), to see that the session still reaches the window. With HEAP=1 the
+# allocator's own count of bytes in use is added (through gdb), to tell memory still
+# held by the program from pages the allocator keeps.
 # Needs the packages xvfb, openbox, xdotool and libvips-tools (for the pictures).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -63,6 +65,13 @@ done
 sleep 3
 
 rss() { awk '/VmRSS/ { print int($2 / 1024) }' "/proc/$app/status"; }
+# Bytes the program holds through malloc, in MiB (malloc_stats' last "in use bytes" line).
+heap() {
+    [ -n "${HEAP:-}" ] || return 0
+    : > "$work/program.log"
+    gdb -p "$app" -batch -ex 'call (void) malloc_stats()' > /dev/null 2>&1 || true
+    awk '/in use bytes/ { v = $NF } END { printf "  heap_MiB %d", v / 1048576 }' "$work/program.log"
+}
 peak() { awk '/VmHWM/ { print int($2 / 1024) }' "/proc/$app/status"; }
 
 # Places in the 1024 x 635 window, measured from a screenshot of it.
@@ -75,7 +84,7 @@ drag() {
 
 RANDOM=$seed
 echo "action  rss_MiB  peak_MiB"
-printf "%6d  %7d  %8d\n" 0 "$(rss)" "$(peak)"
+printf "%6d  %7d  %8d%s\n" 0 "$(rss)" "$(peak)" "$(heap)"
 for i in $(seq 1 "$actions"); do
     case $((RANDOM % 10)) in
         0 | 1) click $((41 + (RANDOM % 12) * 82)) 544 ;;                 # a preset from the strip
@@ -96,7 +105,7 @@ for i in $(seq 1 "$actions"); do
     xdotool key --window "$window" Escape
     if ((i % 25 == 0)); then
         sleep 1
-        printf "%6d  %7d  %8d\n" "$i" "$(rss)" "$(peak)"
+        printf "%6d  %7d  %8d%s\n" "$i" "$(rss)" "$(peak)" "$(heap)"
     fi
     if [ -n "${SHOTS:-}" ] && ((i % 100 == 0)); then
         mkdir -p "$SHOTS"

@@ -454,3 +454,69 @@ TEST (BatchProgram, LeavesNoUneditedCopyOrTemporaryFileBehind)
             left.add (file.getFullPathName());
     EXPECT_TRUE (left.isEmpty()) << left.joinIntoString (", ");
 }
+
+namespace
+{
+// The descriptors the process has open on files in the folder (a file written without a
+// name shows as "<folder>/#<inode> (deleted)"), with how far each has been written.
+std::vector<std::pair<juce::String, juce::int64>> filesOpenIn (pid_t pid, const juce::File& folder)
+{
+    std::vector<std::pair<juce::String, juce::int64>> open;
+    const juce::File fds ("/proc/" + juce::String (pid) + "/fd");
+    for (const auto& entry : juce::RangedDirectoryIterator (fds, false, "*", juce::File::findFilesAndDirectories))
+    {
+        char target[4096] = {};
+        const auto length = ::readlink (entry.getFile().getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+        if (length <= 0)
+            continue;
+        const juce::String path (juce::CharPointer_UTF8 (target), (size_t) length);
+        if (! path.startsWith (folder.getFullPathName() + "/"))
+            continue;
+        const auto info = juce::File ("/proc/" + juce::String (pid) + "/fdinfo/" + entry.getFile().getFileName()).loadFileAsString();
+        open.emplace_back (path, info.fromFirstOccurrenceOf ("pos:", false, false).trim().getLargeIntValue());
+    }
+    return open;
+}
+} // namespace
+
+// A batch killed at any moment of its save leaves the old output as it was and nothing
+// beside it: the picture is written under no name until it is whole.
+TEST (BatchProgram, AKilledBatchLeavesNothingButTheOldOutput)
+{
+    corvane::test::TempHome home;
+    const auto folder = home.getHome().getChildFile ("pictures");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto input = corvane::test::writePicture (folder.getChildFile ("in.png"), 3000, 2000);
+    const auto output = folder.getChildFile ("out.png");
+    ASSERT_TRUE (output.replaceWithText ("the old output"));
+
+    enum class Moment
+    {
+        atOnce,
+        aFileOpen,
+        halfWritten
+    };
+    for (const auto moment : { Moment::atOnce, Moment::aFileOpen, Moment::halfWritten })
+    {
+        SCOPED_TRACE ((int) moment);
+        // Into the output's own name: a batch keeps an existing file, so it numbers.
+        ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome());
+        if (moment != Moment::atOnce)
+        {
+            const bool reached = corvane::test::runMessageLoopUntil ([&]
+                                                                     {
+                                                                         for (const auto& [path, written] : filesOpenIn (child.getPid(), folder))
+                                                                             if (! path.endsWith ("in.png") && (moment == Moment::aFileOpen || written > 0))
+                                                                                 return true;
+                                                                         return ! child.isRunning(); },
+                                                                     corvane::test::hangGuardMs);
+            ASSERT_TRUE (reached);
+            ASSERT_TRUE (child.isRunning()) << "the batch ended before the moment came";
+        }
+        child.sendSignal (SIGKILL);
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs));
+
+        EXPECT_EQ (corvane::test::namesIn (folder), juce::StringArray ({ "in.png", "out.png" }));
+        EXPECT_EQ (output.loadFileAsString(), "the old output");
+    }
+}
