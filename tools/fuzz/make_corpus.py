@@ -330,6 +330,8 @@ def main(root):
             "gif": b"\5" + gif(24, 16),
             "bmp": b"\6" + bmp(8, 4),
             "jpg_claiming_16000": b"\1" + jpeg_claiming(16000, 16000, 757),
+            # Sides within the caps, pixels beyond them: refused as larger than the program opens.
+            "jpg_claiming_20000x19200": b"\1" + jpeg_claiming(20000, 19200, 757),
         },
         "ImageFormatsFuzz": {
             "grey.png": png(2, 2, 0, (90,)),
