@@ -159,6 +159,8 @@ namespace
         if (type == PictureFileType::unsupported)
             return PictureWriteResult::unsupportedType;
 
+        if (file.getError() == ENOMEM)
+            return PictureWriteResult::outOfMemory;
         if (picture.isEmpty() || ! file.isOpen())
             return PictureWriteResult::failed;
 

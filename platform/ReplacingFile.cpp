@@ -62,6 +62,13 @@ namespace
 
 ReplacingFile::ReplacingFile (const juce::File& targetFile, mode_t mode) : target (targetFile), buffer (bufferSize)
 {
+    // Without memory for its buffer nothing is written: a failure like any other.
+    if (buffer == nullptr)
+    {
+        error = ENOMEM;
+        return;
+    }
+
     const auto folder = target.getParentDirectory().getFullPathName();
 
     if (canLinkDescriptors())
@@ -309,6 +316,8 @@ juce::String describeWriteError (int errorNumber)
             return "a folder of that name is in the way";
         case EIO:
             return "the disk reported an error";
+        case ENOMEM:
+            return "the memory ran out";
         case 0:
             return "the write failed";
         default:
