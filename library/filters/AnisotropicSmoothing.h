@@ -33,7 +33,7 @@ void smoothMaskAnisotropicPasses (SxImageAlphaByte* mask, float sigma, float alp
 void smoothRgbaAnisotropic (SxImageRgbaBytes* image, float sigma, float alpha, int passes);
 
 // The field alone, times the picture scale; at proxy size unless resizeBack, estimated
-// at full size when fullResolution.
+// at full size when fullResolution. An empty picture or mask gives an empty field.
 void diffusionTensorsFromRgba (CImgFloats& field, const SxImageRgbaBytes* image, float sigma, float alpha, bool resizeBack, bool fullResolution);
 void diffusionTensorsFromAlpha (CImgFloats& field, const SxImageAlphaByte* mask, float sigma, float alpha, bool resizeBack, bool fullResolution);
 

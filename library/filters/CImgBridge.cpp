@@ -83,12 +83,29 @@ namespace
     }
 
     // Sampling step of one axis for a grid given as 1.5 gave it: cells, or a percentage
-    // of the axis when negative.
+    // of the axis when negative. A grid finer than one cell a pixel samples every pixel.
     float bilateralSampling (const float grid, const int axis)
     {
-        const int g = (int) std::trunc (-grid);
-        const int cells = std::max (1, g >= 0 ? g : axis * (-g) / 100);
+        const double g = std::trunc (std::clamp (-(double) grid, -1.0e9, 1.0e9));
+        const double cells = std::clamp (g >= 0.0 ? g : std::floor ((double) axis * -g / 100.0), 1.0, (double) axis);
         return (float) axis / (float) cells;
+    }
+
+    // The bilateral grid CImg builds for these settings, in cells (sampling z is 1 and
+    // sigma z the spatial sigma, as blur_bilateral is called below): settings whose grid
+    // outgrows both a floor and a multiple of the picture's pixels are refused.
+    bool bilateralGridFits (const int w, const int h, const float sigma, const float sigmaRange, const float sx, const float sy, const float delta, const float sr)
+    {
+        const auto padding = [] (double derived)
+        { return 2.0 * derived + 1.0; };
+        const double range = sigmaRange >= 0.0f ? sigmaRange : -(double) sigmaRange * delta / 100.0;
+        const double px = padding (sigma / sx), py = padding (sigma / sy), pz = padding (sigma), pr = padding (range / sr);
+
+        if (std::max ({ px, py, pz, pr }) > 1.0e9)
+            return false;
+
+        const double cells = ((w - 1) / sx + 1.0 + 2.0 * px) * ((h - 1) / sy + 1.0 + 2.0 * py) * (delta / sr + 1.0 + 2.0 * pr) * 2.0;
+        return cells <= std::max (double (1 << 24), 64.0 * (double) w * (double) h);
     }
 
     void gradientMagnitude (CImgFloats& image, const float sigma, const float power, const bool normalise, const int scheme)
@@ -289,6 +306,10 @@ void bilateralRgbaCimg (SxImageRgbaBytes* image, const float sigmaSpatial, const
     if (image == nullptr || image->isEmpty())
         return;
 
+    // NaN or infinite settings would reach CImg's integer conversions.
+    if (! std::isfinite (sigmaSpatial) || ! std::isfinite (sigmaRange) || ! std::isfinite (grid))
+        return;
+
     const int w = image->getWidth(), h = image->getHeight();
     const float sigma = percentOfLargestSide (sigmaSpatial, w, h);
     const float sx = bilateralSampling (grid, w), sy = bilateralSampling (grid, h);
@@ -303,6 +324,10 @@ void bilateralRgbaCimg (SxImageRgbaBytes* image, const float sigmaSpatial, const
         const unsigned char hi = guide.max_min (lo);
         // 32 range cells; CImg must never see a zero or negative step.
         const float sr = std::max (1.0f / 32.0f, (float) (hi - lo) / 32.0f);
+
+        if (! bilateralGridFits (w, h, sigma, sigmaRange, sx, sy, (float) (hi - lo), sr))
+            return;
+
         planes.blur_bilateral (guide, sigma, sigma, sigma, sigmaRange, sx, sy, 1.0f, sr);
     }
 

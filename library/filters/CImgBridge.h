@@ -48,6 +48,9 @@ inline std::uint8_t byteFromScaledFloat (float v) noexcept
 void blurRgbaCimg (SxImageRgbaBytes* image, float sigma);
 // Throws for 0 levels.
 void quantizeRgbaCimg (SxImageRgbaBytes* image, int levels);
+// A NaN or infinite setting, or one whose bilateral grid would outgrow both 16M cells
+// and 64 cells a pixel, leaves the picture unchanged; a grid finer than a cell a pixel
+// samples every pixel.
 void bilateralRgbaCimg (SxImageRgbaBytes* image, float sigmaSpatial, float sigmaRange, float grid, int passes);
 // All four channels are resampled; the picture takes the new size. Sizes below 1 are
 // refused with std::invalid_argument.

@@ -334,6 +334,12 @@ void smoothRgbaAnisotropic (SxImageRgbaBytes* image, const float sigma, const fl
 
 void diffusionTensorsFromRgba (CImgFloats& field, const SxImageRgbaBytes* image, const float sigma, const float alpha, const bool resizeBack, const bool fullResolution)
 {
+    if (image == nullptr || image->isEmpty())
+    {
+        field.assign();
+        return;
+    }
+
     CImgBytes planes;
     cimgFromRgba (planes, image);
     field = estimateField (planes, sigma, alpha, resizeBack, fullResolution);
@@ -341,6 +347,12 @@ void diffusionTensorsFromRgba (CImgFloats& field, const SxImageRgbaBytes* image,
 
 void diffusionTensorsFromAlpha (CImgFloats& field, const SxImageAlphaByte* mask, const float sigma, const float alpha, const bool resizeBack, const bool fullResolution)
 {
+    if (mask == nullptr || mask->isEmpty())
+    {
+        field.assign();
+        return;
+    }
+
     CImgBytes planes;
     copyIntoThreePlanes (planes, mask);
     field = estimateField (planes, sigma, alpha, resizeBack, fullResolution);

@@ -18,20 +18,22 @@ namespace
 
     inline bool isSet (std::uint8_t v) noexcept { return v >= 128; }
 
-    // Entries for |dx|, |dy| in 0..r, (r + 1) per row.
-    std::vector<std::uint8_t> makeConeTable (const int r)
+    // Entries for |dx| in 0..reachX and |dy| in 0..reachY, (reachX + 1) per row: offsets
+    // inside the picture never exceed its sides, whatever the radius.
+    std::vector<std::uint8_t> makeConeTable (const int r, const int reachX, const int reachY)
     {
-        std::vector<std::uint8_t> cone ((std::size_t) (r + 1) * (std::size_t) (r + 1));
+        const auto stride = (std::size_t) reachX + 1;
+        std::vector<std::uint8_t> cone (stride * ((std::size_t) reachY + 1));
 
-        for (int dy = 0; dy <= r; ++dy)
+        for (int dy = 0; dy <= reachY; ++dy)
         {
             const double ty = dy == 0 ? 0.0 : dy - 0.5;
 
-            for (int dx = 0; dx <= r; ++dx)
+            for (int dx = 0; dx <= reachX; ++dx)
             {
                 const double tx = dx == 0 ? 0.0 : dx - 0.5;
                 const double d2 = (tx * tx + ty * ty) / ((double) r * (double) r);
-                cone[(std::size_t) dy * (std::size_t) (r + 1) + (std::size_t) dx] = d2 < 1.0 ? (std::uint8_t) ((1.0 - std::sqrt (d2)) * 255.0) : 0;
+                cone[(std::size_t) dy * stride + (std::size_t) dx] = d2 < 1.0 ? (std::uint8_t) ((1.0 - std::sqrt (d2)) * 255.0) : 0;
             }
         }
 
@@ -64,11 +66,12 @@ namespace
     {
         std::vector<std::uint8_t> boundary ((std::size_t) w * (std::size_t) h);
         markBoundaryRows (src, boundary.data(), w, h);
-        const auto cone = makeConeTable (r);
+        const detail::ConeReach reach { std::min (r, w - 1), std::min (r, h - 1) };
+        const auto cone = makeConeTable (r, reach.x, reach.y);
 
-        forEachRowBand (h, std::max (16, r), [&] (int begin, int end)
+        forEachRowBand (h, std::max (16, reach.y), [&] (int begin, int end)
                         {
-            detail::distanceRampRows (src, boundary.data(), dst, w, h, r, cone.data(), begin, end);
+            detail::distanceRampRows (src, boundary.data(), dst, w, h, reach, cone.data(), begin, end);
 
             if (profile != nullptr)
                 for (int y = begin; y < end; ++y)
@@ -98,13 +101,16 @@ void markBoundaryRow (std::uint8_t* out, const std::uint8_t* previous, const std
     }
 }
 
-void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* boundary, std::uint8_t* target, const int w, const int h, const int r, const std::uint8_t* cone, const int firstRow, const int endRow)
+void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* boundary, std::uint8_t* target, const int w, const int h, const ConeReach reach, const std::uint8_t* cone, const int firstRow, const int endRow)
 {
+    // Searches reach no further than the picture does: the same result as the radius.
+    const int rx = reach.x, ry = reach.y;
+    const auto coneStride = (std::size_t) rx + 1;
     const auto bRow = [boundary, w] (int y)
     { return boundary + (std::size_t) y * (std::size_t) w; };
 
     // Per column: the latest boundary row at or above the current row, the first one at
-    // or below it within r rows (noRow when none), and the vertical offset that wins.
+    // or below it within reach (noRow when none), and the vertical offset that wins.
     std::vector<int> above ((std::size_t) w, noRow), below ((std::size_t) w, noRow);
     std::vector<int> offset ((std::size_t) w, noOffset);
     std::vector<int> nextColumn ((std::size_t) w + 1);
@@ -117,21 +123,21 @@ void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* b
         return noRow;
     };
 
-    // Prime from the r rows above the band and the r rows below its first row.
+    // Prime from the rows within reach above the band and below its first row.
     for (int x = 0; x < w; ++x)
     {
-        for (int y = std::max (0, firstRow - r); y <= firstRow; ++y)
+        for (int y = std::max (0, firstRow - ry); y <= firstRow; ++y)
             if (bRow (y)[x] != 0)
                 above[(std::size_t) x] = y;
 
-        below[(std::size_t) x] = findBelow (x, firstRow, std::min (h - 1, firstRow + r));
+        below[(std::size_t) x] = findBelow (x, firstRow, std::min (h - 1, firstRow + ry));
     }
 
     for (int y = firstRow; y < endRow; ++y)
     {
         if (y > firstRow)
         {
-            const std::uint8_t* entering = y + r < h ? bRow (y + r) : nullptr;
+            const std::uint8_t* entering = y < h - ry ? bRow (y + ry) : nullptr;
             const std::uint8_t* current = bRow (y);
 
             for (int x = 0; x < w; ++x)
@@ -142,9 +148,9 @@ void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* b
                 int& b = below[(std::size_t) x];
 
                 if (b != noRow && b < y)
-                    b = findBelow (x, y, std::min (h - 1, y + r));
+                    b = findBelow (x, y, std::min (h - 1, y + ry));
                 else if (b == noRow && entering != nullptr && entering[x] != 0)
-                    b = y + r;
+                    b = y + ry;
             }
         }
 
@@ -152,7 +158,7 @@ void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* b
 
         for (int x = w - 1; x >= 0; --x)
         {
-            const int up = above[(std::size_t) x] != noRow && y - above[(std::size_t) x] <= r ? y - above[(std::size_t) x] : noOffset;
+            const int up = above[(std::size_t) x] != noRow && y - above[(std::size_t) x] <= ry ? y - above[(std::size_t) x] : noOffset;
             const int down = below[(std::size_t) x] != noRow ? below[(std::size_t) x] - y : noOffset;
             int best = up;
 
@@ -169,7 +175,7 @@ void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* b
 
         for (int x = 0; x < w; ++x)
         {
-            const int lo = std::max (0, x - r), hi = std::min (w - 1, x + r);
+            const int lo = std::max (0, x - rx), hi = std::min (w - 1, x + rx);
             int value = 0;
 
             if (nextColumn[(std::size_t) lo] <= hi)
@@ -187,7 +193,7 @@ void detail::distanceRampRows (const std::uint8_t* source, const std::uint8_t* b
                         continue;
 
                     const int dx = c > x ? c - x : x - c;
-                    const int v = cone[(std::size_t) dy * (std::size_t) (r + 1) + (std::size_t) dx];
+                    const int v = cone[(std::size_t) dy * coneStride + (std::size_t) dx];
 
                     if (v > value)
                     {
@@ -305,13 +311,15 @@ void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, con
 
 int* makeGaussianKernel255 (const double sigma, int& half)
 {
-    half = (int) std::ceil (std::sqrt (-2.0 * sigma * sigma * std::log (1.0 / 255.0)));
+    // A NaN sigma gives the one-entry kernel; no sigma reaches past maxGaussianKernelHalf.
+    const double reach = std::ceil (std::sqrt (-2.0 * sigma * sigma * std::log (1.0 / 255.0)));
+    half = reach >= 0.0 ? (int) std::min (reach, (double) maxGaussianKernelHalf) : 0;
     auto* kernel = new int[(std::size_t) (2 * half + 1)];
     int* centre = kernel + half;
     centre[0] = 255;
 
     for (int i = 1; i <= half; ++i)
-        centre[i] = centre[-i] = (int) (std::exp (-(double) (i * i) / (2.0 * sigma * sigma)) * 255.0);
+        centre[i] = centre[-i] = (int) (std::exp (-((double) i * (double) i) / (2.0 * sigma * sigma)) * 255.0);
 
     return centre;
 }

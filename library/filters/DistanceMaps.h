@@ -20,7 +20,8 @@ void markBoundaryRow (std::uint8_t* out, const std::uint8_t* previous, const std
 // gives 0 outside and a ramp rising to 255 at depth radius inside. With a profile each
 // byte v of that result becomes the profile of v / 255 at its pixel (scale 1) as a byte,
 // before the inward map's inversion. Source and target may be the same mask and must
-// have one size; the source is never written. A radius of 0 or less copies.
+// have one size; the source is never written. A radius of 0 or less copies; a radius
+// beyond the picture's sides needs no larger table than the picture itself.
 void distanceMap (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, bool outward, const SxBevelCallback* profile = nullptr);
 
 // The same ramp (profile included) restricted to one side of the boundary: outward keeps
@@ -33,7 +34,10 @@ void distanceMapMasked (const SxImageAlphaByte* source, SxImageAlphaByte* target
 void softEdgeMask (const SxImageAlphaByte* source, SxImageAlphaByte* target, int radius, const SxBevelCallback* profile = nullptr);
 
 // A new array of 2 half + 1 entries (255 at the centre, exp(-i^2 / 2 sigma^2) x 255
-// truncated) returned by its centre; the caller deletes [] (result - half).
+// truncated) returned by its centre; the caller deletes [] (result - half). Half is at
+// most maxGaussianKernelHalf, wider than any side the mask blurs need (an infinite sigma
+// gives that many entries of 255 each side); a NaN sigma gives half 0.
+constexpr int maxGaussianKernelHalf = 65536;
 int* makeGaussianKernel255 (double sigma, int& half);
 
 struct RunLengthPair
@@ -50,10 +54,16 @@ RunLengthPair* runLengthsAlongLine (const std::uint8_t* first, RunLengthPair* ou
 void copyShortPlane (ShortPlane& target, const ShortPlane& source) noexcept;
 
 // The same ramp on band rows [firstRow, endRow) only; used to check that the bands give
-// the whole-picture result.
+// the whole-picture result. The reach is the radius cut to width - 1 and height - 1; the
+// cone table holds reach.x + 1 entries a row and reach.y + 1 rows.
 namespace detail
 {
-    void distanceRampRows (const std::uint8_t* source, const std::uint8_t* boundary, std::uint8_t* target, int width, int height, int radius, const std::uint8_t* cone, int firstRow, int endRow);
-}
+    struct ConeReach
+    {
+        int x, y;
+    };
+
+    void distanceRampRows (const std::uint8_t* source, const std::uint8_t* boundary, std::uint8_t* target, int width, int height, ConeReach reach, const std::uint8_t* cone, int firstRow, int endRow);
+} // namespace detail
 
 } // namespace corvane

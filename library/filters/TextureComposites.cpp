@@ -203,15 +203,17 @@ void displaceByTexture (const SxImageRgbaBytes* source, SxImageRgbaBytes* target
         target->copyFrom (source);
     }
 
-    if (texture == nullptr || texture->isEmpty())
+    if (texture == nullptr || texture->isEmpty() || std::isnan (scale))
         return;
 
-    SxImageAlphaByte tex (*texture);
     const int tw = std::max (1, (int) std::clamp ((float) texture->getWidth() * scale, 0.0f, 65536.0f));
     const int th = std::max (1, (int) std::clamp ((float) texture->getHeight() * scale, 0.0f, 65536.0f));
-    tex.resize (tw, th, SxResampleMode::boxAverage);
-
     const int w = source->getWidth(), h = source->getHeight();
+
+    // Only the resized texture's texels over the picture are ever sampled: its top-left
+    // corner, drawn as the whole resize would draw it.
+    SxImageAlphaByte tex (std::min (tw, w), std::min (th, h));
+    tex.drawScaled (texture, { 0.0f, 0.0f, (float) texture->getWidth(), (float) texture->getHeight() }, { 0.0f, 0.0f, (float) tw, (float) th }, SxResampleMode::boxAverage);
 
     for (int y = 0; y < h; ++y)
     {

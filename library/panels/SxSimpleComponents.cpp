@@ -74,6 +74,13 @@ juce::GlyphArrangement SxNotificationCircleComponent::layoutBadgeText (int width
     corvane::addShrinkToFitText (glyphs, juce::Font (26.0f), 3550.0f, 1.0f, "13+", 0.9f * w, 0.9f * h, juce::Justification::centred, 0.65f);
     // Centres the 90 % box in the component.
     glyphs.moveRangeOfGlyphs (0, 100, 0.05f * w, 0.05f * h);
+
+    // The box centres the line with its descent, which digits and "+" leave empty, so
+    // their ink would sit high: it is centred on its own outline instead.
+    juce::Path ink;
+    glyphs.createPath (ink);
+    if (! ink.isEmpty())
+        glyphs.moveRangeOfGlyphs (0, -1, 0.0f, 0.5f * h - ink.getBounds().getCentreY());
     return glyphs;
 }
 

@@ -68,7 +68,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // The badge text laid out for a component of that size.
+    // The badge text laid out for a component of that size, its ink centred vertically.
     static juce::GlyphArrangement layoutBadgeText (int width, int height);
 
     juce::uint8 color[4] = { 255, 255, 255, 255 };

@@ -1,10 +1,13 @@
 #include "ToolkitTestHost.h"
+#include "widgets/BubbleMessage.h"
+#include "widgets/ImageListParts.h"
 #include "widgets/SxAlertComponent.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxNamingDialog.h"
 #include "widgets/SxPanelComponent.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <vector>
 
@@ -268,4 +271,102 @@ TEST_F (DialogFixture, PluginAlertReportsTheChosenButton)
         EXPECT_EQ (alive == nullptr, c.deleted) << c.button;
         delete alive.getComponent(); // Apply and Quit leave it for the receiver
     }
+}
+
+TEST_F (DialogFixture, PanelWithoutTitleBarStartsItsBodyAtTheTop)
+{
+    // No title strip and no shown title: the body strip, the insets and the fill start
+    // higher, and the label follows the title without being shown.
+    SxPanelComponent panel (true, false);
+    panel.setTitle ("Grain");
+    panel.setBounds (0, 0, 400, 150);
+    panel.buildPanel();
+    ASSERT_NE (panel.titleLabel, nullptr);
+    EXPECT_EQ (panel.titleLabel->getText(), "Grain");
+    EXPECT_FALSE (panel.titleLabel->isShowing());
+
+    auto* container = panel.getChildComponent (0);
+    ASSERT_EQ (container->getName(), "mainContainer");
+    // Body strip, bottom strip, the two insets and the dark fill.
+    ASSERT_EQ (container->getNumChildComponents(), 5);
+    EXPECT_EQ (container->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 400, 123));
+    EXPECT_EQ (container->getChildComponent (1)->getBounds(), juce::Rectangle<int> (0, 123, 400, 27));
+    EXPECT_EQ (container->getChildComponent (2)->getBounds(), juce::Rectangle<int> (3, 23, 394, 27));
+    EXPECT_EQ (container->getChildComponent (3)->getBounds(), juce::Rectangle<int> (3, 23, 394, 123));
+    EXPECT_EQ (container->getChildComponent (4)->getBounds(), juce::Rectangle<int> (5, 23, 390, 123));
+
+    // The dialog frame's flat strip lies over the top of the panel, above the frame.
+    SxDialogPanelComponent dialog;
+    dialog.setBounds (0, 0, 300, 120);
+    dialog.buildPanel();
+    const int before = dialog.getNumChildComponents();
+    dialog.buildTitleStrip();
+    ASSERT_EQ (dialog.getNumChildComponents(), before + 1);
+    auto* strip = dialog.getChildComponent (before);
+    EXPECT_NE (dynamic_cast<HorizontalTileComponent*> (strip), nullptr);
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 0, 300, 27));
+    dialog.setSize (260, 120);
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 0, 260, 27));
+}
+
+TEST_F (DialogFixture, ThreeImageButtonShowsItsActiveLookOnlyWhileEnabled)
+{
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds() || a.isNull())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    SxThreeImageButton plain ("plainButton", "Plain", false), active ("activeButton", "Active", true);
+    ASSERT_FALSE (samePixels (plain.centreImage, plain.centreActiveImage));
+
+    const auto showsActive = [&] (SxThreeImageButton& b)
+    { return samePixels (b.leftImage, b.leftActiveImage) && samePixels (b.centreImage, b.centreActiveImage) && samePixels (b.rightImage, b.rightActiveImage); };
+    const auto showsPlain = [&] (SxThreeImageButton& b)
+    { return samePixels (b.leftImage, plain.leftImage) && samePixels (b.centreImage, plain.centreImage) && samePixels (b.rightImage, plain.rightImage); };
+
+    EXPECT_TRUE (showsActive (active));
+    active.setEnabled (false);
+    EXPECT_TRUE (showsPlain (active));
+    EXPECT_TRUE (samePixels (active.centreActiveImage, plain.centreActiveImage)); // kept for the pressed look
+    active.setEnabled (true);
+    EXPECT_TRUE (showsActive (active));
+
+    for (const bool enabled : { false, true })
+    {
+        plain.setEnabled (enabled);
+        EXPECT_TRUE (showsPlain (plain)) << enabled;
+    }
+}
+
+TEST_F (DialogFixture, BubbleMessageSitsAtTheTargetsCornerPlusTheOffset)
+{
+    juce::Component target;
+    window.addAndMakeVisible (target);
+    target.setBounds (120, 80, 50, 20);
+
+    corvane::showBubbleMessage (&target, juce::AttributedString ("Saved"), { 10.7f, 4.2f }, 60000);
+    ASSERT_GT (window.getNumChildComponents(), 0);
+    auto* bubble = dynamic_cast<juce::BubbleMessageComponent*> (window.getChildComponent (0));
+    ASSERT_NE (bubble, nullptr); // at the back of the main component's children
+    EXPECT_TRUE (bubble->isVisible());
+    EXPECT_EQ (&bubble->getLookAndFeel(), &window.getTopLevelComponent()->getLookAndFeel());
+
+    // Placed as a bubble pointing at (120 + 10.7, 80 + 4.2) truncated: (130, 84).
+    juce::BubbleMessageComponent byHand (150);
+    window.addChildComponent (byHand);
+    byHand.setLookAndFeel (&window.getLookAndFeel());
+    byHand.showAt (juce::Rectangle<int> (130, 84, 0, 0), juce::AttributedString ("Saved"), 60000, true, false);
+    EXPECT_EQ (bubble->getBounds(), byHand.getBounds());
+    byHand.setLookAndFeel (nullptr);
+
+    // Without a target nothing is shown.
+    const int children = window.getNumChildComponents();
+    corvane::showBubbleMessage (nullptr, juce::AttributedString ("Saved"), {}, 1000);
+    EXPECT_EQ (window.getNumChildComponents(), children);
+    delete bubble;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace corvane
 {
@@ -60,16 +61,37 @@ void DisjointSetForest::join (int x, int y) noexcept
     --setCount;
 }
 
-std::vector<float> makeGaussianMask (float sigma)
+std::vector<float> makeGaussianMask (float sigma, const int reach)
 {
-    sigma = std::max (sigma, 0.01f);
-    const auto length = (std::size_t) std::ceil (sigma * 4.0f) + 1;
-    std::vector<float> mask (length);
-
-    for (std::size_t i = 0; i < length; ++i)
+    // NaN falls to the floor as 0 does; the ceiling keeps the length finite.
+    sigma = sigma > 0.01f ? std::min (sigma, 1.0e18f) : 0.01f;
+    const double length = (double) std::ceil (sigma * 4.0f) + 1.0;
+    const auto kept = (std::size_t) std::min (length, (double) std::max (reach, 0) + 1.0);
+    std::vector<float> mask (kept);
+    const auto entry = [sigma] (double i)
     {
-        const double t = (double) i / (double) sigma;
-        mask[i] = (float) std::exp (-0.5 * t * t);
+        const double t = i / (double) sigma;
+        return std::exp (-0.5 * t * t);
+    };
+
+    for (std::size_t i = 0; i < kept; ++i)
+        mask[i] = (float) entry ((double) i);
+
+    // Past the reach every entry meets both edge pixels: one entry carries their sum,
+    // summed one by one while that is cheap, else as the integral over the entries.
+    if ((double) kept < length)
+    {
+        const auto from = (double) (kept - 1);
+        double tail = 0.0;
+
+        if (length - from <= 65536.0)
+            for (double i = from; i < length; ++i)
+                tail += entry (i);
+        else
+            tail = (double) sigma * std::sqrt (std::acos (-1.0) / 2.0)
+                   * (std::erf ((length - 0.5) / ((double) sigma * std::sqrt (2.0))) - std::erf ((from - 0.5) / ((double) sigma * std::sqrt (2.0))));
+
+        mask[kept - 1] = (float) tail;
     }
 
     return mask;
@@ -111,7 +133,7 @@ void convolveEvenTransposed (const FloatGrid& source, FloatGrid& destination, co
 
 std::unique_ptr<FloatGrid> smoothGrid (const FloatGrid& grid, float sigma)
 {
-    auto mask = makeGaussianMask (sigma);
+    auto mask = makeGaussianMask (sigma, std::max (grid.width, grid.height));
     normalizeMask (mask);
 
     FloatGrid transposed (grid.height, grid.width, false);
@@ -615,28 +637,45 @@ std::unique_ptr<RgbGrid> paintGraphSegmentsFromPalette (const RgbGrid& grid, flo
                        { return table.data() + (std::size_t) r * 3; });
 }
 
+namespace
+{
+    // NaN settings are refused; a minimum size beyond int is the largest int.
+    bool refusedSettings (float sigma, float k, float minSize) noexcept
+    {
+        return std::isnan (sigma) || std::isnan (k) || std::isnan (minSize);
+    }
+
+    int wholeMinSize (float minSize) noexcept
+    {
+        return (int) std::clamp ((double) minSize, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+    }
+} // namespace
+
 std::unique_ptr<DisjointSetForest> segmentGraphComponents (const SxImageRgbaBytes& picture, float sigma, float k, float minSize)
 {
+    if (refusedSettings (sigma, k, minSize))
+        return std::make_unique<DisjointSetForest> (0);
+
     int count = 0;
-    return segmentGraph (gridOfPicture (picture), sigma, k, (int) minSize, false, count);
+    return segmentGraph (gridOfPicture (picture), sigma, k, wholeMinSize (minSize), false, count);
 }
 
 void segmentPictureByGraph (SxImageRgbaBytes& picture, float sigma, float k, float minSize)
 {
-    if (picture.isEmpty())
+    if (picture.isEmpty() || refusedSettings (sigma, k, minSize))
         return;
 
     int count = 0;
-    writeBack (*paintGraphSegments (gridOfPicture (picture), sigma, k, (int) minSize, count, false), picture);
+    writeBack (*paintGraphSegments (gridOfPicture (picture), sigma, k, wholeMinSize (minSize), count, false), picture);
 }
 
 void segmentPictureByGraphWithPalette (SxImageRgbaBytes& picture, float sigma, float k, float minSize, const SegmentPalette& palette)
 {
-    if (picture.isEmpty() || palette.empty())
+    if (picture.isEmpty() || palette.empty() || refusedSettings (sigma, k, minSize))
         return;
 
     int count = 0;
-    writeBack (*paintGraphSegmentsFromPalette (gridOfPicture (picture), sigma, k, (int) minSize, count, palette), picture);
+    writeBack (*paintGraphSegmentsFromPalette (gridOfPicture (picture), sigma, k, wholeMinSize (minSize), count, palette), picture);
 }
 
 } // namespace corvane

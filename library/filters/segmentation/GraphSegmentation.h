@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,8 +74,10 @@ private:
 
 using SegmentPalette = std::vector<SxRgbaPixel>;
 
-// Smoothing.
-std::vector<float> makeGaussianMask (float sigma);
+// Smoothing. The mask has ceil(4 sigma) + 1 entries, sigma at least 0.01 (NaN counts as
+// 0) and at most 1e18; with a reach, entries past it are summed into entry reach: every
+// one of them meets the edge pixels of a picture whose sides are at most reach.
+std::vector<float> makeGaussianMask (float sigma, int reach = std::numeric_limits<int>::max());
 void normalizeMask (std::vector<float>& mask);
 // Convolves the rows with the even mask and writes them transposed: destination is
 // height wide and width high. Edges repeat.
@@ -94,7 +97,8 @@ std::unique_ptr<RgbGrid> paintGraphSegments (const RgbGrid& grid, float sigma, f
 // empty palette gives a copy of the grid.
 std::unique_ptr<RgbGrid> paintGraphSegmentsFromPalette (const RgbGrid& grid, float sigma, float k, int minSize, int& componentCount, const SegmentPalette& palette);
 
-// Picture level; minSize is truncated. The picture's alpha is never changed.
+// Picture level; minSize is truncated. The picture's alpha is never changed. A NaN
+// setting leaves the picture unchanged and gives a forest without elements.
 std::unique_ptr<DisjointSetForest> segmentGraphComponents (const SxImageRgbaBytes& picture, float sigma, float k, float minSize);
 void segmentPictureByGraph (SxImageRgbaBytes& picture, float sigma, float k, float minSize);
 // An empty palette leaves the picture unchanged.

@@ -7,6 +7,8 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace corvane
 {
@@ -404,7 +406,9 @@ void SLIC::segment (const std::uint32_t* pixels, int w, int h, int* labels, int&
         const auto edges = detectLabEdges();
         if (hexGrid)
         {
-            const int desired = std::max (gridValue, 1);
+            // More superpixels than pixels cannot be told apart: the count is bounded by
+            // the picture, and so are the seeds, windows and tables.
+            const int desired = (int) std::clamp ((std::int64_t) gridValue, (std::int64_t) 1, (std::int64_t) std::min (pixelCount, (std::size_t) std::numeric_limits<int>::max()));
             seedsOnHexGrid (seeds, desired, true, edges);
             step = 5 * (int) (std::sqrt ((double) pixelCount / (double) desired) + 2.0);
             iterations = 5;

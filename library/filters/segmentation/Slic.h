@@ -25,10 +25,11 @@ public:
     SLIC() = default;
     virtual ~SLIC() = default;
 
-    // Paints every superpixel with one random colour (randomFloat), alpha 255.
+    // Paints every superpixel with one random colour (randomFloat), alpha 255; the desired
+    // count as segmentForSuperpixelCount takes it.
     void paintRandomSuperpixels (SxImageRgbaBytes& picture, int desiredCount);
 
-    // A desired count below 1 acts as 1.
+    // A desired count below 1 acts as 1, one above the pixel count as the pixel count.
     void segmentForSuperpixelCount (const std::uint32_t* pixels, int width, int height, int* labels, int& count, int desiredCount);
     // A step below 1 acts as 1.
     void segmentForStepSize (const std::uint32_t* pixels, int width, int height, int* labels, int& count, int step);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
@@ -379,6 +380,69 @@ TEST (CImgFilters, BilateralKeepsStrongEdgesAndBlursLikeAGaussianOverAWideRange)
     }
 }
 
+TEST (CImgFilters, BilateralRefusesSettingsWithoutAGrid)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto original = structuredPicture (24, 16, 5);
+
+    // Each of these leaves the picture as it was: NaN or infinite settings, and sigmas
+    // whose grid would be far larger than the picture (1e9 asks for gigabytes).
+    const struct
+    {
+        float spatial, range, grid;
+    } refused[] = { { nan, 30.0f, -12.0f }, { 3.0f, nan, -12.0f }, { 3.0f, 30.0f, nan }, { inf, 30.0f, -12.0f }, { -inf, 30.0f, -12.0f }, { 3.0f, inf, -12.0f }, { 3.0f, -inf, -12.0f }, { 3.0f, 30.0f, inf }, { 3.0f, 30.0f, -inf }, { 1e9f, 30.0f, -12.0f }, { -1e30f, 30.0f, -12.0f }, { 3.0f, 1e9f, -12.0f }, { 3.0f, -1e9f, -12.0f } };
+    for (const auto& c : refused)
+    {
+        auto picture = copyOf (*original);
+        bilateralRgbaCimg (picture.get(), c.spatial, c.range, c.grid, 2);
+        EXPECT_TRUE (samePixels (*picture, *original)) << c.spatial << " " << c.range << " " << c.grid;
+    }
+
+    // A grid finer than one cell a pixel, however fine, samples every pixel: the result
+    // of 24 cells on a 24 x 16 picture for x; for y, 16 cells are its own pixels too.
+    auto everyPixel = copyOf (*original);
+    bilateralRgbaCimg (everyPixel.get(), 3.0f, 30.0f, -24.0f, 1);
+    EXPECT_FALSE (samePixels (*everyPixel, *original));
+    for (const float finer : { -1000.0f, -1e30f, 1e4f, 1e30f })
+    {
+        auto picture = copyOf (*original);
+        bilateralRgbaCimg (picture.get(), 3.0f, 30.0f, finer, 1);
+        EXPECT_TRUE (samePixels (*picture, *everyPixel)) << finer;
+    }
+}
+
+TEST (CImgFilters, BilateralSamplesTheRangeInThirtyTwoCells)
+{
+    // Each pass is CImg's bilateral filter guided by the pass's input, with the spatial
+    // sampling of the grid (12 % of 24 and 16 pixels truncates to 2 cells across and 1
+    // down: 12 and 16 pixels) and
+    // the range sampled in 32 cells of the input's own range.
+    const auto original = structuredPicture (24, 16, 7);
+    CImgBytes planes;
+    cimgFromRgba (planes, original.get());
+    const auto passBy = [] (CImgBytes& image, float cells)
+    {
+        const CImgBytes guide (image);
+        unsigned char lo = 0;
+        const unsigned char hi = guide.max_min (lo);
+        image.blur_bilateral (guide, 3.0f, 3.0f, 3.0f, 12.0f, 12.0f, 16.0f, 1.0f, (float) (hi - lo) / cells);
+    };
+    CImgBytes coarse (planes);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        passBy (planes, 32.0f);
+        passBy (coarse, 8.0f);
+    }
+    auto expected = copyOf (*original), byEight = copyOf (*original);
+    rgbaFromCimg (planes, expected.get());
+    rgbaFromCimg (coarse, byEight.get());
+    ASSERT_FALSE (samePixels (*expected, *byEight));
+
+    auto picture = copyOf (*original);
+    bilateralRgbaCimg (picture.get(), 3.0f, 12.0f, 12.0f, 2);
+    EXPECT_TRUE (samePixels (*picture, *expected));
+}
+
 TEST (CImgFilters, LanczosEnlargesWithTwoLobesAndShrinksByAveraging)
 {
     const std::vector<int> red { 0, 60, 255, 255, 10 }, green { 0, 50, 100, 150, 200 }, alpha { 255, 0, 128, 255, 30 };
@@ -596,6 +660,76 @@ TEST (CImgWatershed, EveryRegionTakesItsSeedsValueEvenWhereThatIsZero)
         }
 }
 
+TEST (CImgWatershed, SeedsCarryTheBlurredValue)
+{
+    // The two cones again, blurred with sigma 1 before the flood: each region takes the
+    // value of one of its seeds in the blurred values, none of which is a raw value
+    // (the black tip is no longer black).
+    const auto cone = [] (int x, int y, int cx)
+    { return 3 * (std::abs (x - cx) + std::abs (y - 4)); };
+    const auto raw = [&] (int x, int y)
+    { return x < 8 ? cone (x, y, 3) : 200 + cone (x, y, 12); };
+    SxImageAlphaByte mask (16, 9);
+    SxImageRgbaBytes picture (16, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            mask.setValue ((std::uint8_t) raw (x, y), x, y);
+            picture.setPixel (SxRgbaPixel (255, (std::uint8_t) raw (x, y), 0, 0), x, y);
+        }
+
+    // Seeds and blurred values as the steps give them; per side the values its seeds carry.
+    const auto valuesAtSeeds = [&] (CImgFloats g, float threshold, const std::function<int (int, int)>& value)
+    {
+        gradientMagnitudeCimg (g, 1.0f, 1.0f, false);
+        CImgFloats seeds;
+        gradientMinimumSeeds (seeds, g, threshold);
+        std::set<int> sides[2];
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (seeds (x, y) != 0.0f)
+                    sides[x < 8 ? 0 : 1].insert (value (x, y));
+        return std::pair { sides[0], sides[1] };
+    };
+    CImgFloats blurred;
+    cimgFloatFromAlpha (blurred, &mask);
+    const CImgFloats g (blurred);
+    blurred.blur (1.0f, 1.0f, 0.0f, 1, false);
+    const auto maskSeeds = valuesAtSeeds (g, 0.5f / 255.0f, [&] (int x, int y)
+                                          { return (int) byteFromScaledFloat (blurred (x, y) * 255.0f); });
+    const auto rawSeeds = valuesAtSeeds (g, 0.5f / 255.0f, raw);
+    ASSERT_FALSE (maskSeeds.first.empty());
+    ASSERT_FALSE (maskSeeds.second.empty());
+
+    watershedAlpha (&mask, 1.0f, 0.5f);
+    for (int y = 0; y < 9; ++y)
+    {
+        EXPECT_EQ (maskSeeds.first.count (mask.getValue (1, y)), 1u) << y;
+        EXPECT_EQ (rawSeeds.first.count (mask.getValue (1, y)), 0u) << y;
+        EXPECT_EQ (maskSeeds.second.count (mask.getValue (14, y)), 1u) << y;
+        EXPECT_EQ (rawSeeds.second.count (mask.getValue (14, y)), 0u) << y;
+    }
+
+    // The picture: the grey (a third of red) finds the seeds, the red bytes are blurred.
+    const SxImageAlphaByte grey (&picture);
+    CImgFloats greyPlane;
+    cimgFloatFromAlpha (greyPlane, &grey);
+    CImgBytes planes;
+    cimgFromRgba (planes, &picture);
+    planes.blur (1.0f, 1.0f, 0.0f, 1, false);
+    const auto pictureSeeds = valuesAtSeeds (greyPlane, 0.002f, [&] (int x, int y)
+                                             { return (int) planes (x, y, 0, 0); });
+    const auto rawPictureSeeds = valuesAtSeeds (greyPlane, 0.002f, raw);
+    watershedRgba (&picture, 1.0f, 0.002f);
+    for (int y = 0; y < 9; ++y)
+    {
+        EXPECT_EQ (pictureSeeds.first.count (picture.getPixel (1, y).r), 1u) << y;
+        EXPECT_EQ (rawPictureSeeds.first.count (picture.getPixel (1, y).r), 0u) << y;
+        EXPECT_EQ (pictureSeeds.second.count (picture.getPixel (14, y).r), 1u) << y;
+        EXPECT_EQ (rawPictureSeeds.second.count (picture.getPixel (14, y).r), 0u) << y;
+    }
+}
+
 TEST (CImgWatershed, FlattensIntoSeedValuesAndKeepsAlpha)
 {
     auto picture = structuredPicture (40, 30, 6);
@@ -644,6 +778,21 @@ TEST (AnisotropicSmoothing, ProxyAndFieldSizes)
     EXPECT_EQ (field.height(), 30);
     diffusionTensorsFromRgba (field, small.get(), 1.0f, 0.5f, false, true);
     EXPECT_EQ (field.width(), 40);
+
+    // Nothing to estimate: an empty field, for every way of asking.
+    const SxImageAlphaByte noMask (0, 0);
+    const SxImageRgbaBytes noPicture (0, 0);
+    for (const bool resizeBack : { false, true })
+        for (const bool full : { false, true })
+        {
+            diffusionTensorsFromAlpha (field, &noMask, 1.0f, 0.5f, resizeBack, full);
+            EXPECT_TRUE (field.is_empty());
+            diffusionTensorsFromRgba (field, small.get(), 1.0f, 0.5f, true, false);
+            diffusionTensorsFromRgba (field, &noPicture, 1.0f, 0.5f, resizeBack, full);
+            EXPECT_TRUE (field.is_empty());
+            diffusionTensorsFromAlpha (field, nullptr, 1.0f, 0.5f, resizeBack, full);
+            EXPECT_TRUE (field.is_empty());
+        }
 }
 
 TEST (AnisotropicSmoothing, PassesAlphaAndEqualise)

@@ -1,5 +1,6 @@
 #include "library/filters/AnisotropicSmoothing.h"
 #include "library/filters/CImgBridge.h"
+#include "library/filters/MedianFilters.h"
 #include "library/filters/TensorSmoothing.h"
 
 #include "CImgTestSupport.h"
@@ -301,6 +302,215 @@ TEST (LineIntegral, StreamlineMeansOfARowByHand)
                 EXPECT_EQ ((int) planes (x, y, 0, 0), sampled[x]) << x << " amplitude " << c.amplitude << " scale " << c.lengthScale;
                 EXPECT_TRUE (std::abs ((int) planes (x, y, 0, 1) - (255 - sampled[x])) <= 1) << x;
                 EXPECT_EQ ((int) planes (x, y, 0, 2), 70);
+            }
+    }
+}
+
+namespace
+{
+// The recipes of the pipelines, step by step from CImg's own calls with the settings
+// the pipelines are defined by; a setting changed in a pipeline shows as other bytes.
+CImgBytes planeOf (const SxImageAlphaByte& m)
+{
+    CImgBytes plane;
+    cimgFromAlpha (plane, &m);
+    return plane;
+}
+
+CImgFloats tensorsOf (const CImgFloats& planes, float alpha, float sigma)
+{
+    CImgFloats field;
+    diffusionTensorsOf (field, planes, alpha, sigma);
+    return field;
+}
+
+// Estimated on the proxy of frame 1000, times the picture scale, back at full size.
+CImgFloats proxyField (const CImgBytes& image, float sigma, float alpha)
+{
+    const int w = image.width(), h = image.height();
+    const auto proxy = proxySizeForFrame (w, h, 1000);
+    CImgFloats work (image, false);
+    work.resize (proxy.width, proxy.height, -100, -100, 1, 0);
+    auto field = tensorsOf (work, alpha, sigma + 1.0f);
+    field *= pictureScale (w, h);
+    field.resize (w, h, -100, -100, 1, 0);
+    return field;
+}
+
+void along (CImgBytes& image, const CImgFloats& field, float amplitude, float dl, float da, float precision)
+{
+    image.blur_anisotropic (field, amplitude, dl, da, precision, 0, true);
+}
+
+std::vector<std::uint8_t> bytesOfPlane (const CImgBytes& plane)
+{
+    return { plane.data(), plane.data() + plane.size() };
+}
+
+Mask stripesMask (int w, int h, unsigned seed)
+{
+    auto m = std::make_unique<SxImageAlphaByte> (w, h);
+    const auto v = noisyStripes (w, h, seed);
+    std::copy (v.begin(), v.end(), m->getData());
+    return m;
+}
+} // namespace
+
+TEST (AnisotropicSmoothing, EachPipelineFollowsItsOwnSettings)
+{
+    const int w = 40, h = 30;
+    const auto source = stripesMask (w, h, 12);
+
+    // The three styles: amplitude 30, dl 2, and their angular steps and precisions;
+    // the field at full size (the mask is narrower than the proxy), recomputed before
+    // each later pass.
+    const struct
+    {
+        int style;
+        float da, precision;
+    } styles[] = { { 0, 130.0f, 0.65f }, { 1, 95.0f, 1.1f }, { 2, 70.0f, 1.1f }, { 5, 130.0f, 0.65f } };
+    std::vector<std::vector<std::uint8_t>> byStyle;
+    for (const auto& s : styles)
+    {
+        auto image = planeOf (*source);
+        for (int pass = 0; pass < 2; ++pass)
+            along (image, tensorsOf (CImgFloats (image, false), 0.0f, 2.0f), 30.0f, 2.0f, s.da, s.precision);
+
+        SxImageAlphaByte mask (*source);
+        smoothMaskAnisotropic (&mask, 1.0f, 1.0f, false, s.style, 2);
+        EXPECT_EQ (bytesOf (mask), bytesOfPlane (image)) << "style " << s.style;
+        byStyle.push_back (bytesOf (mask));
+    }
+    EXPECT_NE (byStyle[0], byStyle[1]);
+    EXPECT_NE (byStyle[0], byStyle[2]);
+    EXPECT_NE (byStyle[1], byStyle[2]);
+
+    // The field from the proxy comes times the picture scale: at 1024 pixels it is 1, and
+    // the later pipelines are felt.
+    const int wide = 1024, high = 10;
+    const auto long1024 = stripesMask (wide, high, 14);
+
+    // Sharpened: (u + 1) / 2 truncates to a median of radius 1, a blur of 0.3 u, the
+    // inverse-diffusion sharpening of amplitude 4000, the field of that on the proxy, the
+    // same again from the mask, one pass of 30, 0.8, 30, 1.1; then optionally equalised.
+    for (const bool equalize : { false, true })
+    {
+        const float u = pictureScale (wide, high);
+        SxImageAlphaByte medianed (wide, high);
+        medianFilterAlpha (long1024.get(), &medianed, 1);
+        const auto sharpened = [&]
+        {
+            auto image = planeOf (medianed);
+            image.blur (0.3f * u, 0.3f * u, 0.0f, 1, false);
+            image.sharpen (4000.0f, false, 1.0f, 0.0f, 0.0f);
+            return image;
+        };
+        const auto field = proxyField (sharpened(), 1.0f, 0.0f);
+        auto image = sharpened();
+        along (image, field, 30.0f, 0.8f, 30.0f, 1.1f);
+        if (equalize)
+            image.equalize (256).normalize (0, 255);
+
+        SxImageAlphaByte mask (*long1024);
+        smoothMaskSharpened (&mask, 1.0f, equalize);
+        EXPECT_EQ (bytesOf (mask), bytesOfPlane (image)) << "equalize " << equalize;
+        EXPECT_NE (bytesOf (mask), bytesOf (*long1024));
+    }
+
+    // Passes: one of 30, 1.1, 75, 1.1, then the later ones of 30, 2, 135, 0.65, all on
+    // one field from the proxy with the given alpha.
+    {
+        auto image = planeOf (*long1024);
+        const auto field = proxyField (image, 1.0f, 0.5f);
+        along (image, field, 30.0f, 1.1f, 75.0f, 1.1f);
+        along (image, field, 30.0f, 2.0f, 135.0f, 0.65f);
+        along (image, field, 30.0f, 2.0f, 135.0f, 0.65f);
+
+        SxImageAlphaByte mask (*long1024);
+        smoothMaskAnisotropicPasses (&mask, 1.0f, 0.5f, 3);
+        EXPECT_EQ (bytesOf (mask), bytesOfPlane (image));
+        EXPECT_NE (bytesOf (mask), bytesOf (*long1024));
+    }
+
+    // The picture: amplitude 60, dl 0.8, da 30, precision 1.1 on the field of red, green
+    // and blue, alpha kept.
+    {
+        auto picture = randomPicture (wide, high, 13);
+        for (int y = 0; y < high; ++y)
+            for (int x = 0; x < wide; ++x)
+            {
+                auto& p = picture->getLinePointer (y)[x];
+                p.r = long1024->getValue (x, y);
+                p.b = (std::uint8_t) (255 - p.r);
+            }
+        const auto original = copyOf (*picture);
+        CImgBytes planes;
+        cimgFromRgba (planes, picture.get());
+        const auto field = proxyField (planes, 1.0f, 0.5f);
+        along (planes, field, 60.0f, 0.8f, 30.0f, 1.1f);
+        along (planes, field, 60.0f, 0.8f, 30.0f, 1.1f);
+        auto expected = copyOf (*picture);
+        rgbaFromCimg (planes, expected.get());
+
+        smoothRgbaAnisotropic (picture.get(), 1.0f, 0.5f, 2);
+        EXPECT_TRUE (samePixels (*picture, *expected));
+        EXPECT_FALSE (samePixels (*picture, *original));
+    }
+}
+
+TEST (TensorDiffusion, OwnFieldsComeFromTheirFramesAndSettings)
+{
+    // The grey field: alpha u and sigma 1.1 u at full size, on values 0..255. At 2048
+    // pixels u is 2, so the pre-blur (2) and the field's blur (2.2) are both felt.
+    SxImageAlphaByte grey (2048, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2048; ++x)
+            grey.setValue ((std::uint8_t) ((x / 5 + y) % 3 == 0 ? 40 : 180 + (x * 7) % 50), x, y);
+    CImgFloats field;
+    tensorFieldFromGrey (field, &grey);
+    const auto planes = CImgFloats (planeOf (grey), false);
+    const auto expected = tensorsOf (planes, 2.0f, 2.2f), swapped = tensorsOf (planes, 2.2f, 2.0f);
+    ASSERT_EQ (field.size(), expected.size());
+    EXPECT_TRUE (std::equal (field.begin(), field.end(), expected.begin()));
+    EXPECT_FALSE (std::equal (swapped.begin(), swapped.end(), expected.begin()));
+
+    // Without a field the mask's own comes from the proxy of frame 700 (longer side 701),
+    // with alpha 1.1 and sigma 1.1, times width / proxy width, back at full size.
+    const auto mask = stripesMask (48, 32, 5);
+    const auto proxy = proxySizeForFrame (48, 32, 700);
+    ASSERT_EQ (proxy.width, 701);
+    CImgFloats work (planeOf (*mask), false);
+    work.resize (proxy.width, proxy.height, -100, -100, 1, 0);
+    auto own = tensorsOf (work, 1.1f, 1.1f);
+    own *= 48.0f / (float) proxy.width;
+    own.resize (48, 32, -100, -100, 1, 0);
+
+    // 12 x 10 x 48 / 1024 = 5.6: six iterations.
+    SxImageAlphaByte diffused (*mask), byField (*mask);
+    tensorDiffuseAlpha (&diffused, 10.0f, nullptr);
+    tensorDiffuseAlpha (&byField, 10.0f, &own);
+    EXPECT_EQ (bytesOf (diffused), bytesOf (byField));
+    EXPECT_NE (bytesOf (diffused), bytesOf (*mask));
+}
+
+TEST (LineIntegral, AZeroDirectionStillSamplesItsOwnPixel)
+{
+    // A zero field stores the direction (128, 128), which decodes to 0: only the 0.00001
+    // under the root gives such a pixel a length, so it samples itself once per angle
+    // and keeps trunc (v / (360 / angleStep)) per angle, instead of receiving nothing.
+    const auto source = randomPicture (9, 5, 17, true);
+    for (const float angleStep : { 360.0f, 90.0f })
+    {
+        auto picture = copyOf (*source);
+        const auto zero = constantField (9, 5, 0.0f, 0.0f, 0.0f);
+        lineIntegralSmoothRgba (picture.get(), 2.0f, 1.0f, angleStep, 1.0f, &zero, nullptr);
+        const int angles = (int) (360.0f / angleStep);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 9; ++x)
+            {
+                const auto s = source->getPixel (x, y), p = picture->getPixel (x, y);
+                ASSERT_EQ (p, SxRgbaPixel (s.a, (std::uint8_t) (angles * (s.r / angles)), (std::uint8_t) (angles * (s.g / angles)), (std::uint8_t) (angles * (s.b / angles))))
+                    << x << "," << y << " at " << angleStep;
             }
     }
 }

@@ -228,15 +228,47 @@ TEST (ContourSketch, SameBytesOnAnyNumberOfBands)
 
 TEST (ContourSketch, TinyPictures)
 {
+    // A flat picture has one ratio of fine to coarse blur: every pixel reaches white. A
+    // black one has no coarse value of 3 or more: black. Each variant keeps the sides;
+    // the colour one writes one grey into red, green and blue and keeps alpha.
     for (auto [w, h] : { std::pair { 1, 1 }, { 1, 9 }, { 9, 1 }, { 3, 3 }, { 4, 4 }, { 17, 2 } })
     {
-        auto m = randomMask (w, h, 3);
-        contourSketchMask (m.get(), m.get(), 60.0f, 0.0f, 0.5f);
-        auto p = randomPicture (w, h, 4);
+        SCOPED_TRACE (testing::Message() << w << "x" << h);
+        for (const int level : { 0, 120 })
+        {
+            const int want = level == 0 ? 0 : 255;
+            SxImageAlphaByte m (w, h);
+            m.fill ((std::uint8_t) level);
+            contourSketchMask (&m, &m, 60.0f, 0.0f, 0.5f);
+            ASSERT_EQ (m.getWidth(), w);
+            ASSERT_EQ (m.getHeight(), h);
+            for (std::size_t i = 0; i < m.getNumPixels(); ++i)
+                ASSERT_EQ (m.getData()[i], want);
+
+            auto p = solidPicture (w, h, SxRgbaPixel (33, (std::uint8_t) level, (std::uint8_t) level, (std::uint8_t) level));
+            contourSketchRgba (p.get(), p.get(), 2.0f, 1.0f, 0.25f);
+            for (std::size_t i = 0; i < p->getNumPixels(); ++i)
+                ASSERT_EQ (p->getData()[i], SxRgbaPixel (33, (std::uint8_t) want, (std::uint8_t) want, (std::uint8_t) want));
+
+            SxImageAlphaByte out (w, h);
+            contourSketchToMask (p.get(), &out, 0.0f, 1.0f, 1.0f);
+            for (std::size_t i = 0; i < out.getNumPixels(); ++i)
+                ASSERT_EQ (out.getData()[i], want);
+        }
+
+        const auto source = randomPicture (w, h, 4);
+        auto p = copyOf (*source);
         contourSketchRgba (p.get(), p.get(), 2.0f, 1.0f, 0.25f);
-        SxImageAlphaByte out (w, h);
-        contourSketchToMask (p.get(), &out, 0.0f, 1.0f, 1.0f);
+        ASSERT_EQ (p->getWidth(), w);
+        ASSERT_EQ (p->getHeight(), h);
+        for (std::size_t i = 0; i < p->getNumPixels(); ++i)
+        {
+            const auto c = p->getData()[i];
+            ASSERT_TRUE (c.g == c.r && c.b == c.r);
+            ASSERT_EQ (c.a, source->getData()[i].a);
+        }
     }
     SxImageAlphaByte empty;
     contourSketchMaskDefault (&empty, &empty, 4.0f);
+    EXPECT_TRUE (empty.isEmpty());
 }

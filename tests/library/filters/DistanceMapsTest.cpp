@@ -4,6 +4,7 @@
 #include "effects/FractionalBlurs.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace corvane;
@@ -53,7 +54,7 @@ std::vector<std::uint8_t> referenceRamp (const SxImageAlphaByte& m, int r)
                         continue;
                     const double tx = bx == x ? 0.0 : std::abs (bx - x) - 0.5;
                     const double ty = by == y ? 0.0 : std::abs (by - y) - 0.5;
-                    const double d2 = (tx * tx + ty * ty) / (r * r);
+                    const double d2 = (tx * tx + ty * ty) / ((double) r * (double) r);
                     if (d2 < 1.0)
                         best = std::max (best, (int) ((1.0 - std::sqrt (d2)) * 255.0));
                 }
@@ -285,6 +286,45 @@ TEST (DistanceMap, FullMaskAndSmallMasks)
     EXPECT_EQ (bytesOf (*source), bytesOf (kept));
 }
 
+TEST (DistanceMap, RadiiBeyondThePictureNeedNoLargerTable)
+{
+    // Up to the sides the radius still shapes the ramp; past them the search is cut to
+    // the picture and the cone keeps the radius's slope.
+    for (const int r : { 8, 9, 20, 46340 })
+        for (const bool outward : { true, false })
+        {
+            const auto source = blobMask (9, 7, 3);
+            auto target = std::make_unique<SxImageAlphaByte> (9, 7);
+            distanceMap (source.get(), target.get(), r, outward);
+            SxImageAlphaByte read (*source);
+            if (! outward)
+                read.invert();
+            auto expected = referenceRamp (read, r);
+            if (! outward)
+                for (auto& v : expected)
+                    v = (std::uint8_t) (255 - v);
+            EXPECT_EQ (bytesOf (*target), expected) << "r " << r << " outward " << outward;
+        }
+
+    // At INT_MAX every pixel is a hair inside the cone of its nearest boundary pixel:
+    // 255 on the set pixel, (1 - d / r) x 255 = 254 everywhere else, for one row, one
+    // column and a 9 x 7 mask alike.
+    for (const auto& size : { std::pair { 9, 7 }, std::pair { 1, 40 }, std::pair { 40, 1 } })
+    {
+        SxImageAlphaByte dot (size.first, size.second);
+        dot.fill (0);
+        dot.setValue (255, size.first / 2, size.second / 2);
+        SxImageAlphaByte out (size.first, size.second);
+        distanceMap (&dot, &out, std::numeric_limits<int>::max(), true);
+        for (int y = 0; y < size.second; ++y)
+            for (int x = 0; x < size.first; ++x)
+                ASSERT_EQ (out.getValue (x, y), x == size.first / 2 && y == size.second / 2 ? 255 : 254) << x << "," << y;
+
+        distanceMapMasked (&dot, &out, std::numeric_limits<int>::max(), true);
+        EXPECT_EQ (out.getValue (size.first / 2, size.second / 2), 0);
+    }
+}
+
 TEST (DistanceMap, BandCountsGiveIdenticalBytes)
 {
     const auto source = blobMask (61, 203, 7);
@@ -385,6 +425,31 @@ TEST (DistanceMapParts, KernelRunLengthsAndPlanes)
     const int expected[] = { 0, 2, 34, 154, 255, 154, 34, 2, 0 };
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ (kernel[(std::size_t) i], expected[i]);
+
+    // Wide sigmas: i^2 passes int from i = 46341 on, which sigma 14000 reaches; every
+    // entry stays a byte falling away from the centre, exp(-1/2) x 255 = 154 at i = sigma.
+    // NaN gives the one-entry kernel; no sigma reaches past the bound.
+    const struct
+    {
+        double sigma;
+        int half, atSigma;
+    } wide[] = { { 14000.0, 46607, 154 }, { 20000.0, maxGaussianKernelHalf, 154 }, { 1e12, maxGaussianKernelHalf, 254 }, { std::numeric_limits<double>::infinity(), maxGaussianKernelHalf, 255 }, { std::numeric_limits<double>::quiet_NaN(), 0, 255 } };
+    for (const auto& c : wide)
+    {
+        int h = -1;
+        const std::unique_ptr<int[]> k ([&]
+                                        { int* centre = makeGaussianKernel255 (c.sigma, h); return centre - h; }());
+        ASSERT_EQ (h, c.half) << c.sigma;
+        const int* centre = k.get() + h;
+        EXPECT_EQ (centre[0], 255);
+        for (int i = 1; i <= h; ++i)
+        {
+            ASSERT_EQ (centre[i], centre[-i]) << c.sigma << " at " << i;
+            ASSERT_TRUE (centre[i] >= 0 && centre[i] <= centre[i - 1]) << c.sigma << " at " << i;
+        }
+        const int probe = std::isfinite (c.sigma) && c.sigma < h ? (int) c.sigma : h;
+        EXPECT_EQ (centre[probe], c.atSigma) << c.sigma;
+    }
 
     // Every other byte of 7, x, 7, x, 7, x, 2: a stepped line.
     const std::uint8_t line[] = { 7, 0, 7, 0, 7, 0, 2 };

@@ -278,21 +278,77 @@ TEST (EdgeSketches, SameBytesOnAnyNumberOfBands)
 
 TEST (EdgeSketches, TinyInputsToEveryFilter)
 {
+    // Every filter keeps the sides of a tiny mask. A flat one has no edges and is its own
+    // blur: the sketches give one value throughout (0 for the edge sketch), the pencil
+    // tones' quotient of 1 stays at the levels' white, the local threshold keeps
+    // everything white; a random one thresholds to black and white only.
+    const auto sidesOf = [] (const SxImageAlphaByte& m)
+    { return std::pair { m.getWidth(), m.getHeight() }; };
+    const auto allEqual = [] (const SxImageAlphaByte& m, int value)
+    {
+        for (std::size_t i = 0; i < m.getNumPixels(); ++i)
+            if (m.getData()[i] != (value < 0 ? m.getData()[0] : value))
+                return false;
+        return true;
+    };
+
     for (auto [w, h] : tinySizes)
     {
-        auto m = randomMask (w, h, 2);
-        SxImageAlphaByte out (w, h);
-        sobelEdgeMagnitude (m.get(), &out);
-        edgeSketch (m.get(), m.get(), 1.0f, 500.0f);
-        sketchLines (m.get(), &out, 1.0f, 1.0f, 1.0f, false, 3.0f);
-        sketchLinesAtSize (m.get(), 1.0f, 1.0f, 1000.0f);
-        dodgeSketch (m.get(), &out, 10.0f, 1.0f);
-        adaptiveThreshold (m.get(), &out, 10.0f, 1.0f);
-        scaleNonZeroValues (m.get(), 2.0f);
-        fadeAlpha (m.get(), 0.5f);
+        SCOPED_TRACE (testing::Message() << w << "x" << h);
+        const std::pair size { w, h };
+        SxImageAlphaByte flat (w, h), out (w, h);
+        flat.fill (90);
 
-        auto p = randomPicture (w, h, 3);
-        sobelEdgeMagnitudeRgba (p.get(), p.get());
-        adaptiveThresholdRgba (p.get(), p.get(), 10.0f, 0.5f);
+        SxImageAlphaByte m (w, h);
+        m.copyFrom (&flat);
+        edgeSketch (&m, &m, 1.0f, 500.0f);
+        EXPECT_EQ (sidesOf (m), size);
+        EXPECT_TRUE (allEqual (m, 0));
+
+        m.copyFrom (&flat);
+        sketchLines (&m, &out, 1.0f, 1.0f, 1.0f, false, 3.0f);
+        EXPECT_TRUE (allEqual (out, -1));
+        EXPECT_TRUE (allEqual (m, 255 - 90)); // smoothed and inverted
+
+        m.copyFrom (&flat);
+        sketchLinesAtSize (&m, 1.0f, 1.0f, 1000.0f);
+        EXPECT_EQ (sidesOf (m), size);
+        EXPECT_TRUE (allEqual (m, -1));
+
+        dodgeSketch (&flat, &out, 10.0f, 1.0f);
+        EXPECT_TRUE (allEqual (out, 255));
+        adaptiveThreshold (&flat, &out, 10.0f, 1.0f);
+        EXPECT_TRUE (allEqual (out, 255));
+
+        const auto noise = randomMask (w, h, 2);
+        adaptiveThreshold (noise.get(), &out, 10.0f, 1.0f);
+        for (std::size_t i = 0; i < out.getNumPixels(); ++i)
+            ASSERT_TRUE (out.getData()[i] == 0 || out.getData()[i] == 255);
+
+        m.copyFrom (noise.get());
+        scaleNonZeroValues (&m, 2.0f);
+        for (std::size_t i = 0; i < m.getNumPixels(); ++i)
+            ASSERT_EQ (m.getData()[i], std::min (255, 2 * noise->getData()[i]));
+        m.copyFrom (noise.get());
+        fadeAlpha (&m, 0.5f);
+        for (std::size_t i = 0; i < m.getNumPixels(); ++i)
+            ASSERT_EQ (m.getData()[i], noise->getData()[i] / 2);
+
+        // The colour threshold: a flat picture stays white with its alpha; a random one is
+        // black and white in red, green and blue alike.
+        const auto flatPicture = solidPicture (w, h, SxRgbaPixel (77, 90, 140, 30));
+        auto picture = copyOf (*flatPicture);
+        adaptiveThresholdRgba (picture.get(), picture.get(), 10.0f, 0.5f);
+        for (std::size_t i = 0; i < picture->getNumPixels(); ++i)
+            ASSERT_EQ (picture->getData()[i], SxRgbaPixel (77, 255, 255, 255));
+        const auto source = randomPicture (w, h, 3);
+        picture = copyOf (*source);
+        adaptiveThresholdRgba (picture.get(), picture.get(), 10.0f, 0.5f);
+        for (std::size_t i = 0; i < picture->getNumPixels(); ++i)
+        {
+            const auto p = picture->getData()[i];
+            ASSERT_TRUE ((p.r == 0 || p.r == 255) && p.g == p.r && p.b == p.r);
+            ASSERT_EQ (p.a, source->getData()[i].a);
+        }
     }
 }

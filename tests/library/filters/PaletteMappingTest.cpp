@@ -200,6 +200,31 @@ TEST (PaletteMapping, ThreadedReplacementEqualsTheMapping)
         mapImageToPalette (&p, palette, false); });
 }
 
+TEST (PaletteMapping, ReplacementThreadMapsItsViewWithoutSorting)
+{
+    // A view of rows 3 .. 7 of a picture: the thread maps those rows to the palette as it
+    // stands (no sorting, the palette left as it was) and touches no other row.
+    const auto source = randomPicture (11, 10, 21);
+    auto picture = copyOf (*source);
+    const SxPalette colours = randomColours (6, 22);
+    SxPalette palette = colours;
+    SxImageRgbaBytes view (11, 5, picture->getLinePointer (3));
+
+    ReplaceColorsInImageThread thread (&view, palette);
+    EXPECT_EQ (thread.getThreadName(), "ReplaceColorsInImageThread");
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (-1));
+
+    EXPECT_EQ (palette, colours);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 11; ++x)
+        {
+            const auto original = source->getPixel (x, y);
+            const auto want = y < 3 || y >= 8 ? original : colours[(std::size_t) nearestPaletteIndex (colours, &original)];
+            ASSERT_EQ (picture->getPixel (x, y), want) << x << "," << y;
+        }
+}
+
 TEST (PaletteMapping, ViewRows)
 {
     // Two views split at height / 2; a one-row picture maps in the bottom view only.

@@ -7,6 +7,9 @@
 #include "image/PixelRules.h"
 #include "image/SxContentPack.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace corvane;
 using namespace corvane::test;
 
@@ -129,6 +132,57 @@ TEST (TextureComposites, DisplaceByTextureMovesAlongTheTexture)
     auto oil = solidPicture (16, 12, {});
     canvasOilEffect (source.get(), oil.get(), 2.0f);
     EXPECT_EQ (oil->getWidth(), 16);
+}
+
+TEST (TextureComposites, DisplaceByTextureSamplesOnlyWhatLiesOverThePicture)
+{
+    // A texture enlarged past the picture gives the pixels the full resize would: the
+    // Part's steps with the whole resized texture, on pictures narrower and wider than it.
+    SxImageAlphaByte texture (5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            texture.setValue ((std::uint8_t) (20 + 45 * x + 17 * y), x, y);
+
+    for (const float scale : { 0.4f, 1.0f, 2.5f, 7.0f })
+        for (const auto& size : { std::pair { 16, 12 }, std::pair { 3, 40 } })
+        {
+            const auto source = randomPicture (size.first, size.second, 4, true);
+            auto moved = solidPicture (size.first, size.second, {});
+            displaceByTexture (source.get(), moved.get(), &texture, scale, 6.0f);
+
+            SxImageAlphaByte whole (texture);
+            const int tw = std::max (1, (int) (5.0f * scale)), th = std::max (1, (int) (3.0f * scale));
+            whole.resize (tw, th, SxResampleMode::boxAverage);
+            auto expected = copyOf (*source);
+            for (int y = 0; y < size.second; ++y)
+                for (int x = 0; x < size.first; ++x)
+                {
+                    const float c = (float) whole.getValue (x % tw, y % th) / 255.0f, a = 6.283185307179586f * c;
+                    const float nx = c * 6.0f * std::sin (a) + (float) x, ny = c * 6.0f * std::cos (a) + (float) y;
+                    if (nx > -1.0f && ny > -1.0f && nx < (float) size.first && ny < (float) size.second)
+                        expected->setPixel (source->getPixel (x, y), (int) nx, (int) ny);
+                }
+            EXPECT_TRUE (samePixels (*moved, *expected)) << "scale " << scale << " on " << size.first << "x" << size.second;
+        }
+
+    // Scales that enlarge a 5 x 3 texture beyond any picture put its first texel (20)
+    // under every pixel, so each pixel moves by the same step; NaN copies.
+    const float c = 20.0f / 255.0f, angle = 6.283185307179586f * c;
+    const int dx = (int) (c * 30.0f * std::sin (angle)), dy = (int) (c * 30.0f * std::cos (angle));
+    ASSERT_GT (dx, 0);
+    ASSERT_GT (dy, 0);
+    const auto source = randomPicture (16, 12, 6, true);
+    for (const float scale : { 3e4f, 1e30f, std::numeric_limits<float>::infinity() })
+    {
+        auto moved = solidPicture (16, 12, {});
+        displaceByTexture (source.get(), moved.get(), &texture, scale, 30.0f);
+        for (int y = dy; y < 12; ++y)
+            for (int x = dx; x < 16; ++x)
+                ASSERT_EQ (moved->getPixel (x, y), source->getPixel (x - dx, y - dy)) << scale << " at " << x << "," << y;
+    }
+    auto copied = solidPicture (16, 12, {});
+    displaceByTexture (source.get(), copied.get(), &texture, std::numeric_limits<float>::quiet_NaN(), 30.0f);
+    EXPECT_TRUE (samePixels (*copied, *source));
 }
 
 TEST (TextureComposites, FibreCurveAndTexture)

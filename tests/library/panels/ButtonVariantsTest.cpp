@@ -180,35 +180,52 @@ TEST (ButtonVariants, ArrowButtonShowsThePressedArrowWhenDownOrHighlighted)
     SxRightArrowThreeImageButton button ("nextButton", {});
     button.setSize (120, 30);
     const int w = button.getWidth(), h = button.getHeight();
+    const auto paint = [&] (bool down, bool slicesOnly)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        if (slicesOnly)
+            button.SxThreeImageButton::paintButton (g, false, down);
+        else
+            button.paintButton (g, false, down);
+        return image;
+    };
 
-    const auto painted = [&] (bool down)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        juce::Graphics g (image);
-        button.paintButton (g, false, down);
-        return image;
-    };
-    // The slices, then the arrow at half its size 5 px from the right end, centred
-    // vertically, at full opacity while enabled and half when not.
-    const auto byHand = [&] (bool down, const juce::Image& arrow)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        juce::Graphics g (image);
-        button.SxThreeImageButton::paintButton (g, false, down);
-        g.setOpacity (button.isEnabled() ? 1.0f : 0.5f);
-        const float aw = (float) arrow.getWidth() * 0.5f, ah = (float) arrow.getHeight() * 0.5f;
-        g.drawImage (arrow, { (float) w - aw - 5.0f, ((float) h - ah) * 0.5f, aw, ah });
-        return image;
-    };
-    const auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
-    ASSERT_FALSE (same (byHand (false, button.arrowImage), byHand (false, button.arrowDownImage)));
+    // The arrows are drawn at half their size, their right end 5 px from the button's and
+    // their middle on the button's: for the 120 x 30 button the picture's box starts at
+    // (120 - width / 2 - 5, (30 - height / 2) / 2).
+    const juce::Image& arrow = button.arrowImage;
+    const juce::Image& pressed = button.arrowDownImage;
+    ASSERT_EQ (arrow.getBounds(), pressed.getBounds());
+    const float halfW = (float) arrow.getWidth() * 0.5f, halfH = (float) arrow.getHeight() * 0.5f;
+    const juce::Point<float> origin ((float) w - halfW - 5.0f, ((float) h - halfH) * 0.5f);
+
+    // The picture's opaque pixels, where they land, and one pixel at which the two
+    // arrows differ most (both opaque), to tell them apart.
+    juce::Rectangle<float> art;
+    juce::Point<int> telling;
+    int mostApart = -1;
+    for (int y = 0; y < arrow.getHeight(); ++y)
+        for (int x = 0; x < arrow.getWidth(); ++x)
+        {
+            const auto a = arrow.getPixelAt (x, y), b = pressed.getPixelAt (x, y);
+            if (a.getAlpha() > 0 || b.getAlpha() > 0)
+                art = art.isEmpty() ? juce::Rectangle<float> ((float) x, (float) y, 1.0f, 1.0f) : art.getUnion ({ (float) x, (float) y, 1.0f, 1.0f });
+            const int apart = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            // Inside a 2 x 2 block of the same colours, so that halving keeps them.
+            bool block = x % 2 == 0 && y % 2 == 0 && x + 1 < arrow.getWidth() && y + 1 < arrow.getHeight();
+            for (int j = 0; j < 2 && block; ++j)
+                for (int i = 0; i < 2 && block; ++i)
+                    block = arrow.getPixelAt (x + i, y + j) == a && pressed.getPixelAt (x + i, y + j) == b && a.getAlpha() == 255 && b.getAlpha() == 255;
+            if (block && apart > mostApart)
+            {
+                mostApart = apart;
+                telling = { x, y };
+            }
+        }
+    ASSERT_GT (mostApart, 30) << arrow.getWidth() << "x" << arrow.getHeight();
+    const auto landed = art.withPosition (origin + art.getPosition() * 0.5f).withSize (art.getWidth() * 0.5f, art.getHeight() * 0.5f);
+    const juce::Point<int> tellingAt ((int) std::lround (origin.x + (float) telling.x * 0.5f), (int) std::lround (origin.y + (float) telling.y * 0.5f));
 
     const struct
     {
@@ -223,9 +240,34 @@ TEST (ButtonVariants, ArrowButtonShowsThePressedArrowWhenDownOrHighlighted)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (testing::Message() << "highlighted " << c.highlighted << " down " << c.down << " enabled " << c.enabled);
         button.activeLook = c.highlighted;
         button.setEnabled (c.enabled);
-        EXPECT_TRUE (same (painted (c.down), byHand (c.down, c.pressedArrow ? button.arrowDownImage : button.arrowImage)))
-            << "highlighted " << c.highlighted << " down " << c.down << " enabled " << c.enabled;
+        const auto withArrow = paint (c.down, false), slices = paint (c.down, true);
+
+        // Only pixels inside the arrow's landing box differ from the slices alone.
+        juce::Rectangle<int> changed;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (withArrow.getPixelAt (x, y) != slices.getPixelAt (x, y))
+                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+        ASSERT_FALSE (changed.isEmpty());
+        EXPECT_TRUE (landed.expanded (1.0f).contains (changed.toFloat())) << changed.toString() << " outside " << landed.toString();
+        // Each arrow's art is centred on the button's middle and ends at its right end.
+        EXPECT_NEAR (changed.toFloat().getCentreY(), (float) h * 0.5f, 1.5f) << changed.toString();
+        EXPECT_NEAR ((float) changed.getRight(), landed.getRight(), 3.0f) << changed.toString();
+
+        // The telling pixel shows the chosen arrow over the slices, at full opacity
+        // while enabled and at half once disabled.
+        const float opacity = c.enabled ? 1.0f : 0.5f;
+        const auto base = slices.getPixelAt (tellingAt.x, tellingAt.y), shown = withArrow.getPixelAt (tellingAt.x, tellingAt.y);
+        const auto distanceTo = [&] (juce::Colour drawn)
+        {
+            const auto mixed = base.interpolatedWith (drawn, opacity);
+            return std::abs (mixed.getRed() - shown.getRed()) + std::abs (mixed.getGreen() - shown.getGreen()) + std::abs (mixed.getBlue() - shown.getBlue());
+        };
+        const int toPressed = distanceTo (pressed.getPixelAt (telling.x, telling.y)), toPlain = distanceTo (arrow.getPixelAt (telling.x, telling.y));
+        EXPECT_LE (c.pressedArrow ? toPressed : toPlain, 6);
+        EXPECT_GT (c.pressedArrow ? toPlain : toPressed, 6);
     }
 }

@@ -79,6 +79,27 @@ TEST_F (PanelHostFixture, BadgeFitsItsTextIntoTheMiddleOfTheCircle)
     EXPECT_GE (box.getX(), 1.0f - 0.01f);
     EXPECT_LE (box.getRight(), 19.0f + 0.01f);
     EXPECT_LT (box.getHeight(), 18.0f);
+
+    // The white ink of "13+" sits in the middle of the circle both ways, at any size.
+    for (const int side : { 20, 40, 64 })
+    {
+        badge.setBounds (0, 0, side, side);
+        const auto image = badge.createComponentSnapshot (badge.getLocalBounds(), true, 1.0f);
+        int top = side, bottom = -1, left = side, right = -1;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > 160 && c.getGreen() > 160 && c.getBlue() > 160)
+                {
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+        ASSERT_GE (bottom, top) << side;
+        const float middle = (float) side * 0.5f, tolerance = std::max (1.0f, 0.05f * (float) side);
+        EXPECT_NEAR ((float) (top + bottom + 1) * 0.5f, middle, tolerance) << "rows " << top << ".." << bottom << " of " << side;
+        EXPECT_NEAR ((float) (left + right + 1) * 0.5f, middle, tolerance) << "columns " << left << ".." << right << " of " << side;
+    }
 }
 
 TEST_F (PanelHostFixture, PaintAndBorderComponents)

@@ -33,12 +33,22 @@ TEST (TextureRelief, FillTiledTexture)
     EXPECT_EQ (target.getValue (0, 0), texture.getValue (3, 2));
     EXPECT_EQ (target.getValue (2, 1), texture.getValue (0, 0));
 
-    // Tiny scales keep at least one texel; zero and negative scales change nothing.
+    // Tiny scales keep at least one texel. At 0.01 the 5 x 3 texture shrinks to its
+    // corner texel (0) and fills everything; at 0.3 too (1.5 x 0.9 keeps 1 x 1). At 0.45
+    // it is 2 x 1, its end points the texels (0, 0) = 0 and (4, 0) = 160, tiled from
+    // x - 7 wrapped into 0..1: 160 on even columns, 0 on odd ones, in every row.
     for (const float scale : { 0.01f, 0.3f })
     {
+        target.fill (9);
         corvane::fillTiledTexture (&target, &texture, scale, -7.0f, 3.0f);
-        SUCCEED();
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ (target.getValue (x, y), 0) << scale << " at " << x << ", " << y;
     }
+    corvane::fillTiledTexture (&target, &texture, 0.45f, -7.0f, 3.0f);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ (target.getValue (x, y), x % 2 == 0 ? 160 : 0) << x << ", " << y;
 
     target.fill (9);
     for (const float scale : { 0.0f, -1.0f })

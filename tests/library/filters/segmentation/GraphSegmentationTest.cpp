@@ -4,7 +4,10 @@
 
 #include "SegmentationTestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <numeric>
 #include <set>
 
 using namespace corvane;
@@ -115,6 +118,47 @@ TEST (GraphSegmentation, GaussianMaskAndSmoothing)
     EXPECT_EQ (column[0][0], 0.5f * 4.0f + 0.25f * (4.0f + 0.0f));
     EXPECT_EQ (column[1][0], 0.25f * (4.0f + 8.0f));
     EXPECT_EQ (column[2][0], 0.5f * 8.0f + 0.25f * (0.0f + 8.0f));
+}
+
+TEST (GraphSegmentation, MasksWiderThanThePictureFoldTheirTail)
+{
+    // Past the reach every entry meets both edge pixels, so one entry carries their sum.
+    const auto whole = makeGaussianMask (3.0f);
+    const auto folded = makeGaussianMask (3.0f, 4);
+    ASSERT_EQ (whole.size(), 13u);
+    ASSERT_EQ (folded.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (folded[i], whole[i]);
+    EXPECT_NEAR (folded[4], std::accumulate (whole.begin() + 4, whole.end(), 0.0f), 1e-6f);
+    EXPECT_EQ (makeGaussianMask (3.0f, 12), whole);
+
+    // So a 4 x 3 grid smooths as with the whole mask of sigma 3, which is 13 long.
+    FloatGrid grid (4, 3, true);
+    for (std::size_t i = 0; i < grid.cells.size(); ++i)
+        grid.cells[i] = (float) ((i * 37) % 11) * 9.0f;
+    auto normalised = whole;
+    normalizeMask (normalised);
+    FloatGrid across (3, 4, true), expected (4, 3, true);
+    convolveEvenTransposed (grid, across, normalised);
+    convolveEvenTransposed (across, expected, normalised);
+    const auto smoothed = smoothGrid (grid, 3.0f);
+    for (std::size_t i = 0; i < grid.cells.size(); ++i)
+        EXPECT_NEAR (smoothed->cells[i], expected.cells[i], 1e-3f) << i;
+
+    // NaN falls to the floor as 0 does. Sigmas of 1e9 and infinity stay short and put
+    // nearly all the weight on the edges: each row becomes the mean of its ends, then
+    // each column too, leaving the mean of the four corners everywhere.
+    EXPECT_EQ (makeGaussianMask (std::numeric_limits<float>::quiet_NaN()), makeGaussianMask (0.0f));
+    const float corners = (grid[0][0] + grid[0][3] + grid[2][0] + grid[2][3]) / 4.0f;
+    for (const float wide : { 1e9f, std::numeric_limits<float>::infinity() })
+    {
+        const auto mask = makeGaussianMask (wide, 6);
+        ASSERT_EQ (mask.size(), 7u);
+        EXPECT_TRUE (std::isfinite (mask[6]) && mask[6] > 1e6f) << wide;
+        const auto smoothedWide = smoothGrid (grid, wide);
+        for (const float v : smoothedWide->cells)
+            EXPECT_NEAR (v, corners, 1e-3f) << wide;
+    }
 }
 
 TEST (GraphSegmentation, ForestFindAndJoin)
@@ -271,6 +315,62 @@ TEST (GraphSegmentation, PictureLevelKeepsAlpha)
 
     expectSameOnOneThread (*randomPicture (300, 260, 5), [] (SxImageRgbaBytes& p)
                            { segmentPictureByGraph (p, 0.8f, 300.0f, 20.0f); });
+}
+
+TEST (GraphSegmentation, PictureLevelRefusesNaNAndBoundsItsSettings)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto input = randomPicture (6, 4, 12);
+    const struct
+    {
+        float sigma, k, minSize;
+    } refused[] = { { nan, 300.0f, 20.0f }, { 0.8f, nan, 20.0f }, { 0.8f, 300.0f, nan } };
+    for (const auto& c : refused)
+    {
+        auto picture = copyOf (*input);
+        segmentPictureByGraph (*picture, c.sigma, c.k, c.minSize);
+        EXPECT_TRUE (samePixels (*picture, *input));
+        segmentPictureByGraphWithPalette (*picture, c.sigma, c.k, c.minSize, { { 255, 1, 2, 3 } });
+        EXPECT_TRUE (samePixels (*picture, *input));
+        EXPECT_EQ (segmentGraphComponents (*input, c.sigma, c.k, c.minSize)->getElementCount(), 0);
+    }
+
+    // The picture's mean colour, with integer division.
+    int sums[3] = {};
+    for (std::size_t i = 0; i < input->getNumPixels(); ++i)
+    {
+        sums[0] += input->getData()[i].r;
+        sums[1] += input->getData()[i].g;
+        sums[2] += input->getData()[i].b;
+    }
+    const auto expectOneMeanColour = [&] (const SxImageRgbaBytes& p)
+    {
+        for (std::size_t i = 0; i < p.getNumPixels(); ++i)
+        {
+            const auto c = p.getData()[i];
+            ASSERT_EQ (c.r, sums[0] / 24);
+            ASSERT_EQ (c.g, sums[1] / 24);
+            ASSERT_EQ (c.b, sums[2] / 24);
+            ASSERT_EQ (c.a, input->getData()[i].a);
+        }
+    };
+
+    // A huge sigma smooths everything to the corners' mean: all edges weigh about 0 and
+    // merge into one component.
+    for (const float wide : { 1e9f, std::numeric_limits<float>::infinity() })
+    {
+        auto picture = copyOf (*input);
+        segmentPictureByGraph (*picture, wide, 1.0f, 0.0f);
+        expectOneMeanColour (*picture);
+    }
+
+    // Without merging by weight (k 0), a minimum size beyond int joins everything, and
+    // one far below it joins nothing that k 0 kept apart.
+    auto joined = copyOf (*input);
+    segmentPictureByGraph (*joined, 0.0f, 0.0f, 1e30f);
+    expectOneMeanColour (*joined);
+    EXPECT_EQ (segmentGraphComponents (*input, 0.0f, 0.0f, 1e30f)->getSetCount(), 1);
+    EXPECT_EQ (segmentGraphComponents (*input, 0.0f, 0.0f, -1e30f)->getSetCount(), segmentGraphComponents (*input, 0.0f, 0.0f, 0.0f)->getSetCount());
 }
 
 TEST (GraphSegmentation, RandomPaintingRepeatsWithTheSeed)

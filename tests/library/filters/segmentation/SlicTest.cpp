@@ -2,6 +2,7 @@
 
 #include "SegmentationTestSupport.h"
 
+#include <limits>
 #include <set>
 
 using namespace corvane;
@@ -99,6 +100,32 @@ TEST (Slic, ZeroDesiredActsAsOne)
     SLIC().segmentForSuperpixelCount (packed.data(), 30, 20, one.data(), countOne, 1);
     EXPECT_EQ (countZero, countOne);
     EXPECT_EQ (zero, one);
+}
+
+TEST (Slic, MoreSuperpixelsThanPixelsActAsOneAPixel)
+{
+    // The count is bounded by the pixels: four million or INT_MAX superpixels on a
+    // 20 x 20 picture cost what 400 do, and give the same labels.
+    const auto picture = stripesAndNoise (20, 20, 3);
+    const auto packed = packedOf (*picture);
+    std::vector<int> bounded (400);
+    int boundedCount = 0;
+    SLIC().segmentForSuperpixelCount (packed.data(), 20, 20, bounded.data(), boundedCount, 400);
+    expectConnectedConsecutive (bounded, 20, 20, boundedCount);
+
+    for (const int desired : { 401, 4000000, std::numeric_limits<int>::max() })
+    {
+        std::vector<int> labels (400);
+        int count = 0;
+        SLIC().segmentForSuperpixelCount (packed.data(), 20, 20, labels.data(), count, desired);
+        EXPECT_EQ (count, boundedCount) << desired;
+        EXPECT_EQ (labels, bounded) << desired;
+    }
+
+    auto painted = copyOf (*picture);
+    SLIC().paintRandomSuperpixels (*painted, std::numeric_limits<int>::max());
+    for (std::size_t i = 0; i < painted->getNumPixels(); ++i)
+        ASSERT_EQ (painted->getData()[i].a, 255);
 }
 
 TEST (Slic, FlatBlocksBecomeTheirOwnSuperpixels)
