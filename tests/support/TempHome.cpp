@@ -92,11 +92,6 @@ bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-void runMessageLoopFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 bool flushMessageQueue()
 {
     // Shared, so a marker handled after a timed-out wait finds its flag still there.

@@ -47,7 +47,6 @@ private:
 inline constexpr int hangGuardMs = 120000;
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 5000);
-void runMessageLoopFor (int milliseconds);
 
 // Posts a marker and runs the message loop until it has been handled: by then every
 // message posted before it has been delivered. How a test sees that nothing more came.
