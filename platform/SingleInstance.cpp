@@ -334,7 +334,7 @@ bool SingleInstance::bindSocket()
     return true;
 }
 
-void SingleInstance::startListening (Receiver onCommandLine)
+void SingleInstance::startListening (Receiver onCommandLine, std::function<std::int64_t()> clockMs)
 {
     jassert (onCommandLine != nullptr);
 
@@ -346,6 +346,7 @@ void SingleInstance::startListening (Receiver onCommandLine)
         return;
 
     target = std::make_shared<Target> (std::move (onCommandLine));
+    listenerClock = std::move (clockMs);
     listener = std::thread ([this]
                             { listen(); });
 }
@@ -353,11 +354,16 @@ void SingleInstance::startListening (Receiver onCommandLine)
 void SingleInstance::listen()
 {
     auto receiverTarget = target;
-    HandOverServer server (listenFd, [receiverTarget] (const juce::String& line)
-                           { return juce::MessageManager::callAsync ([receiverTarget, line]
-                                                                     {
-                                                                         if (receiverTarget->alive)
-                                                                             receiverTarget->receiver (line); }); });
+    HandOverServer::Options options;
+    options.clockMs = listenerClock;
+    HandOverServer server (
+        listenFd,
+        [receiverTarget] (const juce::String& line)
+        { return juce::MessageManager::callAsync ([receiverTarget, line]
+                                                  {
+                                                      if (receiverTarget->alive)
+                                                          receiverTarget->receiver (line); }); },
+        options);
 
     while (server.step (-1, wakeFd))
     {

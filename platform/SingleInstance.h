@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,8 +53,9 @@ public:
     bool sendToPrimary (const juce::String& commandLine, int timeoutMs = 1000);
 
     // Primary only: starts a background thread that passes every accepted command
-    // line to the receiver through MessageManager::callAsync.
-    void startListening (Receiver onCommandLine);
+    // line to the receiver through MessageManager::callAsync. The clock (milliseconds
+    // of a steady clock, the system's by default) times the connections' deadlines.
+    void startListening (Receiver onCommandLine, std::function<std::int64_t()> clockMs = {});
 
     juce::File getLockFile() const { return lockFile; }
     juce::File getSocketFile() const { return socketFile; }
@@ -67,6 +69,7 @@ private:
     juce::File productFolder, lockFile, socketFile;
     int lockFd = -1, listenFd = -1, wakeFd = -1;
     std::shared_ptr<Target> target;
+    std::function<std::int64_t()> listenerClock;
     std::thread listener;
 
     JUCE_DECLARE_NON_COPYABLE (SingleInstance)

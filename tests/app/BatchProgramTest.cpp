@@ -137,10 +137,10 @@ BatchRun runBatch (const corvane::test::TempHome& home, const juce::String& pair
 {
     ChildProcess child ({ CORVANE_APP_PATH, "-r", pair }, home.getHome(), {}, fileSizeLimit);
     BatchRun run;
-    if (! child.waitForExit (30000))
+    if (! child.waitForExit (corvane::test::hangGuardMs))
     {
         child.sendSignal (SIGKILL);
-        child.waitForExit (5000);
+        child.waitForExit (corvane::test::hangGuardMs);
         run.stderrText = "the batch kept running";
         return run;
     }
@@ -362,7 +362,7 @@ TEST (BatchProgram, CrashWritesADumpReportsItAndEnds)
 
     ASSERT_TRUE (display.waitForClient (child)) << "the program never asked for its display: " << child.getStderr();
     child.sendSignal (SIGSEGV);
-    const bool ended = child.waitForExit (60000);
+    const bool ended = child.waitForExit (corvane::test::hangGuardMs);
     ASSERT_TRUE (ended) << "the crashed batch kept running";
     EXPECT_EQ (child.getTermSignal(), SIGSEGV);
 

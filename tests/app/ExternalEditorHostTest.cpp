@@ -217,12 +217,15 @@ TEST (ExternalEditorHost, ApplyModeKeepsItsSettingsBesideThePicture)
     EXPECT_EQ (component.chosenPresets, juce::Array<juce::File> (settingsFile));
     EXPECT_EQ (component.getChosenPresetFile(), settingsFile);
 
-    // Later renders do not apply it again.
+    // Later renders do not apply it again: their completion starts no timer for it,
+    // and nothing posted on the way brings it back.
     component.requestRender();
+    ASSERT_TRUE (component.isRendering());
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return ! component.isRendering(); },
                                       hangGuardMs));
-    runMessageLoopFor (300);
+    EXPECT_FALSE (component.isTimerRunning (GenericAppComponentLayers::hostSettingsTimerId));
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_FALSE (component.isTimerRunning (GenericAppComponentLayers::hostSettingsTimerId));
     EXPECT_EQ (component.chosenPresets.size(), 1);
 

@@ -100,7 +100,7 @@ TEST (DocumentView, ZoomToWithoutAnimationTakesTheNextStep)
     view.document.zoomTo (2.0f, { 500.0f, 400.0f }, true);
     EXPECT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                      { return ! view.document.isAnimating(); },
-                                                     3000));
+                                                     corvane::test::hangGuardMs));
     EXPECT_EQ (view.document.zoom, 2.0f);
 }
 

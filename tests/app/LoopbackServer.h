@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempHome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -26,7 +28,7 @@ public:
     ~LoopbackServer() override
     {
         signalThreadShouldExit();
-        stopThread (10000);
+        stopThread (hangGuardMs);
     }
 
     bool isListening() const { return listening; }

@@ -125,8 +125,10 @@ TEST (MakerSite, RequestsFailOnErrorsAndTimeOutOnSilence)
         server.setReply ("/style/js/newsletterparams.php", c.status, "no");
         ASSERT_TRUE (maker::setSiteRoot (server.getRoot()));
 
+        // Only the silent server's case waits for the time-out; the others must fail on
+        // their answer, however long it takes to come.
         std::optional<bool> result;
-        maker::WebRequest request (maker::getNewsletterRequestUrl ("a@example.com", "P"), 1000, [&] (bool ok)
+        maker::WebRequest request (maker::getNewsletterRequestUrl ("a@example.com", "P"), c.answers ? hangGuardMs : 1000, [&] (bool ok)
                                    { result = ok; });
 
         ASSERT_TRUE (runMessageLoopUntil ([&]

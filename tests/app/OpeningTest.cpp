@@ -341,7 +341,7 @@ TEST (Opening, CommandLinePictureIsFittedAgainLater)
 
     EXPECT_TRUE (runMessageLoopUntil ([document]
                                       { return document->zoom != 3.0f; },
-                                      10000));
+                                      hangGuardMs));
     ASSERT_TRUE (test.waitForRenders());
     EXPECT_NEAR (document->zoom, juce::jmin (document->getWidth() * 0.95f / 1301.0f, document->getHeight() * 0.95f / 975.0f), 1.0e-5f);
 

@@ -32,19 +32,28 @@ TEST (ProductEffects, RenderWhileSettingsChangeThenSaveFullSize)
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getClassName(), "BlackWhite");
 
-    // Changes and effect switches while renders run: each is refused or caught up.
+    // Changes and effect switches while a render runs (refused, then caught up by its
+    // completion) and after one has ended.
     for (int i = 0; i < 6; ++i)
     {
         if (i % 2 == 0)
             component.randomizeEffect();
         else
             component.selectRandomEffect();
-        runMessageLoopFor (15);
+        ASSERT_TRUE (component.isRendering()) << i;
+
+        if (i % 2 == 1)
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+                                              { return ! component.isRendering(); },
+                                              hangGuardMs))
+                << i;
+        }
     }
 
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return ! component.isRendering(); },
-                                      20000));
+                                      hangGuardMs));
     EXPECT_FALSE (component.getEffectLayer()->needsRender());
     ASSERT_NE (component.getDocument()->getDisplayedImage(), nullptr);
     EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);

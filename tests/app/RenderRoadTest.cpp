@@ -146,7 +146,7 @@ TEST (RenderRoad, ShutdownWaitsForARunningRender)
     // The thread is joined, not left running on a deleted stack, and its posted
     // completion finds nothing once the component is gone.
     test.reset();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
 }
 
 TEST (RenderRoad, RegionRenderWaitsForNoThreadAndRefreshesThatPart)

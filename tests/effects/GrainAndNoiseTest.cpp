@@ -144,7 +144,7 @@ TEST (FilmGrain, SameSeedSameRowsAndBandsJoin)
         thread.seed = 5;
         thread.rowCount = 95;
         thread.startThread();
-        ASSERT_TRUE (thread.waitForThreadToExit (60000));
+        ASSERT_TRUE (thread.waitForThreadToExit (-1));
     }
     EXPECT_EQ (std::memcmp (threaded->getData(), whole->getData(), 450 * 95), 0);
     EXPECT_EQ (threaded->getValue (10, 120), 0); // rows past the band untouched

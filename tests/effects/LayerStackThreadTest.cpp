@@ -1,4 +1,5 @@
 #include "LayerTestSupport.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,13 @@
 namespace
 {
 using namespace corvane::test;
-using namespace std::chrono_literals;
+
+// Whether another thread waits to take the held mutex: glibc marks a contended lock
+// with 2 before the waiter sleeps on it.
+bool hasWaiter (std::recursive_mutex& mutex)
+{
+    return __atomic_load_n (&mutex.native_handle()->__data.__lock, __ATOMIC_ACQUIRE) == 2;
+}
 
 // A picture layer, a layer whose render waits for the test, and a step layer above.
 struct BlockedStack
@@ -136,6 +143,7 @@ TEST (LayerStackThreadTest, EditsDuringARenderWaitForItsEnd)
         SxPropertySet snapshot;
         c.prepare (t, snapshot);
 
+        auto* stackLock = t.manager.lockStack().mutex();
         auto renderer = t.startBlockedRender();
 
         std::atomic<bool> editDone { false };
@@ -144,8 +152,10 @@ TEST (LayerStackThreadTest, EditsDuringARenderWaitForItsEnd)
                                 c.edit (t, snapshot);
                                 editDone = true; });
 
-        // Give a wrongly unguarded edit every chance to run into the render.
-        std::this_thread::sleep_for (100ms);
+        // The edit queues on the stack lock the render holds; a wrongly unguarded one
+        // runs to its end instead.
+        EXPECT_TRUE (waitUntil ([&]
+                                { return editDone.load() || hasWaiter (*stackLock); }));
         EXPECT_FALSE (editDone.load()) << "applied while the render ran";
 
         t.blocking->release();

@@ -183,6 +183,20 @@ protected:
     ScopedSharedSpotlights spotlights;
 };
 
+// Sends pictures of every size down the road that writes over its own rows, for the
+// guard's lifetime; the process-wide threshold is put back even when a test fails.
+class ScopedOverwritingRoad
+{
+public:
+    ScopedOverwritingRoad() : previous (BlackWhite::overwritingFromPixels.exchange (1)) {}
+    ~ScopedOverwritingRoad() { BlackWhite::overwritingFromPixels = previous; }
+
+private:
+    const std::size_t previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedOverwritingRoad)
+};
+
 // FNV-1a over the outputs of every input, per effect and case.
 const std::uint64_t recordedBytes[3][8] = {
     { 0xe615dbda282a3857ull, 0x44fbc00acc155b74ull, 0x43643fa7de6cf502ull, 0x2f9b7b3466111ee6ull, 0x579f7f3e4629b258ull, 0xe87d4dff9c92dfb0ull, 0x385cb48f657f292ull, 0xde2b15dd9eeba6abull },
@@ -215,9 +229,8 @@ TEST_F (RenderBytes, EveryEffectGivesTheRecordedBytesOnOneThreadAndOnAll)
 // The road of large pictures, whose blurs write over their own rows, taken by every size.
 TEST_F (RenderBytes, RenderedOverTheirOwnRowsTheEffectsGiveTheSameBytes)
 {
-    const auto previous = BlackWhite::overwritingFromPixels.exchange (1);
+    const ScopedOverwritingRoad everySize;
     expectRecordedBytes();
-    BlackWhite::overwritingFromPixels = previous;
 }
 
 // Through their input, which the request lets them write over once they have read it (a
@@ -225,7 +238,7 @@ TEST_F (RenderBytes, RenderedOverTheirOwnRowsTheEffectsGiveTheSameBytes)
 // road was taken); a translucent one keeps its bytes, as its transparency is read last.
 TEST_F (RenderBytes, ThroughASpentInputTheEffectsGiveTheSameBytes)
 {
-    const auto previous = BlackWhite::overwritingFromPixels.exchange (1);
+    const ScopedOverwritingRoad everySize;
     const auto cases = makeCases();
     const auto opaque = makeScene (301, 217);
     const auto translucent = makeNoisePicture (37, 23, 4);
@@ -269,8 +282,6 @@ TEST_F (RenderBytes, ThroughASpentInputTheEffectsGiveTheSameBytes)
                     EXPECT_FALSE (spent.equals (original));
                 }
             }
-
-    BlackWhite::overwritingFromPixels = previous;
 }
 
 } // namespace

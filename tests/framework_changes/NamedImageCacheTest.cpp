@@ -23,7 +23,11 @@ constexpr int period = 2000, timeout = 5000;
 // A cache whose expiry reads a counter the test moves.
 struct ClockedCache
 {
-    ClockedCache() { cache.setClockForTesting ([this] { return time; }); }
+    ClockedCache()
+    {
+        cache.setClockForTesting ([this]
+                                  { return time; });
+    }
 
     void advance (juce::uint32 ms)
     {
@@ -97,7 +101,7 @@ TEST (NamedImageCache, TheTimerRunsTheExpiryOnTheMessageLoop)
     cache.addImageToCache (makeImage (juce::Colours::red), "released");
     EXPECT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                      { return cache.getNumItems() == 0; },
-                                                     60000));
+                                                     corvane::test::hangGuardMs));
 }
 
 TEST (NamedImageCache, NamesFindTheNewestAndRemoveAll)

@@ -61,6 +61,11 @@ TEST (PictureMemory, ARefusalsFiguresShowThatThePictureDoesNotFit)
 // does not.
 TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
 {
+    // Long buffers earlier tests gave back may still be going back on threads a forked
+    // child would not have (its next mapping would wait for them for ever): a mapping here
+    // waits until they are gone.
+    platform::unmapBuffer (platform::mapZeroedBuffer (4096, false));
+
     const auto inUse = platform::getAddressSpaceInUse();
     ASSERT_GT (inUse, 0u);
     constexpr uint64_t room = uint64_t (1) << 30, buffer = uint64_t (256) << 20;
@@ -79,13 +84,13 @@ TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
                                                const auto withMapping = getUsableMemoryForPictures();
                                                if (withMapping > before - buffer + (uint64_t (8) << 20) || withMapping < before - buffer - (uint64_t (8) << 20))
                                                    return 3;
-                                               platform::unmapBuffer (mapped);
+                                               // Kept: a long buffer goes back on threads this child does not have.
 
                                                if (platform::prepareZeroedBuffers (buffer, 1, false) != 1)
                                                    return 4;
                                                const auto withPrepared = getUsableMemoryForPictures();
                                                platform::dropPreparedBuffers();
                                                // Only the threads that fault it in take some: their stacks.
-                                               return withPrepared > before - buffer / 2 ? 0 : 5; });
+                                               return withPrepared > withMapping - buffer / 2 ? 0 : 5; });
     EXPECT_EQ (result, 0);
 }

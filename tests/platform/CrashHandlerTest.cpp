@@ -435,6 +435,25 @@ TEST (CrashHandler, WithoutADumpFolderStillShowsTheMessageAndEnds)
     EXPECT_TRUE (marker.existsAsFile());
 }
 
+namespace
+{
+// Whether a thread of the process sits in pause(), as a crash handler that waits for
+// another thread's does.
+bool aThreadPauses (pid_t pid)
+{
+#ifdef SYS_pause
+    const auto pauseCall = juce::String (SYS_pause);
+#else
+    const auto pauseCall = juce::String (SYS_ppoll);
+#endif
+    for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("syscall").loadFileAsString().upToFirstOccurrenceOf (" ", false, false) == pauseCall)
+            return true;
+
+    return false;
+}
+} // namespace
+
 // A second thread that crashes while the first writes its dump must not end the
 // process early: the first dump is finished and the process ends with its signal.
 TEST (CrashHandler, CrashInAnotherThreadWaitsForTheFirst)
@@ -444,10 +463,17 @@ TEST (CrashHandler, CrashInAnotherThreadWaitsForTheFirst)
     const auto marker = temp.file ("message-shown");
     const std::string markerPath = marker.getFullPathName().toStdString();
 
+    // The message stays until it reads a line from the test. Held open both ways, the
+    // pipe lets the message's read wait for that line rather than for a writer.
+    const auto closeMessage = temp.file ("close-message");
+    ASSERT_EQ (mkfifo (closeMessage.getFullPathName().toRawUTF8(), 0600), 0);
+    const int toMessage = open (closeMessage.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE (toMessage, 0);
+
     platform::CrashHandlerOptions options;
     options.dumpFolder = folder;
     options.messageProgram = "/bin/sh";
-    options.messageArguments = { "-c", "touch \"$0\"; sleep 0.4", marker.getFullPathName() };
+    options.messageArguments = { "-c", "touch \"$0\"; read line < \"$1\"", marker.getFullPathName(), closeMessage.getFullPathName() };
 
     test::ForkedChild child ([&]
                              {
@@ -465,7 +491,12 @@ TEST (CrashHandler, CrashInAnotherThreadWaitsForTheFirst)
                                                           });
                                        std::abort(); });
 
+    // The message is closed once the other thread's crash waits for the first one.
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return ! child.isRunning() || aThreadPauses (child.pid()); }));
+    EXPECT_EQ (write (toMessage, "\n", 1), 1);
     expectKilledBy (child, SIGABRT);
+    close (toMessage);
     const auto dumps = dumpsIn (folder);
     ASSERT_EQ (dumps.size(), 1);
     const DumpReader dump (dumps[0]);

@@ -74,15 +74,10 @@ TEST (CrashMessage, WaitsWithAnExceptionWindowUntilClosed)
                              { _exit (platform::runCrashMessage()); });
 
     bool shown = false;
-
-    for (int attempt = 0; attempt < 200 && ! shown && child.isRunning(); ++attempt)
-    {
-        shown = showsWindow (child.pid(), "Exception");
-
-        if (! shown)
-            usleep (50 * 1000);
-    }
-
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  {
+                                      shown = showsWindow (child.pid(), "Exception");
+                                      return shown || ! child.isRunning(); }));
     EXPECT_TRUE (shown);
     EXPECT_TRUE (child.isRunning()) << "returned before the user closed the message";
 }

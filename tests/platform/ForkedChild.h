@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempHome.h"
+
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -47,18 +49,12 @@ public:
         return ! ended;
     }
 
-    // True once the child has ended, false when it still runs after the timeout.
-    bool waitForEnd (int timeoutMs = 10000)
+    // True once the child has ended, false when it still runs after the suite's hang guard.
+    bool waitForEnd()
     {
-        for (int waited = 0; isRunning(); waited += 10)
-        {
-            if (waited >= timeoutMs)
-                return false;
-
-            usleep (10 * 1000);
-        }
-
-        return ended;
+        return waitUntil ([this]
+                          { return ! isRunning(); })
+               && ended;
     }
 
 private:

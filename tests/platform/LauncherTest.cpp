@@ -13,9 +13,8 @@ namespace
 // the bound only keeps a broken launch from hanging the suite.
 bool waitForFile (const juce::File& f)
 {
-    for (int i = 0; i < 12000 && ! f.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
-    return f.existsAsFile();
+    return test::waitUntil ([&f]
+                            { return f.existsAsFile(); });
 }
 
 // Puts a stand-in xdg-open first on PATH that records its arguments, one a line.

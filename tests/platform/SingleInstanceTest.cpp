@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -43,10 +45,11 @@ public:
     {
         refused,
         accepted,
-        noConnection
+        noConnection,
+        noAnswer
     };
 
-    // Sends the bytes, then waits up to 2 s for the answer.
+    // Sends the bytes, then waits for the answer (bounded only against a hang).
     Result send (const char* data, size_t size) const
     {
         const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -56,7 +59,7 @@ public:
             return noConnection;
         }
 
-        timeval limit { 2, 0 };
+        timeval limit { test::hangGuardMs / 1000, 0 };
         ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof (limit));
         ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof (limit));
 
@@ -71,8 +74,9 @@ public:
         ::shutdown (fd, SHUT_WR);
         char reply = 0;
         const auto n = ::recv (fd, &reply, 1, 0);
+        const bool timedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         ::close (fd);
-        return n == 1 && reply == 1 ? accepted : refused;
+        return n == 1 && reply == 1 ? accepted : (timedOut ? noAnswer : refused);
     }
 
     Result send (const std::string& bytes) const { return send (bytes.data(), bytes.size()); }
@@ -105,8 +109,11 @@ protected:
     {
         return test::runMessageLoopUntil ([&]
                                           { return received.size() >= count; },
-                                          2000);
+                                          test::hangGuardMs);
     }
+
+    // A hand-over that should get through: it may take as long as the machine needs.
+    static bool handOver (platform::SingleInstance& secondary, const juce::String& line) { return secondary.sendToPrimary (line, test::hangGuardMs); }
 
     test::TempHome home;
     const juce::File productFolder = platform::getProductFolder ("Corvane Black & White");
@@ -177,9 +184,10 @@ TEST_F (SingleInstanceTest, FilesArePrivateToTheUser)
 
             platform::SingleInstance secondary (productFolder);
             EXPECT_EQ (secondary.acquire(), Role::secondary);
-            EXPECT_TRUE (secondary.sendToPrimary ("hello"));
-            ASSERT_TRUE (waitForLines (1));
-            EXPECT_EQ (received.strings.getLast(), "hello");
+            const auto count = received.size();
+            EXPECT_TRUE (handOver (secondary, "hello " + juce::String (c.name)));
+            ASSERT_TRUE (waitForLines (count + 1));
+            EXPECT_EQ (received.strings.getLast(), "hello " + juce::String (c.name));
         }
 
         EXPECT_FALSE (socket.exists());
@@ -206,7 +214,7 @@ TEST_F (SingleInstanceTest, CommandLinesArriveVerbatim)
     {
         SCOPED_TRACE (line.substring (0, 40).toStdString());
         const auto count = received.size();
-        EXPECT_TRUE (secondary.sendToPrimary (line));
+        EXPECT_TRUE (handOver (secondary, line));
         ASSERT_TRUE (waitForLines (count + 1));
         EXPECT_EQ (received.strings.getLast(), line);
     }
@@ -246,17 +254,19 @@ TEST_F (SingleInstanceTest, OversizedOrInvalidMessagesAreRefused)
     // The listener is still there, and only the valid line gets through.
     EXPECT_EQ (client.send ("still listening"), RawClient::accepted);
     ASSERT_TRUE (waitForLines (1));
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::flushMessageQueue());
     EXPECT_EQ (received, juce::StringArray ("still listening"));
 }
 
 // Another program of ours may hold connections open without a word: a second start
-// still gets through within its usual time.
+// still gets through. The listener's clock stands still, so no idle connection runs out
+// of time to make way (served one by one, the hand-over would never get through).
 TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
 {
     platform::SingleInstance primary (productFolder);
     ASSERT_EQ (primary.acquire(), Role::primary);
-    primary.startListening (collect());
+    primary.startListening (collect(), []
+                            { return std::int64_t { 0 }; });
 
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -271,12 +281,19 @@ TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
     }
 
     platform::SingleInstance secondary (productFolder);
-    EXPECT_TRUE (secondary.sendToPrimary ("/tmp/photo.jpg", 5000)); // served one by one, the idle ones took 40 s
+    ASSERT_TRUE (handOver (secondary, "/tmp/photo.jpg"));
     ASSERT_TRUE (waitForLines (1));
     EXPECT_EQ (received[0], "/tmp/photo.jpg");
 
+    // Each idle one is still open and unanswered.
     for (int fd : idle)
+    {
+        char reply = 0;
+        const auto n = ::recv (fd, &reply, 1, MSG_DONTWAIT);
+        const int error = errno;
+        EXPECT_TRUE (n < 0 && error == EAGAIN) << "read " << n << ", error " << error;
         ::close (fd);
+    }
 }
 
 TEST_F (SingleInstanceTest, DestructionStopsListeningAndDropsQueuedLines)
@@ -287,7 +304,7 @@ TEST_F (SingleInstanceTest, DestructionStopsListeningAndDropsQueuedLines)
     const auto socket = primary->getSocketFile();
 
     platform::SingleInstance secondary (productFolder);
-    ASSERT_TRUE (secondary.sendToPrimary ("queued")); // posted, not yet delivered
+    ASSERT_TRUE (handOver (secondary, "queued")); // posted, not yet delivered
 
     // A client that connects and never finishes must not hold up destruction.
     const int idle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -299,12 +316,12 @@ TEST_F (SingleInstanceTest, DestructionStopsListeningAndDropsQueuedLines)
     primary.reset(); // would wait for ever on the idle client
     ::close (idle);
 
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::flushMessageQueue());
     EXPECT_TRUE (received.isEmpty());
     EXPECT_FALSE (socket.exists());
 
-    // Nobody listens now: a second start gives up within its time.
-    EXPECT_FALSE (secondary.sendToPrimary ("nobody", 200));
+    // Nobody listens now: a second start gives up once its time is over.
+    EXPECT_FALSE (secondary.sendToPrimary ("nobody", 0));
 }
 
 TEST_F (SingleInstanceTest, NoAcknowledgementWithoutAMessageLoop)
@@ -336,7 +353,7 @@ TEST_F (SingleInstanceTest, LongSocketPathsStillWork)
     EXPECT_EQ (primary.getSocketFile().getParentDirectory(), deep);
 
     platform::SingleInstance secondary (productFolder);
-    EXPECT_TRUE (secondary.sendToPrimary ("deep"));
+    EXPECT_TRUE (handOver (secondary, "deep"));
     ASSERT_TRUE (waitForLines (1));
     EXPECT_EQ (received[0], "deep");
 }
@@ -382,7 +399,7 @@ TEST_F (SingleInstanceTest, LockIsExclusiveBetweenProcessesAndStaleSocketIsRepla
     instance.startListening (collect());
 
     platform::SingleInstance secondary (productFolder);
-    EXPECT_TRUE (secondary.sendToPrimary ("after the crash"));
+    EXPECT_TRUE (handOver (secondary, "after the crash"));
     ASSERT_TRUE (waitForLines (1));
     EXPECT_EQ (received[0], "after the crash");
 }
@@ -418,8 +435,8 @@ TEST_F (SingleInstanceTest, OtherUsersAreRefused)
     ::chmod (socket.getParentDirectory().getFullPathName().toRawUTF8(), 0700);
 
     ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), RawClient::refused) << "1: accepted, 2: could not connect, 9: could not change user";
-    test::runMessageLoopFor (50);
+    EXPECT_EQ (WEXITSTATUS (status), RawClient::refused) << "1: accepted, 2: could not connect, 3: no answer, 9: could not change user";
+    ASSERT_TRUE (test::flushMessageQueue());
     EXPECT_TRUE (received.isEmpty());
 }
 

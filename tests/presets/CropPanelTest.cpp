@@ -321,7 +321,7 @@ TEST (CropPanel, EscapeAfterThePanelWentTellsNobody)
         f.panel.owner = &owner;
         f.panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_TRUE (owner.names.isEmpty());
 }
 

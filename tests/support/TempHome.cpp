@@ -3,9 +3,13 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace corvane::test
 {
@@ -97,9 +101,29 @@ bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-void runMessageLoopFor (int milliseconds)
+bool flushMessageQueue()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    // Shared, so a marker handled after a timed-out wait finds its flag still there.
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    if (! juce::MessageManager::callAsync ([handled]
+                                           { *handled = true; }))
+        return false;
+
+    return runMessageLoopUntil ([&handled]
+                                { return handled->load(); },
+                                hangGuardMs);
+}
+
+bool waitUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangGuardMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
 }
 
 } // namespace corvane::test

@@ -51,6 +51,12 @@ juce::StringArray namesIn (const juce::File& folder);
 inline constexpr int hangGuardMs = 120000;
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 5000);
-void runMessageLoopFor (int milliseconds);
+
+// Posts a marker and runs the message loop until it has been handled: by then every
+// message posted before it has been delivered. How a test sees that nothing more came.
+bool flushMessageQueue();
+
+// Polls the predicate on a thread that runs no message loop, under the same bound.
+bool waitUntil (const std::function<bool()>& done);
 
 } // namespace corvane::test

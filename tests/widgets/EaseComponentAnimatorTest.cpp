@@ -69,7 +69,7 @@ TEST_F (AnimatorFixture, RestartKeepsOneTaskAndStartsFromWhereTheComponentIs)
     EXPECT_TRUE (animator.isAnimating (&box));
     EXPECT_EQ (animator.getComponentDestination (&box), juce::Rectangle<int> (0, 0, 100, 50));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_EQ (changes.count, 1); // one task added, none added again
 
     tick (100);

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-using corvane::test::runMessageLoopFor;
+using corvane::test::flushMessageQueue;
+using corvane::test::hangGuardMs;
 using corvane::test::runMessageLoopUntil;
 using corvane::test::TestWindow;
 using corvane::test::ToolkitTestHost;
@@ -61,9 +62,29 @@ struct GrainFixture : ::testing::Test
     {
         corvane::test::click (window, *list->mainButton, { 10, 10 }, time);
         ASSERT_TRUE (list->isListOpen());
+        settle();
+    }
+
+    // Waits until the slide has ended and the list's timers have fired, then
+    // delivers what they posted.
+    void settle()
+    {
         ASSERT_TRUE (runMessageLoopUntil ([this]
-                                          { return ! list->animator.isAnimating(); }));
-        runMessageLoopFor (50);
+                                          { return isSettled(); },
+                                          hangGuardMs));
+        ASSERT_TRUE (flushMessageQueue());
+    }
+
+    bool isSettled() const
+    {
+        if (list->animator.isAnimating())
+            return false;
+
+        for (int id : { 100, 101, 102, 103 })
+            if (list->isTimerRunning (id))
+                return false;
+
+        return true;
     }
 
     bool allChoicesAre (int index) const
@@ -171,8 +192,9 @@ TEST_F (GrainFixture, APickIsReportedAndTheListSlidesAway)
     corvane::test::click (window, *list->tiles[2], { 30, 30 }, 2000);
     EXPECT_EQ (list->selectedIndex, 2);
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return panel->getParentComponent() == nullptr && ! recorder.choices.empty(); }));
-    runMessageLoopFor (500);
+                                      { return panel->getParentComponent() == nullptr && ! recorder.choices.empty(); },
+                                      hangGuardMs));
+    settle();
 
     EXPECT_FALSE (recorder.choices.empty());
     EXPECT_TRUE (allChoicesAre (2));
@@ -199,9 +221,10 @@ TEST_F (GrainFixture, OpeningAndClosingWithoutAPickKeepsTheChoice)
             list->clickMainButton();
 
         ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return list->slideComponent->getParentComponent() == nullptr; }))
+                                          { return list->slideComponent->getParentComponent() == nullptr; },
+                                          hangGuardMs))
             << road;
-        runMessageLoopFor (50);
+        settle();
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << road;
     }
 

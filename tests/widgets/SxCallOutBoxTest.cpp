@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using corvane::test::runMessageLoopFor;
+using corvane::test::flushMessageQueue;
 using corvane::test::runMessageLoopUntil;
 using corvane::test::TestWindow;
 using corvane::test::ToolkitTestHost;
@@ -151,14 +151,14 @@ TEST_F (CallOutFixture, ClickOutsideDismissesOnReleaseAndGoesNowhereElse)
     inside.setBounds (0, 0, 50, 20);
     window.press (inside, { 5, 5 }, 1000);
     window.release (inside, { 5, 5 }, 1020);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_EQ (insideClicks, 1);
     EXPECT_TRUE (counter.sources.isEmpty());
 
     clickOutside (2000);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return ! counter.sources.isEmpty(); }));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_EQ (counter.sources.size(), 1);
     EXPECT_EQ (behindClicks, 0);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
@@ -169,7 +169,7 @@ TEST_F (CallOutFixture, HidingTheWindowDismissesOnce)
     open();
     window.setVisible (false);
     window.setVisible (true);
-    runMessageLoopFor (30);
+    ASSERT_TRUE (flushMessageQueue());
 
     EXPECT_EQ (counter.sources.size(), 1);
     EXPECT_FALSE (box->isCurrentlyModal());
@@ -218,7 +218,7 @@ TEST_F (CallOutFixture, DocumentClicksPassOnlyWhenAskedFor)
     open();
     box->passDocumentClicks = true;
     corvane::test::click (window, view, { 50, 50 }, 1000);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_EQ (view.toolReleases, 1);
     EXPECT_TRUE (counter.sources.isEmpty());
 
@@ -440,7 +440,7 @@ TEST (SxCallOutBox, AParentDeletingItsChildrenWhileABoxIsOpen)
             combo->toFront (false);
 
         main.reset();
-        runMessageLoopFor (50);
+        ASSERT_TRUE (flushMessageQueue());
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     }
 }

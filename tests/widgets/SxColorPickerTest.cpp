@@ -13,7 +13,7 @@
 #include <set>
 
 using corvane::argbBytes;
-using corvane::test::runMessageLoopFor;
+using corvane::test::flushMessageQueue;
 using corvane::test::runMessageLoopUntil;
 using corvane::test::TestWindow;
 using corvane::test::ToolkitTestHost;
@@ -199,7 +199,7 @@ TEST_F (ChipFixture, UndoWhileOpenDeletesTheRowSafely)
     for (auto* child : window.getChildren())
         EXPECT_EQ (dynamic_cast<SxCallOutBox*> (child), nullptr);
 
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
     window.removeKeyListener (&undo);
 }
 
@@ -208,7 +208,7 @@ TEST_F (ChipFixture, PickingFromThePicture)
     // No picture: a click on the view counts as outside and changes nothing.
     openChip (1000);
     corvane::test::click (window, view, { 50, 50 }, 2000);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_EQ (row->picker->callOutBox, nullptr);
     EXPECT_TRUE (listener.seen.empty());
     EXPECT_EQ (read (tone), argbBytes (255, 200, 160, 100));
@@ -225,7 +225,7 @@ TEST_F (ChipFixture, PickingFromThePicture)
 
     // Beside the picture it closes.
     corvane::test::click (window, view, { 500, 50 }, 5000);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_EQ (row->picker->callOutBox, nullptr);
     EXPECT_EQ (view.toolReleases, 0);
 }

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-using corvane::test::runMessageLoopFor;
+using corvane::test::flushMessageQueue;
 using corvane::test::runMessageLoopUntil;
 using corvane::test::TestWindow;
 using corvane::test::ToolkitTestHost;
@@ -147,7 +147,7 @@ TEST_F (DialogFixture, NamingDialogSlidesInFiltersTheNameAndPassesItOnce)
 
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return alive == nullptr; }));
-    runMessageLoopFor (100);
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_EQ (recorder.names, juce::StringArray (" My_Preset-2 "));
     EXPECT_EQ (recorder.dialogs, juce::StringArray ("PresetSaveDialog"));
 }
@@ -163,7 +163,7 @@ TEST_F (DialogFixture, NamingDialogCancelClosesWithoutACall)
     window.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return alive == nullptr; }));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_TRUE (recorder.names.isEmpty());
 }
 

@@ -99,22 +99,29 @@ TEST (SxLayoutComponent, ShrinkingAnimatesGrowingResizesAtOnce)
     EXPECT_FALSE (column.animator.isAnimating());
 
     // Shrinking: the column follows over the duration plus 400 ms.
+    corvane::test::ManualClock clock;
+    column.animator.setClock (clock.function());
     b->setPositioner (nullptr);
     b->setSize (300, 50);
-    const auto started = juce::Time::getMillisecondCounter();
     column.relayoutAnimated (200, true);
     EXPECT_EQ (column.inside->getHeight(), 265);
     EXPECT_TRUE (column.animator.isAnimating (column.inside));
     EXPECT_TRUE (column.animator.isAnimating (column.controller));
 
-    ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
-                                                     { return ! column.animator.isAnimating(); },
-                                                     3000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 590u);
+    clock.now += 300;
+    column.animator.timerCallback();
+    EXPECT_NE (column.inside->getHeight(), 115);
+    clock.now += 299;
+    column.animator.timerCallback();
+    EXPECT_TRUE (column.animator.isAnimating (column.inside));
+
+    clock.now += 1;
+    column.animator.timerCallback();
+    EXPECT_FALSE (column.animator.isAnimating());
     EXPECT_EQ (column.inside->getHeight(), 115);
     EXPECT_EQ (column.controller->getHeight(), 115);
 
     ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                      { return ! column.controller->animator.isAnimating() && b->getY() == 60; },
-                                                     3000));
+                                                     corvane::test::hangGuardMs));
 }

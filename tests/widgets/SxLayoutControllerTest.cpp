@@ -230,7 +230,7 @@ TEST_F (ControllerFixture, AnimatedRelayoutEndsAtTheTargets)
     controller.startAnimatedRelayout (100, true);
     ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                      { return b->getY() == 85 && ! controller.animator.isAnimating(); },
-                                                     3000));
+                                                     corvane::test::hangGuardMs));
     EXPECT_EQ (a->getBounds(), juce::Rectangle<int> (0, 30, 300, 45));
     EXPECT_EQ (controller.getContentHeight(), 30 + 45 + 10 + 60 + 10);
 }

@@ -76,7 +76,7 @@ TEST (SxSlider, ReleaseWritesTheFieldBeforeListenersHearOfIt)
 
     // Out and back before the release: nothing written, nobody told.
     dragSlider (window, *row->slider, { 0.5, 0.73, 0.5 });
-    corvane::test::runMessageLoopFor (50);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_EQ (field, 0.5f);
     EXPECT_TRUE (reader.seen.empty());
 
@@ -91,7 +91,7 @@ TEST (SxSlider, ReleaseWritesTheFieldBeforeListenersHearOfIt)
     field = 0.2f;
     row->update();
     EXPECT_DOUBLE_EQ (row->slider->getValue(), 0.2);
-    corvane::test::runMessageLoopFor (50);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_EQ (reader.seen.size(), 1u);
 
     delete row;
@@ -310,7 +310,7 @@ TEST (SxSlider, PanelEditReachesTheEffectAndMarksItForRendering)
     dragSlider (window, *weights->greenSlider, { 0.4, 0.6 }, 3000);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return layer.needsRender; }));
-    corvane::test::runMessageLoopFor (50);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_EQ (layer.changed, (juce::StringArray { "brightnessSlider", "redGreenBlueSliderGreen" }));
     EXPECT_NEAR (layer.green, 0.6f, 1e-6f);
     EXPECT_NEAR (layer.red + layer.blue, 0.4f, 1e-5f);

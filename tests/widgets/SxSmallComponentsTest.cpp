@@ -71,14 +71,14 @@ TEST (SxComponent, ReleaseOutsideReachesTheModalCallback)
     // Without a callback nothing happens.
     window.press (behind, { 10, 10 }, 1000);
     window.release (behind, { 10, 10 }, 1020);
-    corvane::test::runMessageLoopFor (60);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
 
     popup.modalInputCallback = &recorder;
     window.press (behind, { 10, 10 }, 2000);
     window.release (behind, { 10, 10 }, 2020);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return ! recorder.sources.isEmpty(); }));
-    corvane::test::runMessageLoopFor (60);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
 
     EXPECT_EQ (recorder.sources, juce::Array<SxComponent*> { &popup });
     EXPECT_EQ (clicks, 0);
@@ -125,7 +125,7 @@ TEST (SxInputCloseComponent, ReleaseOutsideClosesItOnceWithoutABeep)
     // Clicks inside reach its children as usual.
     window.press (*inside, { 5, 5 }, 1000);
     window.release (*inside, { 5, 5 }, 1020);
-    corvane::test::runMessageLoopFor (60);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_EQ (insideClicks, 1);
     EXPECT_NE (alive, nullptr);
 
@@ -134,7 +134,7 @@ TEST (SxInputCloseComponent, ReleaseOutsideClosesItOnceWithoutABeep)
     EXPECT_NE (alive, nullptr); // closes from the message loop, not inside the release
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return alive == nullptr; }));
-    corvane::test::runMessageLoopFor (60);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
 
     EXPECT_EQ (recorder.calls, 1);
     EXPECT_EQ (clicks, 0);

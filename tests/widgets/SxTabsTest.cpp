@@ -170,7 +170,7 @@ TEST_F (TabFixture, ClickingATabSwitchesRemembersAndShowsACaption)
     juce::Component::SafePointer<juce::Component> background (caption);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return background == nullptr; },
-                                      4000));
+                                      corvane::test::hangGuardMs));
     EXPECT_EQ (window.getNumChildComponents(), childrenBefore);
 
     // Taken down and shown again, the layer opens on the tab picked last.

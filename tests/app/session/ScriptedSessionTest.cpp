@@ -563,16 +563,19 @@ TEST (ScriptedSession, OpenEditUndoSwitchRandomizeAndSave)
         if (! session.available (slider, step, s.name))
             continue;
 
+        // The settings a session starts with are drawn at random: a slider already at the
+        // step's value goes elsewhere, or its drag would change nothing to record.
+        const double target = std::abs (slider->getValue() - s.target) < 0.05 ? 1.0 - s.target : s.target;
         const auto from = sliderPoint (*slider, slider->getValue());
-        if (! session.reaches (*slider, from) || ! session.reaches (*slider, sliderPoint (*slider, s.target)))
+        if (! session.reaches (*slider, from) || ! session.reaches (*slider, sliderPoint (*slider, target)))
         {
             session.skip (step, "the thumb's track is out of view");
             continue;
         }
 
-        session.drag (from, sliderPoint (*slider, s.target));
+        session.drag (from, sliderPoint (*slider, target));
         ASSERT_TRUE (session.settle());
-        EXPECT_NEAR (session.setting (s.key), s.target, 0.015);
+        EXPECT_NEAR (session.setting (s.key), target, 0.015);
         expectRecordedChange (step, s.viewChanges);
         session.shot (s.number, s.shotName);
     }

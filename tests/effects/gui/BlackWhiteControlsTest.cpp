@@ -343,7 +343,7 @@ TEST_F (BlackWhiteControls, ADragIsOneUndoStepAndOneRender)
     EXPECT_NEAR (layer->parameters.contrastOutsideStrength, 0.7f, 0.02f);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return owner.undoSteps > 0; }));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (flushMessageQueue());
     EXPECT_EQ (owner.undoSteps, 1);
     EXPECT_EQ (owner.renderRequests, 1);
 }

@@ -79,7 +79,7 @@ TEST_F (NumberFixture, ReturnReportsTheClampedValueAndKeepsTheTypedText)
     box->editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (corvane::test::runMessageLoopUntil ([this]
                                                      { return ! receiver.entered.empty(); }));
-    corvane::test::runMessageLoopFor (50);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
 
     ASSERT_EQ (receiver.entered.size(), 1u);
     EXPECT_EQ (receiver.entered[0].first, "300");

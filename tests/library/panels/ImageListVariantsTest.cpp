@@ -51,10 +51,9 @@ struct ListFixture : corvane::test::RowFixture
     // The choices reported once posted messages have run.
     bool heard (const std::vector<int>& choices)
     {
-        corvane::test::runMessageLoopUntil ([&]
-                                            { return recorder.choices.size() >= choices.size(); });
-        corvane::test::runMessageLoopFor (50);
-        return recorder.choices == choices;
+        return corvane::test::runMessageLoopUntil ([&]
+                                                   { return recorder.choices.size() >= choices.size(); })
+               && corvane::test::flushMessageQueue() && recorder.choices == choices;
     }
 
     ChoiceRecorder recorder;

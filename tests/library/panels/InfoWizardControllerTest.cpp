@@ -229,7 +229,12 @@ TEST_F (WizardFixture, ASignUpReachesTheServerEncodedAndCountsOnlyWhenItAnswersW
         ASSERT_TRUE (host.setNetworkHost (server.getRoot()));
 
         ASSERT_NE (open (2, "signup", {}, true), nullptr);
-        wizard->signUpTimeoutMs = 600;
+        // Only the silent server's case waits for the time-out.
+        wizard->signUpTimeoutMs = c.answers ? corvane::test::hangGuardMs : 600;
+        // The controls' fade stands still, to be seen under way however slow the machine.
+        ASSERT_FALSE (wizard->animator.isAnimating());
+        wizard->animator.setClock ([]
+                                   { return juce::uint32 { 1000 }; });
         SignUp signUp (*wizard);
 
         host.triggerClick (*signUp.submit);

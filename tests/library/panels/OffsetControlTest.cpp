@@ -239,6 +239,6 @@ TEST_F (PadFixture, TheRoundRowIsACaptionedRotarySliderInTheStandardSettings)
     row->setValuePointer (&amount);
     row->update();
     EXPECT_DOUBLE_EQ (s.getValue(), 0.25);
-    corvane::test::runMessageLoopFor (20);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_TRUE (layer.ids.isEmpty());
 }

@@ -103,7 +103,7 @@ TEST_F (SlideInFixture, AClickOutsideDismissesOnce)
     ASSERT_TRUE (runMessageLoopUntil ([this]
                                       { return ! receiver.dismissed.empty(); }));
     clickOn (view, { 120, 100 });
-    corvane::test::runMessageLoopFor (50);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_EQ (receiver.dismissed, std::vector<SxSlideInComponent*> { panel });
     EXPECT_TRUE (receiver.closed.empty());
     // The first click was blocked; the modal state ended with it, so the second
@@ -121,7 +121,7 @@ TEST_F (SlideInFixture, DocumentActivePanelLetsTheDocumentViewWork)
     settle (*panel);
 
     clickOn (view, { 100, 100 });
-    corvane::test::runMessageLoopFor (50);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_TRUE (receiver.dismissed.empty());
     EXPECT_EQ (view.toolReleases, 1);
 

@@ -137,7 +137,7 @@ TEST_F (SliderRowFixture, UpdateShowsTheModelWithoutTellingAndSkipsUnboundSlider
     EXPECT_DOUBLE_EQ (two->secondSlider->getValue(), 0.9);
     EXPECT_DOUBLE_EQ (two->slider->getValue(), 0.5);
 
-    corvane::test::runMessageLoopFor (30);
+    ASSERT_TRUE (corvane::test::flushMessageQueue());
     EXPECT_TRUE (layer.ids.isEmpty());
 
     // Disabling reaches every slider and keeps each one's own look.
@@ -194,7 +194,7 @@ TEST_F (SliderRowFixture, WithoutAPopUpParentOnlyTheFirstSliderBubblesInTheMainC
         EXPECT_EQ (window.getNumChildComponents(), windowChildren + (first ? 1 : 0));
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows + (first ? 0 : 1));
         corvane::test::releaseSlider (window, *s, 0.6, t + 200);
-        corvane::test::runMessageLoopFor (20);
+        ASSERT_TRUE (corvane::test::flushMessageQueue());
         t += 1000;
     }
 }
