@@ -211,6 +211,91 @@ TEST (PngFormat, ReadsResolutionOnlyInMetres)
     EXPECT_FALSE (decoded.getProperties()->contains ("resY"));
 }
 
+// Only the critical chunks, tRNS and pHYs are read: the others are skipped unread, and
+// the pixels are those of the file without them.
+TEST (PngFormat, AncillaryChunksAreSkippedWithoutChangingThePixels)
+{
+    const auto makePng = [] (int width, int height, uint8_t bitDepth, uint8_t colourType, const std::vector<uint8_t>& rows, const std::vector<std::pair<const char*, std::vector<uint8_t>>>& chunks)
+    {
+        juce::MemoryBlock file ("\x89PNG\r\n\x1a\n", 8);
+        const uint8_t header[13] = { 0, 0, (uint8_t) (width >> 8), (uint8_t) width, 0, 0, (uint8_t) (height >> 8), (uint8_t) height, bitDepth, colourType, 0, 0, 0 };
+        test::appendPngChunk (file, "IHDR", header, sizeof (header));
+        for (const auto& [type, data] : chunks)
+            test::appendPngChunk (file, type, data.data(), data.size());
+        std::vector<uint8_t> packed (compressBound ((uLong) rows.size()));
+        auto packedSize = (uLongf) packed.size();
+        compress (packed.data(), &packedSize, rows.data(), (uLong) rows.size());
+        test::appendPngChunk (file, "IDAT", packed.data(), packedSize);
+        test::appendPngChunk (file, "IEND", nullptr, 0);
+        return file;
+    };
+
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> unused = {
+        { "gAMA", { 0, 0, 0x3a, 0x98 } }, // 0.15, which a gamma transform would show
+        { "cHRM", std::vector<uint8_t> (32, 7) },
+        { "sBIT", { 2, 2, 2 } },
+        { "bKGD", { 0, 200, 0, 10, 0, 10 } },
+        { "iCCP", { 'x', 0, 0, 1, 2, 3 } }, // not even a deflate stream
+        { "tEXt", { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i' } },
+        { "eXIf", { 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0 } },
+        { "prVt", std::vector<uint8_t> (300, 1) },
+    };
+    const std::vector<uint8_t> phys { 0, 0, 0x2e, 0x23, 0, 0, 0x2e, 0x23, 1 }; // 11811 per metre: 300 dpi
+
+    // Rows with their filter byte: 16-bit RGB, 8-bit grey keyed by tRNS, palette with
+    // a transparent entry.
+    std::vector<uint8_t> rgb16, grey, palette;
+    for (int y = 0; y < 4; ++y)
+    {
+        rgb16.push_back (0);
+        grey.push_back (0);
+        palette.push_back (0);
+        for (int x = 0; x < 5; ++x)
+        {
+            for (int c = 0; c < 6; ++c)
+                rgb16.push_back ((uint8_t) (x * 40 + y * 20 + c * 9));
+            grey.push_back ((uint8_t) (x * 50 + y));
+            palette.push_back ((uint8_t) ((x + y) % 3));
+        }
+    }
+
+    const struct
+    {
+        const char* name;
+        uint8_t bitDepth, colourType;
+        const std::vector<uint8_t>& rows;
+        std::vector<std::pair<const char*, std::vector<uint8_t>>> used;
+        bool transparent;
+    } cases[] = {
+        { "16-bit RGB", 16, 2, rgb16, { { "pHYs", phys } }, false },
+        { "grey keyed by tRNS", 8, 0, grey, { { "pHYs", phys }, { "tRNS", { 0, 100 } } }, true },
+        { "palette", 8, 3, palette, { { "PLTE", { 255, 0, 0, 0, 255, 0, 0, 0, 255 } }, { "tRNS", { 255, 255, 0 } }, { "pHYs", phys } }, true },
+    };
+
+    PNGImageFormat png;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto withUnused = unused;
+        withUnused.insert (withUnused.end(), c.used.begin(), c.used.end());
+        const auto plain = decode (png, makePng (5, 4, c.bitDepth, c.colourType, c.rows, c.used));
+        const auto crowded = decode (png, makePng (5, 4, c.bitDepth, c.colourType, c.rows, withUnused));
+        ASSERT_TRUE (plain.isValid());
+        ASSERT_TRUE (crowded.isValid());
+        EXPECT_EQ (crowded.getFormat(), plain.getFormat());
+        EXPECT_EQ (plain.hasAlphaChannel(), c.transparent);
+        EXPECT_EQ ((double) crowded.getProperties()->getWithDefault ("resX", 0.0), (double) plain.getProperties()->getWithDefault ("resX", 0.0));
+        EXPECT_NEAR ((double) crowded.getProperties()->getWithDefault ("resX", 0.0), 300.0, 0.01);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ (crowded.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << ", " << y;
+        if (c.transparent)
+        {
+            EXPECT_EQ (crowded.getPixelAt (2, 0).getAlpha(), 0);
+        }
+    }
+}
+
 //==============================================================================
 TEST (JpegFormat, KeepsMarkersInOrderAndWritesThemBackAfterOneJfif)
 {
@@ -953,6 +1038,16 @@ TEST (ImageFormatList, FilesClaimingMoreThanTheirBytesHoldAreRefusedAtTheirHeade
         { "gif, 35 bytes", test::gifClaimingSides (16000, 16000), 16000, 16000 },
         { "png with a 2 GB text chunk", test::pngWithHugeTextChunk(), 0, 0 },
         { "jpeg, 757 bytes", test::jpegClaimingSides (16000, 16000, 757), 16000, 16000 },
+        // 57 bytes each: libpng cleared a gigabyte for the first two before it found
+        // the end of the file.
+        { "png with a 1 GiB pCAL chunk", test::pngClaimingChunk ("pCAL"), 0, 0 },
+        { "png with a 1 GiB sCAL chunk", test::pngClaimingChunk ("sCAL"), 0, 0 },
+        { "png with a 1 GiB eXIf chunk", test::pngClaimingChunk ("eXIf"), 0, 0 },
+        { "png with a 1 GiB iCCP chunk", test::pngClaimingChunk ("iCCP"), 0, 0 },
+        { "png with a 1 GiB sPLT chunk", test::pngClaimingChunk ("sPLT"), 0, 0 },
+        { "png with a 1 GiB iTXt chunk", test::pngClaimingChunk ("iTXt"), 0, 0 },
+        { "png with a 1 GiB unknown chunk", test::pngClaimingChunk ("quIt"), 0, 0 },
+        { "png with a 1 GiB pHYs chunk", test::pngClaimingChunk ("pHYs"), 0, 0 },
     };
 
     const auto peakBefore = test::residentPeakBytes();
