@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -1105,6 +1106,164 @@ TEST (GifFormat, APictureThatStopsShortIsRefusedOneCutAfterItsLastPixelIsNot)
     // block the picture is still whole.
     EXPECT_TRUE (loadImage (whole.getData(), whole.getSize() / 2).isNull());
     EXPECT_TRUE (loadImage (whole.getData(), whole.getSize() - 2).isValid());
+}
+
+//==============================================================================
+namespace
+{
+// Where the frame header's sides lie in a JPEG file, or 0.
+size_t frameHeaderAt (const juce::MemoryBlock& file)
+{
+    const auto* p = static_cast<const uint8_t*> (file.getData());
+    for (size_t pos = 2; pos + 9 < file.getSize(); pos += 2 + (size_t) ((p[pos + 2] << 8) | p[pos + 3]))
+        if (p[pos] == 0xff && (p[pos + 1] == 0xc0 || p[pos + 1] == 0xc1 || p[pos + 1] == 0xc2 || p[pos + 1] == 0xc9))
+            return pos;
+    return 0;
+}
+
+// The file with its frame header claiming more columns and rows than its scans hold.
+juce::MemoryBlock claimingMore (juce::MemoryBlock file, int moreColumns, int moreRows)
+{
+    const auto at = frameHeaderAt (file);
+    auto* p = static_cast<uint8_t*> (file.getData());
+    const int height = ((p[at + 5] << 8) | p[at + 6]) + moreRows, width = ((p[at + 7] << 8) | p[at + 8]) + moreColumns;
+    p[at + 5] = (uint8_t) (height >> 8);
+    p[at + 6] = (uint8_t) height;
+    p[at + 7] = (uint8_t) (width >> 8);
+    p[at + 8] = (uint8_t) width;
+    return file;
+}
+
+// Where the last scan header of a JPEG file begins.
+size_t lastScanAt (const juce::MemoryBlock& file)
+{
+    const auto* p = static_cast<const uint8_t*> (file.getData());
+    size_t last = 0;
+    for (size_t pos = 2; pos + 1 < file.getSize(); ++pos)
+        if (p[pos] == 0xff && p[pos + 1] == 0xda)
+            last = pos;
+    return last;
+}
+
+struct JpegDecodes
+{
+    juce::Image image; // through decodeImage
+    bool argbOk = false; // through decodeArgb in bands
+    std::vector<uint8_t> argb;
+    DecodeFailure imageFailure, argbFailure;
+};
+
+JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
+{
+    JpegDecodes d;
+    takeDecodeFailure();
+    JPEGImageFormat jpeg;
+    d.image = decode (jpeg, bytes);
+    d.imageFailure = takeDecodeFailure();
+
+    juce::NamedValueSet properties;
+    const auto allocate = [&d] (int width, int height) -> uint8_t*
+    {
+        d.argb.assign ((size_t) width * (size_t) height * 4, 0);
+        return d.argb.data();
+    };
+    d.argbOk = JPEGImageFormat::decodeArgb (bytes.getData(), bytes.getSize(), allocate, properties, 0);
+    d.argbFailure = takeDecodeFailure();
+    return d;
+}
+} // namespace
+
+// A JPEG whose data ends before its last row is refused as cut short, whatever the row,
+// the coding and the decoder's road (the framework image, or our rows in bands); one that
+// lacks only its end marker, or has stray bytes before it, loses no pixel and loads.
+TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreNot)
+{
+    const struct
+    {
+        const char* name;
+        int mcuSide; // of the frame's MCU, in pixels
+        bool multiScan;
+        std::function<void (jpeg_compress_struct&)> configure;
+    } layouts[] = {
+        { "baseline 4:2:0", 16, false, [] (jpeg_compress_struct&) {} },
+        { "baseline 4:4:4", 8, false, [] (jpeg_compress_struct& c)
+          { c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1; } },
+        { "progressive", 16, true, [] (jpeg_compress_struct& c)
+          { jpeg_simple_progression (&c); } },
+        { "sequential, a scan for each component", 16, true, [] (jpeg_compress_struct& c)
+          {
+              static jpeg_scan_info scans[3];
+              for (int i = 0; i < 3; ++i)
+                  scans[i] = { 1, { i, 0, 0, 0 }, 0, 63, 0, 0 };
+              c.scan_info = scans;
+              c.num_scans = 3;
+          } },
+    };
+
+    for (const auto& layout : layouts)
+        for (const auto& [width, height] : { std::pair { 48, 32 }, std::pair { 1024, 1040 } })
+        {
+            const auto whole = test::compressWithLibjpeg (width, height, 3, JCS_RGB, layout.configure, [width] (int y, uint8_t* row)
+                                                          {
+                                                              for (int x = 0; x < width * 3; ++x)
+                                                                  row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y)); });
+            const auto what = juce::String (layout.name) + ", " + juce::String (width) + " x " + juce::String (height) + ": ";
+            const auto expected = decodeBothRoads (whole);
+            ASSERT_TRUE (expected.image.isValid() && expected.argbOk) << what;
+
+            std::vector<std::pair<juce::String, juce::MemoryBlock>> cutShort = {
+                { "one MCU row more", claimingMore (whole, 0, layout.mcuSide) },
+                { "one MCU column more", claimingMore (whole, layout.mcuSide, 0) },
+                { "a row more", claimingMore (whole, 0, 1) },
+                { "its last 40 bytes cut", juce::MemoryBlock (whole.getData(), whole.getSize() - 42) },
+            };
+            if (layout.multiScan)
+                cutShort.push_back ({ "its last scan cut", juce::MemoryBlock (whole.getData(), lastScanAt (whole)) });
+
+            for (const auto& [damage, bytes] : cutShort)
+            {
+                const auto decoded = decodeBothRoads (bytes);
+                EXPECT_TRUE (decoded.image.isNull()) << what << damage;
+                EXPECT_FALSE (decoded.argbOk) << what << damage;
+                EXPECT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what << damage;
+                EXPECT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what << damage;
+                EXPECT_GE (decoded.argbFailure.width, width) << what << damage;
+            }
+
+            auto strayBytes = juce::MemoryBlock (whole.getData(), whole.getSize() - 2);
+            strayBytes.append ("\x12\x34\x56\xff\xd9", 5);
+            const std::pair<const char*, juce::MemoryBlock> whole_[] = {
+                { "without its end marker", juce::MemoryBlock (whole.getData(), whole.getSize() - 2) },
+                { "with stray bytes before its end marker", strayBytes },
+            };
+            for (const auto& [change, bytes] : whole_)
+            {
+                const auto decoded = decodeBothRoads (bytes);
+                ASSERT_TRUE (decoded.image.isValid()) << what << change;
+                ASSERT_TRUE (decoded.argbOk) << what << change;
+                EXPECT_TRUE (decoded.argb == expected.argb) << what << change;
+                for (int y = 0; y < height; y += 7)
+                    for (int x = 0; x < width; x += 5)
+                        ASSERT_EQ (decoded.image.getPixelAt (x, y), expected.image.getPixelAt (x, y)) << what << change;
+            }
+        }
+
+    // Arithmetic-coded data says nothing where it meets a marker (it may read zeros past
+    // its last bytes), but bytes that end with rows to go are cut short.
+    const auto arithmetic = test::compressWithLibjpeg (
+        64,
+        64,
+        1,
+        JCS_GRAYSCALE,
+        [] (jpeg_compress_struct& c)
+        { c.arith_code = TRUE; },
+        [] (int y, uint8_t* row)
+        { for (int x = 0; x < 64; ++x) row[x] = (uint8_t) (x * y); });
+    EXPECT_TRUE (decodeBothRoads (arithmetic).argbOk);
+    const auto cut = decodeBothRoads (juce::MemoryBlock (arithmetic.getData(), arithmetic.getSize() / 2));
+    EXPECT_TRUE (cut.image.isNull());
+    EXPECT_FALSE (cut.argbOk);
+    EXPECT_EQ (cut.argbFailure.kind, DecodeFailure::Kind::incomplete);
 }
 
 //==============================================================================
