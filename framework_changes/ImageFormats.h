@@ -27,12 +27,16 @@ struct DecodeFailure
         beyondLimits, // larger than any picture the program opens (isAcceptedImageSize)
         tooLarge, // its render would not fit in the memory the process may use
         outOfMemory, // its memory could not be had on the way
-        incomplete // the file ends early or parts of it cannot be read
+        incomplete, // the file ends early or parts of it cannot be read
+        unsupportedForm // a whole file of a form no reader here takes: see form
     };
 
     Kind kind = Kind::none;
     // The picture's sides, for the kinds about its size or memory.
     int64_t width = 0, height = 0;
+    // For unsupportedForm: what the file holds, as words that follow "It is", such as
+    // "a TIFF of 12-bit samples".
+    char form[96] = {};
 };
 
 void noteDecodeFailure (const DecodeFailure&) noexcept;
