@@ -180,6 +180,7 @@ namespace
         int rowsDone = 0;
         size_t consumed = 0;
         int decodeBands = 1; // 0: chosen by size and cores
+        int coverSide = 0; // above 0: decoded at the smallest scale that still reaches it
     };
 
     inline uint8_t timesK (unsigned c, unsigned k) { return (uint8_t) (c * k / 255); }
@@ -337,7 +338,16 @@ namespace
             return false;
         s.frameWidth = (int64_t) cinfo.image_width;
         s.frameHeight = (int64_t) cinfo.image_height;
-        if (! isOpenableImageSize (cinfo.image_width, cinfo.image_height))
+        if (s.coverSide > 0)
+        {
+            // Decoded smaller: the picture's size is checked at its scale below.
+            if (! isAcceptedImageSize (s.frameWidth, s.frameHeight))
+            {
+                noteDecodeFailure ({ DecodeFailure::Kind::beyondLimits, s.frameWidth, s.frameHeight });
+                return false;
+            }
+        }
+        else if (! isOpenableImageSize (cinfo.image_width, cinfo.image_height))
             return false;
         noteScanComponents (&cinfo);
 
@@ -377,6 +387,22 @@ namespace
             const double perInch = cinfo.density_unit == 2 ? 2.54 : 1.0;
             s.resX = (int) std::lround (cinfo.X_density * perInch);
             s.resY = (int) std::lround (cinfo.Y_density * perInch);
+        }
+
+        if (s.coverSide > 0)
+        {
+            // The smallest of the library's scales (n / 8) whose longer side still
+            // reaches the side asked for, or the whole picture.
+            for (unsigned eighths = 1; eighths <= 8; ++eighths)
+            {
+                cinfo.scale_num = eighths;
+                cinfo.scale_denom = 8;
+                jpeg_calc_output_dimensions (&cinfo);
+                if ((int64_t) std::max (cinfo.output_width, cinfo.output_height) >= s.coverSide)
+                    break;
+            }
+            if (! isOpenableImageSize (cinfo.output_width, cinfo.output_height))
+                return false;
         }
 
         jpeg_start_decompress (&cinfo);
@@ -1265,7 +1291,8 @@ bool JPEGImageFormat::usesFileExtension (const juce::File& f)
     return f.hasFileExtension ("jpeg;jpg");
 }
 
-juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
+// decodeImage, at the smallest scale that reaches coverSide where it is above 0.
+static juce::Image decodeToImage (juce::InputStream& in, int coverSide)
 {
     try
     {
@@ -1293,6 +1320,7 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
         state.bytes = static_cast<const uint8_t*> (bytes.getData());
         state.size = bytes.getSize();
         state.target = &target;
+        state.coverSide = coverSide;
         JpegErrorManager err;
         const bool complete = decodeJpeg (state, err);
         bitmap.reset();
@@ -1324,6 +1352,16 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
         noteAllocationFailure();
         return {};
     }
+}
+
+juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
+{
+    return decodeToImage (in, 0);
+}
+
+juce::Image JPEGImageFormat::decodeImageReaching (juce::InputStream& in, int side)
+{
+    return decodeToImage (in, std::max (1, side));
 }
 
 bool JPEGImageFormat::decodeArgb (const void* data,

@@ -540,6 +540,50 @@ namespace
         return JpegLoad::loaded;
     }
 
+    // A box average of an RGB or (premultiplied) ARGB framework image to smaller sides.
+    juce::Image shrunkImage (const juce::Image& source, int width, int height)
+    {
+        auto result = createImage (source.getFormat(), width, height, false);
+        if (result.isNull())
+            return {};
+
+        const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+        const auto channels = (size_t) in.pixelStride;
+        if (channels != (size_t) out.pixelStride || channels > 4)
+            return {};
+
+        std::vector<int> firstColumn ((size_t) width + 1);
+        for (int x = 0; x <= width; ++x)
+            firstColumn[(size_t) x] = (int) ((int64_t) x * in.width / width);
+
+        std::vector<uint64_t> sums ((size_t) width * channels);
+        for (int y = 0; y < height; ++y)
+        {
+            const int y0 = (int) ((int64_t) y * in.height / height), y1 = (int) ((int64_t) (y + 1) * in.height / height);
+            std::fill (sums.begin(), sums.end(), uint64_t (0));
+            for (int sy = y0; sy < y1; ++sy)
+            {
+                const uint8_t* row = in.getLinePointer (sy);
+                uint64_t* sum = sums.data();
+                for (int x = 0; x < width; ++x, sum += channels)
+                    for (int sx = firstColumn[(size_t) x]; sx < firstColumn[(size_t) x + 1]; ++sx)
+                        for (size_t c = 0; c < channels; ++c)
+                            sum[c] += row[(size_t) sx * channels + c];
+            }
+
+            uint8_t* target = out.getLinePointer (y);
+            const uint64_t* sum = sums.data();
+            for (int x = 0; x < width; ++x, sum += channels, target += channels)
+            {
+                const auto count = (uint64_t) (y1 - y0) * (uint64_t) (firstColumn[(size_t) x + 1] - firstColumn[(size_t) x]);
+                for (size_t c = 0; c < channels; ++c)
+                    target[c] = (uint8_t) ((sum[c] + count / 2) / count);
+            }
+        }
+        return result;
+    }
+
     bool nameEndsWith (const juce::File& file, std::initializer_list<const char*> endings)
     {
         const auto name = file.getFileName();
@@ -728,6 +772,49 @@ SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info
             info->failure = failure;
         return nullptr;
     }
+}
+
+juce::Image loadThumbnail (juce::InputStream& in, int side)
+{
+    const ScopedThumbnailDecoding thumbnail;
+
+    try
+    {
+        takeDecodeFailure();
+        if (side < 1 || in.getNumBytesRemaining() > maxThumbnailFileBytes)
+            return {};
+
+        auto* format = findImageFormatForStream (in);
+        if (format == nullptr)
+            return {};
+
+        const auto image = dynamic_cast<JPEGImageFormat*> (format) != nullptr ? JPEGImageFormat::decodeImageReaching (in, side)
+                                                                              : format->decodeImage (in);
+        const int longer = std::max (image.getWidth(), image.getHeight());
+        if (image.isNull() || longer <= side)
+            return image;
+
+        const auto fitted = [&] (int length)
+        { return std::max (1, (int) std::lround ((double) length * side / longer)); };
+        return shrunkImage (image, fitted (image.getWidth()), fitted (image.getHeight()));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+juce::Image loadThumbnail (const juce::File& file, int side)
+{
+    // A pipe or a device in the folder would wait for its other end.
+    if (! platform::isRegularFile (file))
+        return {};
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return {};
+    juce::BufferedInputStream buffered (stream, 8192);
+    return loadThumbnail (buffered, side);
 }
 
 float dotsPerInchFromCentimetres (double perCentimetre)

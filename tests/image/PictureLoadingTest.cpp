@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace corvane;
@@ -825,6 +826,92 @@ TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
     save (cut, craftedTiff (1, 1, 200, 32, SAMPLEFORMAT_IEEEFP));
     picture.reset (loadImageFile (cut, &info));
     EXPECT_NE (picture, nullptr);
+}
+
+// Preset thumbnails: decoded at the size they are shown, whatever sides the file claims,
+// with the header checks of any picture.
+TEST (PictureLoading, ThumbnailsAreDecodedAtTheSizeTheyAreShown)
+{
+    constexpr int side = 400;
+    TempFolder folder;
+    const auto thumbnailOf = [&folder] (const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.file ("thumbnail.jpg");
+        save (file, bytes);
+        return loadThumbnail (file, side);
+    };
+
+    // 16000 x 16000 in a megabyte: an eighth of it decoded, then shrunk, in little memory.
+    const auto peakBefore = test::residentPeakBytes();
+    const auto huge = thumbnailOf (test::flatGreyJpeg (16000, 16000));
+    EXPECT_LT (test::residentPeakBytes() - peakBefore, uint64_t (100) << 20);
+    ASSERT_TRUE (huge.isValid());
+    EXPECT_EQ (huge.getWidth(), side);
+    EXPECT_EQ (huge.getHeight(), side);
+    EXPECT_EQ (huge.getPixelAt (399, 399), juce::Colour (128, 128, 128));
+
+    // A photograph's sides at a quarter, its colours where they were.
+    const auto photo = thumbnailOf (test::encodeJpeg (test::makeQuadrants (1600, 1200)));
+    ASSERT_TRUE (photo.isValid());
+    EXPECT_EQ (photo.getWidth(), 400);
+    EXPECT_EQ (photo.getHeight(), 300);
+    for (const auto& [x, y, colour] : { std::tuple { 100, 75, juce::Colours::red }, std::tuple { 300, 75, juce::Colours::lime }, std::tuple { 100, 225, juce::Colours::blue }, std::tuple { 300, 225, juce::Colours::white } })
+    {
+        const auto p = photo.getPixelAt (x, y);
+        EXPECT_NEAR (p.getRed(), colour.getRed(), 24) << x << ", " << y;
+        EXPECT_NEAR (p.getGreen(), colour.getGreen(), 24) << x << ", " << y;
+        EXPECT_NEAR (p.getBlue(), colour.getBlue(), 24) << x << ", " << y;
+    }
+
+    // The program's own thumbnails decode as they always did.
+    const auto own = test::encodeJpeg (noisy (side, side));
+    const auto ownThumbnail = thumbnailOf (own);
+    const auto decoded = loadImage (own.getData(), own.getSize());
+    ASSERT_TRUE (ownThumbnail.isValid() && decoded.isValid());
+    for (int y = 0; y < side; y += 3)
+        for (int x = 0; x < side; x += 7)
+            ASSERT_EQ (ownThumbnail.getPixelAt (x, y), decoded.getPixelAt (x, y)) << x << ", " << y;
+
+    // Other forms: shrunk by a box average, or refused above the bound from their header.
+    juce::Image wide (juce::Image::ARGB, 1000, 500, true);
+    wide.clear ({ 0, 0, 500, 500 }, juce::Colours::red);
+    wide.clear ({ 500, 0, 500, 500 }, juce::Colours::blue.withAlpha ((uint8_t) 128));
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (PNGImageFormat().writeImageToStream (wide, png));
+    const auto shrunk = thumbnailOf (png.getMemoryBlock());
+    ASSERT_TRUE (shrunk.isValid());
+    EXPECT_EQ (shrunk.getWidth(), 400);
+    EXPECT_EQ (shrunk.getHeight(), 200);
+    EXPECT_EQ (shrunk.getPixelAt (50, 100), juce::Colours::red);
+    EXPECT_EQ (shrunk.getPixelAt (350, 100).getAlpha(), 128);
+
+    // A PNG of 3000 x 3000 without its data (a full decode would be refused as cut short).
+    juce::MemoryBlock largePng ("\x89PNG\r\n\x1a\n", 8);
+    const uint8_t largeSides[13] = { 0, 0, 0x0b, 0xb8, 0, 0, 0x0b, 0xb8, 8, 2, 0, 0, 0 };
+    test::appendPngChunk (largePng, "IHDR", largeSides, sizeof (largeSides));
+    test::appendPngChunk (largePng, "IDAT", "\x78\x01", 2);
+    test::appendPngChunk (largePng, "IEND", nullptr, 0);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        DecodeFailure::Kind why;
+    } refused[] = {
+        { "PNG of 3000 x 3000", largePng, DecodeFailure::Kind::beyondLimits },
+        { "JPEG whose eighth is above the bound", test::flatGreyJpeg (20000, 20000), DecodeFailure::Kind::beyondLimits },
+        { "JPEG cut short", juce::MemoryBlock (own.getData(), own.getSize() / 2), DecodeFailure::Kind::incomplete },
+        { "PNG with a 1 GiB pCAL chunk", test::pngClaimingChunk ("pCAL"), DecodeFailure::Kind::incomplete },
+        { "text", juce::MemoryBlock ("not a picture", 13), DecodeFailure::Kind::none },
+    };
+    for (const auto& r : refused)
+    {
+        const auto peak = test::residentPeakBytes();
+        takeDecodeFailure();
+        EXPECT_TRUE (thumbnailOf (r.bytes).isNull()) << r.name;
+        EXPECT_EQ (takeDecodeFailure().kind, r.why) << r.name;
+        EXPECT_LT (test::residentPeakBytes() - peak, uint64_t (100) << 20) << r.name;
+    }
 }
 
 TEST (PictureLoading, CraftedFilesGiveNullOrLoadUnturned)
