@@ -174,77 +174,58 @@ def tiff(width, height, samples, resolution=None, extra_alpha=False):
         add(283, 5, 1, res_offset + 8)
     if extra_alpha:
         add(338, 3, 1, 2)
-    entries.sort()
-
-    ifd = struct.pack("<H", len(entries))
-    for tag, kind, n, value in entries:
-        if kind == 3 and n == 1:
-            ifd += struct.pack("<HHIHH", tag, kind, n, value, 0)
-        else:
-            ifd += struct.pack("<HHII", tag, kind, n, value)
-    ifd += struct.pack("<I", 0)
-    return b"II*\0" + struct.pack("<I", base) + ifd + data + pixels
+    return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + data + pixels
 
 
-def tiff_samples(width, height, samples, bits, sample_format, planar=1, photometric=None):
-    """A little-endian, uncompressed, one-strip TIFF of any sample form (1 unsigned,
-    2 signed, 3 floating point), values rising along the rows; planar 2 stores each
-    sample in a plane of its own."""
-    packing = {(3, 16): "e", (3, 32): "f", (3, 64): "d", (1, 32): "I", (2, 16): "h", (1, 16): "H"}
-    values = [((x + y * width) % 17) / 16.0 for y in range(height) for x in range(width)]
-    if sample_format != 3:
-        values = [int(v * ((1 << (bits - 1)) - 1)) for v in values]
-    if (sample_format, bits) in packing:
-        kind = "<" + packing[(sample_format, bits)]
-        planes = [b"".join(struct.pack(kind, v) for v in values) for _ in range(samples)]
-        if planar == 2:
-            pixels = b"".join(planes)
-        else:
-            pixels = b"".join(b"".join(plane[i * bits // 8:(i + 1) * bits // 8] for plane in planes) for i in range(len(values)))
-    else:
-        pixels = bytes((width * height * samples * bits + 7) // 8)
-    if photometric is None:
-        photometric = 1 if samples < 3 else 2
-    base = 8
-    count = 11
-    ifd_size = 2 + 12 * count + 4
-    extra = b""
-    bits_at = base + ifd_size
-    extra += struct.pack("<" + "H" * samples, *([bits] * samples))
-    format_at = base + ifd_size + len(extra)
-    extra += struct.pack("<" + "H" * samples, *([sample_format] * samples))
-    strip_at = base + ifd_size + len(extra)
-    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, samples, bits if samples == 1 else bits_at),
-               (259, 3, 1, 1), (262, 3, 1, photometric), (273, 4, 1, strip_at), (277, 3, 1, samples),
-               (278, 3, 1, height), (279, 4, 1, len(pixels)), (284, 3, 1, planar),
-               (339, 3, samples, sample_format if samples == 1 else format_at)]
+def tiff_directory(entries):
+    """One TIFF directory of (tag, type, count, value) entries, sorted, a single SHORT
+    in place and anything else as a LONG value or offset."""
     ifd = struct.pack("<H", len(entries))
     for tag, kind, n, value in sorted(entries):
         if kind == 3 and n == 1:
             ifd += struct.pack("<HHIHH", tag, kind, n, value, 0)
         else:
             ifd += struct.pack("<HHII", tag, kind, n, value)
-    ifd += struct.pack("<I", 0)
-    if planar == 2:
-        # one strip for every plane
-        plane_bytes = len(pixels) // samples
-        offsets_at = base + ifd_size + len(extra)
-        counts_at = offsets_at + 4 * samples
-        data_at = counts_at + 4 * samples
-        extra += struct.pack("<" + "I" * samples, *[data_at + i * plane_bytes for i in range(samples)])
-        extra += struct.pack("<" + "I" * samples, *([plane_bytes] * samples))
-        ifd = struct.pack("<H", len(entries))
-        for tag, kind, n, value in sorted(entries):
-            if tag == 273:
-                kind, n, value = 4, samples, offsets_at
-            if tag == 279:
-                kind, n, value = 4, samples, counts_at
-            if kind == 3 and n == 1:
-                ifd += struct.pack("<HHIHH", tag, kind, n, value, 0)
-            else:
-                ifd += struct.pack("<HHII", tag, kind, n, value)
-        ifd += struct.pack("<I", 0)
-    return b"II*\0" + struct.pack("<I", base) + ifd + extra + pixels
+    return ifd + struct.pack("<I", 0)
+
+
+def tiff_samples(width, height, samples, bits, sample_format, planar=1, photometric=None):
+    """A little-endian, uncompressed TIFF of any sample form (1 unsigned, 2 signed,
+    3 floating point), values rising along the rows, in one strip; planar 2 stores each
+    sample in a strip of its own."""
+    packing = {(3, 16): "e", (3, 32): "f", (3, 64): "d", (1, 32): "I", (2, 16): "h", (1, 16): "H"}
+    values = [((x + y * width) % 17) / 16.0 for y in range(height) for x in range(width)]
+    if sample_format != 3:
+        values = [int(v * ((1 << (bits - 1)) - 1)) for v in values]
+    if (sample_format, bits) in packing:
+        plane = b"".join(struct.pack("<" + packing[(sample_format, bits)], v) for v in values)
+        size = bits // 8
+        if planar == 2:
+            pixels = plane * samples
+        else:
+            pixels = b"".join(plane[i * size:(i + 1) * size] * samples for i in range(len(values)))
+    else:
+        pixels = bytes((width * height * samples * bits + 7) // 8)
+    if photometric is None:
+        photometric = 1 if samples < 3 else 2
+    strips = samples if planar == 2 else 1
+
+    base = 8
+    ifd_size = 2 + 12 * 11 + 4
+    bits_at = base + ifd_size
+    format_at = bits_at + 2 * samples
+    offsets_at = format_at + 2 * samples
+    counts_at = offsets_at + 4 * strips
+    pixels_at = counts_at + 4 * strips
+    strip_bytes = len(pixels) // strips
+    extra = struct.pack("<" + "H" * samples, *([bits] * samples)) + struct.pack("<" + "H" * samples, *([sample_format] * samples))
+    extra += struct.pack("<" + "I" * strips, *[pixels_at + i * strip_bytes for i in range(strips)])
+    extra += struct.pack("<" + "I" * strips, *([strip_bytes] * strips))
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, samples, bits if samples == 1 else bits_at),
+               (259, 3, 1, 1), (262, 3, 1, photometric), (273, 4, strips, pixels_at if strips == 1 else offsets_at),
+               (277, 3, 1, samples), (278, 3, 1, height), (279, 4, strips, strip_bytes if strips == 1 else counts_at),
+               (284, 3, 1, planar), (339, 3, samples, sample_format if samples == 1 else format_at)]
+    return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + extra + pixels
 
 
 def prop_binary(pairs):
