@@ -36,6 +36,8 @@ juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
     {
         case corvane::DecodeFailure::Kind::incomplete:
             return "The picture could not be read completely: the file is cut short or damaged.";
+        case corvane::DecodeFailure::Kind::unsupportedForm:
+            return "It is " + juce::String (failure.form) + ", which this program cannot read.";
         case corvane::DecodeFailure::Kind::beyondLimits:
         case corvane::DecodeFailure::Kind::tooLarge:
         case corvane::DecodeFailure::Kind::outOfMemory:

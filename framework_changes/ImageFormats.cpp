@@ -22,6 +22,7 @@ namespace
     thread_local DecodeFailure lastDecodeFailure;
     thread_local int64_t lastAcceptedWidth = 0, lastAcceptedHeight = 0;
     thread_local bool openingPicture = false;
+    thread_local bool decodingThumbnail = false;
 } // namespace
 
 void noteDecodeFailure (const DecodeFailure& failure) noexcept
@@ -44,12 +45,22 @@ ScopedPictureOpening::~ScopedPictureOpening()
     openingPicture = previous;
 }
 
+ScopedThumbnailDecoding::ScopedThumbnailDecoding() noexcept : previous (decodingThumbnail)
+{
+    decodingThumbnail = true;
+}
+
+ScopedThumbnailDecoding::~ScopedThumbnailDecoding()
+{
+    decodingThumbnail = previous;
+}
+
 bool isOpenableImageSize (int64_t width, int64_t height) noexcept
 {
     if (width < 1 || height < 1)
         return false;
 
-    if (! isAcceptedImageSize (width, height))
+    if (! isAcceptedImageSize (width, height) || (decodingThumbnail && width * height > maxThumbnailDecodePixels))
     {
         noteDecodeFailure ({ DecodeFailure::Kind::beyondLimits, width, height });
         return false;

@@ -27,12 +27,16 @@ struct DecodeFailure
         beyondLimits, // larger than any picture the program opens (isAcceptedImageSize)
         tooLarge, // its render would not fit in the memory the process may use
         outOfMemory, // its memory could not be had on the way
-        incomplete // the file ends early or parts of it cannot be read
+        incomplete, // the file ends early or parts of it cannot be read
+        unsupportedForm // a whole file of a form no reader here takes: see form
     };
 
     Kind kind = Kind::none;
     // The picture's sides, for the kinds about its size or memory.
     int64_t width = 0, height = 0;
+    // For unsupportedForm: what the file holds, as words that follow "It is", such as
+    // "a TIFF of 12-bit samples".
+    char form[96] = {};
 };
 
 void noteDecodeFailure (const DecodeFailure&) noexcept;
@@ -54,10 +58,29 @@ private:
     bool previous;
 };
 
+// While one is alive on a thread, the pictures decoded there are shown small (preset
+// thumbnails): a decoder refuses one of more than maxThumbnailDecodePixels pixels as it
+// would decode it (a JPEG at its scale), noting beyondLimits.
+class ScopedThumbnailDecoding
+{
+public:
+    ScopedThumbnailDecoding() noexcept;
+    ~ScopedThumbnailDecoding();
+    ScopedThumbnailDecoding (const ScopedThumbnailDecoding&) = delete;
+    ScopedThumbnailDecoding& operator= (const ScopedThumbnailDecoding&) = delete;
+
+private:
+    bool previous;
+};
+
+// 16 MB of ARGB: a JPEG thumbnail of up to 16384 x 16384 at an eighth of its size.
+constexpr int64_t maxThumbnailDecodePixels = int64_t (1) << 22;
+
 // The check of a file's picture sides before anything is decoded: sides within the
-// absolute caps (else beyondLimits is noted) and, while a picture is being opened
-// (ScopedPictureOpening), a render that fits in the memory the process may use
-// (renderFitsInMemory; else tooLarge).
+// absolute caps (else beyondLimits is noted), within the thumbnail bound while a
+// thumbnail is decoded (ScopedThumbnailDecoding; else beyondLimits) and, while a
+// picture is being opened (ScopedPictureOpening), a render that fits in the memory
+// the process may use (renderFitsInMemory; else tooLarge).
 bool isOpenableImageSize (int64_t width, int64_t height) noexcept;
 
 // For a decoder whose memory could not be had: notes outOfMemory with the sides this
@@ -99,6 +122,11 @@ public:
     bool usesFileExtension (const juce::File&) override;
     juce::Image decodeImage (juce::InputStream&) override;
     bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
+
+    // As decodeImage, at the smallest of libjpeg's scales (1/8 to 8/8) whose longer side
+    // is at least side pixels (the whole picture where none is); the sides are checked
+    // (isOpenableImageSize) at that scale.
+    static juce::Image decodeImageReaching (juce::InputStream&, int side);
 
     // 0..1, or below 0 for the default of 0.85.
     void setQuality (float newQuality) noexcept { quality = newQuality; }

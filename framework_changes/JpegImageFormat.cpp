@@ -43,6 +43,8 @@ namespace
         jpeg_error_mgr pub;
         std::jmp_buf jump;
         bool endedEarly = false;
+        bool ranOutOfBytes = false; // the data ended without its end marker
+        unsigned scannedComponents = 0; // bit c: component c was in a scan
     };
 
     [[noreturn]] void jpegErrorExit (j_common_ptr cinfo)
@@ -52,23 +54,36 @@ namespace
 
     void jpegOutputMessage (j_common_ptr) {}
 
-    // Where the data runs out, or a scan's data stops at a marker, libjpeg warns and
-    // fills the rest of the picture with grey; a picture that stops short is a
-    // failure, not a picture. The last two rows of blocks may be decoded before
-    // they are handed out, so data ending there only lacks its end marker or some
-    // padding, and still loads.
+    [[noreturn]] void endEarly (j_common_ptr cinfo)
+    {
+        reinterpret_cast<JpegErrorManager*> (cinfo->err)->endedEarly = true;
+        jpegErrorExit (cinfo);
+    }
+
+    // Where data is missing, libjpeg warns and fills the rest of the picture with grey;
+    // a picture that stops short is a failure, not a picture. Huffman-coded data says
+    // so exactly: a bit the decoder needs is not there (JWRN_HIT_MARKER, wherever the
+    // data stops, in whatever row). The end of the bytes (JWRN_JPEG_EOF) loses nothing
+    // where only the end marker or the last byte's padding is missing, so it ends the
+    // decode only before the picture's data, and in arithmetic-coded data (which reads
+    // zeros past its end without a word) where rows are still to come; whether a
+    // multi-scan file lost a whole scan is told once its scans are read
+    // (endedBeforeItsLastScan).
     void jpegEmitMessage (j_common_ptr cinfo, int level)
     {
-        const auto code = cinfo->err->msg_code;
-        if (level >= 0 || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER) || ! cinfo->is_decompressor)
+        if (level >= 0 || ! cinfo->is_decompressor)
             return;
 
-        const auto* dinfo = reinterpret_cast<j_decompress_ptr> (cinfo);
-        const auto lastRows = (JDIMENSION) (2 * dinfo->max_v_samp_factor * DCTSIZE);
-        if (dinfo->output_height == 0 || dinfo->output_scanline + lastRows < dinfo->output_height)
+        const auto code = cinfo->err->msg_code;
+        if (code == JWRN_HIT_MARKER)
+            endEarly (cinfo);
+
+        if (code == JWRN_JPEG_EOF)
         {
-            reinterpret_cast<JpegErrorManager*> (cinfo->err)->endedEarly = true;
-            jpegErrorExit (cinfo);
+            const auto* dinfo = reinterpret_cast<j_decompress_ptr> (cinfo);
+            if (dinfo->global_state == DSTATE_INHEADER || (dinfo->arith_code && dinfo->input_iMCU_row + 1 < dinfo->total_iMCU_rows))
+                endEarly (cinfo);
+            reinterpret_cast<JpegErrorManager*> (cinfo->err)->ranOutOfBytes = true;
         }
     }
 
@@ -80,14 +95,50 @@ namespace
         err.pub.emit_message = jpegEmitMessage;
     }
 
+    void noteScanComponents (j_decompress_ptr cinfo)
+    {
+        auto& err = *reinterpret_cast<JpegErrorManager*> (cinfo->err);
+        for (int i = 0; i < std::min (cinfo->comps_in_scan, MAX_COMPS_IN_SCAN); ++i)
+            if (cinfo->cur_comp_info[i] != nullptr)
+                err.scannedComponents |= 1u << (cinfo->cur_comp_info[i]->component_index & 31);
+    }
+
     // A crafted progressive file can hold thousands of tiny scans that each cost a
     // pass over the whole picture.
     constexpr int maxScans = 500;
 
-    void limitScans (j_common_ptr cinfo)
+    void watchScans (j_common_ptr cinfo)
     {
-        if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr> (cinfo)->input_scan_number > maxScans)
+        if (! cinfo->is_decompressor)
+            return;
+        auto* dinfo = reinterpret_cast<j_decompress_ptr> (cinfo);
+        if (dinfo->input_scan_number > maxScans)
             jpegErrorExit (cinfo);
+        noteScanComponents (dinfo);
+    }
+
+    // For a multi-scan file whose bytes ran out, once its scans are read: whether a scan
+    // it needs never came, which leaves coefficients (progressive) or a whole
+    // component (sequential) of every row unread. A file whose scans all came only
+    // lacked its end marker.
+    bool endedBeforeItsLastScan (j_decompress_ptr cinfo, const JpegErrorManager& err)
+    {
+        if (! err.ranOutOfBytes || ! jpeg_has_multiple_scans (cinfo))
+            return false;
+
+        if (cinfo->progressive_mode)
+        {
+            if (cinfo->coef_bits == nullptr)
+                return true;
+            for (int c = 0; c < cinfo->num_components; ++c)
+                for (int k = 0; k < DCTSIZE2; ++k)
+                    if (cinfo->coef_bits[c][k] != 0)
+                        return true;
+            return false;
+        }
+
+        const auto all = cinfo->num_components >= 32 ? ~0u : (1u << cinfo->num_components) - 1;
+        return (err.scannedComponents & all) != all;
     }
 
     bool startsWith (const juce::MemoryBlock& block, const char* text, size_t length)
@@ -125,9 +176,11 @@ namespace
         std::vector<uint8_t> cmyk;
         std::vector<JSAMPROW> rows;
         int resX = 72, resY = 72;
+        int64_t frameWidth = 0, frameHeight = 0; // as the frame header says, once read
         int rowsDone = 0;
         size_t consumed = 0;
         int decodeBands = 1; // 0: chosen by size and cores
+        int coverSide = 0; // above 0: decoded at the smallest scale that still reaches it
     };
 
     inline uint8_t timesK (unsigned c, unsigned k) { return (uint8_t) (c * k / 255); }
@@ -283,8 +336,20 @@ namespace
 
         if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
             return false;
-        if (! isOpenableImageSize (cinfo.image_width, cinfo.image_height))
+        s.frameWidth = (int64_t) cinfo.image_width;
+        s.frameHeight = (int64_t) cinfo.image_height;
+        if (s.coverSide > 0)
+        {
+            // Decoded smaller: the picture's size is checked at its scale below.
+            if (! isAcceptedImageSize (s.frameWidth, s.frameHeight))
+            {
+                noteDecodeFailure ({ DecodeFailure::Kind::beyondLimits, s.frameWidth, s.frameHeight });
+                return false;
+            }
+        }
+        else if (! isOpenableImageSize (cinfo.image_width, cinfo.image_height))
             return false;
+        noteScanComponents (&cinfo);
 
         // A Huffman-coded file too short to hold its picture is refused before the
         // picture is allocated (libjpeg would fill it with grey first).
@@ -324,7 +389,28 @@ namespace
             s.resY = (int) std::lround (cinfo.Y_density * perInch);
         }
 
+        if (s.coverSide > 0)
+        {
+            // The smallest of the library's scales (n / 8) whose longer side still
+            // reaches the side asked for, or the whole picture.
+            for (unsigned eighths = 1; eighths <= 8; ++eighths)
+            {
+                cinfo.scale_num = eighths;
+                cinfo.scale_denom = 8;
+                jpeg_calc_output_dimensions (&cinfo);
+                if ((int64_t) std::max (cinfo.output_width, cinfo.output_height) >= s.coverSide)
+                    break;
+            }
+            if (! isOpenableImageSize (cinfo.output_width, cinfo.output_height))
+                return false;
+        }
+
         jpeg_start_decompress (&cinfo);
+        if (endedBeforeItsLastScan (&cinfo, err))
+        {
+            err.endedEarly = true;
+            return false;
+        }
 
         const int width = (int) cinfo.output_width, height = (int) cinfo.output_height;
         if (! isAcceptedImageSize (width, height))
@@ -407,7 +493,7 @@ namespace
         setUpErrors (err);
         cinfo.err = &err.pub;
         jpeg_progress_mgr progress {};
-        progress.progress_monitor = limitScans;
+        progress.progress_monitor = watchScans;
 
         bool complete = false;
         try
@@ -1205,7 +1291,8 @@ bool JPEGImageFormat::usesFileExtension (const juce::File& f)
     return f.hasFileExtension ("jpeg;jpg");
 }
 
-juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
+// decodeImage, at the smallest scale that reaches coverSide where it is above 0.
+static juce::Image decodeToImage (juce::InputStream& in, int coverSide)
 {
     try
     {
@@ -1233,13 +1320,14 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
         state.bytes = static_cast<const uint8_t*> (bytes.getData());
         state.size = bytes.getSize();
         state.target = &target;
+        state.coverSide = coverSide;
         JpegErrorManager err;
         const bool complete = decodeJpeg (state, err);
         bitmap.reset();
 
         if (err.endedEarly)
         {
-            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, (int64_t) image.getWidth(), (int64_t) image.getHeight() });
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, state.frameWidth, state.frameHeight });
             return {};
         }
 
@@ -1264,6 +1352,16 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
         noteAllocationFailure();
         return {};
     }
+}
+
+juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
+{
+    return decodeToImage (in, 0);
+}
+
+juce::Image JPEGImageFormat::decodeImageReaching (juce::InputStream& in, int side)
+{
+    return decodeToImage (in, std::max (1, side));
 }
 
 bool JPEGImageFormat::decodeArgb (const void* data,
@@ -1296,7 +1394,7 @@ bool JPEGImageFormat::decodeArgb (const void* data,
 
         if (err.endedEarly)
         {
-            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, (int64_t) state.width, (int64_t) state.height });
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, state.frameWidth, state.frameHeight });
             return false;
         }
 

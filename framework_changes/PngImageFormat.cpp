@@ -60,12 +60,19 @@ namespace
         return { number (head + 16), number (head + 20) };
     }
 
-    // libpng reads a chunk it does not know or keep into memory of the length the
-    // chunk claims, clearing it first, before it finds the file ends. We keep no text
-    // and no unknown chunk, and no other chunk may claim more than the picture's own
-    // pixels at their deepest (16-bit RGBA) need, within libpng's usual 8 MB.
+    // libpng reads most ancillary chunks into memory of the length the chunk claims
+    // (pCAL and sCAL even clear all of it) before it finds that the file ends, and it
+    // only warns about a chunk longer than its limit. We use the critical chunks, tRNS
+    // and pHYs; every other chunk, known or not, is skipped unread (no transformation
+    // of ours reads gAMA, sBIT or bKGD), so no chunk costs more than a few fixed
+    // bytes. The chunk limit stays for whatever libpng still buffers: no more than the
+    // picture's own pixels at their deepest (16-bit RGBA) need, within libpng's usual 8 MB.
     void limitChunks (png_structp png, std::pair<uint32_t, uint32_t> sides)
     {
+        png_set_keep_unknown_chunks (png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        static const png_byte used[] = { 'p', 'H', 'Y', 's', '\0' };
+        png_set_keep_unknown_chunks (png, PNG_HANDLE_CHUNK_AS_DEFAULT, used, 1);
+
         constexpr uint64_t floor = 64 * 1024, ceiling = 8000000;
         const auto pixelBytes = (uint64_t) sides.first * sides.second * 8 + sides.second;
         png_set_chunk_cache_max (png, 1);

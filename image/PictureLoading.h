@@ -45,6 +45,16 @@ float dotsPerInchFromCentimetres (double perCentimetre);
 // reference, or null.
 SxImageRgbaBytes* loadImageFile (const juce::File& file, LoadedPictureInfo* info = nullptr);
 
+// A picture shown small, such as a preset's thumbnail, decoded to fit a square of side
+// pixels: a JPEG at the smallest of libjpeg's scales that still reaches the side, any
+// form refused above maxThumbnailDecodePixels as decoded (ScopedThumbnailDecoding) or
+// above maxThumbnailFileBytes of data, with the header checks of any picture; what is
+// still larger than the square is shrunk (box average) to fit it. A null image for
+// what is refused or broken. The stream form reads from its position on.
+constexpr int64_t maxThumbnailFileBytes = int64_t (64) << 20;
+juce::Image loadThumbnail (juce::InputStream& in, int side);
+juce::Image loadThumbnail (const juce::File& file, int side);
+
 // Whether the path ends, ignoring case, with "JPG", "PNG", "JPEG", "TIF" or "TIFF": a
 // test of the name's last letters, so no dot is needed before them. The drop targets
 // for pictures ask this of every dragged path.

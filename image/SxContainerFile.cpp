@@ -1,6 +1,7 @@
 #include "image/SxContainerFile.h"
 
 #include "framework_changes/ImageFormats.h"
+#include "image/PictureLoading.h"
 #include "image/SafeXml.h"
 #include "image/Utf8Text.h"
 #include "platform/ReplacingFile.h"
@@ -167,8 +168,10 @@ juce::Image readThumbnail (const juce::File& file)
     if (offset < headerSize || offset >= in.getTotalLength() || ! in.setPosition (offset))
         return {};
 
-    JPEGImageFormat jpeg;
-    return jpeg.decodeImage (in);
+    // Decoded at the size it is shown, whatever sides the file claims.
+    if (! JPEGImageFormat().canUnderstand (in) || ! in.setPosition (offset))
+        return {};
+    return loadThumbnail (in, thumbnailSide);
 }
 
 bool readProjectFile (const juce::File& file, ProjectContents& contents)

@@ -594,7 +594,7 @@ juce::Image PresetImageList::findPicture (const juce::File& preset) const
 
     for (const auto& thumbnail : thumbnailFiles)
         if (thumbnail.getFileNameWithoutExtension() == name)
-            if (auto image = corvane::loadImage (thumbnail); image.isValid())
+            if (auto image = corvane::loadThumbnail (thumbnail, corvane::container::thumbnailSide); image.isValid())
                 return image;
 
     return corvane::container::readThumbnail (preset);

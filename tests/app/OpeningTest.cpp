@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 
 using namespace corvane::test;
 
@@ -98,12 +99,27 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
         folder.file ("huge.jpg").replaceWithData (huge.getData(), huge.getSize());
     }
 
+    // A TIFF of 12-bit samples: a form no reader here takes, said so, not called damaged.
+    {
+        TIFF* tif = TIFFOpen (folder.file ("twelve.tif").getFullPathName().toRawUTF8(), "w");
+        ASSERT_NE (tif, nullptr);
+        TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, 2u);
+        TIFFSetField (tif, TIFFTAG_IMAGELENGTH, 1u);
+        TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 12);
+        TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
+        TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        const uint8_t row[3] = { 0x12, 0x34, 0x56 };
+        ASSERT_EQ (TIFFWriteScanline (tif, const_cast<uint8_t*> (row), 0, 0), 1);
+        TIFFClose (tif);
+    }
+
     // Every message names the file.
     const juce::String unreadable (" could not be opened. It is not a picture that can be read, or it is damaged.");
     const juce::String missing (" could not be opened. There is no file of that name.");
     const std::pair<const char*, juce::String> cases[] = {
         { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
         { "large.png", " is too large for this computer's memory (it needs about 82 MB; 80 MB can be used)." },
+        { "twelve.tif", " could not be opened. It is a TIFF of 12-bit samples, which this program cannot read." },
         { "huge.jpg", " is larger than this program opens (20000 x 19200 pixels; at most 268,435,456 pixels, and 1,048,576 on a side)." },
         { "pipe.png", " could not be opened. It is not a regular file." },
         { "folder.png", missing },

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -209,6 +210,91 @@ TEST (PngFormat, ReadsResolutionOnlyInMetres)
     ASSERT_TRUE (decoded.isValid());
     EXPECT_FALSE (decoded.getProperties()->contains ("resX"));
     EXPECT_FALSE (decoded.getProperties()->contains ("resY"));
+}
+
+// Only the critical chunks, tRNS and pHYs are read: the others are skipped unread, and
+// the pixels are those of the file without them.
+TEST (PngFormat, AncillaryChunksAreSkippedWithoutChangingThePixels)
+{
+    const auto makePng = [] (int width, int height, uint8_t bitDepth, uint8_t colourType, const std::vector<uint8_t>& rows, const std::vector<std::pair<const char*, std::vector<uint8_t>>>& chunks)
+    {
+        juce::MemoryBlock file ("\x89PNG\r\n\x1a\n", 8);
+        const uint8_t header[13] = { 0, 0, (uint8_t) (width >> 8), (uint8_t) width, 0, 0, (uint8_t) (height >> 8), (uint8_t) height, bitDepth, colourType, 0, 0, 0 };
+        test::appendPngChunk (file, "IHDR", header, sizeof (header));
+        for (const auto& [type, data] : chunks)
+            test::appendPngChunk (file, type, data.data(), data.size());
+        std::vector<uint8_t> packed (compressBound ((uLong) rows.size()));
+        auto packedSize = (uLongf) packed.size();
+        compress (packed.data(), &packedSize, rows.data(), (uLong) rows.size());
+        test::appendPngChunk (file, "IDAT", packed.data(), packedSize);
+        test::appendPngChunk (file, "IEND", nullptr, 0);
+        return file;
+    };
+
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> unused = {
+        { "gAMA", { 0, 0, 0x3a, 0x98 } }, // 0.15, which a gamma transform would show
+        { "cHRM", std::vector<uint8_t> (32, 7) },
+        { "sBIT", { 2, 2, 2 } },
+        { "bKGD", { 0, 200, 0, 10, 0, 10 } },
+        { "iCCP", { 'x', 0, 0, 1, 2, 3 } }, // not even a deflate stream
+        { "tEXt", { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i' } },
+        { "eXIf", { 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0 } },
+        { "prVt", std::vector<uint8_t> (300, 1) },
+    };
+    const std::vector<uint8_t> phys { 0, 0, 0x2e, 0x23, 0, 0, 0x2e, 0x23, 1 }; // 11811 per metre: 300 dpi
+
+    // Rows with their filter byte: 16-bit RGB, 8-bit grey keyed by tRNS, palette with
+    // a transparent entry.
+    std::vector<uint8_t> rgb16, grey, palette;
+    for (int y = 0; y < 4; ++y)
+    {
+        rgb16.push_back (0);
+        grey.push_back (0);
+        palette.push_back (0);
+        for (int x = 0; x < 5; ++x)
+        {
+            for (int c = 0; c < 6; ++c)
+                rgb16.push_back ((uint8_t) (x * 40 + y * 20 + c * 9));
+            grey.push_back ((uint8_t) (x * 50 + y));
+            palette.push_back ((uint8_t) ((x + y) % 3));
+        }
+    }
+
+    const struct
+    {
+        const char* name;
+        uint8_t bitDepth, colourType;
+        const std::vector<uint8_t>& rows;
+        std::vector<std::pair<const char*, std::vector<uint8_t>>> used;
+        bool transparent;
+    } cases[] = {
+        { "16-bit RGB", 16, 2, rgb16, { { "pHYs", phys } }, false },
+        { "grey keyed by tRNS", 8, 0, grey, { { "pHYs", phys }, { "tRNS", { 0, 100 } } }, true },
+        { "palette", 8, 3, palette, { { "PLTE", { 255, 0, 0, 0, 255, 0, 0, 0, 255 } }, { "tRNS", { 255, 255, 0 } }, { "pHYs", phys } }, true },
+    };
+
+    PNGImageFormat png;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto withUnused = unused;
+        withUnused.insert (withUnused.end(), c.used.begin(), c.used.end());
+        const auto plain = decode (png, makePng (5, 4, c.bitDepth, c.colourType, c.rows, c.used));
+        const auto crowded = decode (png, makePng (5, 4, c.bitDepth, c.colourType, c.rows, withUnused));
+        ASSERT_TRUE (plain.isValid());
+        ASSERT_TRUE (crowded.isValid());
+        EXPECT_EQ (crowded.getFormat(), plain.getFormat());
+        EXPECT_EQ (plain.hasAlphaChannel(), c.transparent);
+        EXPECT_EQ ((double) crowded.getProperties()->getWithDefault ("resX", 0.0), (double) plain.getProperties()->getWithDefault ("resX", 0.0));
+        EXPECT_NEAR ((double) crowded.getProperties()->getWithDefault ("resX", 0.0), 300.0, 0.01);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ (crowded.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << ", " << y;
+        if (c.transparent)
+        {
+            EXPECT_EQ (crowded.getPixelAt (2, 0).getAlpha(), 0);
+        }
+    }
 }
 
 //==============================================================================
@@ -953,6 +1039,16 @@ TEST (ImageFormatList, FilesClaimingMoreThanTheirBytesHoldAreRefusedAtTheirHeade
         { "gif, 35 bytes", test::gifClaimingSides (16000, 16000), 16000, 16000 },
         { "png with a 2 GB text chunk", test::pngWithHugeTextChunk(), 0, 0 },
         { "jpeg, 757 bytes", test::jpegClaimingSides (16000, 16000, 757), 16000, 16000 },
+        // 57 bytes each: libpng cleared a gigabyte for the first two before it found
+        // the end of the file.
+        { "png with a 1 GiB pCAL chunk", test::pngClaimingChunk ("pCAL"), 0, 0 },
+        { "png with a 1 GiB sCAL chunk", test::pngClaimingChunk ("sCAL"), 0, 0 },
+        { "png with a 1 GiB eXIf chunk", test::pngClaimingChunk ("eXIf"), 0, 0 },
+        { "png with a 1 GiB iCCP chunk", test::pngClaimingChunk ("iCCP"), 0, 0 },
+        { "png with a 1 GiB sPLT chunk", test::pngClaimingChunk ("sPLT"), 0, 0 },
+        { "png with a 1 GiB iTXt chunk", test::pngClaimingChunk ("iTXt"), 0, 0 },
+        { "png with a 1 GiB unknown chunk", test::pngClaimingChunk ("quIt"), 0, 0 },
+        { "png with a 1 GiB pHYs chunk", test::pngClaimingChunk ("pHYs"), 0, 0 },
     };
 
     const auto peakBefore = test::residentPeakBytes();
@@ -1010,6 +1106,164 @@ TEST (GifFormat, APictureThatStopsShortIsRefusedOneCutAfterItsLastPixelIsNot)
     // block the picture is still whole.
     EXPECT_TRUE (loadImage (whole.getData(), whole.getSize() / 2).isNull());
     EXPECT_TRUE (loadImage (whole.getData(), whole.getSize() - 2).isValid());
+}
+
+//==============================================================================
+namespace
+{
+// Where the frame header's sides lie in a JPEG file, or 0.
+size_t frameHeaderAt (const juce::MemoryBlock& file)
+{
+    const auto* p = static_cast<const uint8_t*> (file.getData());
+    for (size_t pos = 2; pos + 9 < file.getSize(); pos += 2 + (size_t) ((p[pos + 2] << 8) | p[pos + 3]))
+        if (p[pos] == 0xff && (p[pos + 1] == 0xc0 || p[pos + 1] == 0xc1 || p[pos + 1] == 0xc2 || p[pos + 1] == 0xc9))
+            return pos;
+    return 0;
+}
+
+// The file with its frame header claiming more columns and rows than its scans hold.
+juce::MemoryBlock claimingMore (juce::MemoryBlock file, int moreColumns, int moreRows)
+{
+    const auto at = frameHeaderAt (file);
+    auto* p = static_cast<uint8_t*> (file.getData());
+    const int height = ((p[at + 5] << 8) | p[at + 6]) + moreRows, width = ((p[at + 7] << 8) | p[at + 8]) + moreColumns;
+    p[at + 5] = (uint8_t) (height >> 8);
+    p[at + 6] = (uint8_t) height;
+    p[at + 7] = (uint8_t) (width >> 8);
+    p[at + 8] = (uint8_t) width;
+    return file;
+}
+
+// Where the last scan header of a JPEG file begins.
+size_t lastScanAt (const juce::MemoryBlock& file)
+{
+    const auto* p = static_cast<const uint8_t*> (file.getData());
+    size_t last = 0;
+    for (size_t pos = 2; pos + 1 < file.getSize(); ++pos)
+        if (p[pos] == 0xff && p[pos + 1] == 0xda)
+            last = pos;
+    return last;
+}
+
+struct JpegDecodes
+{
+    juce::Image image; // through decodeImage
+    bool argbOk = false; // through decodeArgb in bands
+    std::vector<uint8_t> argb;
+    DecodeFailure imageFailure, argbFailure;
+};
+
+JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
+{
+    JpegDecodes d;
+    takeDecodeFailure();
+    JPEGImageFormat jpeg;
+    d.image = decode (jpeg, bytes);
+    d.imageFailure = takeDecodeFailure();
+
+    juce::NamedValueSet properties;
+    const auto allocate = [&d] (int width, int height) -> uint8_t*
+    {
+        d.argb.assign ((size_t) width * (size_t) height * 4, 0);
+        return d.argb.data();
+    };
+    d.argbOk = JPEGImageFormat::decodeArgb (bytes.getData(), bytes.getSize(), allocate, properties, 0);
+    d.argbFailure = takeDecodeFailure();
+    return d;
+}
+} // namespace
+
+// A JPEG whose data ends before its last row is refused as cut short, whatever the row,
+// the coding and the decoder's road (the framework image, or our rows in bands); one that
+// lacks only its end marker, or has stray bytes before it, loses no pixel and loads.
+TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreNot)
+{
+    const struct
+    {
+        const char* name;
+        int mcuSide; // of the frame's MCU, in pixels
+        bool multiScan;
+        std::function<void (jpeg_compress_struct&)> configure;
+    } layouts[] = {
+        { "baseline 4:2:0", 16, false, [] (jpeg_compress_struct&) {} },
+        { "baseline 4:4:4", 8, false, [] (jpeg_compress_struct& c)
+          { c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1; } },
+        { "progressive", 16, true, [] (jpeg_compress_struct& c)
+          { jpeg_simple_progression (&c); } },
+        { "sequential, a scan for each component", 16, true, [] (jpeg_compress_struct& c)
+          {
+              static jpeg_scan_info scans[3];
+              for (int i = 0; i < 3; ++i)
+                  scans[i] = { 1, { i, 0, 0, 0 }, 0, 63, 0, 0 };
+              c.scan_info = scans;
+              c.num_scans = 3;
+          } },
+    };
+
+    for (const auto& layout : layouts)
+        for (const auto& [width, height] : { std::pair { 48, 32 }, std::pair { 1024, 1040 } })
+        {
+            const auto whole = test::compressWithLibjpeg (width, height, 3, JCS_RGB, layout.configure, [width] (int y, uint8_t* row)
+                                                          {
+                                                              for (int x = 0; x < width * 3; ++x)
+                                                                  row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y)); });
+            const auto what = juce::String (layout.name) + ", " + juce::String (width) + " x " + juce::String (height) + ": ";
+            const auto expected = decodeBothRoads (whole);
+            ASSERT_TRUE (expected.image.isValid() && expected.argbOk) << what;
+
+            std::vector<std::pair<juce::String, juce::MemoryBlock>> cutShort = {
+                { "one MCU row more", claimingMore (whole, 0, layout.mcuSide) },
+                { "one MCU column more", claimingMore (whole, layout.mcuSide, 0) },
+                { "a row more", claimingMore (whole, 0, 1) },
+                { "its last 40 bytes cut", juce::MemoryBlock (whole.getData(), whole.getSize() - 42) },
+            };
+            if (layout.multiScan)
+                cutShort.push_back ({ "its last scan cut", juce::MemoryBlock (whole.getData(), lastScanAt (whole)) });
+
+            for (const auto& [damage, bytes] : cutShort)
+            {
+                const auto decoded = decodeBothRoads (bytes);
+                EXPECT_TRUE (decoded.image.isNull()) << what << damage;
+                EXPECT_FALSE (decoded.argbOk) << what << damage;
+                EXPECT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what << damage;
+                EXPECT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what << damage;
+                EXPECT_GE (decoded.argbFailure.width, width) << what << damage;
+            }
+
+            auto strayBytes = juce::MemoryBlock (whole.getData(), whole.getSize() - 2);
+            strayBytes.append ("\x12\x34\x56\xff\xd9", 5);
+            const std::pair<const char*, juce::MemoryBlock> whole_[] = {
+                { "without its end marker", juce::MemoryBlock (whole.getData(), whole.getSize() - 2) },
+                { "with stray bytes before its end marker", strayBytes },
+            };
+            for (const auto& [change, bytes] : whole_)
+            {
+                const auto decoded = decodeBothRoads (bytes);
+                ASSERT_TRUE (decoded.image.isValid()) << what << change;
+                ASSERT_TRUE (decoded.argbOk) << what << change;
+                EXPECT_TRUE (decoded.argb == expected.argb) << what << change;
+                for (int y = 0; y < height; y += 7)
+                    for (int x = 0; x < width; x += 5)
+                        ASSERT_EQ (decoded.image.getPixelAt (x, y), expected.image.getPixelAt (x, y)) << what << change;
+            }
+        }
+
+    // Arithmetic-coded data says nothing where it meets a marker (it may read zeros past
+    // its last bytes), but bytes that end with rows to go are cut short.
+    const auto arithmetic = test::compressWithLibjpeg (
+        64,
+        64,
+        1,
+        JCS_GRAYSCALE,
+        [] (jpeg_compress_struct& c)
+        { c.arith_code = TRUE; },
+        [] (int y, uint8_t* row)
+        { for (int x = 0; x < 64; ++x) row[x] = (uint8_t) (x * y); });
+    EXPECT_TRUE (decodeBothRoads (arithmetic).argbOk);
+    const auto cut = decodeBothRoads (juce::MemoryBlock (arithmetic.getData(), arithmetic.getSize() / 2));
+    EXPECT_TRUE (cut.image.isNull());
+    EXPECT_FALSE (cut.argbOk);
+    EXPECT_EQ (cut.argbFailure.kind, DecodeFailure::Kind::incomplete);
 }
 
 //==============================================================================

@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     check (fileRead == blockRead);
     check (fromFile.getAllProperties() == fromBlock.getAllProperties());
 
+    // Shown at its size, whatever sides the file claims.
     const auto thumbnail = container::readThumbnail (inputFile);
-    check (thumbnail.isNull() || (thumbnail.getWidth() > 0 && thumbnail.getHeight() > 0));
+    check (thumbnail.isNull() || (thumbnail.getWidth() > 0 && thumbnail.getHeight() > 0 && thumbnail.getWidth() <= container::thumbnailSide && thumbnail.getHeight() <= container::thumbnailSide));
 
     container::ProjectContents project;
     container::readProjectFile (inputFile, project);

@@ -1,7 +1,9 @@
 // Every format of the list that understands the bytes decodes them; a picture they
-// give is bounded by them and read whole.
+// give is bounded by them and read whole. As a thumbnail, the same bytes give a picture
+// no larger than the square it is shown in.
 #include "PictureBounds.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/PictureLoading.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -18,5 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
         (void) corvane::fuzz::readEveryRow (pixels.data, (size_t) pixels.width * (size_t) pixels.pixelStride, (size_t) pixels.lineStride, pixels.height);
     }
+
+    constexpr int side = 64;
+    juce::MemoryInputStream in (data, size, false);
+    const auto thumbnail = corvane::loadThumbnail (in, side);
+    corvane::fuzz::check (thumbnail.isNull() || (thumbnail.getWidth() >= 1 && thumbnail.getHeight() >= 1 && thumbnail.getWidth() <= side && thumbnail.getHeight() <= side));
     return 0;
 }

@@ -2,13 +2,23 @@
 // are bounded by the bytes they came from, and every row of them is read, so a file
 // that claims more than it holds reports here (or costs its whole memory and time,
 // which the fuzzer reports), instead of passing as a picture allocated and never used.
+// The bound lets through a JPEG whose frame claims a little more than its scans hold
+// (a padded picture): for Huffman coding, libjpeg's own decoder must find every bit
+// the picture needs.
 #pragma once
 
 #include "image/PictureLoading.h"
 #include "image/PictureMemory.h"
 
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+
+#include <jerror.h>
+
+#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace corvane::fuzz
 {
@@ -33,11 +43,57 @@ inline bool hasBoundedRatio (const uint8_t* data, size_t size)
     return ! (size >= 2 && ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')));
 }
 
+namespace detail
+{
+    struct CountingErrors
+    {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+        int dataEndedEarly = 0;
+        std::vector<uint8_t> row;
+    };
+
+    // libjpeg's plain decoder over every row: whether Huffman-coded data lacked a bit
+    // it needed (JWRN_HIT_MARKER); false for anything else, a failure included.
+    inline bool jpegDataEndsEarly (const uint8_t* data, size_t size)
+    {
+        jpeg_decompress_struct cinfo;
+        CountingErrors err;
+        cinfo.err = jpeg_std_error (&err.pub);
+        err.pub.output_message = [] (j_common_ptr) {};
+        err.pub.error_exit = [] (j_common_ptr c)
+        { std::longjmp (reinterpret_cast<CountingErrors*> (c->err)->jump, 1); };
+        err.pub.emit_message = [] (j_common_ptr c, int level)
+        {
+            if (level < 0 && c->err->msg_code == JWRN_HIT_MARKER)
+                ++reinterpret_cast<CountingErrors*> (c->err)->dataEndedEarly;
+        };
+        jpeg_create_decompress (&cinfo);
+
+        if (setjmp (err.jump) == 0)
+        {
+            jpeg_mem_src (&cinfo, data, (unsigned long) size);
+            if (jpeg_read_header (&cinfo, TRUE) == JPEG_HEADER_OK && ! cinfo.arith_code)
+            {
+                jpeg_start_decompress (&cinfo);
+                err.row.resize ((size_t) cinfo.output_width * (size_t) cinfo.output_components);
+                JSAMPROW rows[1] = { err.row.data() };
+                while (cinfo.output_scanline < cinfo.output_height && err.dataEndedEarly == 0)
+                    jpeg_read_scanlines (&cinfo, rows, 1);
+            }
+        }
+        jpeg_destroy_decompress (&cinfo);
+        return err.dataEndedEarly > 0;
+    }
+} // namespace detail
+
 inline void checkBoundedByInput (int width, int height, const uint8_t* data, size_t size)
 {
     check (width > 0 && height > 0);
     if (hasBoundedRatio (data, size))
         check ((uint64_t) width * (uint64_t) height <= (uint64_t) size * mostPixelsPerInputByte + 4096);
+    if (size >= 2 && data[0] == 0xff && data[1] == 0xd8)
+        check (! detail::jpegDataEndsEarly (data, size));
 }
 
 // Every byte of the rows, so an allocation that was never filled shows.

@@ -8,12 +8,15 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace corvane;
@@ -146,14 +149,18 @@ void writeTiff (const juce::File& file, const TiffSpec& spec)
     TIFFClose (tif);
 }
 
-// A little-endian TIFF header with one directory of LONG/SHORT entries.
-juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOffset = 200)
+// A little-endian TIFF header with one directory of LONG entries: RGB of the given
+// bits a sample, its one strip of one row at stripOffset; a sample format and a
+// compression where they are not the defaults.
+juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOffset = 200, uint32_t bits = 8, uint32_t sampleFormat = SAMPLEFORMAT_UINT, uint32_t compression = COMPRESSION_NONE)
 {
     juce::MemoryOutputStream out;
     out.write ("II*\0", 4);
     out.writeInt (8);
-    const std::pair<uint16_t, uint32_t> entries[] = { { 256, width }, { 257, height }, { 258, 8 }, { 259, 1 }, { 262, 2 }, { 273, stripOffset }, { 277, 3 }, { 278, 1 }, { 279, 3 } };
-    out.writeShort ((short) std::size (entries));
+    std::vector<std::pair<uint16_t, uint32_t>> entries = { { 256, width }, { 257, height }, { 258, bits }, { 259, compression }, { 262, 2 }, { 273, stripOffset }, { 277, 3 }, { 278, 1 }, { 279, 3 * bits / 8 } };
+    if (sampleFormat != SAMPLEFORMAT_UINT)
+        entries.push_back ({ 339, sampleFormat });
+    out.writeShort ((short) entries.size());
     for (auto [tag, value] : entries)
     {
         out.writeShort ((short) tag);
@@ -572,6 +579,338 @@ TEST (PictureLoading, TiffVariants)
         EXPECT_EQ (right.a, c.spec.alpha ? 128 : 255);
         EXPECT_NEAR (right.b, 200, 2);
         EXPECT_EQ (right.r, 0);
+    }
+}
+
+namespace
+{
+// A TIFF of one sample form, written by libtiff (which turns the samples into the file's
+// byte order). Sample s of pixel (x, y) is value (x + 2 s + y) % 7 of the form's table,
+// alpha (where there is one) value 7.
+struct SampleForm
+{
+    const char* name;
+    uint16_t bits, format;
+    std::vector<std::vector<uint8_t>> values; // each as its bytes in memory
+    std::vector<uint8_t> expected; // the byte each value gives
+};
+
+struct SampleTiff
+{
+    int width = 10, height = 6;
+    uint16_t samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
+    int alpha = -1; // its EXTRASAMPLE type, or none
+    uint32_t tileSide = 0; // 0: strips of three rows
+    bool bigEndian = false;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+template <typename T>
+std::vector<uint8_t> bytesOf (T v)
+{
+    std::vector<uint8_t> b (sizeof (T));
+    std::memcpy (b.data(), &v, sizeof (T));
+    return b;
+}
+
+const SampleForm& float32Form()
+{
+    static const SampleForm form { "32-bit float", 32, SAMPLEFORMAT_IEEEFP, { bytesOf (0.0f), bytesOf (0.25f), bytesOf (0.5f), bytesOf (1.0f), bytesOf (-0.5f), bytesOf (1.5f), bytesOf (std::nanf ("")), bytesOf (0.5f) }, { 0, 64, 128, 255, 0, 255, 0, 128 } };
+    return form;
+}
+
+const SampleForm sampleForms[] = {
+    float32Form(),
+    { "64-bit float", 64, SAMPLEFORMAT_IEEEFP, { bytesOf (0.0), bytesOf (0.25), bytesOf (0.5), bytesOf (1.0), bytesOf (-0.5), bytesOf (1e300), bytesOf (std::nan ("")), bytesOf (0.5) }, { 0, 64, 128, 255, 0, 255, 0, 128 } },
+    { "16-bit float", 16, SAMPLEFORMAT_IEEEFP, { bytesOf<uint16_t> (0x0000), bytesOf<uint16_t> (0x3400), bytesOf<uint16_t> (0x3800), bytesOf<uint16_t> (0x3c00), bytesOf<uint16_t> (0xb800), bytesOf<uint16_t> (0x3e00), bytesOf<uint16_t> (0x0001), bytesOf<uint16_t> (0x3800) }, { 0, 64, 128, 255, 0, 255, 0, 128 } },
+    { "32-bit unsigned", 32, SAMPLEFORMAT_UINT, { bytesOf<uint32_t> (0), bytesOf<uint32_t> (0x40000000), bytesOf<uint32_t> (0x80000000), bytesOf<uint32_t> (0xffffffff), bytesOf<uint32_t> (0x01000000), bytesOf<uint32_t> (0x00ffffff), bytesOf<uint32_t> (0xc0000000), bytesOf<uint32_t> (0x80000000) }, { 0, 64, 128, 255, 1, 0, 192, 128 } },
+};
+
+size_t sampleIndex (int x, int y, int s, const SampleTiff& spec)
+{
+    return s == spec.samples - 1 && spec.alpha >= 0 ? 7 : (size_t) ((x + 2 * s + y) % 7);
+}
+
+void writeSampleTiff (const juce::File& file, const SampleTiff& spec, const SampleForm& form)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), spec.bigEndian ? "wb" : "wl");
+    ASSERT_NE (tif, nullptr);
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (uint32_t) spec.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (uint32_t) spec.height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, form.bits);
+    TIFFSetField (tif, TIFFTAG_SAMPLEFORMAT, form.format);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, spec.planar);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, spec.compression);
+    if (spec.predictor != PREDICTOR_NONE)
+        TIFFSetField (tif, TIFFTAG_PREDICTOR, spec.predictor);
+    if (spec.orientation != ORIENTATION_TOPLEFT)
+        TIFFSetField (tif, TIFFTAG_ORIENTATION, spec.orientation);
+    if (spec.alpha >= 0)
+    {
+        const uint16_t extra[] = { (uint16_t) spec.alpha };
+        TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+
+    const size_t sampleBytes = form.bits / 8;
+    const bool planes = spec.planar == PLANARCONFIG_SEPARATE;
+    const int planeCount = planes ? spec.samples : 1, perPixel = planes ? 1 : spec.samples;
+    // The samples of plane p for pixels x0.. of row y, n of them, into out (the form's
+    // bytes in the file's order: libtiff writes what it is given).
+    const auto fill = [&] (int p, int x0, int y, int n, uint8_t* out)
+    {
+        for (int x = x0; x < x0 + n; ++x)
+            for (int k = 0; k < perPixel; ++k, out += sampleBytes)
+            {
+                const auto& bytes = form.values[sampleIndex (std::min (x, spec.width - 1), std::min (y, spec.height - 1), planes ? p : k, spec)];
+                std::memcpy (out, bytes.data(), sampleBytes);
+            }
+    };
+
+    if (spec.tileSide > 0)
+    {
+        TIFFSetField (tif, TIFFTAG_TILEWIDTH, spec.tileSide);
+        TIFFSetField (tif, TIFFTAG_TILELENGTH, spec.tileSide);
+        std::vector<uint8_t> tile ((size_t) spec.tileSide * spec.tileSide * sampleBytes * (size_t) perPixel);
+        for (int p = 0; p < planeCount; ++p)
+            for (uint32_t ty = 0; ty < (uint32_t) spec.height; ty += spec.tileSide)
+                for (uint32_t tx = 0; tx < (uint32_t) spec.width; tx += spec.tileSide)
+                {
+                    for (uint32_t r = 0; r < spec.tileSide; ++r)
+                        fill (p, (int) tx, (int) (ty + r), (int) spec.tileSide, tile.data() + (size_t) r * spec.tileSide * sampleBytes * (size_t) perPixel);
+                    ASSERT_GT (TIFFWriteTile (tif, tile.data(), tx, ty, 0, (uint16_t) p), 0);
+                }
+    }
+    else
+    {
+        TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, 3u);
+        std::vector<uint8_t> row ((size_t) spec.width * sampleBytes * (size_t) perPixel);
+        for (int p = 0; p < planeCount; ++p)
+            for (int y = 0; y < spec.height; ++y)
+            {
+                fill (p, 0, y, spec.width, row.data());
+                ASSERT_EQ (TIFFWriteScanline (tif, row.data(), (uint32_t) y, (uint16_t) p), 1);
+            }
+    }
+    TIFFClose (tif);
+}
+} // namespace
+
+// The sample forms libtiff's RGBA reader does not take and photo editors write (floating
+// point of 16, 32 and 64 bits from 0..1, 32-bit integers), in the layouts and codings
+// libtiff reads; values outside 0..1 (and NaN) clamped.
+TEST (PictureLoading, FloatingPointAndWideSampleTiffsLoad)
+{
+    const struct
+    {
+        const char* name;
+        SampleTiff spec;
+    } layouts[] = {
+        { "grey", {} },
+        { "grey, LZW with horizontal differences, big-endian", { .compression = COMPRESSION_LZW, .predictor = PREDICTOR_HORIZONTAL, .bigEndian = true } },
+        { "grey, deflated with the floating-point predictor", { .compression = COMPRESSION_ADOBE_DEFLATE, .predictor = PREDICTOR_FLOATINGPOINT } },
+        { "white-is-zero grey", { .photometric = PHOTOMETRIC_MINISWHITE } },
+        { "RGB", { .samples = 3, .photometric = PHOTOMETRIC_RGB } },
+        { "RGB with straight alpha in planes of tiles", { .width = 40, .height = 20, .samples = 4, .photometric = PHOTOMETRIC_RGB, .planar = PLANARCONFIG_SEPARATE, .alpha = EXTRASAMPLE_UNASSALPHA, .tileSide = 16 } },
+        { "RGB with premultiplied alpha", { .samples = 4, .photometric = PHOTOMETRIC_RGB, .alpha = EXTRASAMPLE_ASSOCALPHA } },
+        { "RGB stored bottom up", { .samples = 3, .photometric = PHOTOMETRIC_RGB, .orientation = ORIENTATION_BOTLEFT } },
+    };
+
+    TempFolder folder;
+    for (const auto& form : sampleForms)
+        for (const auto& layout : layouts)
+        {
+            const auto& spec = layout.spec;
+            // The floating-point predictor is for floating point.
+            if (spec.predictor == PREDICTOR_FLOATINGPOINT && form.format != SAMPLEFORMAT_IEEEFP)
+                continue;
+            SCOPED_TRACE (juce::String (form.name) + ", " + layout.name);
+            const auto file = folder.file ("samples.tif");
+            writeSampleTiff (file, spec, form);
+
+            LoadedPictureInfo info;
+            Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+            ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
+            ASSERT_EQ (picture->getWidth(), spec.width);
+            ASSERT_EQ (picture->getHeight(), spec.height);
+
+            const bool grey = spec.photometric != PHOTOMETRIC_RGB;
+            for (int y = 0; y < spec.height; ++y)
+                for (int x = 0; x < spec.width; ++x)
+                {
+                    uint8_t channel[3];
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        const int storedRow = spec.orientation == ORIENTATION_BOTLEFT ? spec.height - 1 - y : y;
+                        auto v = form.expected[sampleIndex (x, storedRow, grey ? 0 : c, spec)];
+                        if (spec.photometric == PHOTOMETRIC_MINISWHITE)
+                            v = (uint8_t) (255 - v);
+                        if (spec.alpha == EXTRASAMPLE_ASSOCALPHA)
+                            v = (uint8_t) std::min (255, v * 255 / form.expected[7]);
+                        channel[c] = v;
+                    }
+                    const auto alpha = spec.alpha >= 0 ? form.expected[7] : (uint8_t) 255;
+                    ASSERT_EQ (picture->getPixel (x, y), SxRgbaPixel (alpha, channel[0], channel[1], channel[2])) << x << ", " << y;
+                }
+        }
+}
+
+// A TIFF of a form no reader here takes is refused with the form named, not called damaged;
+// one whose data is cut is.
+TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
+{
+    const auto withBits = [] (uint16_t bits, uint16_t format)
+    {
+        auto form = float32Form();
+        form.bits = bits;
+        form.format = format;
+        for (auto& v : form.values)
+            v.resize (std::max<size_t> (1, bits / 8));
+        return form;
+    };
+
+    const struct
+    {
+        const char* name;
+        SampleTiff spec;
+        SampleForm form;
+        const char* words;
+    } cases[] = {
+        { "signed 16-bit", {}, withBits (16, SAMPLEFORMAT_INT), "a TIFF of signed 16-bit integer samples" },
+        { "24-bit floating point", {}, withBits (24, SAMPLEFORMAT_IEEEFP), "a TIFF of 24-bit floating-point samples" },
+        { "complex", {}, withBits (64, SAMPLEFORMAT_COMPLEXIEEEFP), "a TIFF of complex-number samples" },
+        { "floating-point CMYK", { .samples = 4, .photometric = PHOTOMETRIC_SEPARATED }, float32Form(), "a TIFF of floating-point samples in the separated (CMYK) colour model" },
+        { "8-bit CMYK of two samples", { .samples = 2, .photometric = PHOTOMETRIC_SEPARATED }, withBits (8, SAMPLEFORMAT_UINT), "a TIFF in the separated (CMYK) colour model with 2 samples a pixel" },
+        { "camera raw", { .photometric = PHOTOMETRIC_CFA }, withBits (8, SAMPLEFORMAT_UINT), "a TIFF in the colour filter array (camera raw) colour model" },
+    };
+
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.file ("form.tif");
+        writeSampleTiff (file, c.spec, c.form);
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        EXPECT_EQ (picture, nullptr);
+        EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::unsupportedForm);
+        EXPECT_STREQ (info.failure.form, c.words);
+    }
+
+    // 12-bit samples, and a compression this libtiff was built without (JPEG 2000).
+    const std::pair<juce::MemoryBlock, const char*> crafted[] = {
+        { craftedTiff (1, 1, 200, 12), "a TIFF of 12-bit samples" },
+        { craftedTiff (1, 1, 200, 8, SAMPLEFORMAT_UINT, 34712), "a TIFF compressed as JPEG 2000" },
+    };
+    for (const auto& [bytes, words] : crafted)
+    {
+        SCOPED_TRACE (words);
+        const auto file = folder.file ("crafted.tif");
+        save (file, bytes);
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        EXPECT_EQ (picture, nullptr);
+        EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::unsupportedForm);
+        EXPECT_STREQ (info.failure.form, words);
+    }
+
+    // A floating-point TIFF whose strip lies past its end is damaged, not a form.
+    const auto cut = folder.file ("cut.tif");
+    save (cut, craftedTiff (1, 1, 5000, 32, SAMPLEFORMAT_IEEEFP));
+    LoadedPictureInfo info;
+    Retained<SxImageRgbaBytes> picture (loadImageFile (cut, &info));
+    EXPECT_EQ (picture, nullptr);
+    EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::incomplete);
+    save (cut, craftedTiff (1, 1, 200, 32, SAMPLEFORMAT_IEEEFP));
+    picture.reset (loadImageFile (cut, &info));
+    EXPECT_NE (picture, nullptr);
+}
+
+// Preset thumbnails: decoded at the size they are shown, whatever sides the file claims,
+// with the header checks of any picture.
+TEST (PictureLoading, ThumbnailsAreDecodedAtTheSizeTheyAreShown)
+{
+    constexpr int side = 400;
+    TempFolder folder;
+    const auto thumbnailOf = [&folder] (const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.file ("thumbnail.jpg");
+        save (file, bytes);
+        return loadThumbnail (file, side);
+    };
+
+    // 16000 x 16000 in a megabyte: an eighth of it decoded, then shrunk, in little memory.
+    const auto peakBefore = test::residentPeakBytes();
+    const auto huge = thumbnailOf (test::flatGreyJpeg (16000, 16000));
+    EXPECT_LT (test::residentPeakBytes() - peakBefore, uint64_t (100) << 20);
+    ASSERT_TRUE (huge.isValid());
+    EXPECT_EQ (huge.getWidth(), side);
+    EXPECT_EQ (huge.getHeight(), side);
+    EXPECT_EQ (huge.getPixelAt (399, 399), juce::Colour (128, 128, 128));
+
+    // A photograph's sides at a quarter, its colours where they were.
+    const auto photo = thumbnailOf (test::encodeJpeg (test::makeQuadrants (1600, 1200)));
+    ASSERT_TRUE (photo.isValid());
+    EXPECT_EQ (photo.getWidth(), 400);
+    EXPECT_EQ (photo.getHeight(), 300);
+    for (const auto& [x, y, colour] : { std::tuple { 100, 75, juce::Colours::red }, std::tuple { 300, 75, juce::Colours::lime }, std::tuple { 100, 225, juce::Colours::blue }, std::tuple { 300, 225, juce::Colours::white } })
+    {
+        const auto p = photo.getPixelAt (x, y);
+        EXPECT_NEAR (p.getRed(), colour.getRed(), 24) << x << ", " << y;
+        EXPECT_NEAR (p.getGreen(), colour.getGreen(), 24) << x << ", " << y;
+        EXPECT_NEAR (p.getBlue(), colour.getBlue(), 24) << x << ", " << y;
+    }
+
+    // The program's own thumbnails decode as they always did.
+    const auto own = test::encodeJpeg (noisy (side, side));
+    const auto ownThumbnail = thumbnailOf (own);
+    const auto decoded = loadImage (own.getData(), own.getSize());
+    ASSERT_TRUE (ownThumbnail.isValid() && decoded.isValid());
+    for (int y = 0; y < side; y += 3)
+        for (int x = 0; x < side; x += 7)
+            ASSERT_EQ (ownThumbnail.getPixelAt (x, y), decoded.getPixelAt (x, y)) << x << ", " << y;
+
+    // Other forms: shrunk by a box average, or refused above the bound from their header.
+    juce::Image wide (juce::Image::ARGB, 1000, 500, true);
+    wide.clear ({ 0, 0, 500, 500 }, juce::Colours::red);
+    wide.clear ({ 500, 0, 500, 500 }, juce::Colours::blue.withAlpha ((uint8_t) 128));
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (PNGImageFormat().writeImageToStream (wide, png));
+    const auto shrunk = thumbnailOf (png.getMemoryBlock());
+    ASSERT_TRUE (shrunk.isValid());
+    EXPECT_EQ (shrunk.getWidth(), 400);
+    EXPECT_EQ (shrunk.getHeight(), 200);
+    EXPECT_EQ (shrunk.getPixelAt (50, 100), juce::Colours::red);
+    EXPECT_EQ (shrunk.getPixelAt (350, 100).getAlpha(), 128);
+
+    // A PNG of 3000 x 3000 without its data (a full decode would be refused as cut short).
+    juce::MemoryBlock largePng ("\x89PNG\r\n\x1a\n", 8);
+    const uint8_t largeSides[13] = { 0, 0, 0x0b, 0xb8, 0, 0, 0x0b, 0xb8, 8, 2, 0, 0, 0 };
+    test::appendPngChunk (largePng, "IHDR", largeSides, sizeof (largeSides));
+    test::appendPngChunk (largePng, "IDAT", "\x78\x01", 2);
+    test::appendPngChunk (largePng, "IEND", nullptr, 0);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        DecodeFailure::Kind why;
+    } refused[] = {
+        { "PNG of 3000 x 3000", largePng, DecodeFailure::Kind::beyondLimits },
+        { "JPEG whose eighth is above the bound", test::flatGreyJpeg (20000, 20000), DecodeFailure::Kind::beyondLimits },
+        { "JPEG cut short", juce::MemoryBlock (own.getData(), own.getSize() / 2), DecodeFailure::Kind::incomplete },
+        { "PNG with a 1 GiB pCAL chunk", test::pngClaimingChunk ("pCAL"), DecodeFailure::Kind::incomplete },
+        { "text", juce::MemoryBlock ("not a picture", 13), DecodeFailure::Kind::none },
+    };
+    for (const auto& r : refused)
+    {
+        const auto peak = test::residentPeakBytes();
+        takeDecodeFailure();
+        EXPECT_TRUE (thumbnailOf (r.bytes).isNull()) << r.name;
+        EXPECT_EQ (takeDecodeFailure().kind, r.why) << r.name;
+        EXPECT_LT (test::residentPeakBytes() - peak, uint64_t (100) << 20) << r.name;
     }
 }
 

@@ -2,9 +2,11 @@
 #include "effects/Layer.h"
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/SxContainerFile.h"
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxPropertySet.h"
 #include "presets/PresetManager.h"
+#include "support/ImageFixtures.h"
 #include "widgets/ImageListParts.h"
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxScroller.h"
@@ -34,12 +36,11 @@ juce::MemoryBlock jpegOf (juce::Colour colour, int width, int height)
 
 // A "VER3" preset: header, a small binary set, then the JPEG at the stored offset
 // (or at a broken offset when one is given).
-void writeVer3 (const juce::File& file, juce::Colour colour, std::optional<juce::int32> offsetOverride = {})
+void writeVer3 (const juce::File& file, const juce::MemoryBlock& jpeg, std::optional<juce::int32> offsetOverride = {})
 {
     SxPropertySet set;
     set.setString ("ClassName", "BlackWhite");
     const auto setBytes = set.writeToMemory();
-    const auto jpeg = jpegOf (colour, 40, 40);
 
     juce::MemoryOutputStream out;
     out.write ("VER3", 4);
@@ -48,6 +49,11 @@ void writeVer3 (const juce::File& file, juce::Colour colour, std::optional<juce:
     out.write (setBytes.getData(), setBytes.getSize());
     out.write (jpeg.getData(), jpeg.getSize());
     ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+}
+
+void writeVer3 (const juce::File& file, juce::Colour colour, std::optional<juce::int32> offsetOverride = {})
+{
+    writeVer3 (file, jpegOf (colour, 40, 40), offsetOverride);
 }
 
 struct FakeStripOwner : PresetImageListCallback
@@ -263,6 +269,26 @@ TEST_F (StripFixture, PictureSourcesAndDamagedContainers)
 
     for (const auto* name : { "Huge offset", "Inside header", "Negative", "Plain" })
         EXPECT_FALSE (button (name).getNormalImage().isValid()) << name;
+}
+
+// A thumbnail is decoded at the size it is shown: a 16000 x 16000 picture of a megabyte
+// beside a preset would take 768 MB in full, at every start.
+TEST_F (StripFixture, LargeThumbnailsAreDecodedAtTheirShownSize)
+{
+    writePresets ({ "Huge.pre" });
+    const auto huge = corvane::test::flatGreyJpeg (16000, 16000);
+    ASSERT_TRUE (folder.getChildFile ("Huge.jpg").replaceWithData (huge.getData(), huge.getSize()));
+    writeVer3 (folder.getChildFile ("Embedded.pre"), corvane::test::flatGreyJpeg (8000, 6000));
+
+    const auto peakBefore = corvane::test::residentPeakBytes();
+    build();
+    EXPECT_LT (corvane::test::residentPeakBytes() - peakBefore, uint64_t (100) << 20);
+
+    const auto beside = button ("Huge").getNormalImage(), embedded = button ("Embedded").getNormalImage();
+    EXPECT_EQ (beside.getWidth(), corvane::container::thumbnailSide);
+    EXPECT_EQ (beside.getHeight(), corvane::container::thumbnailSide);
+    EXPECT_EQ (embedded.getWidth(), corvane::container::thumbnailSide);
+    EXPECT_EQ (embedded.getHeight(), corvane::container::thumbnailSide * 3 / 4);
 }
 
 TEST_F (StripFixture, RenderedPreviewsReplaceThumbnailsAndSurviveRebuilds)

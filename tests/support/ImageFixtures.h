@@ -3,6 +3,7 @@
 #include "framework_changes/ImageFormats.h"
 
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -320,6 +321,74 @@ inline juce::MemoryBlock pngWithHugeTextChunk()
     bytes.append (chunk, sizeof (chunk));
     bytes.setSize (2700, true);
     return bytes;
+}
+
+// A PNG chunk: length, type, data and CRC.
+inline void appendPngChunk (juce::MemoryBlock& file, const char* type, const void* data, size_t size)
+{
+    const auto putBigEndian = [&file] (uint32_t v)
+    {
+        const uint8_t b[4] = { (uint8_t) (v >> 24), (uint8_t) (v >> 16), (uint8_t) (v >> 8), (uint8_t) v };
+        file.append (b, 4);
+    };
+    putBigEndian ((uint32_t) size);
+    const auto start = file.getSize();
+    file.append (type, 4);
+    if (size > 0)
+        file.append (data, size);
+    putBigEndian ((uint32_t) crc32 (0, static_cast<const Bytef*> (file.getData()) + start, (uInt) (size + 4)));
+}
+
+// 57 bytes: the signature, the header of a 1 x 1 grey picture, then a chunk of that
+// type claiming the given length, with 16 bytes of it.
+inline juce::MemoryBlock pngClaimingChunk (const char* type, uint32_t length = uint32_t (1) << 30)
+{
+    juce::MemoryBlock bytes ("\x89PNG\r\n\x1a\n", 8);
+    const uint8_t header[13] = { 0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0 };
+    appendPngChunk (bytes, "IHDR", header, sizeof (header));
+    const uint8_t claim[4] = { (uint8_t) (length >> 24), (uint8_t) (length >> 16), (uint8_t) (length >> 8), (uint8_t) length };
+    bytes.append (claim, 4);
+    bytes.append (type, 4);
+    bytes.setSize (57, true);
+    return bytes;
+}
+
+// A grey baseline JPEG of any size that costs two bits a block: every block is DC 0
+// without AC terms, coded with one-symbol tables (both codes the single bit 0), so its
+// pixels are all 128 (a quantiser of 1).
+inline juce::MemoryBlock flatGreyJpeg (int width, int height)
+{
+    juce::MemoryOutputStream out;
+    const auto segment = [&out] (uint8_t marker, std::vector<uint8_t> body)
+    {
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) marker);
+        out.writeShortBigEndian ((short) (body.size() + 2));
+        out.write (body.data(), body.size());
+    };
+    out.writeShortBigEndian ((short) 0xffd8);
+    std::vector<uint8_t> quantiser (65, 1);
+    quantiser[0] = 0;
+    segment (0xdb, quantiser);
+    segment (0xc0, { 8, (uint8_t) (height >> 8), (uint8_t) height, (uint8_t) (width >> 8), (uint8_t) width, 1, 1, 0x11, 0 });
+    std::vector<uint8_t> oneCode (17, 0);
+    oneCode[0] = 1; // one code of one bit, for the symbol 0
+    for (const uint8_t table : { 0x00, 0x10 })
+    {
+        std::vector<uint8_t> body { table };
+        body.insert (body.end(), oneCode.begin(), oneCode.end());
+        segment (0xc4, body);
+    }
+    segment (0xda, { 1, 1, 0x00, 0, 63, 0 });
+
+    const auto blocks = (uint64_t) ((width + 7) / 8) * (uint64_t) ((height + 7) / 8);
+    const auto zeroBytes = (size_t) (blocks * 2 / 8);
+    std::vector<uint8_t> data (zeroBytes, 0);
+    if (const auto rest = (int) (blocks * 2 % 8); rest > 0)
+        data.push_back ((uint8_t) (0xff >> rest)); // the last bits, then 1s
+    out.write (data.data(), data.size());
+    out.writeShortBigEndian ((short) 0xffd9);
+    return out.getMemoryBlock();
 }
 
 // The most resident memory this process has had, in bytes.

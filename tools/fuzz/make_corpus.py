@@ -47,6 +47,13 @@ def png_huge_text():
     return out + bytes(2700 - len(out))
 
 
+def png_claiming_chunk(kind, length=1 << 30):
+    """57 bytes: a header chunk, then a chunk of that type claiming a gigabyte."""
+    start = png(1, 1, 0, (0,))[:33]
+    out = start + struct.pack(">I", length) + kind
+    return out + bytes(57 - len(out))
+
+
 def gif(width, height):
     """Palette index (x + y) % 4 at every pixel, coded as plain 3-bit literals with a
     clear code before the table would widen the codes."""
@@ -97,6 +104,14 @@ def jpeg_claiming(width, height, size):
     out[at + 5:at + 9] = struct.pack(">HH", height, width)
     out = bytes(out[:-2])
     return out + bytes(size - len(out) - 2) + b"\xff\xd9"
+
+
+def jpeg_claiming_more(width, height, more_columns, more_rows):
+    """A whole JPEG whose frame header claims more columns and rows than its scan holds."""
+    out = bytearray(jpeg(width, height))
+    at = out.index(b"\xff\xc0")
+    out[at + 5:at + 9] = struct.pack(">HH", height + more_rows, width + more_columns)
+    return bytes(out)
 
 
 def exif_segment(orientation):
@@ -159,16 +174,58 @@ def tiff(width, height, samples, resolution=None, extra_alpha=False):
         add(283, 5, 1, res_offset + 8)
     if extra_alpha:
         add(338, 3, 1, 2)
-    entries.sort()
+    return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + data + pixels
 
+
+def tiff_directory(entries):
+    """One TIFF directory of (tag, type, count, value) entries, sorted, a single SHORT
+    in place and anything else as a LONG value or offset."""
     ifd = struct.pack("<H", len(entries))
-    for tag, kind, n, value in entries:
+    for tag, kind, n, value in sorted(entries):
         if kind == 3 and n == 1:
             ifd += struct.pack("<HHIHH", tag, kind, n, value, 0)
         else:
             ifd += struct.pack("<HHII", tag, kind, n, value)
-    ifd += struct.pack("<I", 0)
-    return b"II*\0" + struct.pack("<I", base) + ifd + data + pixels
+    return ifd + struct.pack("<I", 0)
+
+
+def tiff_samples(width, height, samples, bits, sample_format, planar=1, photometric=None):
+    """A little-endian, uncompressed TIFF of any sample form (1 unsigned, 2 signed,
+    3 floating point), values rising along the rows, in one strip; planar 2 stores each
+    sample in a strip of its own."""
+    packing = {(3, 16): "e", (3, 32): "f", (3, 64): "d", (1, 32): "I", (2, 16): "h", (1, 16): "H"}
+    values = [((x + y * width) % 17) / 16.0 for y in range(height) for x in range(width)]
+    if sample_format != 3:
+        values = [int(v * ((1 << (bits - 1)) - 1)) for v in values]
+    if (sample_format, bits) in packing:
+        plane = b"".join(struct.pack("<" + packing[(sample_format, bits)], v) for v in values)
+        size = bits // 8
+        if planar == 2:
+            pixels = plane * samples
+        else:
+            pixels = b"".join(plane[i * size:(i + 1) * size] * samples for i in range(len(values)))
+    else:
+        pixels = bytes((width * height * samples * bits + 7) // 8)
+    if photometric is None:
+        photometric = 1 if samples < 3 else 2
+    strips = samples if planar == 2 else 1
+
+    base = 8
+    ifd_size = 2 + 12 * 11 + 4
+    bits_at = base + ifd_size
+    format_at = bits_at + 2 * samples
+    offsets_at = format_at + 2 * samples
+    counts_at = offsets_at + 4 * strips
+    pixels_at = counts_at + 4 * strips
+    strip_bytes = len(pixels) // strips
+    extra = struct.pack("<" + "H" * samples, *([bits] * samples)) + struct.pack("<" + "H" * samples, *([sample_format] * samples))
+    extra += struct.pack("<" + "I" * strips, *[pixels_at + i * strip_bytes for i in range(strips)])
+    extra += struct.pack("<" + "I" * strips, *([strip_bytes] * strips))
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, samples, bits if samples == 1 else bits_at),
+               (259, 3, 1, 1), (262, 3, 1, photometric), (273, 4, strips, pixels_at if strips == 1 else offsets_at),
+               (277, 3, 1, samples), (278, 3, 1, height), (279, 4, strips, strip_bytes if strips == 1 else counts_at),
+               (284, 3, 1, planar), (339, 3, samples, sample_format if samples == 1 else format_at)]
+    return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + extra + pixels
 
 
 def prop_binary(pairs):
@@ -321,6 +378,14 @@ def main(root):
             "rgba.tif": tiff(2, 1, 4, extra_alpha=True),
             "large.tif": tiff(40, 30, 3, resolution=150),
             "empty.tif": b"",
+            "float32-rgb.tif": tiff_samples(6, 4, 3, 32, 3),
+            "float64-grey.tif": tiff_samples(5, 3, 1, 64, 3),
+            "float16-rgb-planes.tif": tiff_samples(4, 3, 3, 16, 3, planar=2),
+            "uint32-grey.tif": tiff_samples(4, 2, 1, 32, 1),
+            # Forms no reader takes: named, not called damaged.
+            "int16-grey.tif": tiff_samples(4, 2, 1, 16, 2),
+            "uint12-grey.tif": tiff_samples(4, 2, 1, 12, 1),
+            "float32-cmyk.tif": tiff_samples(3, 2, 4, 32, 3, photometric=5),
         },
         "PictureFileFuzz": {
             "tif": b"\0" + small_tiff,
@@ -332,6 +397,8 @@ def main(root):
             "jpg_claiming_16000": b"\1" + jpeg_claiming(16000, 16000, 757),
             # Sides within the caps, pixels beyond them: refused as larger than the program opens.
             "jpg_claiming_20000x19200": b"\1" + jpeg_claiming(20000, 19200, 757),
+            "jpg_claiming_a_block_row_more": b"\1" + jpeg_claiming_more(64, 64, 0, 8),
+            "tif_float32": b"\0" + tiff_samples(6, 4, 3, 32, 3),
         },
         "ImageFormatsFuzz": {
             "grey.png": png(2, 2, 0, (90,)),
@@ -350,6 +417,15 @@ def main(root):
             "huge_text.png": png_huge_text(),
             "claiming_16000.jpg": jpeg_claiming(16000, 16000, 757),
             "claiming_60000.jpg": jpeg_claiming(60000, 60000, 757),
+            # 57 bytes each, claiming a gigabyte that libpng cleared before it found the end.
+            "pcal_1gib.png": png_claiming_chunk(b"pCAL"),
+            "scal_1gib.png": png_claiming_chunk(b"sCAL"),
+            # A frame claiming a block row, or a block column (a sheared picture), more
+            # than the scan holds.
+            "claiming_a_block_row_more.jpg": jpeg_claiming_more(64, 64, 0, 8),
+            "claiming_a_block_column_more.jpg": jpeg_claiming_more(64, 16, 8, 0),
+            # A thumbnail's road decodes this at an eighth of its sides.
+            "grey_4000.jpg": jpeg(4000, 4000),
         },
         "ExifReaderFuzz": {
             "file.jpg": b"\2" + jpeg(8, 8, orientation=3),
@@ -371,6 +447,7 @@ def main(root):
             "photo.jpg": b"\0" + jpeg(16, 8),
             "turned.jpg": b"\0" + jpeg(8, 16, orientation=6),
             "large-and-cut.jpg": b"\0" + jpeg(2000, 1000)[:400],
+            "claiming-a-block-row-more.jpg": b"\0" + jpeg_claiming_more(64, 64, 0, 8),
             # A few hundred bytes claiming sides whose buffers would take gigabytes.
             "claiming-63535x62743.jpg": b"\0" + jpeg_claiming(63535, 62743, 342),
             "claiming-20039x2048.jpg": b"\0" + jpeg_claiming(20039, 2048, 401),
