@@ -250,8 +250,8 @@ TEST_F (SingleInstanceTest, OversizedOrInvalidMessagesAreRefused)
     EXPECT_EQ (received, juce::StringArray ("still listening"));
 }
 
-// Another program of ours may hold connections open without a word: a second start
-// still gets through within its usual time.
+// Another program of ours may hold hundreds of connections open without a word, more
+// than the server's places and the socket's backlog: a second start still gets through.
 TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
 {
     platform::SingleInstance primary (productFolder);
@@ -263,7 +263,7 @@ TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
     std::strncpy (address.sun_path, primary.getSocketFile().getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
 
     std::vector<int> idle;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 300; ++i)
     {
         const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_EQ (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
@@ -271,7 +271,7 @@ TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
     }
 
     platform::SingleInstance secondary (productFolder);
-    EXPECT_TRUE (secondary.sendToPrimary ("/tmp/photo.jpg", 5000)); // served one by one, the idle ones took 40 s
+    EXPECT_TRUE (secondary.sendToPrimary ("/tmp/photo.jpg", 5000));
     ASSERT_TRUE (waitForLines (1));
     EXPECT_EQ (received[0], "/tmp/photo.jpg");
 
