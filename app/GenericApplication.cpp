@@ -5,6 +5,7 @@
 #include "app/PictureLoadAhead.h"
 #include "app/ZendriMainWindow.h"
 #include "framework_changes/MessageLoopQuit.h"
+#include "framework_changes/QuietDesktop.h"
 #include "platform/CrashHandler.h"
 #include "platform/PlatformFolders.h"
 #include "platform/SingleInstance.h"
@@ -74,6 +75,10 @@ GenericApplication::GenericApplication()
         batchInput = std::make_unique<corvane::PictureLoadAhead>();
         batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));
     }
+
+    // A batch paints nothing: it needs neither the theme nor the scale of the desktop.
+    if (batch.isBatch)
+        corvane::makeDesktopWithoutHelperProcesses();
 }
 
 GenericApplication::~GenericApplication()
