@@ -7,6 +7,7 @@
 #include "app/ShareToProgram.h"
 #include "app/SxUndo.h"
 #include "effects/LayerCallbacks.h"
+#include "framework_changes/QuietTooltips.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SxImageRgbaBytes.h"
 #include "platform/MakerSite.h"
@@ -369,7 +370,7 @@ public:
     // Adds a child just below the top bar, so the bar and its shadow stay on top.
     void addBehindTopBar (juce::Component& child);
     SxMainLookAndFeel& getMainLookAndFeel() noexcept { return *lookAndFeel; }
-    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    corvane::QuietTooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     SxColorComponent* getEffectControlPanel() const noexcept { return effectControlPanel; }
     // The current state of a key; tests hold keys through it.
     virtual bool isKeyCurrentlyDown (int keyCode) const;
@@ -606,7 +607,7 @@ protected:
     void removePreferencesPanel();
 
     // Main user interface (children deleted with the component unless said otherwise)
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<corvane::QuietTooltipWindow> tooltipWindow;
     SxColorComponent* topBar = nullptr;
     juce::Button* getPhotoButton = nullptr;
     juce::Button* savePhotoButton = nullptr;
