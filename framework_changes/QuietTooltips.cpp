@@ -1,5 +1,7 @@
 #include "QuietTooltips.h"
 
+#include "RepaintPacer.h"
+
 namespace corvane
 {
 namespace
@@ -124,6 +126,9 @@ void QuietTooltipWindow::displayTip (juce::Point<int> screenPosition, const juce
     setVisible (true);
     toFront (false);
     repaint();
+
+    // Nothing else changes on screen while a tip comes up.
+    RepaintPacer::takeUpNewWindows();
 }
 
 void QuietTooltipWindow::hideTip()

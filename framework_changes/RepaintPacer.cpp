@@ -93,12 +93,17 @@ private:
 
 RepaintPacer::RepaintPacer()
 {
+    jassert (current == nullptr);
+    current = this;
     keepToolkitTimersSlow();
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 RepaintPacer::~RepaintPacer()
 {
+    if (current == this)
+        current = nullptr;
+
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
 
@@ -166,6 +171,12 @@ void RepaintPacer::watchDesktopWindows()
     // What a new window asked for before it was watched.
     if (newOne)
         requestFrames();
+}
+
+void RepaintPacer::takeUpNewWindows()
+{
+    if (current != nullptr)
+        current->watchDesktopWindows();
 }
 
 void RepaintPacer::requestFrames()

@@ -26,6 +26,9 @@ public:
     // Takes up the windows on the desktop not watched yet; later ones are found as the
     // focus moves and as frames are painted.
     void watchDesktopWindows();
+    // The same for the program's pacer, if it has one: for a window that comes up while
+    // nothing else changes (a tooltip).
+    static void takeUpNewWindows();
 
     // Whether frames are being painted.
     bool isPacing() const { return isTimerRunning(); }
@@ -44,6 +47,7 @@ private:
     void timerCallback() override;
     void globalFocusChanged (juce::Component*) override;
 
+    static inline RepaintPacer* current = nullptr;
     std::vector<WindowHook*> hooks;
     // The displays' own rates, given back when the pacer goes.
     std::vector<std::optional<double>> ownRates;

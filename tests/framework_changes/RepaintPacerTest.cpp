@@ -87,6 +87,19 @@ TEST (RepaintPacer, PaintsWhatIsAskedForAndThenRests)
                                       { return ! pacer->isPacing(); },
                                       hangGuardMs));
 
+    // One that comes up while nothing else changes is taken up when it says so.
+    juce::Component tip ("tip");
+    tip.setBounds (20, 20, 40, 20);
+    tip.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    tip.setVisible (true);
+    RepaintPacer::takeUpNewWindows();
+    EXPECT_TRUE (pacer->isWatching (tip));
+    EXPECT_TRUE (pacer->isPacing());
+    tip.removeFromDesktop();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! pacer->isPacing(); },
+                                      hangGuardMs));
+
     // Going, the pacer leaves the windows as they were and the displays their rates.
     pacer.reset();
     EXPECT_EQ (window->window.getCachedComponentImage(), nullptr);
