@@ -417,6 +417,45 @@ void GenericAppComponent::repaintView()
         document->repaint();
 }
 
+std::vector<int> GenericAppComponent::getRunningTimerIds() const
+{
+    static constexpr int table[] = {
+        effectPanelClosedTimerId,
+        effectPanelOpenedTimerId,
+        applyPresetTimerId,
+        randomEffectTimerId,
+        switchEffectTimerId,
+        projectSaveTimerId,
+        GenericAppComponentLayers::hostSettingsTimerId,
+        placeNamingDialogTimerId,
+        rebuildPresetPanelTimerId,
+        savePresetDialogTimerId,
+        layerPresetDialogTimerId,
+        preferencesClosedTimerId,
+        initialisationTimerId,
+        saveImageChoiceTimerId,
+        saveProjectChoiceTimerId,
+        saveImageTimerId,
+        presetPreviewsTimerId,
+        defaultSettingsMessageTimerId,
+        idleTimerId,
+        fitPictureTimerId,
+        GenericAppComponentLayers::hostImageTimerId,
+        focusDocumentTimerId
+    };
+
+    std::vector<int> running;
+    for (const int id : table)
+        if (isTimerRunning (id))
+            running.push_back (id);
+    return running;
+}
+
+bool GenericAppComponent::isAnimatingPanels() const
+{
+    return panelAnimator.isAnimating() || effectPanelAnimator.isAnimating() || arrowAnimator.isAnimating();
+}
+
 void GenericAppComponent::timerCallback (int timerId)
 {
     switch (timerId)
@@ -433,17 +472,13 @@ void GenericAppComponent::timerCallback (int timerId)
                 break;
             }
 
-            // Polls until there is a picture, the browser is open and no render runs.
+            // Starts once there is a picture, the browser is open and no render runs;
+            // until then it waits for one of them to change (resumePresetPreviews).
+            stopTimer (timerId);
             presetPanelOpen = isPresetPanelOpen();
-            if (workingPicture != nullptr && presetPanelOpen && ! busy)
-            {
-                stopTimer (timerId);
+            presetPreviewsWaiting = ! (workingPicture != nullptr && presetPanelOpen && ! busy);
+            if (! presetPreviewsWaiting)
                 startPresetPreviews();
-            }
-            else
-            {
-                startTimer (timerId, 100);
-            }
             break;
 
         case randomEffectTimerId:

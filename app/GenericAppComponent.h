@@ -7,6 +7,7 @@
 #include "app/ShareToProgram.h"
 #include "app/SxUndo.h"
 #include "effects/LayerCallbacks.h"
+#include "framework_changes/QuietTooltips.h"
 #include "framework_changes/SettingsFile.h"
 #include "image/SxImageRgbaBytes.h"
 #include "platform/MakerSite.h"
@@ -331,6 +332,8 @@ public:
     PresetManager* getPresetPanel() const;
     // The panel counts as closed while its top edge is at or below the bottom edge.
     bool isPresetPanelOpen() const;
+    // Arms timer 3005 again when it waits for a picture, the browser or a render's end.
+    void resumeWaitingPresetPreviews();
     // Timer 301 picks and randomises an effect; timer 302 shows the effect held in
     // queuedEffectIndex. Nothing arms them in this product.
     static constexpr int randomEffectTimerId = 301;
@@ -369,7 +372,7 @@ public:
     // Adds a child just below the top bar, so the bar and its shadow stay on top.
     void addBehindTopBar (juce::Component& child);
     SxMainLookAndFeel& getMainLookAndFeel() noexcept { return *lookAndFeel; }
-    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    corvane::QuietTooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     SxColorComponent* getEffectControlPanel() const noexcept { return effectControlPanel; }
     // The current state of a key; tests hold keys through it.
     virtual bool isKeyCurrentlyDown (int keyCode) const;
@@ -457,6 +460,10 @@ public:
     virtual void closePreferencesPanel();
     juce::Component* getPreferencesPanel() const noexcept { return preferencesPanel; }
     EaseComponentAnimator& getPanelAnimator() noexcept { return panelAnimator; }
+    // At rest nothing of these runs: the ids of the timer table that are armed, and
+    // whether one of the component's animators moves something.
+    std::vector<int> getRunningTimerIds() const;
+    bool isAnimatingPanels() const;
 
     // Ctrl+A: the active canvas tool gets it as a key press when nothing else is going on.
     virtual void selectAll();
@@ -549,6 +556,9 @@ protected:
     int lastNotifyValue = 0;
     bool hasPicture = false;
     bool presetPanelOpen = false;
+    // Timer 3005 found no picture, a closed browser or a render running: it checks
+    // again once one of them changes instead of asking ten times a second.
+    bool presetPreviewsWaiting = false;
     bool controlsEnabled = false;
     bool alertSoundAllowed = true;
 
@@ -606,7 +616,7 @@ protected:
     void removePreferencesPanel();
 
     // Main user interface (children deleted with the component unless said otherwise)
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<corvane::QuietTooltipWindow> tooltipWindow;
     SxColorComponent* topBar = nullptr;
     juce::Button* getPhotoButton = nullptr;
     juce::Button* savePhotoButton = nullptr;
@@ -655,6 +665,8 @@ public:
     // effect part, and stores their proportions.
     void resized() override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    // The preset browser sliding open lets waiting preset previews start.
+    void childBoundsChanged (juce::Component* child) override;
     // The layers panel of the split effect panel; a product that has one makes it
     // here. Without it the split panel keeps its first layout.
     virtual juce::Component* createLayerController();

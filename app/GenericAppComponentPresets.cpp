@@ -450,6 +450,19 @@ bool GenericAppComponent::isPresetPanelOpen() const
     return panel != nullptr && panel->getY() < getHeight();
 }
 
+void GenericAppComponent::resumeWaitingPresetPreviews()
+{
+    // What timer 3005 waits for may have come: it looks again after its usual 100 ms.
+    if (presetPreviewsWaiting && ! isTimerRunning (presetPreviewsTimerId))
+        startTimer (presetPreviewsTimerId, 100);
+}
+
+void GenericAppComponent::childBoundsChanged (juce::Component* child)
+{
+    if (presetPreviewsWaiting && child != nullptr && child == getPresetPanel() && isPresetPanelOpen())
+        resumeWaitingPresetPreviews();
+}
+
 void GenericAppComponent::randomEffectTimerFired()
 {
     stopTimer (randomEffectTimerId);

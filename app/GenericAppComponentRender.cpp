@@ -226,6 +226,7 @@ void GenericAppComponent::renderComplete()
 #if JUCE_DEBUG
     logElapsedTime ("Render Complete ");
 #endif
+    resumeWaitingPresetPreviews();
 }
 
 void GenericAppComponent::stopRenderThread()

@@ -5,6 +5,8 @@
 #include "app/PictureLoadAhead.h"
 #include "app/ZendriMainWindow.h"
 #include "framework_changes/MessageLoopQuit.h"
+#include "framework_changes/QuietDesktop.h"
+#include "framework_changes/RepaintPacer.h"
 #include "platform/CrashHandler.h"
 #include "platform/PlatformFolders.h"
 #include "platform/SingleInstance.h"
@@ -41,21 +43,32 @@ private:
     juce::Typeface::Ptr typeface { new PlaceholderTypeface() };
 };
 
-class TerminationWatcher : public juce::Timer
+} // namespace
+
+// The message loop wakes for a termination request, which makes a descriptor readable
+// (also one that came before the loop ran); nothing asks for it in between.
+class GenericApplication::TerminationWatcher
 {
 public:
-    explicit TerminationWatcher (GenericApplication& a) : app (a) { startTimer (100); }
-
-    void timerCallback() override
+    explicit TerminationWatcher (GenericApplication& a) : app (a), fd (corvane::platform::terminationRequestDescriptor())
     {
-        if (corvane::platform::takeTerminationRequest())
-            app.systemRequestedQuit();
+        if (fd >= 0)
+            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int)
+                                                      {
+                                                          if (corvane::platform::takeTerminationRequest())
+                                                              app.systemRequestedQuit(); });
+    }
+
+    ~TerminationWatcher()
+    {
+        if (fd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (fd);
     }
 
 private:
     GenericApplication& app;
+    const int fd;
 };
-} // namespace
 
 GenericApplication::GenericApplication()
 {
@@ -74,6 +87,10 @@ GenericApplication::GenericApplication()
         batchInput = std::make_unique<corvane::PictureLoadAhead>();
         batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));
     }
+
+    // A batch paints nothing: it needs neither the theme nor the scale of the desktop.
+    if (batch.isBatch)
+        corvane::makeDesktopWithoutHelperProcesses();
 }
 
 GenericApplication::~GenericApplication()
@@ -206,7 +223,14 @@ void GenericApplication::initialise (const juce::String& line)
         corvane::useBlankInterfaceImages (true);
     }
 
+    // Before the window, which takes the toolkit's repaint rate when it is made.
+    if (! batchRun)
+        repaintPacer = std::make_unique<corvane::RepaintPacer>();
+
     mainWindow = std::make_unique<ZendriMainWindow>();
+
+    if (repaintPacer != nullptr)
+        repaintPacer->watchDesktopWindows();
 
     if (mainComponent != nullptr)
         mainWindow->setName (mainComponent->getProductName());

@@ -10,7 +10,8 @@ class ZendriMainWindow;
 namespace corvane
 {
 class PictureLoadAhead;
-}
+class RepaintPacer;
+} // namespace corvane
 
 namespace corvane::platform
 {
@@ -58,12 +59,15 @@ public:
     corvane::PictureLoadAhead* getBatchInputLoad() const { return batchInput.get(); }
 
 private:
+    class TerminationWatcher;
+
     bool handOverToRunningInstance (const juce::String& commandLine);
 
     juce::String commandLine;
     bool batchRun = false;
+    std::unique_ptr<corvane::RepaintPacer> repaintPacer;
     std::unique_ptr<ZendriMainWindow> mainWindow;
-    std::unique_ptr<juce::Timer> terminationWatcher;
+    std::unique_ptr<TerminationWatcher> terminationWatcher;
     std::unique_ptr<corvane::platform::SingleInstance> singleInstance;
     std::unique_ptr<juce::LookAndFeel> batchLookAndFeel;
     std::unique_ptr<corvane::PictureLoadAhead> batchInput;

@@ -55,7 +55,7 @@ private:
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     bool windowStateReady = false;
     // The pointer's first report in the new window may be from before it was placed.
-    corvane::PointerPositionCheck pointerCheck;
+    corvane::PointerPositionCheck pointerCheck { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendriMainWindow)
 };

@@ -105,7 +105,7 @@ void NamedImageCache::add (const juce::Image& image, juce::int64 hashCode, const
 
     const juce::ScopedLock sl (lock);
     items.push_back ({ image, hashCode, now(), name });
-    if (! isTimerRunning())
+    if (getTimerInterval() != timerPeriod)
         startTimer (timerPeriod);
 }
 
@@ -156,6 +156,7 @@ void NamedImageCache::expireUnusedImages()
 {
     const juce::ScopedLock sl (lock);
     const auto time = now();
+    bool allHeld = true;
     for (auto i = (int) items.size(); --i >= 0;)
     {
         auto& item = items[(size_t) i];
@@ -165,6 +166,8 @@ void NamedImageCache::expireUnusedImages()
             continue;
         }
 
+        allHeld = false;
+
         // The counter is unsigned 32-bit; the second test catches it going back.
         const bool expired = time > item.lastUseTime + (juce::uint32) cacheTimeout || time + 1000 < item.lastUseTime;
         if (expired)
@@ -173,6 +176,8 @@ void NamedImageCache::expireUnusedImages()
 
     if (items.empty())
         stopTimer();
+    else if (isTimerRunning())
+        startTimer (allHeld ? juce::jmin (getTimerInterval() * 2, juce::jmax (timerPeriod, longestHeldCheckMs)) : timerPeriod);
 }
 
 } // namespace corvane

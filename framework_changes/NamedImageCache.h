@@ -18,6 +18,9 @@ class NamedImageCache : private juce::Timer
 public:
     static constexpr int defaultTimerPeriodMs = 2000;
     static constexpr int defaultCacheTimeoutMs = 5000;
+    // While every item is held, nothing can expire: each check that finds so doubles
+    // the time to the next, up to this, so a window at rest is not woken for it.
+    static constexpr int longestHeldCheckMs = 32000;
 
     static NamedImageCache& getInstance();
 
@@ -47,6 +50,7 @@ public:
     void setClockForTesting (std::function<juce::uint32()> clock);
     void expireUnusedImages();
     bool isExpiryScheduled() const { return isTimerRunning(); }
+    int getExpiryInterval() const { return getTimerInterval(); }
 
 private:
     struct Item

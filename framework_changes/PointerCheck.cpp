@@ -2,9 +2,16 @@
 
 namespace corvane
 {
-PointerPositionCheck::PointerPositionCheck() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+PointerPositionCheck::PointerPositionCheck (juce::Component& windowToCheck) : window (&windowToCheck)
+{
+    windowToCheck.addMouseListener (this, true);
+}
 
-PointerPositionCheck::~PointerPositionCheck() { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+PointerPositionCheck::~PointerPositionCheck()
+{
+    if (window != nullptr)
+        window->removeMouseListener (this);
+}
 
 void PointerPositionCheck::mouseEnter (const juce::MouseEvent& e)
 {

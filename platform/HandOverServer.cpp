@@ -67,7 +67,7 @@ std::int64_t HandOverServer::now() const
 bool HandOverServer::step (int waitMs, int wakeFd)
 {
     const auto start = now();
-    const bool accepting = connections.size() < options.maxConnections && start >= acceptPausedUntil;
+    const bool accepting = start >= acceptPausedUntil;
 
     // Wake up for the nearest deadline, and for the end of a pause in accepting.
     int timeout = waitMs;
@@ -81,7 +81,7 @@ bool HandOverServer::step (int waitMs, int wakeFd)
     for (const auto& connection : connections)
         wakeAt (connection.deadline);
 
-    if (acceptPausedUntil > start && connections.size() < options.maxConnections)
+    if (! accepting)
         wakeAt (acceptPausedUntil);
 
     // poll ignores negative descriptors, so the slots keep their places.
@@ -104,15 +104,13 @@ bool HandOverServer::step (int waitMs, int wakeFd)
     if (fds[0].revents != 0)
         return false;
 
-    const auto served = connections.size();
+    // What has arrived is served before new connections may push anyone out.
+    for (size_t i = connections.size(); i-- > 0;)
+        if (fds[i + 2].revents != 0 && receive (connections[i]) == Progress::finished)
+            close (i);
 
     if (fds[1].revents != 0)
         acceptWaiting();
-
-    // A new connection may have sent everything before it was accepted.
-    for (size_t i = connections.size(); i-- > 0;)
-        if ((i >= served || fds[i + 2].revents != 0) && receive (connections[i]) == Progress::finished)
-            close (i);
 
     const auto end = now();
     for (size_t i = connections.size(); i-- > 0;)
@@ -124,7 +122,7 @@ bool HandOverServer::step (int waitMs, int wakeFd)
 
 void HandOverServer::acceptWaiting()
 {
-    while (connections.size() < options.maxConnections)
+    for (size_t accepted = 0; accepted < options.maxConnections;)
     {
         const int fd = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 
@@ -133,12 +131,17 @@ void HandOverServer::acceptWaiting()
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
 
-            // Out of descriptors or similar: try again a little later.
+            // Out of descriptors: an idle peer makes room, else try again a little later.
+            if ((errno == EMFILE || errno == ENFILE) && shedOldest())
+                continue;
+
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 acceptPausedUntil = now() + acceptPauseMs;
 
             return;
         }
+
+        ++accepted;
 
         if (! options.peerCheck (fd))
         {
@@ -146,8 +149,29 @@ void HandOverServer::acceptWaiting()
             continue;
         }
 
-        connections.push_back ({ fd, now() + options.receiveTimeoutMs, {} });
+        // A second start has usually sent everything before it is accepted.
+        Connection connection { fd, now() + options.receiveTimeoutMs, {} };
+        if (receive (connection) == Progress::finished)
+        {
+            ::close (fd);
+            continue;
+        }
+
+        if (connections.size() >= options.maxConnections)
+            shedOldest();
+
+        connections.push_back (std::move (connection));
     }
+}
+
+bool HandOverServer::shedOldest()
+{
+    if (connections.empty())
+        return false;
+
+    // Connections are kept in the order they were accepted.
+    close (0);
+    return true;
 }
 
 HandOverServer::Progress HandOverServer::receive (Connection& connection)

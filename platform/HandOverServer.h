@@ -10,7 +10,10 @@ namespace corvane::platform
 {
 // Serves the connections of second starts on a listening socket, many at a time and
 // each with a deadline of its own, so a peer that connects and then sends nothing
-// holds up nobody else. A connection is taken only from a peer of our own user; it
+// holds up nobody else. Every waiting connection is accepted: when all places are
+// taken, the one accepted longest ago gives up its place, so idle peers cannot lock
+// out a second start, which sends its line at once. A connection is taken only from
+// a peer of our own user; it
 // may send at most maxHandOverBytes of valid UTF-8 (SingleInstance.h) and then shut
 // its side; the line goes to the deliverer, and the peer gets one acknowledging byte
 // when the deliverer took it. Anything else closes the connection without an answer.
@@ -26,7 +29,8 @@ public:
     {
         // From its accept, how long a connection may take to send its line.
         int receiveTimeoutMs = 1000;
-        // Connections served at once; more wait in the listening socket's backlog.
+        // Connections held at once; a new one beyond them closes the oldest. Also the
+        // most accepted in one step.
         size_t maxConnections = 64;
         // Whether the peer on a connection may hand over; by default, whether it
         // runs as our effective user.
@@ -63,6 +67,7 @@ private:
 
     std::int64_t now() const;
     void acceptWaiting();
+    bool shedOldest();
     Progress receive (Connection& connection);
     void close (size_t index);
 

@@ -19,8 +19,21 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+
+extern char** environ;
 
 using corvane::test::ChildProcess;
 
@@ -520,3 +533,102 @@ TEST (BatchProgram, AKilledBatchLeavesNothingButTheOldOutput)
         EXPECT_EQ (output.loadFileAsString(), "the old output");
     }
 }
+
+#if defined(__x86_64__)
+namespace
+{
+// Runs the program under a filter that ends it with SIGSYS the moment it makes a
+// process: threads may be made, but not a fork, a vfork or a clone of anything else
+// (posix_spawn included). Returns the wait status, or -1 when it kept running.
+int runWithoutNewProcesses (const juce::StringArray& arguments, const juce::File& folder)
+{
+    constexpr unsigned int argsOffset = offsetof (seccomp_data, args), nrOffset = offsetof (seccomp_data, nr);
+    sock_filter filter[] = {
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned int) offsetof (seccomp_data, arch)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, nrOffset),
+        // clone3 hides its flags from the filter: the C library then uses clone.
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, SYS_fork, 2, 0),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, SYS_vfork, 1, 0),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 1, 4),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, argsOffset), // the low half of the flags
+        BPF_JUMP (BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 1, 0),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
+
+    // The leak check at exit stops the threads from a clone of its own.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp (*e, "ASAN_OPTIONS=", 13) != 0)
+            environment.emplace_back (*e);
+    const char* asan = std::getenv ("ASAN_OPTIONS");
+    environment.push_back (std::string ("ASAN_OPTIONS=") + (asan != nullptr ? std::string (asan) + ":" : "") + "detect_leaks=0");
+
+    std::vector<std::string> storage;
+    for (const auto& a : arguments)
+        storage.push_back (a.toStdString());
+    std::vector<char*> argv, envp;
+    for (auto& s : storage)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+    for (auto& s : environment)
+        envp.push_back (s.data());
+    envp.push_back (nullptr);
+    const auto folderPath = folder.getFullPathName().toStdString();
+    const auto outputPath = folder.getChildFile ("output.txt").getFullPathName().toStdString();
+
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        // Only calls that are safe in the child of a threaded process.
+        const int output = ::open (outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int nothing = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (output < 0 || nothing < 0 || ::dup2 (nothing, 0) < 0 || ::dup2 (output, 1) < 0 || ::dup2 (output, 2) < 0
+            || ::chdir (folderPath.c_str()) != 0 || ::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit (126);
+        ::execve (argv[0], argv.data(), envp.data());
+        ::_exit (127);
+    }
+
+    for (int waited = 0; pid > 0 && waited < corvane::test::hangGuardMs; waited += 20)
+    {
+        int status = 0;
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return status;
+        ::usleep (20 * 1000);
+    }
+
+    if (pid > 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+    return -1;
+}
+} // namespace
+
+// The toolkit's theme and scale queries would start gsettings, which it stops waiting
+// for after a moment and leaves running. A batch paints nothing: it makes no process.
+TEST (BatchProgram, StartsNoOtherProcess)
+{
+    corvane::test::TempHome home;
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+    const auto output = home.getHome().getChildFile ("out.png");
+
+    const int status = runWithoutNewProcesses ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome());
+    const auto said = home.getHome().getChildFile ("output.txt").loadFileAsString();
+
+    ASSERT_NE (status, -1) << "the batch kept running";
+    EXPECT_FALSE (WIFSIGNALED (status) && WTERMSIG (status) == SIGSYS) << "the batch made a process: " << said;
+    ASSERT_TRUE (WIFEXITED (status)) << said;
+    EXPECT_EQ (WEXITSTATUS (status), 0) << said;
+    EXPECT_TRUE (output.existsAsFile());
+}
+#endif

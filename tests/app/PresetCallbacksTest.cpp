@@ -124,28 +124,39 @@ TEST_F (ProductWithPicture, AppListOfOneApp)
     EXPECT_EQ (component.getEffectLayer(), effect);
 }
 
-TEST_F (ProductWithPicture, ThumbnailTimerPollsUntilThePanelIsOpen)
+// Timer 3005 waits for a picture, an open browser and no render without asking again
+// and again: the browser opening, or a render ending, arms it once more.
+TEST_F (ProductWithPicture, ThumbnailTimerWaitsForTheOpenPanelWithoutPolling)
 {
-    const auto poll = [this]
-    {
-        component.startTimer (GenericAppComponent::presetPreviewsTimerId, 100000);
-        component.timerCallback (GenericAppComponent::presetPreviewsTimerId);
-        return component.isTimerRunning (GenericAppComponent::presetPreviewsTimerId);
-    };
+    const auto timerRunning = [this]
+    { return component.isTimerRunning (GenericAppComponent::presetPreviewsTimerId); };
 
-    // No panel, then a closed panel: it keeps polling.
-    EXPECT_TRUE (poll());
+    // No panel, then a closed one: nothing is armed while it waits.
+    component.timerCallback (GenericAppComponent::presetPreviewsTimerId);
+    EXPECT_FALSE (timerRunning());
 
     auto* panel = new PresetManager();
     corvane::setComponentName (*panel, "presetControlComponent");
     component.addAndMakeVisible (panel);
     corvane::setBoundsFromExpression (*panel, "0, parent.height, left + parent.width, top + 140");
     EXPECT_FALSE (component.isPresetPanelOpen());
-    EXPECT_TRUE (poll());
+    EXPECT_FALSE (timerRunning());
 
-    // Open: the thumbnails start and the polling ends.
+    // Opening the panel arms it; when it fires the thumbnails start, and it stays off.
     corvane::setBoundsFromExpression (*panel, "0, parent.height - 140, left + parent.width, top + 140");
     EXPECT_TRUE (component.isPresetPanelOpen());
-    EXPECT_FALSE (poll());
+    ASSERT_TRUE (timerRunning());
+    component.timerCallback (GenericAppComponent::presetPreviewsTimerId);
+    EXPECT_FALSE (timerRunning());
+
+    // During a render it waits again, and the render's end arms it.
+    component.requestRender();
+    if (component.isRendering())
+    {
+        component.timerCallback (GenericAppComponent::presetPreviewsTimerId);
+        EXPECT_FALSE (timerRunning());
+        ASSERT_TRUE (waitForRenders());
+        EXPECT_TRUE (timerRunning());
+    }
     component.stopTimer (GenericAppComponent::presetPreviewsTimerId);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using corvane::NamedImageCache;
 
 namespace
@@ -84,6 +86,35 @@ TEST (NamedImageCache, HeldImageStaysUntilReleasedThenExpires)
     EXPECT_EQ (c.cache.getNumItems(), 1);
     c.advance (2000);
     EXPECT_EQ (c.cache.getNumItems(), 0);
+}
+
+// With every image held nothing can expire: the checks spread out instead of waking
+// the program every period, and come back to it once an image may go.
+TEST (NamedImageCache, WhileEverythingIsHeldTheChecksSpreadOut)
+{
+    ClockedCache c;
+    const auto held = makeImage (juce::Colours::blue);
+    c.cache.addImageToCache (held, "held");
+    EXPECT_EQ (c.cache.getExpiryInterval(), period);
+
+    int interval = period;
+    for (int check = 0; check < 8; ++check)
+    {
+        c.advance ((juce::uint32) interval);
+        const int next = c.cache.getExpiryInterval();
+        EXPECT_EQ (next, std::min (interval * 2, NamedImageCache::longestHeldCheckMs));
+        interval = next;
+    }
+
+    // A new image may be let go at once: the period is back.
+    c.cache.addImageToCache (makeImage (juce::Colours::red), "released");
+    EXPECT_EQ (c.cache.getExpiryInterval(), period);
+    c.advance (period);
+    EXPECT_EQ (c.cache.getExpiryInterval(), period);
+    c.advance (timeout);
+    EXPECT_EQ (c.cache.getNumItems(), 1);
+    c.advance (period);
+    EXPECT_EQ (c.cache.getExpiryInterval(), 2 * period);
 }
 
 TEST (NamedImageCache, ACounterGoingBackExpiresItems)

@@ -1,4 +1,5 @@
 #include "framework_changes/PointerCheck.h"
+#include "support/HalvesWindow.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -21,45 +22,23 @@ bool handlePostedMessages()
 
 TEST (PointerPositionCheck, AnEntryReportedAwayFromThePointerIsCorrected)
 {
-    juce::DocumentWindow window ("main", juce::Colours::black, juce::DocumentWindow::allButtons, true);
-    juce::Component content, left, right;
-    content.setSize (400, 200);
-    content.addAndMakeVisible (left);
-    content.addAndMakeVisible (right);
-    left.setBounds (0, 0, 200, 200);
-    right.setBounds (200, 0, 200, 200);
-    window.setContentNonOwned (&content, true);
-    window.setTopLeftPosition (50, 50);
-    window.setVisible (true);
+    corvane::test::HalvesWindow<> halves;
+    auto& left = halves.left;
+    auto& right = halves.right;
 
-    const corvane::PointerPositionCheck check;
+    const corvane::PointerPositionCheck check (halves.window);
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    // As the window system reports the pointer at a point of the window.
-    const auto report = [peer] (juce::Component& over)
-    {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                peer->getComponent().getLocalPoint (&over, over.getLocalBounds().getCentre()).toFloat(),
-                                juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
-                                juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-    };
 
     // The pointer really rests on the right half, and the window knows it.
     juce::Desktop::setMousePosition (right.getScreenBounds().getCentre());
     ASSERT_EQ (juce::Desktop::getMousePosition(), right.getScreenBounds().getCentre());
-    report (right);
+    ASSERT_TRUE (halves.reportPointerOver (right));
     ASSERT_TRUE (handlePostedMessages());
     ASSERT_EQ (mouse.getComponentUnderMouse(), &right);
 
     // The window is told of an entry on the left half, where the pointer is not.
-    report (left);
+    halves.reportPointerOver (left);
     ASSERT_EQ (mouse.getComponentUnderMouse(), &left);
     ASSERT_TRUE (handlePostedMessages());
     EXPECT_EQ (mouse.getComponentUnderMouse(), &right);
-
-    window.clearContentComponent();
 }

@@ -167,23 +167,76 @@ TEST_F (HandOverServerTest, EachConnectionHasItsOwnDeadline)
     EXPECT_EQ (server->getNumConnections(), 0u);
 }
 
-TEST_F (HandOverServerTest, ConnectionsBeyondTheLimitWaitTheirTurn)
+TEST_F (HandOverServerTest, WhenFullTheOldestPeerMakesRoom)
 {
     startServer (2);
 
-    connect();
-    connect();
-    const int third = connect ("/tmp/third", true);
+    const int oldest = connect();
     ASSERT_TRUE (stepUntil ([&]
-                            { return server->getNumConnections() == 2; }));
-    server->step (0);
-    EXPECT_TRUE (delivered.isEmpty());
+                            { return server->getNumConnections() == 1; }));
+    const int second = connect();
+    const int third = connect();
+    ASSERT_TRUE (stepUntil ([&]
+                            { return answerOn (oldest) != Answer::none; }));
+    EXPECT_EQ (answerOn (oldest), Answer::closedWithoutAnswer);
+    EXPECT_EQ (answerOn (second), Answer::none);
+    EXPECT_EQ (answerOn (third), Answer::none);
+    EXPECT_EQ (server->getNumConnections(), 2u);
 
-    clock = 1000; // the two idle ones run out, the waiting one is taken
+    // Nobody's deadline has run out, and a second start still gets through.
+    const int secondStart = connect ("/tmp/photo.jpg", true);
     ASSERT_TRUE (stepUntil ([&]
                             { return delivered.size() == 1; }));
-    EXPECT_EQ (delivered[0], "/tmp/third");
-    EXPECT_EQ (answerOn (third), Answer::acknowledged);
+    EXPECT_EQ (delivered[0], "/tmp/photo.jpg");
+    EXPECT_EQ (answerOn (secondStart), Answer::acknowledged);
+    EXPECT_EQ (server->getNumConnections(), 2u);
+}
+
+// Far more idle peers than places and than the listening socket's backlog: they are
+// all taken in (pushing each other out), so a second start can connect and is served.
+TEST_F (HandOverServerTest, HundredsOfIdlePeersDoNotLockOutASecondStart)
+{
+    startServer();
+
+    // Connecting without blocking: a full backlog answers EAGAIN, and the server gets a
+    // step to take the waiting ones in. The clock stands still throughout.
+    const auto connectWhileServing = [&] (const std::string& bytes)
+    {
+        for (int round = 0; round < 1000; ++round)
+        {
+            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+            {
+                clients.push_back (fd);
+                if (! bytes.empty())
+                {
+                    EXPECT_EQ (::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t) bytes.size());
+                    ::shutdown (fd, SHUT_WR);
+                }
+                return fd;
+            }
+
+            EXPECT_EQ (errno, EAGAIN);
+            ::close (fd);
+            server->step (0);
+        }
+        return -1;
+    };
+
+    for (int i = 0; i < 300; ++i)
+        ASSERT_GE (connectWhileServing ({}), 0) << "idle peer " << i << " could not connect";
+
+    const int secondStart = connectWhileServing ("/tmp/photo.jpg");
+    ASSERT_GE (secondStart, 0);
+    ASSERT_TRUE (stepUntil ([&]
+                            { return delivered.size() == 1; }));
+    EXPECT_EQ (delivered, juce::StringArray ("/tmp/photo.jpg"));
+    EXPECT_EQ (answerOn (secondStart), Answer::acknowledged);
+    EXPECT_LE (server->getNumConnections(), 64u);
+
+    // The newest idle peers still hold their places; the oldest were let go.
+    EXPECT_EQ (answerOn (clients[clients.size() - 2]), Answer::none);
+    EXPECT_EQ (answerOn (clients.front()), Answer::closedWithoutAnswer);
 }
 
 TEST_F (HandOverServerTest, RefusedConnectionsGetNoAnswer)

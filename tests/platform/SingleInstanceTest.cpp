@@ -258,9 +258,9 @@ TEST_F (SingleInstanceTest, OversizedOrInvalidMessagesAreRefused)
     EXPECT_EQ (received, juce::StringArray ("still listening"));
 }
 
-// Another program of ours may hold connections open without a word: a second start
-// still gets through. The listener's clock stands still, so no idle connection runs out
-// of time to make way (served one by one, the hand-over would never get through).
+// Another program of ours may hold hundreds of connections open without a word, more
+// than the server's places and the socket's backlog: a second start still gets through.
+// The listener's clock stands still, so no idle connection runs out of time to make way.
 TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
 {
     platform::SingleInstance primary (productFolder);
@@ -273,7 +273,7 @@ TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
     std::strncpy (address.sun_path, primary.getSocketFile().getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
 
     std::vector<int> idle;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 300; ++i)
     {
         const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_EQ (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
@@ -285,13 +285,13 @@ TEST_F (SingleInstanceTest, IdleConnectionsDoNotBlockAHandOver)
     ASSERT_TRUE (waitForLines (1));
     EXPECT_EQ (received[0], "/tmp/photo.jpg");
 
-    // Each idle one is still open and unanswered.
+    // No idle one was answered: each is still open, or was closed to make room.
     for (int fd : idle)
     {
         char reply = 0;
         const auto n = ::recv (fd, &reply, 1, MSG_DONTWAIT);
         const int error = errno;
-        EXPECT_TRUE (n < 0 && error == EAGAIN) << "read " << n << ", error " << error;
+        EXPECT_TRUE (n == 0 || (n < 0 && error == EAGAIN)) << "read " << n << ", error " << error;
         ::close (fd);
     }
 }

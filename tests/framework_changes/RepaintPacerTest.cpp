@@ -1,0 +1,108 @@
+#include "framework_changes/RepaintPacer.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using corvane::RepaintPacer;
+using corvane::test::hangGuardMs;
+using corvane::test::runMessageLoopUntil;
+
+namespace
+{
+struct PaintCounter : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        paintedWhilePacing = pacer != nullptr && pacer->isPacing();
+        g.fillAll (juce::Colours::grey);
+    }
+
+    const RepaintPacer* pacer = nullptr;
+    int paints = 0;
+    bool paintedWhilePacing = false;
+};
+
+struct PacedWindow
+{
+    explicit PacedWindow (RepaintPacer& pacer)
+        : window ("paced", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+    {
+        content.pacer = &pacer;
+        content.setSize (300, 200);
+        window.setContentNonOwned (&content, true);
+        window.setVisible (true);
+        pacer.watchDesktopWindows();
+    }
+
+    ~PacedWindow() { window.clearContentComponent(); }
+
+    juce::DocumentWindow window;
+    PaintCounter content;
+};
+} // namespace
+
+TEST (RepaintPacer, PaintsWhatIsAskedForAndThenRests)
+{
+    auto pacer = std::make_unique<RepaintPacer>();
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        EXPECT_EQ (display.verticalFrequencyHz, RepaintPacer::backstopHz);
+
+    auto window = std::make_unique<PacedWindow> (*pacer);
+    EXPECT_TRUE (pacer->isWatching (window->window));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return window->content.paints > 0 && ! pacer->isPacing(); },
+                                      hangGuardMs));
+
+    // At rest a repaint starts the frames; the first one paints it, and a few later
+    // they stop again. The toolkit's own timer, held to once a second, did not.
+    for (int round = 0; round < 3; ++round)
+    {
+        const int before = window->content.paints;
+        window->content.repaint();
+        EXPECT_TRUE (pacer->isPacing());
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return window->content.paints > before; },
+                                          hangGuardMs));
+        EXPECT_TRUE (window->content.paintedWhilePacing);
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! pacer->isPacing(); },
+                                          hangGuardMs));
+    }
+
+    // A window that comes later is taken up with the next frame; one that goes
+    // takes its hook along.
+    auto later = std::make_unique<juce::Component> ("later");
+    later->setBounds (10, 10, 50, 50);
+    later->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    later->setVisible (true);
+    window->content.repaint();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return pacer->isWatching (*later); },
+                                      hangGuardMs));
+    later.reset();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! pacer->isPacing(); },
+                                      hangGuardMs));
+
+    // One that comes up while nothing else changes is taken up when it says so.
+    juce::Component tip ("tip");
+    tip.setBounds (20, 20, 40, 20);
+    tip.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    tip.setVisible (true);
+    RepaintPacer::takeUpNewWindows();
+    EXPECT_TRUE (pacer->isWatching (tip));
+    EXPECT_TRUE (pacer->isPacing());
+    tip.removeFromDesktop();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! pacer->isPacing(); },
+                                      hangGuardMs));
+
+    // Going, the pacer leaves the windows as they were and the displays their rates.
+    pacer.reset();
+    EXPECT_EQ (window->window.getCachedComponentImage(), nullptr);
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        EXPECT_NE (display.verticalFrequencyHz, RepaintPacer::backstopHz);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace corvane::test
+{
+// A window at (50, 50) whose 400 x 200 content holds two halves side by side, and the
+// pointer as the window system reports it over a component of the window.
+template <typename Half = juce::Component>
+struct HalvesWindow
+{
+    HalvesWindow() : window ("halves", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+    {
+        content.setSize (400, 200);
+        content.addAndMakeVisible (left);
+        content.addAndMakeVisible (right);
+        left.setBounds (0, 0, 200, 200);
+        right.setBounds (200, 0, 200, 200);
+        window.setContentNonOwned (&content, true);
+        window.setTopLeftPosition (50, 50);
+        window.setVisible (true);
+    }
+
+    ~HalvesWindow() { window.clearContentComponent(); }
+
+    // At the middle of the component, with the buttons given; false without a peer.
+    bool reportPointerOver (juce::Component& over, juce::ModifierKeys buttons = {})
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return false;
+
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->getComponent().getLocalPoint (&over, over.getLocalBounds().getCentre()).toFloat(),
+                                buttons,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        return true;
+    }
+
+    juce::DocumentWindow window;
+    juce::Component content;
+    Half left, right;
+};
+
+} // namespace corvane::test
