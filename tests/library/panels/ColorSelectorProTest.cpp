@@ -1,3 +1,4 @@
+#include "RowTestSupport.h"
 #include "library/host/PanelTestHost.h"
 #include "library/panels/SxButtonVariants.h"
 #include "library/panels/SxColorPalettes.h"
@@ -133,18 +134,6 @@ TEST_F (HistoryPanelFixture, ThePanelsLayOutTheirChipsRowsAndButtons)
 
 TEST_F (HistoryPanelFixture, TheButtonsAndTheirPicturesLieInsideBothPanels)
 {
-    // The drawn pixels of a button's picture, in its panel's coordinates.
-    const auto inkOf = [] (juce::Button& button)
-    {
-        const auto image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
-        juce::Rectangle<int> ink;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() > 0)
-                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
-        return ink + button.getPosition();
-    };
-
     Owner owner;
     auto* strip = new ColorHistoryComponent ("history", &history, &owner);
     panelArea.addAndMakeVisible (strip);
@@ -163,7 +152,7 @@ TEST_F (HistoryPanelFixture, TheButtonsAndTheirPicturesLieInsideBothPanels)
             {
                 auto* button = findButton (*panel, name);
                 ASSERT_NE (button, nullptr) << name;
-                inks.push_back (inkOf (*button));
+                inks.push_back (corvane::test::inkBounds (*button));
                 ASSERT_FALSE (inks.back().isEmpty()) << name;
                 EXPECT_LE (button->getRight(), panel->getWidth()) << name << " at " << width;
                 EXPECT_TRUE (panel->getLocalBounds().reduced (2).contains (inks.back())) << name << " drawn at " << inks.back().toString() << " at " << width;
