@@ -238,7 +238,10 @@ private:
 
     void buildButtons()
     {
-        add (new SxOriginalButton ("originalButton"), { 20, 40, 40, 30 });
+        // The hold-to-compare button shows the pictures its owner gives it.
+        auto* original = add (new SxOriginalButton ("originalButton"), { 20, 40, 44, 44 });
+        const auto normal = corvane::getInterfaceImage ("icon-original"), down = corvane::getInterfaceImage ("icon-original-down");
+        original->setImages (false, true, true, normal, 1.0f, {}, normal, 1.0f, {}, down, 1.0f, {});
         add (new SxRightArrowThreeImageButton ("nextButton", "Next"), { 80, 40, 120, 27 });
         add (new SxColorButton ("white", juce::Colours::white, juce::Colour (0xff000000), true), { 220, 40, 23, 23 });
         add (new SxColorButton ("black", juce::Colours::black, juce::Colours::white, true), { 250, 40, 23, 23 });
@@ -571,6 +574,7 @@ private:
             options->setSize (200 + 30 * i, 34);
             options->setPositioner (nullptr);
             options->setSize (200 + 30 * i, 34);
+            options->update();
             bar->addTool ("tool" + juce::String (i), options, galleryTools[i]);
         }
         bar->buildToolBar();
