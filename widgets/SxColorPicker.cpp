@@ -31,16 +31,27 @@ SxColorSelector::SxColorSelector (bool showAlpha)
     }
 }
 
+namespace
+{
+// The window lost the system's keyboard focus (to another program or window): its
+// components lose theirs with it, but nobody finished an edit.
+bool windowLostFocus (const juce::Component& component)
+{
+    const auto* peer = component.getPeer();
+    return peer != nullptr && ! peer->isFocused();
+}
+} // namespace
+
 void SxColorSelector::focusOfChildComponentChanged (FocusChangeType)
 {
-    if (delegate == nullptr || hasKeyboardFocus (true))
+    if (delegate == nullptr || hasKeyboardFocus (true) || windowLostFocus (*this))
         return;
 
     // The focus is still being handed on (the box's editor may be going away), and the
     // delegate may close what holds this selector.
     juce::MessageManager::callAsync ([self = juce::Component::SafePointer<SxColorSelector> (this)]
                                      {
-                                         if (self != nullptr && self->delegate != nullptr && ! self->hasKeyboardFocus (true))
+                                         if (self != nullptr && self->delegate != nullptr && ! self->hasKeyboardFocus (true) && ! windowLostFocus (*self))
                                              self->delegate->colourSelectorFinished(); });
 }
 

@@ -32,7 +32,7 @@ public:
 
     // An edit ends when the keyboard focus leaves the selector (a value typed into a box
     // and confirmed, or the box left); the delegate hears of it from a posted message,
-    // once the focus has settled outside.
+    // once the focus has settled outside. The window losing the system's focus ends none.
     void focusOfChildComponentChanged (FocusChangeType) override;
 
     SxColourSelectorDelegate* delegate = nullptr;

@@ -3,6 +3,7 @@
 //                        |colours|history|palettes|pro|wizard|tips|canvas|newproject|settings
 //                 [--seconds N] [--shot file.png]
 
+#include "GalleryTeardown.h"
 #include "effects/BrushDabs.h"
 #include "effects/SxTool.h"
 #include "framework_changes/RelativeLayout.h"
@@ -122,6 +123,8 @@ public:
         corvane::setComponentName (presetStripMarker, "presetControlComponent");
     }
 
+    static inline const juce::Colour pageColour { 0xff262626 };
+
     static bool isLargePage (const juce::String& which) { return juce::StringArray ("wizard", "tips", "canvas", "newproject").contains (which); }
 
     ~PanelPage() override
@@ -129,13 +132,14 @@ public:
         hueSlider.setLookAndFeel (nullptr);
         delete canvasDialog.release();
         corvane::setToolkitHost (nullptr);
-        // The members are children too; only what the page made goes.
-        panelArea.deleteAllChildren();
+        // The members are children too; only what the page made goes, the page's own
+        // pieces first: some of them own what they put into the panel area.
         removeChildComponent (&panelArea);
         removeChildComponent (&hueSlider);
         removeChildComponent (&effectPanelMarker);
         removeChildComponent (&presetStripMarker);
-        deleteAllChildren();
+        gallery::deleteChildrenInOrder (*this);
+        gallery::deleteChildrenInOrder (panelArea);
     }
 
     // Built once the page is on screen, since some pieces open over it.
@@ -191,7 +195,7 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        g.fillAll (juce::Colour (0xff262626));
+        g.fillAll (pageColour);
         g.setColour (juce::Colours::white.withAlpha (0.6f));
         g.setFont (13.0f);
         g.drawText ("Panel library: " + page, 20, 4, 400, 20, juce::Justification::left);
@@ -227,13 +231,17 @@ private:
         add (new SxBorderComponent (juce::Colours::orange), { 160, 40, 120, 60 });
         auto* bar = add (new ScColorVerticalBar(), { 300, 40, 40, 60 });
         bar->setColor (corvane::argbBytes (255, 79, 195, 212));
-        add (new SxNotificationCircleComponent(), { 360, 40, 20, 20 });
-        add (new SxNotificationCircleComponent(), { 400, 40, 40, 40 });
+        // A badge's corners show its background colour: the page's, as its owner would set.
+        for (auto bounds : { juce::Rectangle<int> (360, 40, 20, 20), juce::Rectangle<int> (400, 40, 40, 40) })
+            add (new SxNotificationCircleComponent(), bounds)->setColor (corvane::argbBytesFromColour (pageColour));
     }
 
     void buildButtons()
     {
-        add (new SxOriginalButton ("originalButton"), { 20, 40, 40, 30 });
+        // The hold-to-compare button shows the pictures its owner gives it.
+        auto* original = add (new SxOriginalButton ("originalButton"), { 20, 40, 44, 44 });
+        const auto normal = corvane::getInterfaceImage ("icon-original"), down = corvane::getInterfaceImage ("icon-original-down");
+        original->setImages (false, true, true, normal, 1.0f, {}, normal, 1.0f, {}, down, 1.0f, {});
         add (new SxRightArrowThreeImageButton ("nextButton", "Next"), { 80, 40, 120, 27 });
         add (new SxColorButton ("white", juce::Colours::white, juce::Colour (0xff000000), true), { 220, 40, 23, 23 });
         add (new SxColorButton ("black", juce::Colours::black, juce::Colours::white, true), { 250, 40, 23, 23 });
@@ -256,14 +264,10 @@ private:
     {
         auto* c = model.colours;
         auto* area = add (new SxComponent ({}), { 20, 40, 310, 300 });
-        area->addAndMakeVisible (new SxLabelFiveColorPickers ("five", "Five Colors", c[0], c[1], c[2], c[3], c[4], false));
-        auto* six = new SxLabelSixColorPickers ("six", "Six Colors", c[0], c[1], c[2], c[3], c[4], c[5], false);
-        area->addAndMakeVisible (six);
-        six->setTopLeftPosition (0, 60);
-        six->update();
-        auto* seven = new SxLabelSevenColorButton ("swatch", "Seven Swatches", model.swatches);
-        area->addAndMakeVisible (seven);
-        seven->setTopLeftPosition (0, 120);
+        int y = 0;
+        addRow (*area, new SxLabelFiveColorPickers ("five", "Five Colors", c[0], c[1], c[2], c[3], c[4], false), y, 50);
+        addRow (*area, new SxLabelSixColorPickers ("six", "Six Colors", c[0], c[1], c[2], c[3], c[4], c[5], false), y, 50);
+        addRow (*area, new SxLabelSevenColorButton ("swatch", "Seven Swatches", model.swatches), y, 50);
         auto* standAloneArea = add (new SxComponent ({}), { 360, 40, 60, 40 });
         standAloneArea->addAndMakeVisible (new SxColorPickerStandAlone ("background", {}, c[5], false));
     }
@@ -281,7 +285,9 @@ private:
 
     void buildCombo()
     {
-        auto* row = add (new SxLabelComboBox ("textFontComboBox", "Font", nullptr, 250), { 20, 40, 300, 24 });
+        auto* area = add (new SxComponent ({}), { 20, 40, 300, 24 });
+        int y = 0;
+        auto* row = addRow (*area, new SxLabelComboBox ("textFontComboBox", "Font", nullptr, 250), y, 24);
         juce::StringArray names = juce::Font::findAllTypefaceNames();
         for (int i = 0; i < juce::jmin (12, names.size()); ++i)
             row->addItem (names[i], i + 1);
@@ -298,7 +304,7 @@ private:
     {
         auto* first = new SxColorButton ("toolA", juce::Colours::grey, juce::Colours::white, true);
         auto* second = new SxColorButton ("toolB", juce::Colours::darkgrey, juce::Colours::white, true);
-        auto* tools = add (new SxComponent ({}), { 20, 300, 260, 60 });
+        auto* tools = add (new SxComponent ({}), { 20, 300, 260, 62 });
         tools->addAndMakeVisible (new SxToolHoldingComponent ("brushTools", "Brush", first, second));
         new SxTextEditSimpleDialog ("bubbleTextDialog", nullptr, "Bubble text", juce::Font (16.0f), true);
         new SxAlertFadeMessage ("signedUp", "Thank you", nullptr, 400, &panelArea);
@@ -568,6 +574,7 @@ private:
             options->setSize (200 + 30 * i, 34);
             options->setPositioner (nullptr);
             options->setSize (200 + 30 * i, 34);
+            options->update();
             bar->addTool ("tool" + juce::String (i), options, galleryTools[i]);
         }
         bar->buildToolBar();

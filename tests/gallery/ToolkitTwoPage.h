@@ -3,6 +3,7 @@
 // The second gallery page: tabs, tool row, chips, choosers, frames, buttons,
 // and on request one of the pop-ups, dialogs or alerts opened over them.
 
+#include "GalleryTeardown.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "framework_changes/RelativeLayout.h"
@@ -267,7 +268,7 @@ public:
         panTool.reset();
         zoomTool.reset();
         corvane::setToolkitHost (nullptr);
-        deleteAllChildren();
+        deleteChildrenInOrder (*this);
         setLookAndFeel (nullptr);
     }
 

@@ -5,6 +5,7 @@
 // chips and choosers; --show opens one of naming, alert, plugin, popover, chip,
 // grain, preferences, tab, menu or tooltip over it.
 
+#include "GalleryTeardown.h"
 #include "ToolkitTwoPage.h"
 #include "framework_changes/RelativeLayout.h"
 #include "widgets/SxCheckbox.h"
@@ -127,7 +128,7 @@ public:
     ~Gallery() override
     {
         corvane::setToolkitHost (nullptr);
-        deleteAllChildren();
+        gallery::deleteChildrenInOrder (*this);
     }
 
     void paint (juce::Graphics& g) override

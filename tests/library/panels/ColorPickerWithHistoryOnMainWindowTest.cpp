@@ -92,3 +92,47 @@ TEST_F (HistoryRowOnWindowFixture, LeavingABoxEndsTheEditAlsoOnARemadeSelector)
     EXPECT_TRUE (host.runUntil ([this]
                                 { return ! row->picker->isOpen(); }));
 }
+
+TEST_F (HistoryRowOnWindowFixture, TheWindowLosingTheFocusMidEditLeavesThePopUpOpen)
+{
+    host.click (*row->picker);
+    ASSERT_TRUE (row->picker->isOpen());
+    ASSERT_TRUE (host.focusWindow());
+    auto* red = openBox (0);
+    ASSERT_NE (red, nullptr);
+    red->setText ("64", true);
+
+    // Another window takes the system's keyboard focus, and the main window's peer hears
+    // of it as from the window system's focus-out event. (The event itself may wait in
+    // the X library's queue, read there by the focus queries, until some later event
+    // wakes the loop; when it is handled first, the peer has nothing left to do.)
+    juce::Component other;
+    other.setBounds (1500, 600, 100, 100);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    auto* otherPeer = other.getPeer();
+    ASSERT_TRUE (host.runUntil ([otherPeer]
+                                {
+                                    if (! otherPeer->isFocused())
+                                        otherPeer->grabFocus();
+                                    return otherPeer->isFocused(); }));
+    auto* windowPeer = row->getPeer();
+    ASSERT_FALSE (windowPeer->isFocused());
+    windowPeer->handleFocusLoss();
+    ASSERT_FALSE (selector().hasKeyboardFocus (true));
+    ASSERT_TRUE (host.settle());
+    ASSERT_TRUE (row->picker->isOpen());
+
+    // Back on the window, a confirmed value still ends the edit and the pop-up.
+    ASSERT_TRUE (host.focusWindow());
+    windowPeer->handleFocusGain();
+    ASSERT_TRUE (host.settle());
+    EXPECT_TRUE (row->picker->isOpen());
+    auto* blue = openBox (2);
+    ASSERT_NE (blue, nullptr);
+    blue->setText ("c8", true);
+    EXPECT_TRUE (host.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (host.runUntil ([this]
+                                { return ! row->picker->isOpen(); }));
+    EXPECT_EQ (colour[3], 200);
+}

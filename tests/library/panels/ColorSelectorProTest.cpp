@@ -1,3 +1,4 @@
+#include "RowTestSupport.h"
 #include "library/host/PanelTestHost.h"
 #include "library/panels/SxButtonVariants.h"
 #include "library/panels/SxColorPalettes.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using corvane::argbBytes;
 using corvane::test::PanelHostFixture;
@@ -94,16 +97,18 @@ TEST_F (HistoryPanelFixture, ThePanelsLayOutTheirChipsRowsAndButtons)
     EXPECT_EQ (pro->redRow->getBounds(), juce::Rectangle<int> (0, 220, 300, 23));
     EXPECT_EQ (pro->blueRow->getY(), 276);
     EXPECT_FALSE (pro->redRow->isPercentMode());
-    EXPECT_EQ (findButton (*pro, "addColorButton")->getBounds(), juce::Rectangle<int> (250, 149, 35, 44));
-    EXPECT_EQ (pro->loadButton->getBounds(), juce::Rectangle<int> (265, 176, 35, 44));
+    EXPECT_EQ (findButton (*pro, "addColorButton")->getBounds(), juce::Rectangle<int> (242, 149, 35, 44));
+    EXPECT_EQ (pro->removeButton->getBounds(), juce::Rectangle<int> (265, 147, 35, 44));
+    EXPECT_EQ (pro->loadButton->getBounds(), juce::Rectangle<int> (257, 176, 35, 44));
     EXPECT_FALSE (pro->removeButton->isEnabled());
 
     Owner owner;
     auto* strip = new ColorHistoryComponent ("history", &history, &owner);
     panelArea.addAndMakeVisible (strip);
     EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 0, 300, 198));
-    EXPECT_EQ (findButton (*strip, "addColorButton")->getPosition(), juce::Point<int> (245, -10));
-    EXPECT_EQ (strip->loadButton->getPosition(), juce::Point<int> (263, 19));
+    EXPECT_EQ (findButton (*strip, "addColorButton")->getPosition(), juce::Point<int> (237, -10));
+    EXPECT_EQ (strip->removeButton->getPosition(), juce::Point<int> (265, -10));
+    EXPECT_EQ (strip->loadButton->getPosition(), juce::Point<int> (255, 19));
 
     struct Origin
     {
@@ -125,6 +130,38 @@ TEST_F (HistoryPanelFixture, ThePanelsLayOutTheirChipsRowsAndButtons)
     EXPECT_EQ (history.listener, strip);
     delete strip;
     EXPECT_EQ (history.listener, nullptr);
+}
+
+TEST_F (HistoryPanelFixture, TheButtonsAndTheirPicturesLieInsideBothPanels)
+{
+    Owner owner;
+    auto* strip = new ColorHistoryComponent ("history", &history, &owner);
+    panelArea.addAndMakeVisible (strip);
+    std::unique_ptr<juce::Component> stripOwner (strip);
+    auto* pro = makePro (colour);
+
+    // The effect panel's width and the panel area's.
+    for (const int width : { 256, 300 })
+    {
+        panelArea.setSize (width, panelArea.getHeight());
+
+        for (auto* panel : std::initializer_list<juce::Component*> { pro, strip })
+        {
+            std::vector<juce::Rectangle<int>> inks;
+            for (const auto* name : { "addColorButton", "removeColorButton", "loadColorButton" })
+            {
+                auto* button = findButton (*panel, name);
+                ASSERT_NE (button, nullptr) << name;
+                inks.push_back (corvane::test::inkBounds (*button));
+                ASSERT_FALSE (inks.back().isEmpty()) << name;
+                EXPECT_LE (button->getRight(), panel->getWidth()) << name << " at " << width;
+                EXPECT_TRUE (panel->getLocalBounds().reduced (2).contains (inks.back())) << name << " drawn at " << inks.back().toString() << " at " << width;
+            }
+
+            // The minus stays right of the plus, apart from it.
+            EXPECT_GT (inks[1].getX(), inks[0].getRight());
+        }
+    }
 }
 
 TEST_F (HistoryPanelFixture, APanelBuiltForAColourOtherThanWhiteReportsItOnce)

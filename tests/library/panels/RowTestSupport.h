@@ -10,7 +10,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -107,6 +109,38 @@ std::vector<Type*> findAll (juce::Component& root)
     }
 
     return found;
+}
+
+// Where a component draws on its own: the smallest rectangle around the pixels it
+// leaves not wholly transparent, in its parent's coordinates.
+inline juce::Rectangle<int> inkBounds (juce::Component& component)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    juce::Rectangle<int> ink;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+    return ink + component.getPosition();
+}
+
+// How far apart two colours stand to the eye: the ratio of their relative luminances,
+// each plus 0.05 (1 for equal colours, 21 for black on white).
+inline double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue()) + 0.05;
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return std::max (la, lb) / std::min (la, lb);
 }
 
 // Rows in the 300 px panel area, as a panel's column holds them: each in a
