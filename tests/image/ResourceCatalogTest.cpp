@@ -323,3 +323,30 @@ TEST (ResourceCatalog, DecodingRefusesShortDamagedAndMissingInput)
     EXPECT_EQ (decodeColorImage (nullptr), nullptr);
     EXPECT_EQ (decodeGrayImage (nullptr), nullptr);
 }
+
+// A segment piece's selected state changes its colour, never its outline: each
+// "-active" or "_active" piece is opaque exactly where its plain twin is (the rounded
+// ends of a row's outer pieces among them).
+TEST (ResourceCatalog, SelectedSegmentPiecesKeepTheirPlainTwinsOutline)
+{
+    int pairs = 0;
+    for (const auto* name : corvane::resource_names::mainModule)
+    {
+        const juce::String active (name);
+        if (! active.startsWith ("seg_") || ! (active.endsWith ("-active") || active.endsWith ("_active")))
+            continue;
+
+        const auto plainName = active.dropLastCharacters (7);
+        const auto selected = catalogueImage (name), plain = catalogueImage (plainName.toRawUTF8());
+        ASSERT_TRUE (selected.isValid() && plain.isValid()) << name;
+        ASSERT_EQ (selected.getBounds(), plain.getBounds()) << name;
+        ++pairs;
+
+        int differing = 0;
+        for (int y = 0; y < plain.getHeight(); ++y)
+            for (int x = 0; x < plain.getWidth(); ++x)
+                differing += std::abs ((int) selected.getPixelAt (x, y).getAlpha() - (int) plain.getPixelAt (x, y).getAlpha()) > 64 ? 1 : 0;
+        EXPECT_EQ (differing, 0) << name;
+    }
+    EXPECT_GT (pairs, 10);
+}

@@ -1283,7 +1283,9 @@ def draw_segment_piece(cv, name):
         cv.line(0, 0.5, w, 0.5, 1.0, (0, 0, 0), 0.4)
         cv.line(0, h - 0.5, w, h - 0.5, 1.0, (0, 0, 0), 0.4)
         return
-    cap_side = low.split("_")[-1] if not low.endswith(("-active", "_active")) else low.split("_")[-2]
+    # "seg_L_left-active" and "seg_L_left_active" alike: the side comes before the state.
+    stem = low[: -len("-active")] if low.endswith(("-active", "_active")) else low
+    cap_side = stem.split("_")[-1]
     outer_left = cap_side.startswith("left")
     at_edge = (outer_left and "_l_" in low) or (not outer_left and "_r_" in low)
     if at_edge:
