@@ -27,7 +27,7 @@ fi
 # Progress goes to the terminal (standard error, so a batch's output stays clean) and to the log.
 set +e +o pipefail
 cmake --build "$build" --target corvane-bw -j "$CORVANE_JOBS" 2>&1 \
-    | tee "$build.build.log" | grep --line-buffered -E '^\[ *[0-9]+(%|/[0-9]+)\] (Building|Linking|Generating)|error' >&2
+    | tee "$build.build.log" | grep --line-buffered -E '^\[ *[0-9]+(%|/[0-9]+)\] (Building|Linking|Generating)|: (fatal )?error:|Error ' >&2
 status=${PIPESTATUS[0]}
 set -e -o pipefail
 if [ "$status" -ne 0 ]; then

@@ -150,15 +150,14 @@ void thinPointList (PointList& points, float minDistance)
     if (points.size() < 2)
         return;
 
-    PointList kept;
-    kept.reserve (points.size());
-    kept.push_back (points.front());
+    // Compacted in place: the kept points never overtake the one being read.
+    std::size_t kept = 1;
 
     for (std::size_t i = 1; i < points.size(); ++i)
-        if (i + 1 == points.size() || std::sqrt (points[i].squaredDistanceTo (kept.back())) >= minDistance)
-            kept.push_back (points[i]);
+        if (i + 1 == points.size() || std::sqrt (points[i].squaredDistanceTo (points[kept - 1])) >= minDistance)
+            points[kept++] = points[i];
 
-    points.swap (kept);
+    points.erase (points.begin() + (std::ptrdiff_t) kept, points.end());
 }
 
 PointList subdividePointList (const PointList& points, int n)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/SxTool.h"
 #include "effects/SxToolDocument.h"
 #include "image/SxDirtyRect.h"
 #include "image/SxImageAlphaByte.h"
@@ -13,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-// What the painting tools share: pointer values, dab boxes and the main component's
-// immediate render.
+// What the painting tools share: the pointer rules, pointer values, dab spacing and
+// boxes, and the main component's immediate render.
 namespace corvane::painting
 {
 // A mouse reports pressure 0 on every X11 event (the framework's default); a pen
@@ -30,6 +31,24 @@ inline bool isUsableSpacing (float spacing) noexcept
 {
     return spacing > 0.0f && std::isfinite (spacing);
 }
+
+// The pointer rules of the painting tools: one pointer works the tool; a second one
+// turns the gesture into the view's pinch (SxTool's own handlers), which the tool then
+// leaves alone until every pointer is up. The tool's document must be set.
+enum class PointerStep
+{
+    onePointer, // the tool's own press, drag or release
+    pinch, // handed to the pinch
+    ignored, // any other count, or what is left of a pinch
+};
+
+// A press: two pointers set multiTouch and start the pinch.
+PointerStep pressStep (SxTool& tool, const juce::MouseEvent& e, bool& multiTouch);
+// A drag: two pointers move the pinch.
+PointerStep dragStep (SxTool& tool, const juce::MouseEvent& e, bool multiTouch);
+// A release: onePointer when it ends the tool's own gesture. One pointer left ends the
+// pinch; none left clears multiTouch.
+PointerStep releaseStep (SxTool& tool, const juce::MouseEvent& e, bool& multiTouch);
 
 // Calls fn with the points one spacing apart on the way from `from` towards `to`,
 // `from` itself left out, as many as whole spacings fit; returns their count. The
@@ -47,6 +66,26 @@ int forEachSpacing (SxPathPoint from, SxPathPoint to, float spacing, Fn&& fn)
     for (int i = 1; i <= n; ++i)
         fn (SxPathPoint (from.x + stepX * (float) i, from.y + stepY * (float) i));
     return n;
+}
+
+// Whether a drag from `last` to `to` lays anything: always where the spacing is not
+// usable, else once `to` is one spacing or more away.
+inline bool reachesNextDab (SxPathPoint last, SxPathPoint to, float spacing) noexcept
+{
+    return ! isUsableSpacing (spacing) || std::sqrt (last.squaredDistanceTo (to)) >= spacing;
+}
+
+// Calls fn with the dabs of such a drag: those of forEachSpacing, or `to` alone where
+// the spacing is not usable; returns their count.
+template <typename Fn>
+int forEachDab (SxPathPoint last, SxPathPoint to, float spacing, Fn&& fn)
+{
+    if (! isUsableSpacing (spacing))
+    {
+        fn (to);
+        return 1;
+    }
+    return forEachSpacing (last, to, spacing, fn);
 }
 
 // The event's integer position in view pixels, as a point of weight 1.

@@ -62,10 +62,7 @@ bool SxBrushLineTool::layPointsTowards (SxPathPoint target, SxPathPoint attribut
         from = q;
     };
 
-    const float spacing = spacingFor();
-    if (! isUsableSpacing (spacing))
-        addPoint (target);
-    else if (forEachSpacing (lastPoint, target, spacing, addPoint) < 1)
+    if (forEachDab (lastPoint, target, spacingFor(), addPoint) < 1)
         return false;
 
     // What lies beyond the last point carries over to the next event.
@@ -79,39 +76,20 @@ void SxBrushLineTool::handleMouseDown (const juce::MouseEvent& e)
     buttonDown = true;
     draggedSinceDown = false;
 
-    if (document == nullptr)
+    if (document == nullptr || pressStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 1 && ! multiTouch)
-    {
-        auto p = imagePointOf (viewPointOf (e));
-        setPointerAttributes (p, effectivePressure (e), e.orientation, e.tiltX, e.tiltY);
-        lastPoint = p;
-        strokePoints.clear();
-        strokeDirtyRect = boxOf (lastPoint);
-        renderIfWanted (strokeDirtyRect, true);
-    }
-    else if (pointers == 2)
-    {
-        multiTouch = true;
-        SxTool::handleMouseDown (e);
-    }
+    auto p = imagePointOf (viewPointOf (e));
+    setPointerAttributes (p, effectivePressure (e), e.orientation, e.tiltX, e.tiltY);
+    lastPoint = p;
+    strokePoints.clear();
+    strokeDirtyRect = boxOf (lastPoint);
+    renderIfWanted (strokeDirtyRect, true);
 }
 
 void SxBrushLineTool::handleMouseDrag (const juce::MouseEvent& e)
 {
-    if (document == nullptr)
-        return;
-
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 2)
-    {
-        SxTool::handleMouseDrag (e);
-        return;
-    }
-
-    if (pointers != 1 || multiTouch)
+    if (document == nullptr || dragStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
     moveCursor (e.getPosition());
@@ -125,11 +103,9 @@ void SxBrushLineTool::handleMouseDrag (const juce::MouseEvent& e)
     auto attributes = target;
     setPointerAttributes (attributes, pressure, e.orientation, e.tiltX, e.tiltY);
 
-    const float spacing = spacingFor();
-    const bool covered = ! isUsableSpacing (spacing) || std::sqrt (lastPoint.squaredDistanceTo (target)) >= spacing;
     auto region = boxOf (target);
 
-    if (covered)
+    if (reachesNextDab (lastPoint, target, spacingFor()))
     {
         // The first movement only starts the stroke at the down point.
         if (! draggedSinceDown)
@@ -160,22 +136,13 @@ void SxBrushLineTool::handleMouseUp (const juce::MouseEvent& e)
     buttonDown = false;
     draggedSinceDown = false;
 
-    if (document == nullptr)
+    if (document == nullptr || releaseStep (*this, e, multiTouch) != PointerStep::onePointer || ! (wasDown || moved))
         return;
 
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 0 && ! multiTouch && (wasDown || moved))
-    {
-        auto end = imagePointOf (viewPointOf (e));
-        end.weight = lastPoint.weight;
-        std::copy (std::begin (lastPoint.extra), std::end (lastPoint.extra), std::begin (end.extra));
-        completeStroke (end, ! moved);
-    }
-
-    if (pointers == 1)
-        SxTool::handleMouseUp (e);
-    if (pointers == 0)
-        multiTouch = false;
+    auto end = imagePointOf (viewPointOf (e));
+    end.weight = lastPoint.weight;
+    std::copy (std::begin (lastPoint.extra), std::end (lastPoint.extra), std::begin (end.extra));
+    completeStroke (end, ! moved);
 }
 
 void SxBrushLineTool::completeStroke (SxPathPoint end, bool addWhenUnmoved)
@@ -214,8 +181,7 @@ void SxBrushLineTool::continueStroke (SxPathPoint viewPoint)
 
     const auto target = imagePointOf (viewPoint);
     auto region = boxOf (target);
-    const float spacing = spacingFor();
-    if (! isUsableSpacing (spacing) || std::sqrt (lastPoint.squaredDistanceTo (target)) >= spacing)
+    if (reachesNextDab (lastPoint, target, spacingFor()))
     {
         layPointsTowards (target, target, region);
         join (strokeDirtyRect, region);

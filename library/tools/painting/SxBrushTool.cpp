@@ -61,17 +61,27 @@ void SxBrushTool::setBrushSize (float newSize)
         view->repaint ((int) (cursorPosition.x - d), (int) (cursorPosition.y - d), (int) (2.0f * d), (int) (2.0f * d));
 }
 
+std::unique_lock<std::mutex> corvane::painting::lockOwner (SxBrushToolCallback* owner)
+{
+    auto* lock = owner != nullptr ? owner->getMaskLock() : nullptr;
+    return lock != nullptr ? std::unique_lock (*lock) : std::unique_lock<std::mutex>();
+}
+
+SxPathPoint corvane::painting::paintedPoint (const SxToolDocument& document, SxBrushToolCallback* owner, const juce::MouseEvent& e)
+{
+    const auto p = document.viewPointToImage (viewPointOf (e));
+    return owner != nullptr ? owner->adjustPoint (p) : p;
+}
+
 std::unique_lock<std::mutex> SxBrushTool::lockMask() const
 {
-    auto* lock = callback != nullptr ? callback->getMaskLock() : nullptr;
-    return lock != nullptr ? std::unique_lock (*lock) : std::unique_lock<std::mutex>();
+    return lockOwner (callback);
 }
 
 //==============================================================================
 SxPathPoint SxBrushTool::paintedPoint (const juce::MouseEvent& e) const
 {
-    const auto p = document->viewPointToImage (viewPointOf (e));
-    return callback != nullptr ? callback->adjustPoint (p) : p;
+    return corvane::painting::paintedPoint (*document, callback, e);
 }
 
 std::uint8_t SxBrushTool::dabAlpha (float dabOpacity, float pressure) noexcept
@@ -106,64 +116,42 @@ void SxBrushTool::handleMouseDown (const juce::MouseEvent& e)
     buttonDown = true;
     draggedSinceDown = false;
 
-    if (document == nullptr)
+    if (document == nullptr || pressStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 1 && ! multiTouch)
+    const float pressure = effectivePressure (e);
+    if (sizeInViewPixels)
     {
-        const float pressure = effectivePressure (e);
-        if (sizeInViewPixels)
+        const int diameter = (int) (size / document->getZoom());
+        if ((float) diameter != brush->getDiameter())
         {
-            const int diameter = (int) (size / document->getZoom());
-            if ((float) diameter != brush->getDiameter())
-            {
-                brush = std::make_unique<SxBrush> (diameter, softness, opacity * pressure);
-                brush->rebuildMask();
-            }
+            brush = std::make_unique<SxBrush> (diameter, softness, opacity * pressure);
+            brush->rebuildMask();
         }
-
-        // The mask may have been painted by others since the last stroke.
-        overlayStale = true;
-
-        const auto p = paintedPoint (e);
-        lastPoint = p;
-        {
-            const auto lock = lockMask();
-            strokeDirtyRect = layDab (callback != nullptr ? callback->getMask() : nullptr, p, pressure);
-        }
-        renderRegionNow (strokeDirtyRect, true);
     }
-    else if (pointers == 2)
+
+    // The mask may have been painted by others since the last stroke.
+    overlayStale = true;
+
+    const auto p = paintedPoint (e);
+    lastPoint = p;
     {
-        multiTouch = true;
-        SxTool::handleMouseDown (e);
+        const auto lock = lockMask();
+        strokeDirtyRect = layDab (callback != nullptr ? callback->getMask() : nullptr, p, pressure);
     }
+    renderRegionNow (strokeDirtyRect, true);
 }
 
 void SxBrushTool::handleMouseDrag (const juce::MouseEvent& e)
 {
-    if (document == nullptr)
-        return;
-
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 2)
-    {
-        SxTool::handleMouseDrag (e);
-        return;
-    }
-
-    if (pointers != 1 || multiTouch)
+    if (document == nullptr || dragStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
     moveCursor (e.getPosition());
 
     const auto target = paintedPoint (e);
-    const float distance = std::sqrt (lastPoint.squaredDistanceTo (target));
     const float spacing = callback != nullptr ? callback->getDabSpacing ((float) getDabWidth()) : (float) getDabWidth() * 0.125f;
-    const bool usable = isUsableSpacing (spacing);
-
-    if (usable && distance < spacing)
+    if (! reachesNextDab (lastPoint, target, spacing))
         return;
 
     const float pressure = effectivePressure (e);
@@ -171,16 +159,8 @@ void SxBrushTool::handleMouseDrag (const juce::MouseEvent& e)
     {
         const auto lock = lockMask();
         auto* mask = callback != nullptr ? callback->getMask() : nullptr;
-
-        if (! usable)
-        {
-            join (region, layDab (mask, target, pressure));
-        }
-        else
-        {
-            forEachSpacing (lastPoint, target, spacing, [&] (SxPathPoint q)
-                            { join (region, layDab (mask, q, pressure)); });
-        }
+        forEachDab (lastPoint, target, spacing, [&] (SxPathPoint q)
+                    { join (region, layDab (mask, q, pressure)); });
     }
 
     // What lies beyond the last dab is dropped.
@@ -194,33 +174,24 @@ void SxBrushTool::handleMouseUp (const juce::MouseEvent& e)
 {
     buttonDown = false;
 
-    if (document == nullptr)
+    if (document == nullptr || releaseStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 0 && ! multiTouch)
+    if (! draggedSinceDown)
     {
-        if (! draggedSinceDown)
+        const auto p = paintedPoint (e);
+        lastPoint = p;
+        SxDirtyRect box;
         {
-            const auto p = paintedPoint (e);
-            lastPoint = p;
-            SxDirtyRect box;
-            {
-                const auto lock = lockMask();
-                box = layDab (callback != nullptr ? callback->getMask() : nullptr, p, effectivePressure (e));
-            }
-            join (strokeDirtyRect, box);
-            renderRegionNow (box, false);
+            const auto lock = lockMask();
+            box = layDab (callback != nullptr ? callback->getMask() : nullptr, p, effectivePressure (e));
         }
-
-        if (callback != nullptr)
-            callback->strokeEnded (this);
+        join (strokeDirtyRect, box);
+        renderRegionNow (box, false);
     }
 
-    if (pointers == 1)
-        SxTool::handleMouseUp (e);
-    if (pointers == 0)
-        multiTouch = false;
+    if (callback != nullptr)
+        callback->strokeEnded (this);
 }
 
 void SxBrushTool::handleMouseMove (const juce::MouseEvent& e)

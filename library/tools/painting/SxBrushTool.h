@@ -34,6 +34,15 @@ protected:
     ~SxBrushToolCallback() = default;
 };
 
+namespace corvane::painting
+{
+// What the brush and colour brush tools ask of their owner alike: its lock, held
+// (none without an owner or a lock), and the painted point of a pointer event (the
+// event's picture point, adjusted by the owner).
+std::unique_lock<std::mutex> lockOwner (SxBrushToolCallback* owner);
+SxPathPoint paintedPoint (const SxToolDocument& document, SxBrushToolCallback* owner, const juce::MouseEvent& e);
+} // namespace corvane::painting
+
 // A canvas tool that paints round soft dabs into its owner's mask (erase mode takes
 // them away) and renders just the touched rectangle at once. It hides the system
 // pointer over the document and draws its own brush cursor; while the button is held

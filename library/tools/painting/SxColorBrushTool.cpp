@@ -54,14 +54,12 @@ int SxColorBrushTool::getDabWidth() const
 
 std::unique_lock<std::mutex> SxColorBrushTool::lockPicture() const
 {
-    auto* lock = callback != nullptr ? callback->getMaskLock() : nullptr;
-    return lock != nullptr ? std::unique_lock (*lock) : std::unique_lock<std::mutex>();
+    return lockOwner (callback);
 }
 
 SxPathPoint SxColorBrushTool::paintedPoint (const juce::MouseEvent& e) const
 {
-    const auto p = document->viewPointToImage (viewPointOf (e));
-    return callback != nullptr ? callback->adjustPoint (p) : p;
+    return corvane::painting::paintedPoint (*document, callback, e);
 }
 
 SxDirtyRect SxColorBrushTool::layDab (SxPathPoint p)
@@ -83,61 +81,32 @@ void SxColorBrushTool::handleMouseDown (const juce::MouseEvent& e)
     buttonDown = true;
     draggedSinceDown = false;
 
-    if (document == nullptr)
+    if (document == nullptr || pressStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 1 && ! multiTouch)
+    lastPoint = paintedPoint (e);
     {
-        lastPoint = paintedPoint (e);
-        {
-            const auto lock = lockPicture();
-            strokeDirtyRect = layDab (lastPoint);
-        }
-        renderRegionNow (strokeDirtyRect, true);
+        const auto lock = lockPicture();
+        strokeDirtyRect = layDab (lastPoint);
     }
-    else if (pointers == 2)
-    {
-        multiTouch = true;
-        SxTool::handleMouseDown (e);
-    }
+    renderRegionNow (strokeDirtyRect, true);
 }
 
 void SxColorBrushTool::handleMouseDrag (const juce::MouseEvent& e)
 {
-    if (document == nullptr)
-        return;
-
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 2)
-    {
-        SxTool::handleMouseDrag (e);
-        return;
-    }
-
-    if (pointers != 1 || multiTouch)
+    if (document == nullptr || dragStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
     const auto target = paintedPoint (e);
-    const float distance = std::sqrt (lastPoint.squaredDistanceTo (target));
     const float spacing = callback != nullptr ? callback->getDabSpacing ((float) getDabWidth()) : (float) getDabWidth() / 5.0f;
-    const bool usable = isUsableSpacing (spacing);
-
-    if (usable && distance < spacing)
+    if (! reachesNextDab (lastPoint, target, spacing))
         return;
 
     auto region = boxAround (target, getDabWidth() / 2 + 3);
     {
         const auto lock = lockPicture();
-        if (! usable)
-        {
-            join (region, layDab (target));
-        }
-        else
-        {
-            forEachSpacing (lastPoint, target, spacing, [&] (SxPathPoint q)
-                            { join (region, layDab (q)); });
-        }
+        forEachDab (lastPoint, target, spacing, [&] (SxPathPoint q)
+                    { join (region, layDab (q)); });
     }
 
     lastPoint = target;
@@ -150,26 +119,17 @@ void SxColorBrushTool::handleMouseUp (const juce::MouseEvent& e)
 {
     buttonDown = false;
 
-    if (document == nullptr)
+    if (document == nullptr || releaseStep (*this, e, multiTouch) != PointerStep::onePointer || draggedSinceDown)
         return;
 
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 0 && ! multiTouch && ! draggedSinceDown)
+    lastPoint = paintedPoint (e);
+    SxDirtyRect box;
     {
-        lastPoint = paintedPoint (e);
-        SxDirtyRect box;
-        {
-            const auto lock = lockPicture();
-            box = layDab (lastPoint);
-        }
-        join (strokeDirtyRect, box);
-        renderRegionNow (box, false);
+        const auto lock = lockPicture();
+        box = layDab (lastPoint);
     }
-
-    if (pointers == 1)
-        SxTool::handleMouseUp (e);
-    if (pointers == 0)
-        multiTouch = false;
+    join (strokeDirtyRect, box);
+    renderRegionNow (box, false);
 }
 
 //==============================================================================

@@ -1,6 +1,5 @@
 #include "library/tools/painting/SxCreaseTool.h"
 
-#include "effects/SpotlightEllipse.h"
 #include "framework_changes/RelativeLayout.h"
 #include "library/panels/SegmentController.h"
 #include "library/panels/SxSliderRowVariants.h"
@@ -12,12 +11,11 @@
 
 #include <algorithm>
 
-using corvane::pointDistance;
 using corvane::segment_drawing::insideGrown;
 using corvane::segment_drawing::middleOf;
 
 SxCreaseTool::SxCreaseTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, SxCreaseToolCallback* callbackToUse)
-    : SxTool (name, normal, over, down),
+    : SxLineEditTool (name, normal, over, down, -1, true),
       segments (callbackToUse != nullptr ? callbackToUse->getCreaseSegments() : nullptr),
       creaseData (callbackToUse != nullptr ? callbackToUse->getCreaseData() : nullptr),
       callback (callbackToUse)
@@ -30,13 +28,13 @@ SxCreaseTool::~SxCreaseTool()
     removeAllChildren();
 }
 
-std::unique_lock<std::mutex> SxCreaseTool::lockLists() const
+std::unique_lock<std::mutex> SxCreaseTool::lockLines() const
 {
     auto* lock = callback != nullptr ? callback->getCreaseLock() : nullptr;
     return lock != nullptr ? std::unique_lock (*lock) : std::unique_lock<std::mutex>();
 }
 
-bool SxCreaseTool::hasValidSelection() const noexcept
+bool SxCreaseTool::hasValidSelection() const
 {
     return segments != nullptr && creaseData != nullptr && selectedIndex >= 0
            && selectedIndex < (int) segments->size() && selectedIndex < (int) creaseData->size();
@@ -47,10 +45,16 @@ SxCreaseData SxCreaseTool::defaultData() const
     return callback != nullptr ? callback->makeDefaultCreaseData() : SxCreaseData();
 }
 
+void SxCreaseTool::appendDrawnLine (const SxSegment& line)
+{
+    appendCrease (line, defaultData());
+    setSelectedCrease ((int) segments->size() - 1);
+}
+
 void SxCreaseTool::appendCrease (const SxSegment& segment, const SxCreaseData& data)
 {
     // Both lists grow together, so an index always names a line and its style.
-    const auto lock = lockLists();
+    const auto lock = lockLines();
     segments->push_back (segment);
     creaseData->push_back (data);
 }
@@ -80,7 +84,7 @@ void SxCreaseTool::addCrease (SxSegment segment)
     }
     else
     {
-        const auto lock = lockLists();
+        const auto lock = lockLines();
         segments->push_back (segment);
     }
     setSelectedCrease ((int) segments->size() - 1);
@@ -92,7 +96,7 @@ void SxCreaseTool::removeCrease (int index)
         return;
 
     {
-        const auto lock = lockLists();
+        const auto lock = lockLines();
         segments->erase (segments->begin() + index);
         if (index < (int) creaseData->size())
             creaseData->erase (creaseData->begin() + index);
@@ -158,229 +162,50 @@ void SxCreaseTool::paintOverlay (juce::Graphics& g, const SxPixelRect&)
 }
 
 //==============================================================================
-void SxCreaseTool::handleMouseDown (const juce::MouseEvent& e)
+int SxCreaseTool::hitOnSelection (SxPathPoint view, float reach)
 {
-    if (document == nullptr)
-        return;
+    const int part = selectedPartAtDownPoint (reach, ! hideActionButtons);
 
-    const auto pointers = document->getActivePointers().size();
-
-    if (pointers == 2)
-    {
-        multiTouch = true;
-        SxTool::handleMouseDown (e);
-        return;
-    }
-
-    if (pointers != 1 || multiTouch)
-    {
-        repaintTarget();
-        return;
-    }
-
-    hitPart = nothing;
-    dragged = false;
-    const auto view = corvane::canvas::viewPointOf (e);
-    downPoint = lastDragPoint = document->viewPointToImage (view);
-
-    if (handlesHidden || segments == nullptr)
-    {
-        repaintTarget();
-        return;
-    }
-
-    const float reach = grabRadius / document->getZoom();
-    bool buttonHit = false;
-
-    if (hasValidSelection())
-    {
-        scratchSegment = (*segments)[(size_t) selectedIndex];
-        scratchSegment.updateCache();
-        const bool nearFirst = pointDistance (downPoint, scratchSegment.mPt1) < reach;
-        const bool nearSecond = pointDistance (downPoint, scratchSegment.mPt2) < reach;
-        const bool onLine = scratchSegment.distanceToPoint (downPoint.x, downPoint.y) < reach;
-
-        if (hideActionButtons)
-        {
-            hitPart = nearFirst ? firstEnd : nearSecond ? secondEnd
-                                         : onLine       ? wholeCrease
-                                                        : nothing;
-        }
-        else if (insideGrown (getButtonRect (duplicateButton), view, 3.0f))
-        {
-            hitPart = duplicateButton;
-        }
-        else if (showEditButton && insideGrown (getButtonRect (editButton), view, 3.0f))
-        {
-            hitPart = editButton;
-        }
-        else if (insideGrown (getButtonRect (deleteButton), view, 3.0f))
-        {
-            hitPart = deleteButton;
-        }
-        else
-        {
-            hitPart = nearFirst                                                                  ? firstEnd
-                      : nearSecond                                                               ? secondEnd
-                      : (pointDistance (downPoint, middleOf (scratchSegment)) < reach || onLine) ? wholeCrease
-                                                                                                 : nothing;
-        }
-
-        buttonHit = hitPart == deleteButton || hitPart == duplicateButton || hitPart == editButton;
-    }
-
-    if (hitPart == nothing && ! buttonHit)
-    {
-        int found = -1;
-        {
-            const auto lock = lockLists();
-            for (size_t i = 0; i < segments->size(); ++i)
-            {
-                auto& s = (*segments)[i];
-                s.updateCache();
-                // The later crease in the list wins.
-                if (s.distanceToPoint (downPoint.x, downPoint.y) < reach)
-                    found = (int) i;
-            }
-        }
-
-        if (found >= 0)
-        {
-            setSelectedCrease (found);
-            hitPart = otherSelected;
-        }
-    }
-
-    repaintTarget();
+    if (hideActionButtons)
+        return part;
+    if (insideGrown (getButtonRect (duplicateButton), view, 3.0f))
+        return duplicateButton;
+    if (showEditButton && insideGrown (getButtonRect (editButton), view, 3.0f))
+        return editButton;
+    if (insideGrown (getButtonRect (deleteButton), view, 3.0f))
+        return deleteButton;
+    return part;
 }
 
-void SxCreaseTool::handleMouseDrag (const juce::MouseEvent& e)
+void SxCreaseTool::buttonReleased (int part)
 {
-    if (document == nullptr || hitPart == deleteButton || hitPart == duplicateButton || hitPart == editButton)
-        return;
-
-    dragged = true;
-    const auto pointers = document->getActivePointers().size();
-
-    if (pointers == 2)
+    if (part == editButton)
     {
-        SxTool::handleMouseDrag (e);
+        openCreaseEditor (selectedIndex);
         return;
     }
 
-    if (pointers != 1 || multiTouch || handlesHidden || segments == nullptr || creaseData == nullptr)
+    if ((part != deleteButton && part != duplicateButton) || ! hasValidSelection())
         return;
 
-    const auto q = document->viewPointToImage (corvane::canvas::viewPointOf (e));
-    auto r = SxDirtyRect::unset();
-    const auto spanView = [this, &r] (const SxSegment& s)
+    if (part == deleteButton)
     {
-        const auto a = document->imagePointToView (s.mPt1), b = document->imagePointToView (s.mPt2);
-        r.addPoint (a.x, a.y);
-        r.addPoint (b.x, b.y);
-    };
-
-    if (hitPart == nothing)
-    {
-        if (pointDistance (downPoint, q) > newCreaseDistance)
-        {
-            SxSegment s (downPoint, q);
-            s.updateCache();
-            appendCrease (s, defaultData());
-            setSelectedCrease ((int) segments->size() - 1);
-            // The rest of the drag moves the new crease's second end.
-            hitPart = secondEnd;
-            spanView (s);
-        }
+        removeCrease (selectedIndex);
     }
-    else if ((hitPart == firstEnd || hitPart == secondEnd || hitPart == wholeCrease) && hasValidSelection())
+    else
     {
-        const auto lock = lockLists();
-        auto& s = (*segments)[(size_t) selectedIndex];
-        spanView (s);
-
-        corvane::segment_drawing::dragSegmentPart (s, hitPart, q, lastDragPoint);
-        spanView (s);
+        auto copy = (*segments)[(size_t) selectedIndex];
+        auto style = (*creaseData)[(size_t) selectedIndex];
+        copy.mPt1.x += duplicateOffset;
+        copy.mPt1.y += duplicateOffset;
+        copy.mPt2.x += duplicateOffset;
+        copy.mPt2.y += duplicateOffset;
+        copy.updateCache();
+        appendCrease (copy, style);
     }
 
-    if (! r.isSentinel())
-    {
-        // Wide enough for a button box beside the line.
-        r.expand (22.0f);
-        corvane::canvas::repaintViewRect (document.get(), r);
-    }
-
-    lastDragPoint = q;
-}
-
-void SxCreaseTool::handleMouseUp (const juce::MouseEvent& e)
-{
-    if (document == nullptr)
-        return;
-
-    const auto pointers = document->getActivePointers().size();
-
-    if (pointers == 0 && ! multiTouch)
-    {
-        const auto up = document->viewPointToImage (corvane::canvas::viewPointOf (e));
-
-        switch (hitPart)
-        {
-            case wholeCrease:
-                // A plain click on the line changes nothing.
-                if (pointDistance (up, downPoint) >= moveDistance)
-                    notifyCreaseChanged();
-                break;
-            case firstEnd:
-            case secondEnd:
-                notifyCreaseChanged();
-                break;
-            case deleteButton:
-                if (hasValidSelection())
-                {
-                    removeCrease (selectedIndex);
-                    setSelectedCrease ((int) segments->size() - 1);
-                    notifyCreaseChanged();
-                }
-                break;
-            case duplicateButton:
-                if (hasValidSelection())
-                {
-                    auto copy = (*segments)[(size_t) selectedIndex];
-                    auto style = (*creaseData)[(size_t) selectedIndex];
-                    copy.mPt1.x += duplicateOffset;
-                    copy.mPt1.y += duplicateOffset;
-                    copy.mPt2.x += duplicateOffset;
-                    copy.mPt2.y += duplicateOffset;
-                    copy.updateCache();
-                    appendCrease (copy, style);
-                    setSelectedCrease ((int) segments->size() - 1);
-                    notifyCreaseChanged();
-                }
-                break;
-            case editButton:
-                openCreaseEditor (selectedIndex);
-                break;
-            case nothing:
-                handlesHidden = ! handlesHidden;
-                repaintTarget();
-                multiTouch = false;
-                return;
-            default:
-                break;
-        }
-
-        hitPart = afterRelease;
-        dragged = false;
-        repaintTarget();
-    }
-    else if (pointers == 1)
-    {
-        SxTool::handleMouseUp (e);
-    }
-
-    if (pointers == 0)
-        multiTouch = false;
+    setSelectedCrease ((int) segments->size() - 1);
+    notifyCreaseChanged();
 }
 
 //==============================================================================

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "effects/SxTool.h"
 #include "library/filters/SxCreaseData.h"
-#include "library/filters/geometry/SxSegment.h"
+#include "library/tools/painting/SxLineEditTool.h"
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxCallbacks.h"
 
@@ -36,7 +35,7 @@ public:
 // duplicate and edit it (style, direction, depth, crinkle and width in a call-out).
 // A click on empty picture hides all of it, the next shows it again. Message thread
 // only.
-class SxCreaseTool : public SxTool,
+class SxCreaseTool : public SxLineEditTool,
                      public SxControlChangedCallback,
                      public juce::Slider::Listener
 {
@@ -44,26 +43,14 @@ public:
     SxCreaseTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, SxCreaseToolCallback* callback);
     ~SxCreaseTool() override;
 
-    // What the last press hit.
-    enum HitPart
+    // The hit parts of the buttons.
+    enum ButtonPart
     {
-        afterRelease = -1,
-        firstEnd = 0,
-        secondEnd = 1,
-        wholeCrease = 2,
         deleteButton = 3,
         duplicateButton = 4,
         editButton = 5,
-        nothing = 10,
-        otherSelected = 12,
     };
 
-    // Ends, middle and line are grabbed within this many view pixels.
-    static constexpr float grabRadius = 25.0f;
-    // A drag from empty picture longer than this (picture pixels) draws a crease.
-    static constexpr float newCreaseDistance = 10.0f;
-    // A release this far from the press (picture pixels) has moved the crease.
-    static constexpr float moveDistance = 5.0f;
     // A duplicate is placed this far right and down.
     static constexpr float duplicateOffset = 50.0f;
     static constexpr const char* editorName = "SegmentEditCalloutBox";
@@ -87,9 +74,6 @@ public:
 
     void setToolActive (bool shouldBeActive) override;
     void paintOverlay (juce::Graphics&, const SxPixelRect& viewRect) override;
-    void handleMouseUp (const juce::MouseEvent&) override;
-    void handleMouseDown (const juce::MouseEvent&) override;
-    void handleMouseDrag (const juce::MouseEvent&) override;
 
     void controlChanged (juce::Component* source) override;
     void sliderValueChanged (juce::Slider*) override;
@@ -103,21 +87,24 @@ public:
     bool hideActionButtons = false;
     std::vector<SxSegment>* const segments;
     std::vector<SxCreaseData>* const creaseData;
-    int selectedIndex = -1;
-    SxSegment scratchSegment;
-    bool drawWhileBusy = true;
     // The owner. The lists stay those it gave at construction; an owner that sets this
     // to null afterwards gets segments without style from addCrease.
     SxCreaseToolCallback* callback;
-    int hitPart = nothing;
-    bool multiTouch = false;
-    SxPathPoint lastDragPoint { 0.0f, 0.0f };
-    SxPathPoint downPoint { 0.0f, 0.0f };
-    bool dragged = false;
+
+protected:
+    std::vector<SxSegment>* editedLines() const override { return segments; }
+    bool hasValidSelection() const override;
+    void selectLine (int index) override { setSelectedCrease (index); }
+    void appendDrawnLine (const SxSegment& line) override;
+    std::unique_lock<std::mutex> lockLines() const override;
+    bool isEditingOff() const override { return handlesHidden; }
+    void switchEditing() override { handlesHidden = ! handlesHidden; }
+    int hitOnSelection (SxPathPoint view, float reach) override;
+    bool canDrag() const override { return ! handlesHidden && segments != nullptr && creaseData != nullptr; }
+    void lineChanged() override { notifyCreaseChanged(); }
+    void buttonReleased (int part) override;
 
 private:
-    bool hasValidSelection() const noexcept;
-    std::unique_lock<std::mutex> lockLists() const;
     SxCreaseData defaultData() const;
     // Appends a crease and its style under the lock.
     void appendCrease (const SxSegment& segment, const SxCreaseData& data);

@@ -28,46 +28,27 @@ void SxPointListLineTool::setToolActive (bool shouldBeActive)
 
 void SxPointListLineTool::handleMouseDown (const juce::MouseEvent& e)
 {
-    if (document == nullptr)
+    if (document == nullptr || pressStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 1 && ! multiTouch)
-    {
-        buttonDown = true;
-        outlinePath.clear();
-        linePath.clear();
-        drawnCount = 0;
-        const auto p = imagePointOf (e);
-        lastPoint = p;
-        points.assign (1, p);
-        dirtyRect = { p.x, p.y, p.x, p.y };
+    buttonDown = true;
+    outlinePath.clear();
+    linePath.clear();
+    drawnCount = 0;
+    const auto p = imagePointOf (e);
+    lastPoint = p;
+    points.assign (1, p);
+    dirtyRect = { p.x, p.y, p.x, p.y };
 
-        if (renderWhileDrawing)
-            renderRegionNow (dirtyRect, true);
-        else
-            document->repaintDocument();
-    }
-    else if (pointers == 2)
-    {
-        multiTouch = true;
-        SxTool::handleMouseDown (e);
-    }
+    if (renderWhileDrawing)
+        renderRegionNow (dirtyRect, true);
+    else
+        document->repaintDocument();
 }
 
 void SxPointListLineTool::handleMouseDrag (const juce::MouseEvent& e)
 {
-    if (document == nullptr)
-        return;
-
-    const auto pointers = document->getActivePointers().size();
-    if (pointers == 2)
-    {
-        SxTool::handleMouseDrag (e);
-        return;
-    }
-
-    if (pointers != 1 || multiTouch)
+    if (document == nullptr || dragStep (*this, e, multiTouch) != PointerStep::onePointer)
         return;
 
     const auto target = imagePointOf (e);
@@ -112,9 +93,12 @@ void SxPointListLineTool::handleMouseUp (const juce::MouseEvent& e)
         return;
 
     const auto pointers = document->getActivePointers().size();
-    if (pointers == 0 && ! multiTouch)
-    {
+    const auto step = releaseStep (*this, e, multiTouch);
+    if (pointers == 0)
         buttonDown = false;
+
+    if (step == PointerStep::onePointer)
+    {
         const auto p = imagePointOf (e);
         points.push_back (p);
         lastPoint = p;
@@ -131,14 +115,6 @@ void SxPointListLineTool::handleMouseUp (const juce::MouseEvent& e)
             else
                 callback->lineDrawn (std::move (resampled), callbackFlag);
         }
-    }
-
-    if (pointers == 1)
-        SxTool::handleMouseUp (e);
-    if (pointers == 0)
-    {
-        multiTouch = false;
-        buttonDown = false;
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "effects/SxTool.h"
-#include "library/filters/geometry/SxSegment.h"
+#include "library/tools/painting/SxLineEditTool.h"
 
 #include <vector>
 
@@ -20,33 +19,21 @@ public:
 // Draws and edits straight segments in picture pixels: a drag on empty picture draws
 // a new one; the selected one shows its ends, its middle and a delete button; Delete
 // and Backspace remove it. A click on empty picture locks editing, the next unlocks.
-class SxSegmentTool : public SxTool
+class SxSegmentTool : public SxLineEditTool
 {
 public:
     SxSegmentTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, SxSegmentToolCallback* callback);
     ~SxSegmentTool() override;
 
-    // What the last press hit.
-    enum HitPart
+    // The hit part of the delete button.
+    enum ButtonPart
     {
-        afterRelease = -1,
-        firstEnd = 0,
-        secondEnd = 1,
-        wholeSegment = 2,
         deleteButton = 3,
-        nothing = 10,
-        otherSelected = 12,
     };
-
-    // Ends, middle and line are grabbed within this many view pixels.
-    static constexpr float grabRadius = 25.0f;
 
     void setToolActive (bool shouldBeActive) override;
     void paintOverlay (juce::Graphics&, const SxPixelRect& viewRect) override;
     bool handleKeyPress (const juce::KeyPress& key) override { return keyPressed (key); }
-    void handleMouseUp (const juce::MouseEvent&) override;
-    void handleMouseDown (const juce::MouseEvent&) override;
-    void handleMouseDrag (const juce::MouseEvent&) override;
 
     virtual void setSelectedSegment (int index);
     virtual void notifySegmentChanged();
@@ -59,21 +46,23 @@ public:
     // selected segment's middle.
     SxDirtyRect getDeleteButtonRect() const;
 
-    int selectedIndex = 0;
-    SxSegment scratchSegment;
     bool hideWhileLocked = false;
-    bool drawWhileBusy = true;
     SxSegmentToolCallback* callback;
     bool editingLocked = false;
-    int hitPart = nothing;
-    bool multiTouch = false;
-    SxPathPoint lastDragPoint { 0.0f, 0.0f };
-    SxPathPoint downPoint { 0.0f, 0.0f };
-    bool dragged = false;
+
+protected:
+    std::vector<SxSegment>* editedLines() const override;
+    bool hasValidSelection() const override;
+    void selectLine (int index) override { setSelectedSegment (index); }
+    void appendDrawnLine (const SxSegment& line) override;
+    bool isEditingOff() const override { return editingLocked; }
+    void switchEditing() override { editingLocked = ! editingLocked; }
+    int hitOnSelection (SxPathPoint view, float reach) override;
+    bool canDrag() const override { return editedLines() != nullptr && ! editingLocked && (hitPart == nothing || hasValidSelection()); }
+    void lineChanged() override { notifySegmentChanged(); }
+    void buttonReleased (int part) override;
 
 private:
-    std::vector<SxSegment>* segments() const;
-    bool hasValidSelection() const;
     // Erases the selected segment, selects the new last one and reports it.
     void eraseSelected();
 

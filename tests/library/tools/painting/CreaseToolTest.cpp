@@ -237,6 +237,33 @@ TEST_P (CreaseTool, HiddenCreasesAreNotDrawnAndHitNothing)
     EXPECT_FALSE (tool->handlesHidden) << "that release was a click on nothing";
 }
 
+TEST_P (CreaseTool, APinchEndsWithTheGestureStateClearedAndTheButtonsShowAgain)
+{
+    pinchOverLineTool (host, *tool, view (450, 400));
+    EXPECT_FALSE (tool->handlesHidden) << "a pinch is no click on empty picture";
+    EXPECT_EQ (owner->segments.size(), 2u);
+    expectParallel();
+}
+
+TEST_P (CreaseTool, WithoutActionButtonsTheirPlacesGrabTheCreaseOrNothing)
+{
+    tool->hideActionButtons = true;
+    // The duplicate box lies 12 view pixels above the line: it now grabs the crease.
+    const auto duplicate = centreOf (tool->getButtonRect (SxCreaseTool::duplicateButton));
+    host.press (duplicate.x, duplicate.y);
+    EXPECT_EQ (tool->hitPart, SxCreaseTool::wholeLine);
+    host.release (duplicate.x, duplicate.y);
+    EXPECT_EQ (owner->segments.size(), 2u) << "no copy";
+
+    // The delete box, 28 view pixels above the middle, is out of the line's reach.
+    const auto remove = centreOf (tool->getButtonRect (SxCreaseTool::deleteButton));
+    host.press (remove.x, remove.y);
+    EXPECT_EQ (tool->hitPart, SxCreaseTool::nothing);
+    host.release (remove.x, remove.y);
+    EXPECT_EQ (owner->segments.size(), 2u);
+    EXPECT_TRUE (tool->handlesHidden) << "a click on nothing";
+}
+
 TEST_P (CreaseTool, TheEditButtonOpensTheEditorBoundToTheCreasesStyle)
 {
     click (centreOf (tool->getButtonRect (SxCreaseTool::editButton)));

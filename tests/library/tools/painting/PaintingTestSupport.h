@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/host/LibraryTestHost.h"
+#include "library/tools/painting/SxLineEditTool.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,24 @@ inline corvane::Retained<SxImageRgbaBytes> solidPicture (int width, int height, 
     corvane::Retained<SxImageRgbaBytes> picture (SxImageRgbaBytes::create (width, height));
     picture->fill (colour);
     return picture;
+}
+
+// A pinch over a line-editing tool (crease, segment) from the view point `at`: a press, a
+// second finger, a drag of the first, both lifted. The gesture shows while it runs and
+// is over afterwards, the buttons' hiding included.
+inline void pinchOverLineTool (LibraryHost& host, const SxLineEditTool& tool, juce::Point<float> at)
+{
+    host.press (at.x, at.y);
+    host.pressSecond (at.x + 80.0f, at.y + 40.0f);
+    EXPECT_TRUE (tool.multiTouch);
+    host.drag (at.x + 10.0f, at.y);
+    EXPECT_TRUE (tool.dragged);
+    host.releaseSecond (at.x + 80.0f, at.y + 40.0f);
+    host.release (at.x + 10.0f, at.y);
+
+    EXPECT_FALSE (tool.multiTouch);
+    EXPECT_FALSE (tool.dragged) << "the buttons are drawn again";
+    EXPECT_EQ (tool.hitPart, SxLineEditTool::afterRelease);
 }
 
 inline bool isNear (juce::Colour a, juce::Colour b, int tolerance)

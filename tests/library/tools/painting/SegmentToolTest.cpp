@@ -1,7 +1,7 @@
 // The segment tool on the document view: drawing new segments, dragging ends and
 // whole segments, the delete button and key, and the editing lock.
 
-#include "../../host/LibraryTestHost.h"
+#include "PaintingTestSupport.h"
 #include "library/tools/painting/SxSegmentTool.h"
 
 #include <gtest/gtest.h>
@@ -69,12 +69,6 @@ struct SegmentTool : LibraryHostFixture,
     std::unique_ptr<SxSegmentTool> tool;
     float zoom = 1.0f;
 };
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
 
 INSTANTIATE_TEST_SUITE_P (Zooms, SegmentTool, ::testing::Values (0.5f, 1.0f, 2.0f));
 } // namespace
@@ -147,9 +141,9 @@ TEST_P (SegmentTool, ALockedToolHitsNothingUntilTheNextClick)
     ASSERT_TRUE (tool->editingLocked);
     const auto on = view (150, 100);
     const auto picture = LibraryHost::gradientColourAt (150, 100);
-    EXPECT_FALSE (near (host.viewPixel ((int) on.x, (int) on.y), picture, 12));
+    EXPECT_FALSE (isNear (host.viewPixel ((int) on.x, (int) on.y), picture, 12));
     tool->hideWhileLocked = true;
-    EXPECT_TRUE (near (host.viewPixel ((int) on.x, (int) on.y), picture, 3));
+    EXPECT_TRUE (isNear (host.viewPixel ((int) on.x, (int) on.y), picture, 3));
 }
 
 TEST_P (SegmentTool, DeleteRemovesTheSelectedSegmentAndSelectsTheNewLast)
@@ -169,9 +163,9 @@ TEST_P (SegmentTool, DeleteRemovesTheSelectedSegmentAndSelectsTheNewLast)
     // The delete button, 28 view pixels above the middle, does the same.
     const auto box = tool->getDeleteButtonRect();
     EXPECT_NEAR (box.bottom - box.top, 21.0f, 1.0e-3f);
-    EXPECT_FALSE (near (host.viewPixel ((int) (box.left + 11.0f), (int) (box.top + 11.0f)),
-                        LibraryHost::gradientColourAt ((int) ((box.left + 11.0f) / zoom), (int) ((box.top + 11.0f) / zoom)),
-                        12));
+    EXPECT_FALSE (isNear (host.viewPixel ((int) (box.left + 11.0f), (int) (box.top + 11.0f)),
+                          LibraryHost::gradientColourAt ((int) ((box.left + 11.0f) / zoom), (int) ((box.top + 11.0f) / zoom)),
+                          12));
     click ({ box.left + 11.0f, box.top + 11.0f });
     EXPECT_TRUE (owner->segments.empty());
     EXPECT_EQ (tool->selectedIndex, -1);
@@ -180,18 +174,7 @@ TEST_P (SegmentTool, DeleteRemovesTheSelectedSegmentAndSelectsTheNewLast)
 TEST_P (SegmentTool, APinchEndsWithTheGestureStateCleared)
 {
     tool->setSelectedSegment (0);
-    const auto at = view (400, 400);
-    host.press (at.x, at.y);
-    host.pressSecond (at.x + 80.0f, at.y + 40.0f);
-    EXPECT_TRUE (tool->multiTouch);
-    host.drag (at.x + 10.0f, at.y);
-    EXPECT_TRUE (tool->dragged);
-    host.releaseSecond (at.x + 80.0f, at.y + 40.0f);
-    host.release (at.x + 10.0f, at.y);
-
-    EXPECT_FALSE (tool->multiTouch);
-    EXPECT_FALSE (tool->dragged) << "the delete button shows again";
-    EXPECT_EQ (tool->hitPart, SxSegmentTool::afterRelease);
+    pinchOverLineTool (host, *tool, view (400, 400));
     EXPECT_FALSE (tool->editingLocked) << "a pinch is no click on empty picture";
     EXPECT_EQ (owner->segments.size(), 2u);
 }
