@@ -748,8 +748,9 @@ public:
     virtual juce::File chooseProjectToOpen();
 
 protected:
-    // The naming dialog last opened for a preset; compared, never dereferenced.
-    SxNamingDialog* namingDialog = nullptr;
+    // The naming dialog shown for a preset save; null once it has gone (it deletes
+    // itself when it closes).
+    juce::Component::SafePointer<SxNamingDialog> namingDialog;
     juce::File projectSaveTarget;
     bool openAfterProjectSave = false;
 
