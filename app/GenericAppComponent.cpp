@@ -529,8 +529,8 @@ void GenericAppComponent::timerCallback (int timerId)
         case placeNamingDialogTimerId:
             stopTimer (timerId);
             // The dialog deletes itself when it closes: only one still shown is placed.
-            if (namingDialog != nullptr && getIndexOfChildComponent (namingDialog) >= 0)
-                corvane::setBoundsFromExpression (*namingDialog, "(parent.width / 2) - (width / 2), 5, left+600, top+200");
+            if (auto* dialog = namingDialog.getComponent(); dialog != nullptr && getIndexOfChildComponent (dialog) >= 0)
+                corvane::setBoundsFromExpression (*dialog, "(parent.width / 2) - (width / 2), 5, left+600, top+200");
             break;
 
         case saveImageChoiceTimerId:

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HostExchange.h"
+#include "app/KeyboardFocusReturn.h"
 #include "app/NotificationService.h"
 #include "app/ShareMenu.h"
 #include "app/ShareToProgram.h"
@@ -278,6 +279,8 @@ public:
     // Modal state of the main controls
     void enterModal (juce::Component* component, int allowAlertSound) override;
     juce::Component* exitModal (juce::Component* component) override;
+    // Draws the main window's menu bar again (after the modal state changed).
+    void repaintMenuBar();
     juce::Component* getMainComponent() override { return this; }
     // 1 while blocked input may sound the alert: set by enterModal, cleared while
     // another component stays modal after an exitModal.
@@ -567,6 +570,8 @@ protected:
 
     std::unique_ptr<corvane::SettingsFile> settings;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    // Takes the keyboard back when the focused control goes away.
+    std::unique_ptr<corvane::KeyboardFocusReturn> focusReturn;
     // The main component's look, also given to the tooltip window.
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
 
@@ -760,8 +765,9 @@ public:
     virtual juce::File chooseProjectToOpen();
 
 protected:
-    // The naming dialog last opened for a preset; compared, never dereferenced.
-    SxNamingDialog* namingDialog = nullptr;
+    // The naming dialog shown for a preset save; null once it has gone (it deletes
+    // itself when it closes).
+    juce::Component::SafePointer<SxNamingDialog> namingDialog;
     juce::File projectSaveTarget;
     bool openAfterProjectSave = false;
 

@@ -43,6 +43,7 @@ constexpr int ctrl = juce::ModifierKeys::commandModifier;
 constexpr int shift = juce::ModifierKeys::shiftModifier;
 constexpr int alt = juce::ModifierKeys::altModifier;
 constexpr const char* changeBack = "This will Apply your last change back";
+constexpr int numberPadMinusFromX = 0xad;
 
 using C = GenericAppComponent;
 
@@ -90,6 +91,30 @@ const CommandEntry* findCommand (juce::CommandID id)
     return nullptr;
 }
 
+// A key as a menu names it: "Ctrl+Shift+S", "Ctrl+=", "Tab"; empty for no key.
+juce::String getMenuKeyName (const juce::KeyPress& key)
+{
+    if (! key.isValid())
+        return {};
+
+    const auto mods = key.getModifiers();
+    juce::String name;
+    if (mods.isCtrlDown())
+        name << "Ctrl+";
+    if (mods.isShiftDown())
+        name << "Shift+";
+    if (mods.isAltDown())
+        name << "Alt+";
+
+    const auto code = key.getKeyCode();
+    if (code > ' ' && code < 0x7f)
+        return name + juce::String::charToString ((juce::juce_wchar) code).toUpperCase();
+
+    // The framework's own name of the key alone ("tab", "F5", "numpad +").
+    const auto alone = juce::KeyPress (code).getTextDescription();
+    return name + alone.substring (0, 1).toUpperCase() + alone.substring (1);
+}
+
 // Adds command items, with a separator only between items that are actually shown,
 // so leaving out undeclared commands never leaves a stray or doubled separator.
 class MenuBuilder
@@ -107,6 +132,13 @@ public:
 
         separatorPending = false;
         menu.addCommandItem (&manager, id);
+
+        // One short key name, as desktop menus show it, not the list of every key.
+        juce::PopupMenu::Item* added = nullptr;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            added = &it.getItem();
+        if (added != nullptr)
+            added->shortcutKeyDescription = getMenuKeyName (manager.getKeyMappings()->getKeyPressesAssignedToCommand (id).getFirst());
     }
 
     void separator() { separatorPending = true; }
@@ -269,6 +301,9 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
     {
         result.addDefaultKeypress ('-', {});
         result.addDefaultKeypress (juce::KeyPress::numberPadSubtract, {});
+        // The X peer hands the number pad's minus on as the soft hyphen (XK_hyphen),
+        // where its plus becomes a plain '+'.
+        result.addDefaultKeypress (numberPadMinusFromX, {});
     }
 
     bool active = true;
@@ -295,6 +330,14 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
 
 bool GenericAppComponent::perform (const InvocationInfo& info)
 {
+    // The menu's window has just gone. The server's report of what it uncovered is
+    // read with the framework's last round trip and left in the queue until more
+    // comes from the server, so a box opened now would sit beside the closed menu's
+    // picture until the pointer moves: the window is drawn again without waiting.
+    if (info.invocationMethod == InvocationInfo::fromMenu)
+        if (auto* window = getTopLevelComponent())
+            window->repaint();
+
     switch (info.commandID)
     {
         case getPhotoCommand:

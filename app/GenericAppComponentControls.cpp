@@ -187,6 +187,15 @@ void GenericAppComponent::enterModal (juce::Component* component, int allowAlert
         component->enterModalState (false, nullptr, false);
 
     disableMainControls();
+    repaintMenuBar();
+}
+
+void GenericAppComponent::repaintMenuBar()
+{
+    // The bar lights no name under the pointer while a pop-up of the window is modal.
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        if (auto* bar = window->getMenuBarComponent())
+            bar->repaint();
 }
 
 juce::Component* GenericAppComponent::exitModal (juce::Component* component)
@@ -200,6 +209,7 @@ juce::Component* GenericAppComponent::exitModal (juce::Component* component)
     if (stillModal == nullptr)
         enableMainControls();
 
+    repaintMenuBar();
     return stillModal;
 }
 

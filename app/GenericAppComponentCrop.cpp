@@ -122,8 +122,19 @@ bool GenericAppComponent::applyCrop()
     if (! (cutWidth >= 1.0f && cutHeight >= 1.0f))
         return false;
 
-    const int width = (int) cutWidth, height = (int) cutHeight;
+    int width = (int) cutWidth, height = (int) cutHeight;
     const float x = w * f.left, y = h * f.top;
+
+    // A frame of a fixed ratio keeps it in the file: drawn at the panel's size, its
+    // sides come out a pixel or two apart at the picture's.
+    if (mode != 0 && cropPanel->insideComponent != nullptr)
+    {
+        const double ratio = cropPanel->insideComponent->getAspectRatio();
+        if ((double) width > (double) height * ratio)
+            width = std::max (1, (int) std::lround ((double) height * ratio));
+        else
+            height = std::max (1, (int) std::lround ((double) width / ratio));
+    }
 
     // The new picture and its working picture are made before anything is let go.
     corvane::Retained<SxImageRgbaBytes> cropped (SxImageRgbaBytes::create (width, height));

@@ -221,6 +221,7 @@ void GenericAppComponent::buildUserInterface()
     activateTool (panTool);
     disableMainControls();
 
+    focusReturn = std::make_unique<corvane::KeyboardFocusReturn> (*this);
     if (isShowing())
     {
         grabKeyboardFocus();

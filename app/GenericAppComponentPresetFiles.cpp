@@ -74,7 +74,7 @@ juce::File GenericAppComponent::getPresetSaveFolder() const
 
 void GenericAppComponent::nameEntered (juce::String name, SxDialogPanelComponent* dialog)
 {
-    if (dialog == nullptr || dialog != namingDialog || name.isEmpty())
+    if (dialog == nullptr || dialog != namingDialog.getComponent())
         return;
 
     namingDialog = nullptr;
@@ -83,7 +83,7 @@ void GenericAppComponent::nameEntered (juce::String name, SxDialogPanelComponent
     const auto folder = getPresetSaveFolder();
     if (! isUsablePresetName (name) || folder == juce::File())
     {
-        showFailure ("Save Preset", "\"" + name + "\" cannot be used as the name of a preset.");
+        showFailure ("Save Preset", SxNamingDialog::describeUnusableName (name, "preset"));
         return;
     }
 

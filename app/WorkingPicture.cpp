@@ -1,18 +1,32 @@
 #include "WorkingPicture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace corvane
 {
+juce::Point<int> fitPictureSize (int width, int height, int boxWidth, int boxHeight) noexcept
+{
+    if (width < 1 || height < 1 || boxWidth < 1 || boxHeight < 1)
+        return { std::max (width, 0), std::max (height, 0) };
+
+    // Whole sides, not the spans between the first and the last pixel: those turn a
+    // 2 x 3 picture into 1 : 2 and leave a one-pixel side unscaled.
+    const auto w = (std::int64_t) width, h = (std::int64_t) height;
+    if (w * boxHeight >= h * boxWidth)
+        return { boxWidth, (int) std::max<std::int64_t> (1, h * boxWidth / w) };
+
+    return { (int) std::max<std::int64_t> (1, w * boxHeight / h), boxHeight };
+}
+
 SxImageRgbaBytes* createWorkingPicture (const SxImageRgbaBytes& full, SxPixelRect box, int resampleMode)
 {
     if (full.isEmpty())
         return nullptr;
 
     const SxPixelRect whole { 0.0f, 0.0f, (float) full.getWidth() - 1.0f, (float) full.getHeight() - 1.0f };
-    const auto fitted = aspectFitRect (whole, box);
-    const auto width = (int) (fitted.right - fitted.left) + 1;
-    const auto height = (int) (fitted.bottom - fitted.top) + 1;
+    const auto size = fitPictureSize (full.getWidth(), full.getHeight(), (int) (box.right - box.left) + 1, (int) (box.bottom - box.top) + 1);
+    const auto width = size.x, height = size.y;
 
     Retained<SxImageRgbaBytes> working (SxImageRgbaBytes::create (width, height));
     if (working == nullptr)

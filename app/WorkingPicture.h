@@ -4,8 +4,13 @@
 
 namespace corvane
 {
-// The preview-size copy of a picture fitted into the box (resampling mode 1, or 3 for
-// box averaging); the caller's reference, or null when memory is short.
+// The size of a width x height picture fitted into a box of those pixels, keeping its
+// ratio: the limiting side fills the box, the other is truncated, each at least 1.
+juce::Point<int> fitPictureSize (int width, int height, int boxWidth, int boxHeight) noexcept;
+
+// The preview-size copy of a picture fitted into the box, inclusive corners (the
+// 0..1300 box gives 1301 pixels; resampling mode 1, or 3 for box averaging); the
+// caller's reference, or null when memory is short.
 SxImageRgbaBytes* createWorkingPicture (const SxImageRgbaBytes& full, SxPixelRect box, int resampleMode);
 
 // The scale the layers multiply their pixel sizes by: the picture's longer side / 1024.

@@ -74,6 +74,12 @@ namespace
             browser->addListener (this);
             addAndMakeVisible (*browser);
 
+            // The name box is the first to take the keyboard: a name typed as the dialog
+            // opens goes into it, and Return opens or saves that file.
+            for (auto* child : browser->getChildren())
+                if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+                    box->setExplicitFocusOrder (1);
+
             for (size_t i = 0; i < types.size(); ++i)
                 typeBox.addItem (types[i].name + " (" + types[i].patterns + ")", (int) i + 1);
             typeBox.setSelectedId (juce::jlimit (1, (int) types.size(), preselected), juce::dontSendNotification);
@@ -96,6 +102,14 @@ namespace
         }
 
         ~FileDialogContent() override { browser->removeListener (this); }
+
+        void parentHierarchyChanged() override
+        {
+            // The window would keep the focus itself, where keys reach nothing; without
+            // wanting it, it hands the focus to the name box whenever it is given it.
+            if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+                window->setWantsKeyboardFocus (false);
+        }
 
         void resized() override
         {

@@ -119,9 +119,14 @@ void SxMainWindowLookAndFeel::drawMenuBarBackground (juce::Graphics& g, int widt
 
 void SxMainWindowLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int height, int, const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen, bool, juce::MenuBarComponent& menuBar)
 {
+    // While a pop-up of the window itself is modal the bar takes no click: the name
+    // under the pointer is not lit as if it did (a menu's own window leaves it lit).
+    const auto* modal = juce::Component::getCurrentlyModalComponent();
+    const bool blockedHere = modal != nullptr && modal->getPeer() == menuBar.getPeer() && ! modal->isParentOf (&menuBar);
+
     if (menuBar.isEnabled())
     {
-        if (isMenuOpen || isMouseOverItem)
+        if (isMenuOpen || (isMouseOverItem && ! blockedHere))
         {
             g.setColour (juce::Colour (64, 64, 64));
             g.fillRect (0, 0, width, height);

@@ -169,7 +169,10 @@ SxDirtyRect CropInsideComponent::fitFrame (int iw, int ih, int wc, int hc)
     else
         my = 10.0f / a;
 
-    const auto fitted = fitRectInto ((float) (iw - 1), (float) (ih - 1), (float) ((int) ((float) iw * s) - 1), (float) ((int) ((float) ih * s) - 1));
+    // The picture at that scale, each side at least a pixel: fitting the spans between
+    // its first and last pixels instead gives a tiny picture another ratio, and a side
+    // under a pixel a negative span.
+    const SxDirtyRect fitted { 0.0f, 0.0f, (float) (std::max (1, (int) ((float) iw * s)) - 1), (float) (std::max (1, (int) ((float) ih * s)) - 1) };
 
     SxDirtyRect f;
     f.left = fitted.left + mx;

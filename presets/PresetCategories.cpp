@@ -331,12 +331,12 @@ void PresetManagerCategory::askForProjectName()
 
 void PresetManagerCategory::nameEntered (juce::String name, SxDialogPanelComponent*)
 {
-    if (callback == nullptr || name.isEmpty())
+    if (callback == nullptr)
         return;
 
     if (! SxNamingDialog::isUsableName (name))
     {
-        callback->showFailure ("Save Project", "\"" + name + "\" cannot be used as the name of a project.");
+        callback->showFailure ("Save Project", SxNamingDialog::describeUnusableName (name, "project"));
         return;
     }
 

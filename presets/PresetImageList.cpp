@@ -841,7 +841,13 @@ void PresetImageList::deletePreset (int index)
         return;
 
     const auto name = preset.getFileNameWithoutExtension();
-    favouriteNames.erase (std::remove (favouriteNames.begin(), favouriteNames.end(), name), favouriteNames.end());
+    if (isFavourite (name))
+    {
+        // Stored at once: a name left in the settings would mark a later preset of
+        // that name.
+        favouriteNames.erase (std::remove (favouriteNames.begin(), favouriteNames.end(), name), favouriteNames.end());
+        saveFavourites();
+    }
     removeRenderedPreview (preset);
 
     if (callback != nullptr)

@@ -8,7 +8,7 @@ CORVANE_PACKAGES=(
     libfreetype-dev libfontconfig1-dev
     cimg-dev libpotrace-dev libimagequant-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils fonts-dejavu-core
+    xvfb xauth x11-utils fonts-dejavu-core libx11-dev libxtst-dev
     ccache
 )
 

@@ -14,6 +14,14 @@ bool SxNamingDialog::isUsableName (const juce::String& name)
     return true;
 }
 
+juce::String SxNamingDialog::describeUnusableName (const juce::String& name, const juce::String& what)
+{
+    if (name.trim().isEmpty())
+        return "Please type a name for the " + what + ".";
+
+    return "\"" + name + "\" cannot be used as the name of a " + what + ".";
+}
+
 SxNamingDialog::SxNamingDialog (const juce::String& name, SxNamingDialogCallback* receiver, const juce::String& prompt)
     : callback (receiver)
 {

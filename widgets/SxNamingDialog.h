@@ -18,6 +18,8 @@ public:
     // Whether a typed name can be a file's base name: not blank, not "." or "..", no
     // control characters and no path separators.
     static bool isUsableName (const juce::String& name);
+    // What the alert says of a name that is not usable, for a "preset" or a "project".
+    static juce::String describeUnusableName (const juce::String& name, const juce::String& what);
 
     SxNamingDialogCallback* callback;
     juce::TextEditor* nameBox = nullptr;

@@ -1,6 +1,9 @@
 #include "AppTestSupport.h"
 
 #include "framework_changes/SettingsFile.h"
+#include "support/XInput.h"
+
+#include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
@@ -53,14 +56,29 @@ struct QuitTarget : juce::ApplicationCommandTarget
 {
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& c) override { c.add (juce::StandardApplicationCommandIDs::quit); }
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override { info.setInfo ("Quit", "Quits", "Application", 0); }
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override
+    {
+        info.setInfo ("Quit", "Quits", "Application", 0);
+        info.addDefaultKeypress ('q', juce::ModifierKeys::commandModifier);
+    }
     bool perform (const InvocationInfo&) override { return true; }
+};
+
+// Hands the focus the window system gives it on to its content, as the main window does.
+struct ForwardingWindow : juce::DocumentWindow
+{
+    ForwardingWindow() : juce::DocumentWindow ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true) {}
+
+    void focusGained (FocusChangeType) override
+    {
+        if (auto* content = getContentComponent(); content != nullptr && content->isShowing())
+            content->grabKeyboardFocus();
+    }
 };
 
 struct CommandsWindow
 {
     CommandsWindow()
-        : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true)
     {
         component.initialiseSettings();
         component.setSize (1000, 700);
@@ -98,13 +116,13 @@ struct CommandsWindow
                                                                                                                  hangGuardMs);
     }
 
-    juce::DocumentWindow window;
+    ForwardingWindow window;
     CountingComponent component;
     QuitTarget quit;
 };
 
-// A menu as text: item texts with their first key ("Undo Ctrl+Z"), "|" for separators.
-std::vector<std::string> describe (const juce::PopupMenu& menu, juce::ApplicationCommandManager& commands)
+// A menu as it shows: item texts with their key ("Undo Ctrl+Z"), "|" for separators.
+std::vector<std::string> describe (const juce::PopupMenu& menu)
 {
     std::vector<std::string> lines;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -117,14 +135,8 @@ std::vector<std::string> describe (const juce::PopupMenu& menu, juce::Applicatio
         }
 
         auto text = item.itemID == juce::StandardApplicationCommandIDs::quit ? juce::String ("<quit>") : item.text;
-        const auto keys = commands.getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID);
-        if (! keys.isEmpty())
-        {
-            const auto& key = keys.getReference (0);
-            const auto mods = key.getModifiers();
-            text << " " << (mods.isCommandDown() ? "Ctrl+" : "") << (mods.isShiftDown() ? "Shift+" : "")
-                 << (key.getKeyCode() == juce::KeyPress::tabKey ? juce::String ("Tab") : juce::String::charToString ((juce::juce_wchar) key.getKeyCode()).toUpperCase());
-        }
+        if (item.shortcutKeyDescription.isNotEmpty())
+            text << " " << item.shortcutKeyDescription;
 
         lines.push_back (text.toStdString());
     }
@@ -140,7 +152,7 @@ TEST (Commands, MenusHoldTheProductsItemsWithTheirShortcuts)
     EXPECT_EQ (component.getMenuBarNames(), juce::StringArray ({ "File", "Edit", "Window", "Help" }));
 
     const std::vector<std::vector<std::string>> expected = {
-        { "Get Photo... Ctrl+O", "Save Photo... Ctrl+S", "|", "Save Preset Ctrl+Shift+S", "|", "Preferences", "|", "<quit>" },
+        { "Get Photo... Ctrl+O", "Save Photo... Ctrl+S", "|", "Save Preset Ctrl+Shift+S", "|", "Preferences", "|", "<quit> Ctrl+Q" },
         { "Undo Ctrl+Z", "Redo Ctrl+Shift+Z" },
         { "Zoom In Ctrl+=", "Zoom Out Ctrl+-", "Fit In Window Ctrl+0", "Actual Size Ctrl+1", "|", "Hide Panels Tab" },
         { "About Corvane Black & White", "|", "Zendriworks Info", "Zendriworks Products" },
@@ -150,7 +162,7 @@ TEST (Commands, MenusHoldTheProductsItemsWithTheirShortcuts)
     for (size_t i = 0; i < expected.size(); ++i)
     {
         SCOPED_TRACE (i);
-        EXPECT_EQ (describe (component.getMenuForIndex ((int) i, {}), test.commands()), expected[i]);
+        EXPECT_EQ (describe (component.getMenuForIndex ((int) i, {})), expected[i]);
     }
 }
 
@@ -314,37 +326,40 @@ TEST (Commands, TheZoomKeysOfTheTooltipsZoom)
     ASSERT_TRUE (test.openPicture (folder));
     auto* document = component.getDocument();
 
-    // Through the window, as a key press arrives: the main component and its tool see
-    // it before the command shortcuts do.
+    // Keys from the display's keyboard, as the X server sends them and the window
+    // translates them: the main component and its tool see them before the command
+    // shortcuts do.
     component.setWantsKeyboardFocus (true);
+    ASSERT_TRUE (x11::focusWindow (test.window));
     component.grabKeyboardFocus();
-    ASSERT_TRUE (component.hasKeyboardFocus (false));
-    auto* peer = component.getPeer();
-    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return component.hasKeyboardFocus (false); }));
 
     struct Case
     {
-        juce::KeyPress key;
+        const char* what;
+        unsigned long keysym;
+        int modifiers;
         bool zoomsIn;
     };
 
     const Case cases[] = {
-        { juce::KeyPress ('+', shift, '+'), true },
-        { juce::KeyPress ('+', 0, '+'), true },
-        { juce::KeyPress (juce::KeyPress::numberPadAdd, 0, '+'), true },
-        { juce::KeyPress ('=', ctrl, 0), true },
-        { juce::KeyPress ('-', 0, '-'), false },
-        { juce::KeyPress (juce::KeyPress::numberPadSubtract, 0, '-'), false },
-        { juce::KeyPress ('-', ctrl, 0), false },
+        { "+ (shifted =)", XK_plus, 0, true },
+        { "number pad +", XK_KP_Add, 0, true },
+        { "ctrl =", XK_equal, ctrl, true },
+        { "-", XK_minus, 0, false },
+        { "number pad -", XK_KP_Subtract, 0, false },
+        { "ctrl -", XK_minus, ctrl, false },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.key.getTextDescription().toStdString());
+        SCOPED_TRACE (c.what);
         document->zoom = 1.0f;
-        EXPECT_TRUE (peer->handleKeyPress (c.key));
+        ASSERT_TRUE (x11::pressKey (c.keysym, juce::ModifierKeys (c.modifiers)));
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return document->zoom != 1.0f; }));
         EXPECT_EQ (document->zoom > 1.0f, c.zoomsIn) << document->zoom;
-        EXPECT_NE (document->zoom, 1.0f);
     }
 }
 

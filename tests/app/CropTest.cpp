@@ -160,6 +160,69 @@ TEST (Crop, SquareOfAWidePictureIsCutAtItsPlaceAndExported)
     EXPECT_EQ (placeOf (written.getPixelAt (0, 0)), juce::Point<int> (origin.x & 255, origin.y & 255));
 }
 
+TEST (Crop, ASquareFrameGivesASquareFile)
+{
+    TempHome home;
+    TempFolder folder;
+    CropWindow ui;
+    auto& component = ui.component;
+
+    struct Case
+    {
+        int width, height;
+        bool dragged; // a corner drag after choosing "Square", else the centred square
+        CropFractions stored; // all zero: none; else a remembered, not quite square frame
+    };
+    const Case cases[] = {
+        { 1600, 1067, false, {} },
+        { 1067, 1600, false, {} },
+        { 1600, 1067, true, {} },
+        { 637, 419, true, {} },
+        { 318, 212, false, {} },
+        { 1000, 500, false, { 0.1f, 0.2f, 0.6f, 0.7f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + (c.dragged ? ", dragged" : ""));
+        ASSERT_TRUE (ui.open (writePlacePicture (folder.file ("square.png"), c.width, c.height)));
+        auto& panel = ui.openPanel();
+        ui.chooseSquare();
+        auto& frame = *panel.insideComponent;
+        if (c.dragged)
+        {
+            // The bottom-right corner, dragged up and in by an odd step, through the window.
+            const auto mouse = [&] (juce::Point<int> at, juce::ModifierKeys buttons, juce::int64 time)
+            {
+                auto* peer = ui.window.getPeer();
+                juce::ModifierKeys::currentModifiers = buttons;
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (frame.localPointToGlobal (at).toFloat()), buttons, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+            };
+            const auto corner = juce::Point<float> (frame.cropRect.right, frame.cropRect.bottom).roundToInt();
+            const auto before = frame.cropRect;
+            mouse (corner, juce::ModifierKeys::leftButtonModifier, 5000);
+            mouse (corner - juce::Point<int> (37, 23), juce::ModifierKeys::leftButtonModifier, 5100);
+            mouse (corner - juce::Point<int> (37, 23), {}, 5200);
+            EXPECT_NE (frame.cropRect.right, before.right);
+        }
+        if (c.stored.right > 0.0f)
+            panel.setCropFrame (c.stored.left, c.stored.top, c.stored.right, c.stored.bottom, 1);
+        ui.apply();
+        ASSERT_TRUE (ui.waitForRenders());
+
+        auto* picture = component.getFullPicture();
+        ASSERT_NE (picture, nullptr);
+        EXPECT_EQ (picture->getWidth(), picture->getHeight());
+        EXPECT_LT (picture->getWidth(), std::min (c.width, c.height));
+
+        component.saveTarget = folder.file ("square-out.png");
+        ASSERT_TRUE (component.saveImage());
+        const auto written = corvane::loadImage (component.saveTarget);
+        EXPECT_EQ (written.getWidth(), picture->getWidth());
+        EXPECT_EQ (written.getHeight(), picture->getWidth());
+    }
+}
+
 TEST (Crop, PanelSideComesFromTheMainWindow)
 {
     TempHome home;

@@ -972,15 +972,18 @@ TEST (PresetCategories, AProjectSaveRefusesBlankNamesAndReportsAFailedWrite)
     ASSERT_EQ (panel->getCurrentCategory(), "Projects");
     const auto projects = panel->getCategoryRoot().getChildFile ("Projects");
 
-    // As the preset save: nothing for an empty name, an alert for a name no file can take.
-    panel->nameEntered ({}, nullptr);
-    EXPECT_TRUE (ui.component.failures.isEmpty());
-    for (const char* name : { "   ", "..", "a/b" })
+    // As the preset save: an alert for an empty name and for a name no file can take.
+    const std::pair<const char*, const char*> refused[] = {
+        { "", "Please type a name for the project." },
+        { "   ", "Please type a name for the project." },
+        { "..", "\"..\" cannot be used as the name of a project." },
+        { "a/b", "\"a/b\" cannot be used as the name of a project." },
+    };
+    for (const auto& [name, alert] : refused)
     {
         panel->nameEntered (name, nullptr);
         EXPECT_FALSE (panel->isTimerRunning (PresetManagerCategory::saveProjectTimerId)) << name;
-        ASSERT_EQ (ui.component.failures.size(), 1) << name;
-        EXPECT_EQ (ui.component.failures[0], "\"" + juce::String (name) + "\" cannot be used as the name of a project.");
+        EXPECT_EQ (ui.component.failures, juce::StringArray (alert)) << name;
         ui.component.failures.clear();
     }
     EXPECT_EQ (projects.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);

@@ -201,15 +201,22 @@ TEST (PresetSaving, NamesThatAreNoFileNamesAreRefused)
     ASSERT_TRUE (saveThroughDialog (component, "../x"));
     EXPECT_TRUE (folder.getChildFile ("x.pre").existsAsFile());
 
-    // Only the current dialog is listened to, and an empty name does nothing.
+    // Only the current dialog is listened to.
     component.failures.clear();
     component.nameEntered ("Other", nullptr);
-    component.showSavePresetDialog();
-    auto* dialog = component.getNamingDialog();
-    component.nameEntered ({}, dialog);
-    dismiss (dialog);
     EXPECT_FALSE (folder.getChildFile ("Other.pre").exists());
     EXPECT_TRUE (component.failures.isEmpty());
+
+    // Ok on an empty box says so, as a blank name does; nothing is written.
+    for (const char* typed : { "", "   " })
+    {
+        SCOPED_TRACE (juce::String (typed).quoted().toStdString());
+        component.failures.clear();
+        ASSERT_TRUE (saveThroughDialog (component, typed));
+        EXPECT_EQ (component.failures, juce::StringArray ("Please type a name for the preset."));
+        EXPECT_EQ (component.getNamingDialog(), nullptr);
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
 TEST (PresetSaving, AFailedWriteKeepsTheOldPresetAndTellsTheUser)
@@ -344,8 +351,12 @@ TEST (PresetSaving, TimerFourHundredPlacesTheShownNamingDialog)
     test.window.setSize (1300, 800);
     EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (component.getWidth() / 2 - 300, 5, 600, 200));
 
-    // Once the dialog has gone the timer finds nothing to place.
+    // Cancelled, the dialog is gone and the component forgets it: the timer finds
+    // nothing to place.
     dismiss (dialog);
     ASSERT_EQ (dialog, nullptr);
+    EXPECT_EQ (component.getNamingDialog(), nullptr);
+    component.startTimer (GenericAppComponent::placeNamingDialogTimerId, 100000);
     component.timerCallback (GenericAppComponent::placeNamingDialogTimerId);
+    EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::placeNamingDialogTimerId));
 }

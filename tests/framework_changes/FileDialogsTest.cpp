@@ -1,6 +1,8 @@
 #include "framework_changes/FileDialogs.h"
 #include "support/TempHome.h"
+#include "support/XInput.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 using corvane::FileDialogType;
@@ -153,4 +155,43 @@ TEST (FileDialogs, TheFocusComesBackWhenTheDialogCloses)
                                                      { return window.getPeer()->isFocused() && window.hasKeyboardFocus (true); },
                                                      corvane::test::hangGuardMs));
     window.clearContentComponent();
+}
+
+TEST (FileDialogs, ANameTypedAsTheDialogOpensIsOpenedByReturn)
+{
+    corvane::test::TempFolder folder;
+    ASSERT_TRUE (folder.file ("other.jpg").replaceWithText ("x"));
+    ASSERT_TRUE (folder.file ("typed.jpg").replaceWithText ("x"));
+
+    struct Typist : juce::Timer
+    {
+        void timerCallback() override
+        {
+            auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+            if (dialog == nullptr)
+                return;
+
+            // A window manager gives a new window the focus; the keys then come from
+            // the display's keyboard, before anything in the dialog is clicked.
+            if (! typed && corvane::test::x11::askForFocus (*dialog))
+            {
+                typed = true;
+                for (auto key : { XK_t, XK_y, XK_p, XK_e, XK_d, XK_period, XK_j, XK_p, XK_g, XK_Return })
+                    pressed = corvane::test::x11::pressKey ((unsigned long) key) && pressed;
+            }
+
+            if (juce::Time::getMillisecondCounter() > deadline)
+                dialog->exitModalState (0);
+        }
+
+        bool typed = false, pressed = true;
+        const juce::uint32 deadline = juce::Time::getMillisecondCounter() + (juce::uint32) corvane::test::hangGuardMs;
+    } typist;
+    typist.startTimer (10);
+
+    const auto chosen = corvane::showFileDialog ("Image Selection", folder.get(), "*.jpg;*.png", false, false);
+    typist.stopTimer();
+    ASSERT_TRUE (typist.typed);
+    EXPECT_TRUE (typist.pressed);
+    EXPECT_EQ (chosen, folder.file ("typed.jpg"));
 }

@@ -151,10 +151,11 @@ TEST (CropPanel, FitsThePictureAndStartsOnTheWholeOfIt)
         // Margins 10 x 5, counted twice.
         { 1000, 500, 400, { 20, 59, 352, 176 } },
         // Portrait: margins 5 x 10.
-        { 500, 1000, 400, { 132, 20, 127, 253 } },
+        { 500, 1000, 400, { 132, 20, 127, 254 } },
         // Too small for the margins: 85 % of the fit, centred without them.
         { 1000, 500, 120, { 44, 1, 23, 12 } },
-        { 1, 1, 400, { 195, 146, 1, 1 } },
+        // A single pixel is shown as large as any picture.
+        { 1, 1, 400, { 69, 20, 254, 254 } },
     };
 
     for (const auto& c : cases)
@@ -172,6 +173,41 @@ TEST (CropPanel, FitsThePictureAndStartsOnTheWholeOfIt)
         f.panel.getCropFrame (fractions, mode);
         EXPECT_EQ (mode, 0);
         expectFractions (fractions, 0.0f, 0.0f, 1.0f, 1.0f);
+    }
+}
+
+TEST (CropPanel, TinyAndThinPicturesKeepTheirRatioAndAnUprightFrame)
+{
+    struct Case
+    {
+        int width, height;
+    };
+
+    // Fitted by their sides: a 2 x 3 picture is shown 2 : 3 (not 1 : 2 as the spans
+    // between first and last pixels give), and a side under a pixel at the panel's
+    // scale still gets one (not a negative height, which turns the frame inside out).
+    const Case cases[] = { { 2, 3 }, { 3, 2 }, { 1, 1000 }, { 1000, 1 }, { 3000, 3 }, { 3, 3000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        PanelFixture f (c.width, c.height);
+        auto& frame = f.frame();
+        const auto shown = frame.imageRect.getIntBounds();
+
+        ASSERT_GE (shown.getWidth(), 1);
+        ASSERT_GE (shown.getHeight(), 1);
+        EXPECT_TRUE (frame.getLocalBounds().contains (shown));
+        // Within a pixel of the picture's own ratio, the margins taken off.
+        const double margin = 4.0 * (c.width < c.height ? 10.0 * c.width / c.height : 10.0);
+        const double marginY = 4.0 * (c.width < c.height ? 10.0 : 10.0 * c.height / c.width);
+        EXPECT_NEAR ((shown.getWidth() + margin) * c.height, (shown.getHeight() + marginY) * c.width, 2.0 * std::max (c.width, c.height));
+        EXPECT_EQ (frame.cropRect.getIntBounds(), shown);
+        EXPECT_TRUE (frame.displayImage.isValid());
+
+        // A frame, not a line turned inside out: the corners keep their order.
+        EXPECT_LE (frame.cropRect.left, frame.cropRect.right);
+        EXPECT_LE (frame.cropRect.top, frame.cropRect.bottom);
     }
 }
 

@@ -382,9 +382,16 @@ TEST_F (StripFixture, LongPressEditsDeletesAndReordersFavourites)
     EXPECT_TRUE (strip->isInEditMode());
     EXPECT_EQ (shownOrder(), juce::StringArray ({ "C", "A" }));
 
-    // Deleting the last presets leaves edit mode and the modal state.
-    corvane::test::click (window, *strip->getDeleteButtons()[0], { 5, 5 }, 12000);
+    // Deleting the last presets leaves edit mode and the modal state. A deleted
+    // favourite leaves the stored favourites at once; a later preset of its name is
+    // no favourite.
+    corvane::test::click (window, decoration (strip->getDeleteButtons(), 0), { 5, 5 }, 12000);
+    EXPECT_FALSE (folder.getChildFile ("A.pre").exists());
+    EXPECT_EQ (corvane::settings::presetFavString.read (*host.settings), "C;");
     corvane::test::click (window, *strip->getDeleteButtons()[0], { 5, 5 }, 14000);
+    EXPECT_FALSE (folder.getChildFile ("C.pre").exists());
+    EXPECT_EQ (corvane::settings::presetFavString.read (*host.settings), "");
+    EXPECT_FALSE (host.settings->needsToBeSaved());
     EXPECT_TRUE (strip->getButtons().empty());
     EXPECT_FALSE (strip->isInEditMode());
     EXPECT_FALSE (strip->isCurrentlyModal (false));

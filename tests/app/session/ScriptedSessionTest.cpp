@@ -22,7 +22,9 @@
 #include "image/PictureLoading.h"
 #include "image/SxPropertySet.h"
 #include "support/TempHome.h"
+#include "support/XInput.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -811,4 +813,170 @@ TEST (ScriptedSession, TheFocusTheWindowGetsBackGoesToTheMainComponent)
     session.key (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
     ASSERT_TRUE (session.settle());
     EXPECT_TRUE (c.saveTarget.existsAsFile());
+}
+
+namespace
+{
+// The pop-up window of an open menu, or null.
+juce::Component* findOpenMenu()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
+            return c;
+    return nullptr;
+}
+
+// How many pixels of a screen area the server shows otherwise than the window paints
+// them now. The two renders of a resampled picture may round a step apart; the
+// picture of another window differs by far more.
+int pixelsNotShowingTheWindow (juce::Component& window, juce::Rectangle<int> screenArea)
+{
+    const auto local = window.getLocalArea (nullptr, screenArea).getIntersection (window.getLocalBounds());
+    const auto painted = window.createComponentSnapshot (local, true);
+    const auto shown = x11::grabWindow (window, local);
+    if (! painted.isValid() || ! shown.isValid())
+        return -1;
+
+    const auto apart = [] (juce::Colour a, juce::Colour b)
+    { return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) }) > 8; };
+
+    int differing = 0;
+    for (int y = 0; y < local.getHeight(); ++y)
+        for (int x = 0; x < local.getWidth(); ++x)
+            if (apart (painted.getPixelAt (x, y), shown.getPixelAt (x, y)))
+                ++differing;
+    return differing;
+}
+} // namespace
+
+TEST (ScriptedSession, KeysStillReachTheCommandsAfterTheLastSpotlightIsDeleted)
+{
+    TempFolder folder;
+    Session session (writeSessionPicture (folder.file ("session.png")));
+    ASSERT_TRUE (session.isReady());
+    ASSERT_TRUE (session.settle());
+    auto& c = *session.component;
+    ASSERT_TRUE (x11::focusWindow (*session.window));
+    // The document takes the keys once, a moment after the window is built: the
+    // clicks come later, as a hand's do, and nothing but the fault's mend gives the
+    // keys back.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! c.isTimerRunning (GenericAppComponent::focusDocumentTimerId); }));
+
+    auto* add = session.find<juce::Button> ("addEllipseTool");
+    auto* remove = session.find<juce::Button> ("removeEllipseTool");
+    ASSERT_NE (add, nullptr);
+    ASSERT_NE (remove, nullptr);
+
+    // Clicks of the display's pointer: a spotlight added, then deleted with "Delete
+    // Spotlight", which the click gave the keyboard focus and the deletion disables.
+    // A hand reaches the button before it presses it, and lets go a moment later.
+    const auto clickButton = [] (juce::Button& button)
+    {
+        const auto centre = button.getScreenBounds().getCentre();
+        return x11::movePointer (centre) && runMessageLoopUntil ([&]
+                                                                 { return button.isOver(); })
+               && x11::clickAndWait (centre);
+    };
+    ASSERT_TRUE (clickButton (*add));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return session.spotlights().size() == 1 && remove->isEnabled(); }));
+    ASSERT_TRUE (session.settle());
+    ASSERT_TRUE (clickButton (*remove));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return session.spotlights().empty() && ! remove->isEnabled(); }));
+    ASSERT_TRUE (session.settle());
+
+    // The main component has the keyboard again, and keys from the keyboard reach the
+    // commands without a click: + zooms in, Ctrl+Z undoes.
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return c.hasKeyboardFocus (true); }));
+    const auto zoom = session.document().getZoom();
+    ASSERT_TRUE (x11::pressKey (XK_KP_Add));
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return session.document().getZoom() > zoom; }));
+
+    const auto undoIndex = session.undoIndex();
+    ASSERT_GT (undoIndex, 0);
+    ASSERT_TRUE (x11::pressKey (XK_z, juce::ModifierKeys::ctrlModifier));
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return session.undoIndex() < undoIndex; }));
+}
+
+TEST (ScriptedSession, AboutChosenFromTheMenuLeavesNoMenuOnTheScreen)
+{
+    // Chosen with a click on the item, or with the keys once the menu is open (the
+    // pointer then stays on the menu's name in the bar).
+    for (const bool byKeys : { false, true })
+    {
+        SCOPED_TRACE (byKeys ? "by keys" : "by the mouse");
+        TempFolder folder;
+        Session session (writeSessionPicture (folder.file ("session.png")));
+        ASSERT_TRUE (session.isReady());
+        ASSERT_TRUE (session.settle());
+        auto& window = *session.window;
+        ASSERT_TRUE (x11::focusWindow (window));
+
+        auto* menuBar = window.getMenuBarComponent();
+        ASSERT_NE (menuBar, nullptr);
+        ASSERT_EQ (menuBar->getNumChildComponents(), 4);
+        auto* help = menuBar->getChildComponent (3);
+        const auto helpArea = window.getLocalArea (help, help->getLocalBounds());
+        const auto barArea = window.getLocalArea (menuBar, menuBar->getLocalBounds());
+        // A point of the bar that no item covers, and one of "Help" beside its text.
+        const juce::Point<int> emptyBar (barArea.getRight() - 3, barArea.getCentreY());
+        const juce::Point<int> besideHelp (helpArea.getX() + 2, helpArea.getCentreY());
+
+        ASSERT_TRUE (x11::click (help->getScreenBounds().getCentre()));
+        juce::Component* menu = nullptr;
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return (menu = findOpenMenu()) != nullptr; }));
+        // A menu takes no release in its first 250 ms (that of the press that opened it).
+        const auto openedAt = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return pixelsNotShowingTheWindow (window, menu->getScreenBounds()) > 0; }));
+        const auto menuArea = menu->getScreenBounds();
+        ASSERT_GT (menu->getNumChildComponents(), 0);
+        const auto aboutArea = menu->getChildComponent (0)->getScreenBounds();
+
+        if (byKeys)
+        {
+            ASSERT_TRUE (x11::pressKey (XK_Down));
+            ASSERT_TRUE (x11::pressKey (XK_Return));
+        }
+        else
+        {
+            // The menu takes a click on the item it shows lit under the pointer.
+            const auto unlit = x11::grabScreen (aboutArea);
+            ASSERT_TRUE (x11::movePointer (aboutArea.getCentre()));
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+                                              { return x11::grabScreen (aboutArea).getPixelAt (2, 2) != unlit.getPixelAt (2, 2); }));
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+                                              { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
+            ASSERT_TRUE (x11::clickAndWait (aboutArea.getCentre()));
+        }
+
+        juce::Component* box = nullptr;
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return (box = session.component->findChildWithID (GenericAppComponentLayers::aboutBoxName)) != nullptr; }));
+        ASSERT_TRUE (session.settle());
+
+        // By the time the box shows on the screen, the screen shows the window as it
+        // now is where the menu was. (The server's report of the uncovered area may
+        // be taken in later, with the next event from the server: not waited for.)
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return pixelsNotShowingTheWindow (window, box->getScreenBounds()) == 0; }));
+        EXPECT_EQ (findOpenMenu(), nullptr);
+        EXPECT_EQ (pixelsNotShowingTheWindow (window, menuArea), 0) << "of " << menuArea.getWidth() * menuArea.getHeight();
+
+        // "Help" in the bar is not lit while the box is open, also with the pointer on it.
+        const auto helpLit = [&]
+        {
+            const auto bar = x11::grabWindow (window, barArea);
+            return bar.getPixelAt (besideHelp.x - barArea.getX(), besideHelp.y - barArea.getY()) != bar.getPixelAt (emptyBar.x - barArea.getX(), emptyBar.y - barArea.getY());
+        };
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! helpLit(); }));
+    }
 }
