@@ -7,10 +7,9 @@
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxScrollingSegmentController.h"
 
+#include "support/ResourceLimits.h"
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 using namespace corvane::test;
 
@@ -423,20 +422,15 @@ TEST (Crop, APictureWhoseCopyCannotBeWrittenIsCutFromMemory)
             juce::PNGImageFormat().writeImageToStream (blue, out);
         }
 
-        rlimit old {};
-        getrlimit (RLIMIT_FSIZE, &old);
-        auto* previous = std::signal (SIGXFSZ, SIG_IGN);
-        if (c.fileSizeLimit > 0)
-        {
-            rlimit limit = old;
-            limit.rlim_cur = c.fileSizeLimit;
-            setrlimit (RLIMIT_FSIZE, &limit);
-        }
         component.failures.clear();
-        const bool opened = ui.open (second);
-        component.waitForOriginalPictureFile();
-        setrlimit (RLIMIT_FSIZE, &old);
-        std::signal (SIGXFSZ, previous);
+        bool opened = false;
+        {
+            std::optional<corvane::test::ScopedFileSizeLimit> diskFull;
+            if (c.fileSizeLimit > 0)
+                diskFull.emplace (c.fileSizeLimit);
+            opened = ui.open (second);
+            component.waitForOriginalPictureFile();
+        }
         ASSERT_TRUE (opened);
 
         // The earlier picture's copy is gone, and the user hears of the missing one.

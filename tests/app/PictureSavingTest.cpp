@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,28 +73,6 @@ struct OldFile
     explicit OldFile (const juce::File& f) : file (f) { file.replaceWithText ("the old picture"); }
     bool intact() const { return file.loadFileAsString() == "the old picture"; }
     juce::File file;
-};
-
-// While it exists, no file may grow beyond a few kilobytes (a full disk, for root too).
-struct FileSizeLimit
-{
-    FileSizeLimit()
-    {
-        getrlimit (RLIMIT_FSIZE, &old);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = old;
-        limit.rlim_cur = 4096;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &old);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit old {};
-    void (*previousHandler) (int) = nullptr;
 };
 } // namespace
 
@@ -273,7 +250,7 @@ TEST (PictureSaving, AFailedWriteKeepsTheOldFileAndReportsIt)
     const OldFile oldJpeg (folder.file ("full.jpg"));
 
     {
-        const FileSizeLimit diskFull;
+        const test::ScopedFileSizeLimit diskFull (4096);
         for (const auto* old : { &oldPng, &oldTiff, &oldJpeg })
         {
             // Noise, so no format compresses it below the limit.

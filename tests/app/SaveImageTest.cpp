@@ -6,12 +6,11 @@
 
 #include "platform/BufferRefusals.h"
 
+#include "support/ResourceLimits.h"
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -97,15 +96,11 @@ TEST (SaveImage, AFailedSaveKeepsTheOldFileAndTellsTheUser)
     target.replaceWithText ("the old picture");
     component.saveTarget = target;
 
-    rlimit old {};
-    getrlimit (RLIMIT_FSIZE, &old);
-    auto* previous = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = 8192;
-    setrlimit (RLIMIT_FSIZE, &limit);
-    const bool saved = component.saveImage();
-    setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, previous);
+    bool saved = false;
+    {
+        const corvane::test::ScopedFileSizeLimit diskFull (8192);
+        saved = component.saveImage();
+    }
 
     EXPECT_FALSE (saved);
     EXPECT_EQ (component.failures, juce::StringArray ("The image could not be saved."));
