@@ -493,6 +493,65 @@ TEST (TensorDiffusion, OwnFieldsComeFromTheirFramesAndSettings)
     EXPECT_NE (bytesOf (diffused), bytesOf (*mask));
 }
 
+TEST (DiffusionTensors, AreCImgsForwardBackwardTensorsBlurredAndMappedAsItDoes)
+{
+    // CImg's diffusion tensors of sharpness 0 and anisotropy 1 (without the square root),
+    // but on the forward/backward structure tensors: the planes blurred by alpha and
+    // stretched to 0..255, their tensors summed over the channels and blurred by sigma,
+    // each mapped through its eigenvalues.
+    const auto expectedTensors = [] (const CImgFloats& planes, float alpha, float sigma)
+    {
+        CImgFloats image (planes);
+        image.blur (alpha, 1, false).normalize (0.0f, 255.0f);
+        CImgFloats tensors = image.get_structure_tensors (true);
+        tensors.blur (sigma, 1, false);
+
+        const float sharpness = 1e-5f, anisotropy = 1.0f;
+        const float power1 = sharpness, power2 = power1 / (1e-7f + 1 - anisotropy);
+        CImgFloats field (tensors.width(), tensors.height(), 1, 3);
+        CImgFloats val (2), vec (2, 2);
+        cimg_forXY (tensors, x, y)
+        {
+            tensors.get_tensor_at ((unsigned) x, (unsigned) y).symmetric_eigen (val, vec);
+            const float l1 = std::max (0.0f, val[1]), l2 = std::max (0.0f, val[0]);
+            const float ux = vec (1, 0), uy = vec (1, 1), vx = vec (0, 0), vy = vec (0, 1);
+            const auto n1 = (float) std::pow (1 + l1 + l2, -power1), n2 = (float) std::pow (1 + l1 + l2, -power2);
+            field (x, y, 0, 0) = n1 * ux * ux + n2 * vx * vx;
+            field (x, y, 0, 1) = n1 * ux * uy + n2 * vx * vy;
+            field (x, y, 0, 2) = n1 * uy * uy + n2 * vy * vy;
+        }
+        return field;
+    };
+    const auto largestDifference = [] (const CImgFloats& a, const CImgFloats& b)
+    {
+        float most = 0.0f;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            most = std::max (most, std::abs (a[i] - b[i]));
+        return most;
+    };
+
+    // Three planes of stripes, each its own: the channels' tensors are summed.
+    const int w = 24, h = 18;
+    CImgFloats planes (w, h, 1, 3);
+    for (int c = 0; c < 3; ++c)
+    {
+        const auto stripes = noisyStripes (w, h, 30u + (unsigned) c);
+        cimg_forXY (planes, x, y) planes (x, y, 0, c) = (float) stripes[(std::size_t) (y * w + x)];
+    }
+
+    for (const auto& [alpha, sigma] : { std::pair { 0.0f, 1.3f }, std::pair { 0.7f, 1.3f }, std::pair { 1.6f, 0.4f } })
+    {
+        SCOPED_TRACE (testing::Message() << "alpha " << alpha << ", sigma " << sigma);
+        const auto field = tensorsOf (planes, alpha, sigma);
+        ASSERT_EQ (field.size(), (std::size_t) w * h * 3);
+        EXPECT_LE (largestDifference (field, expectedTensors (planes, alpha, sigma)), 1e-6f);
+
+        // The picture is one on which each setting shows.
+        EXPECT_GT (largestDifference (field, expectedTensors (planes, alpha, sigma * 0.5f)), 1e-3f);
+        EXPECT_GT (largestDifference (field, expectedTensors (planes, alpha + 0.5f, sigma)), 1e-3f);
+    }
+}
+
 TEST (LineIntegral, AZeroDirectionStillSamplesItsOwnPixel)
 {
     // A zero field stores the direction (128, 128), which decodes to 0: only the 0.00001
