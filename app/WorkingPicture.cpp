@@ -10,8 +10,6 @@ juce::Point<int> fitPictureSize (int width, int height, int boxWidth, int boxHei
     if (width < 1 || height < 1 || boxWidth < 1 || boxHeight < 1)
         return { std::max (width, 0), std::max (height, 0) };
 
-    // Whole sides, not the spans between the first and the last pixel: those turn a
-    // 2 x 3 picture into 1 : 2 and leave a one-pixel side unscaled.
     const auto w = (std::int64_t) width, h = (std::int64_t) height;
     if (w * boxHeight >= h * boxWidth)
         return { boxWidth, (int) std::max<std::int64_t> (1, h * boxWidth / w) };
@@ -25,8 +23,16 @@ SxImageRgbaBytes* createWorkingPicture (const SxImageRgbaBytes& full, SxPixelRec
         return nullptr;
 
     const SxPixelRect whole { 0.0f, 0.0f, (float) full.getWidth() - 1.0f, (float) full.getHeight() - 1.0f };
-    const auto size = fitPictureSize (full.getWidth(), full.getHeight(), (int) (box.right - box.left) + 1, (int) (box.bottom - box.top) + 1);
-    const auto width = size.x, height = size.y;
+    const auto fitted = aspectFitRect (whole, box);
+    auto width = (int) (fitted.right - fitted.left) + 1, height = (int) (fitted.bottom - fitted.top) + 1;
+
+    // A tiny picture's spans have another shape than its sides: it is fitted by those.
+    if (! fitKeepsShape (width, height, full.getWidth(), full.getHeight()))
+    {
+        const auto size = fitPictureSize (full.getWidth(), full.getHeight(), (int) (box.right - box.left) + 1, (int) (box.bottom - box.top) + 1);
+        width = size.x;
+        height = size.y;
+    }
 
     Retained<SxImageRgbaBytes> working (SxImageRgbaBytes::create (width, height));
     if (working == nullptr)

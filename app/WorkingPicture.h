@@ -8,9 +8,11 @@ namespace corvane
 // ratio: the limiting side fills the box, the other is truncated, each at least 1.
 juce::Point<int> fitPictureSize (int width, int height, int boxWidth, int boxHeight) noexcept;
 
-// The preview-size copy of a picture fitted into the box, inclusive corners (the
-// 0..1300 box gives 1301 pixels; resampling mode 1, or 3 for box averaging); the
-// caller's reference, or null when memory is short.
+// The preview-size copy of a picture fitted into the box by aspectFitRect, inclusive
+// corners (the 0..1300 box gives 1301 pixels; resampling mode 1, or 3 for box
+// averaging): a picture 1 pixel wide or high keeps its own size, and one whose shape
+// that fit loses is fitted by its sides. The caller's reference, or null when memory
+// is short.
 SxImageRgbaBytes* createWorkingPicture (const SxImageRgbaBytes& full, SxPixelRect box, int resampleMode);
 
 // The scale the layers multiply their pixel sizes by: the picture's longer side / 1024.

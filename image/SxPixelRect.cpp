@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace corvane
 {
@@ -46,6 +47,12 @@ SxPixelRect aspectFitRect (SxPixelRect source, SxPixelRect box)
 
     const auto left = (tw - nw) / 2, top = (th - nh) / 2;
     return { (float) left, (float) top, (float) (left + nw), (float) (top + nh) };
+}
+
+bool fitKeepsShape (int fittedWidth, int fittedHeight, int width, int height) noexcept
+{
+    const auto off = (std::int64_t) fittedWidth * height - (std::int64_t) fittedHeight * width;
+    return std::abs (off) <= 2 * (std::int64_t) std::max (width, height);
 }
 
 } // namespace corvane

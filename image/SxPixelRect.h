@@ -40,4 +40,10 @@ void clampRectToBounds (SxPixelRect* rect, float leftBound, float topBound, floa
 // A picture made from the result is (nw + 1) x (nh + 1).
 SxPixelRect aspectFitRect (SxPixelRect source, SxPixelRect box);
 
+// Whether fittedWidth x fittedHeight whole pixels keep a width x height picture's shape
+// to within two pixels. The fit above works on the spans between the first and the last
+// pixels, which give a tiny picture another shape (2 x 3 becomes 1 : 2); a picture at
+// most doubled stays within those two pixels, its truncations included.
+bool fitKeepsShape (int fittedWidth, int fittedHeight, int width, int height) noexcept;
+
 } // namespace corvane

@@ -169,10 +169,14 @@ SxDirtyRect CropInsideComponent::fitFrame (int iw, int ih, int wc, int hc)
     else
         my = 10.0f / a;
 
-    // The picture at that scale, each side at least a pixel: fitting the spans between
-    // its first and last pixels instead gives a tiny picture another ratio, and a side
-    // under a pixel a negative span.
-    const SxDirtyRect fitted { 0.0f, 0.0f, (float) (std::max (1, (int) ((float) iw * s)) - 1), (float) (std::max (1, (int) ((float) ih * s)) - 1) };
+    // The spans between the first and last pixels fitted into the picture's sides at that
+    // scale. A side under two pixels there leaves the box no span, which collapses the
+    // fit or turns it inside out, and a tiny picture's spans have another shape: those
+    // are shown by their sides, each at least a pixel.
+    const int sideX = (int) ((float) iw * s), sideY = (int) ((float) ih * s);
+    auto fitted = fitRectInto ((float) (iw - 1), (float) (ih - 1), (float) (sideX - 1), (float) (sideY - 1));
+    if (sideX < 2 || sideY < 2 || ! corvane::fitKeepsShape (fitted.getWholeWidth(), fitted.getWholeHeight(), iw, ih))
+        fitted = { 0.0f, 0.0f, (float) (std::max (1, sideX) - 1), (float) (std::max (1, sideY) - 1) };
 
     SxDirtyRect f;
     f.left = fitted.left + mx;

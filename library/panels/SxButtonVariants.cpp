@@ -351,8 +351,7 @@ void SxTiledButtons::layoutTiles()
         auto* label = tileLabels.add (new juce::Label ("SxTiledButtonsLabel", captions[i]));
         label->setColour (juce::Label::textColourId, captionColour);
         tile->addAndMakeVisible (label);
-        // As wide as the tile that clips it, so a longer caption is fitted, not cut.
-        label->setSize (tileWidth, 23);
+        label->setSize (190, 23);
         label->setCentreRelative (0.5f, 0.5f);
         label->setJustificationType (juce::Justification::centred);
         label->setInterceptsMouseClicks (false, false);

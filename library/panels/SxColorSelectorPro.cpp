@@ -61,12 +61,10 @@ SxColorSelectorPro::SxColorSelectorPro (const juce::String& name, ColorHistoryAd
     greenRow = addRow ("greenSlider", "Green", &green, "0, 248, parent.width, top + 23");
     blueRow = addRow ("blueSlider", "Blue", &blue, "0, 276, parent.width, top + 23");
 
-    // The three buttons keep their places to one another, far enough left that the
-    // remove button, as wide as its picture, ends at the panel's edge instead of past it.
-    corvane::addPictureButton (*this, "addColorButton", "tool_M_add", "tool_M_add_down", "parent.width - 58, 149, left + 35, top + 44", {}, this);
-    removeButton = corvane::addPictureButton (*this, "removeColorButton", "tool_M_delete", "tool_M_delete_down", "parent.width - 35, 147, left + 35, top + 44", {}, this);
+    corvane::addPictureButton (*this, "addColorButton", "tool_M_add", "tool_M_add_down", "parent.width - 50, 149, left + 35, top + 44", {}, this);
+    removeButton = corvane::addPictureButton (*this, "removeColorButton", "tool_M_delete", "tool_M_delete_down", "parent.width - 27, 147, left + 35, top + 44", {}, this);
     removeButton->setEnabled (false);
-    loadButton = corvane::addPictureButton (*this, "loadColorButton", "tool_M_layer_duplicate", "tool_M_layer_duplicate_down", "parent.width - 43, 176, left + 35, top + 44", {}, this);
+    loadButton = corvane::addPictureButton (*this, "loadColorButton", "tool_M_layer_duplicate", "tool_M_layer_duplicate_down", "parent.width - 35, 176, left + 35, top + 44", {}, this);
 
     update();
 }
@@ -204,11 +202,10 @@ ColorHistoryComponent::ColorHistoryComponent (const juce::String& name, ColorHis
     setBoundsFromExpression (*this, "0, 0, parent.width, top + 198");
     chips = corvane::addHistoryChips (*this, history, 14, 7, { 0, 0 }, { 26, 28 }, 23, this);
 
-    // Placed as the pro panel's, for the same reason.
-    corvane::addPictureButton (*this, "addColorButton", "tool_M_add", "tool_M_add_down", "parent.width - 63, -10, left + 35, top + 44", {}, this);
-    removeButton = corvane::addPictureButton (*this, "removeColorButton", "tool_M_delete", "tool_M_delete_down", "parent.width - 35, -10, left + 35, top + 44", {}, this);
+    corvane::addPictureButton (*this, "addColorButton", "tool_M_add", "tool_M_add_down", "parent.width - 55, -10, left + 35, top + 44", {}, this);
+    removeButton = corvane::addPictureButton (*this, "removeColorButton", "tool_M_delete", "tool_M_delete_down", "parent.width - 27, -10, left + 35, top + 44", {}, this);
     removeButton->setEnabled (false);
-    loadButton = corvane::addPictureButton (*this, "loadColorButton", "tool_M_layer_duplicate", "tool_M_layer_duplicate_down", "parent.width - 45, 19, left + 35, top + 44", {}, this);
+    loadButton = corvane::addPictureButton (*this, "loadColorButton", "tool_M_layer_duplicate", "tool_M_layer_duplicate_down", "parent.width - 37, 19, left + 35, top + 44", {}, this);
 
     update();
 }

@@ -4,7 +4,6 @@
 #include "framework_changes/RelativeLayout.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxColorPicker.h"
-#include "widgets/SxSliderLookAndFeel.h"
 #include "widgets/SxSliderRows.h"
 
 #include <cmath>
@@ -197,10 +196,6 @@ SxLabelRoundSlider::SxLabelRoundSlider (const juce::String& name, juce::Componen
 
     slider->applyStandardSettings (popupParent);
     slider->setSliderStyle (juce::Slider::Rotary);
-    // The framework's dial (a half-clear blue over a faint black ring) is lost on the
-    // panels' dark ground: it takes the linear track's two colours instead.
-    slider->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (SxSliderLookAndFeel::valueColour));
-    slider->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (SxSliderLookAndFeel::restColour));
     setBoundsFromExpression (*slider, "5, 0, left + parent.width - 5, top + 40");
 }
 

@@ -226,8 +226,7 @@ SxToolHoldingComponent::SxToolHoldingComponent (const juce::String& name, const 
     if (firstTool == nullptr)
         return;
 
-    // Down to the divider picture's foot (15 + 47): a 50 px row cut its lower quarter off.
-    setBoundsFromExpression (*this, "0, 0, left + parent.width, top + 62");
+    setBoundsFromExpression (*this, "0, 0, left + parent.width, top + 50");
     tools.add (firstTool);
 
     if (secondTool != nullptr)

@@ -20,15 +20,19 @@ TEST (WorkingPicture, FitIntoTheWorkingBox)
         { 640, 480, 1301, 975 },
         { 6000, 4000, 1301, 867 },
         { 1301, 975, 1301, 975 },
-        // Tiny pictures keep their own ratio, and a one-pixel side is fitted too.
-        { 2, 3, 867, 1301 },
-        { 3, 2, 1301, 867 },
-        { 1, 1, 1301, 1301 },
-        { 900, 1, 1301, 1 },
-        { 1, 700, 1, 1301 },
-        { 1, 1000, 1, 1301 },
+        // The spans, not the sides: these sides fitted would give 868 and 866.
+        { 640, 427, 1301, 867 },
+        { 427, 640, 867, 1301 },
+        { 3000, 1999, 1301, 867 },
+        { 900, 1, 900, 1 }, // a side of one pixel: copied at its own size
+        { 1, 700, 1, 700 },
+        { 1, 1, 1, 1 },
         { 3000, 3, 1301, 1 },
         { 20000, 7, 1301, 1 },
+        // Tiny pictures, whose spans have another shape, are fitted by their sides.
+        { 2, 3, 867, 1301 },
+        { 3, 2, 1301, 867 },
+        { 20, 31, 839, 1301 },
     };
 
     const SxPixelRect box { 0.0f, 0.0f, 1300.0f, 1300.0f };

@@ -304,7 +304,7 @@ private:
     {
         auto* first = new SxColorButton ("toolA", juce::Colours::grey, juce::Colours::white, true);
         auto* second = new SxColorButton ("toolB", juce::Colours::darkgrey, juce::Colours::white, true);
-        auto* tools = add (new SxComponent ({}), { 20, 300, 260, 62 });
+        auto* tools = add (new SxComponent ({}), { 20, 300, 260, 60 });
         tools->addAndMakeVisible (new SxToolHoldingComponent ("brushTools", "Brush", first, second));
         new SxTextEditSimpleDialog ("bubbleTextDialog", nullptr, "Bubble text", juce::Font (16.0f), true);
         new SxAlertFadeMessage ("signedUp", "Thank you", nullptr, 400, &panelArea);

@@ -1,4 +1,5 @@
 #include "presets/CropPanel.h"
+#include "image/SxPixelRect.h"
 #include "presets/Confirm.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/SxCallOutBox.h"
@@ -7,6 +8,9 @@
 #include "widgets/ToolkitTestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 
 using corvane::test::TestWindow;
 
@@ -151,11 +155,14 @@ TEST (CropPanel, FitsThePictureAndStartsOnTheWholeOfIt)
         // Margins 10 x 5, counted twice.
         { 1000, 500, 400, { 20, 59, 352, 176 } },
         // Portrait: margins 5 x 10.
-        { 500, 1000, 400, { 132, 20, 127, 254 } },
+        { 500, 1000, 400, { 132, 20, 127, 253 } },
         // Too small for the margins: 85 % of the fit, centred without them.
         { 1000, 500, 120, { 44, 1, 23, 12 } },
-        // A single pixel is shown as large as any picture.
-        { 1, 1, 400, { 69, 20, 254, 254 } },
+        // A side of one pixel is not fitted; a strip's spans meet its short side first.
+        { 1, 1, 400, { 195, 146, 1, 1 } },
+        { 1, 100, 400, { 195, 104, 1, 85 } },
+        { 8000, 80, 400, { 114, 146, 163, 1 } },
+        { 80, 8000, 400, { 195, 104, 1, 86 } },
     };
 
     for (const auto& c : cases)
@@ -176,6 +183,55 @@ TEST (CropPanel, FitsThePictureAndStartsOnTheWholeOfIt)
     }
 }
 
+TEST (CropPanel, OrdinaryPicturesAndStripsKeepTheFitOfTheirSpans)
+{
+    // The frame as the fit is stated: the spans between the first and last pixels fitted
+    // into the picture's sides at the panel's scale, the margins taken off twice, centred.
+    const auto spanFrame = [] (int iw, int ih, int wc, int hc)
+    {
+        const float s = std::min ((float) wc / (float) iw, (float) hc / (float) ih);
+        const float a = (float) iw / (float) ih;
+        const float mx = a < 1.0f ? 10.0f * a : 10.0f, my = a < 1.0f ? 10.0f : 10.0f / a;
+        const auto r = corvane::aspectFitRect ({ 0.0f, 0.0f, (float) (iw - 1), (float) (ih - 1) },
+                                               { 0.0f, 0.0f, (float) ((int) ((float) iw * s) - 1), (float) ((int) ((float) ih * s) - 1) });
+        SxDirtyRect f { r.left + mx, r.top + my, 0.0f, 0.0f };
+        f.right = f.left + (float) (int) (r.right - r.left + 1.0f) - 1.0f - 2.0f * mx;
+        f.bottom = f.top + (float) (int) (r.bottom - r.top + 1.0f) - 1.0f - 2.0f * my;
+        const int w1 = f.getWholeWidth(), h1 = f.getWholeHeight();
+        f.left = (float) ((wc - w1) / 2) + mx;
+        f.top = (float) ((hc - h1) / 2) + my;
+        f.right = f.left + (float) w1 - 1.0f - 2.0f * mx;
+        f.bottom = f.top + (float) h1 - 1.0f - 2.0f * my;
+        if (f.left > f.right || f.top > f.bottom)
+        {
+            // Too thin for the margins: 85 % of the fit, centred without them.
+            const SxDirtyRect g { r.left * 0.85f, r.top * 0.85f, r.right * 0.85f, r.bottom * 0.85f };
+            const int w2 = g.getWholeWidth(), h2 = g.getWholeHeight();
+            f = { (float) ((wc - w2) / 2), (float) ((hc - h2) / 2), 0.0f, 0.0f };
+            f.right = f.left + (float) w2 - 1.0f;
+            f.bottom = f.top + (float) h2 - 1.0f;
+        }
+        return f;
+    };
+
+    // Pictures of 600 to 8000 pixels within 3 : 1, and 100 : 1 strips, in frames of
+    // 300 to 900 pixels a side.
+    juce::Random random (20261224);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const int longSide = 600 + random.nextInt (7401);
+        const int shortSide = i % 4 == 3 ? longSide / 100 : (longSide + 2) / 3 + random.nextInt (longSide - (longSide + 2) / 3 + 1);
+        const bool portrait = random.nextBool();
+        const int iw = portrait ? shortSide : longSide, ih = portrait ? longSide : shortSide;
+        const int wc = 300 + random.nextInt (601), hc = 300 + random.nextInt (601);
+
+        const auto expected = spanFrame (iw, ih, wc, hc);
+        const auto frame = CropInsideComponent::fitFrame (iw, ih, wc, hc);
+        ASSERT_EQ (std::tie (frame.left, frame.top, frame.right, frame.bottom), std::tie (expected.left, expected.top, expected.right, expected.bottom))
+            << iw << " x " << ih << " in " << wc << " x " << hc;
+    }
+}
+
 TEST (CropPanel, TinyAndThinPicturesKeepTheirRatioAndAnUprightFrame)
 {
     struct Case
@@ -184,9 +240,10 @@ TEST (CropPanel, TinyAndThinPicturesKeepTheirRatioAndAnUprightFrame)
     };
 
     // Fitted by their sides: a 2 x 3 picture is shown 2 : 3 (not 1 : 2 as the spans
-    // between first and last pixels give), and a side under a pixel at the panel's
-    // scale still gets one (not a negative height, which turns the frame inside out).
-    const Case cases[] = { { 2, 3 }, { 3, 2 }, { 1, 1000 }, { 1000, 1 }, { 3000, 3 }, { 3, 3000 } };
+    // between first and last pixels give), and a side under two pixels at the panel's
+    // scale still gets one, the other side its own (not a negative height, which turns
+    // the frame inside out, nor a height of none, which shrinks the frame to a dot).
+    const Case cases[] = { { 2, 3 }, { 3, 2 }, { 1, 1000 }, { 1000, 1 }, { 3000, 3 }, { 3, 3000 }, { 1000, 4 }, { 4, 1000 } };
 
     for (const auto& c : cases)
     {
@@ -202,6 +259,11 @@ TEST (CropPanel, TinyAndThinPicturesKeepTheirRatioAndAnUprightFrame)
         const double margin = 4.0 * (c.width < c.height ? 10.0 * c.width / c.height : 10.0);
         const double marginY = 4.0 * (c.width < c.height ? 10.0 : 10.0 * c.height / c.width);
         EXPECT_NEAR ((shown.getWidth() + margin) * c.height, (shown.getHeight() + marginY) * c.width, 2.0 * std::max (c.width, c.height));
+        // The longer side spans the frame but for the margins, or 85 % without them.
+        if (c.width > c.height)
+            EXPECT_GE (shown.getWidth(), frame.getWidth() * 4 / 5);
+        else
+            EXPECT_GE (shown.getHeight(), frame.getHeight() * 4 / 5);
         EXPECT_EQ (frame.cropRect.getIntBounds(), shown);
         EXPECT_TRUE (frame.displayImage.isValid());
 

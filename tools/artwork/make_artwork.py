@@ -459,8 +459,8 @@ def g_plus(g, size=0.3):
     g.L([(0.5, 0.5 - size), (0.5, 0.5 + size)])
 
 
-def g_minus(g, size=0.3):
-    g.L([(0.5 - size, 0.5), (0.5 + size, 0.5)])
+def g_minus(g, size=0.3, centre=0.5):
+    g.L([(centre - size, 0.5), (centre + size, 0.5)])
 
 
 def g_cross(g, size=0.24):
@@ -948,7 +948,10 @@ KEYWORD_GLYPHS = [
     ("layer_fx", lambda g, n: g_layers(g)),
     ("layer", lambda g, n: g_layers(g)),
     ("m_add", lambda g, n: g_plus(g)),
-    ("m_delete", lambda g, n: g_minus(g)),
+    ("m_delete_lessspace", lambda g, n: g_minus(g)),
+    # The colour panels' remove button reaches 8 of its 35 px past the panel's edge: the
+    # minus sits in the part that is seen, clear of the add button's plus on its left.
+    ("m_delete", lambda g, n: g_minus(g, 0.258, 0.381)),
     ("to-front", lambda g, n: g_stack_order(g, True)),
     ("to-back", lambda g, n: g_stack_order(g, False)),
     ("swap", lambda g, n: g_flip(g, False)),

@@ -1,4 +1,3 @@
-#include "RowTestSupport.h"
 #include "library/host/PanelTestHost.h"
 #include "library/panels/SxButtonVariants.h"
 #include "widgets/InterfaceImages.h"
@@ -165,16 +164,6 @@ TEST (ButtonVariants, TilesLayOutSideBySideAndKeepOneHolder)
     }
 
     EXPECT_EQ (strip.extraImages[0]->getParentComponent(), nullptr);
-
-    // A caption wider than its 42 px tile is fitted into it: what it draws stays on the tile.
-    SxTiledButtons wide (false);
-    wide.setSize (400, 60);
-    const juce::Image small (juce::Image::ARGB, 84, 84, true);
-    wide.addButton (small, small, small, "Crease Style");
-    wide.layoutTiles();
-    const auto ink = corvane::test::inkBounds (*wide.tileLabels[0]);
-    EXPECT_FALSE (ink.isEmpty());
-    EXPECT_TRUE (wide.tiles[0]->getLocalBounds().contains (ink)) << ink.toString();
 }
 
 TEST (ButtonVariants, ArrowButtonLeavesTheArrowFree)

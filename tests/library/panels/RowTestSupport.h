@@ -10,9 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -124,23 +122,6 @@ inline juce::Rectangle<int> inkBounds (juce::Component& component)
                 ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
 
     return ink + component.getPosition();
-}
-
-// How far apart two colours stand to the eye: the ratio of their relative luminances,
-// each plus 0.05 (1 for equal colours, 21 for black on white).
-inline double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto linear = [] (juce::uint8 v)
-        {
-            const double s = v / 255.0;
-            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue()) + 0.05;
-    };
-    const double la = luminance (a), lb = luminance (b);
-    return std::max (la, lb) / std::min (la, lb);
 }
 
 // Rows in the 300 px panel area, as a panel's column holds them: each in a
