@@ -128,6 +128,19 @@ TEST_P (ReplacingFileRoad, CommitsUnderAFreeNameOrAFileNeverAFolder)
     EXPECT_EQ (overFolder.getError(), EISDIR);
     EXPECT_EQ (namesIn (folder.get()), juce::StringArray ({ "folder", "free", "taken" }));
 
+    // A name as long as the file system takes, over an old file: the temporary's name is
+    // made of its start, cut where a character starts.
+    const auto longName = "x" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 127);
+    ASSERT_EQ (longName.getNumBytesAsUTF8(), 255u);
+    {
+        juce::FileOutputStream old (folder.file (longName)); // the framework's own replace needs a longer name
+        ASSERT_TRUE (old.writeText ("old", false, false, nullptr));
+    }
+    ASSERT_EQ (folder.file (longName).loadFileAsString(), "old");
+    ASSERT_TRUE (platform::replaceFileContent (folder.file (longName), "new", 3));
+    EXPECT_EQ (folder.file (longName).loadFileAsString(), "new");
+    ASSERT_TRUE (folder.file (longName).deleteFile());
+
     platform::ReplacingFile nowhere (folder.file ("missing/file"));
     EXPECT_FALSE (nowhere.isOpen());
     EXPECT_FALSE (nowhere.write ("x", 1));
