@@ -6,7 +6,6 @@
 #include <tiffio.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
