@@ -859,7 +859,8 @@ private:
     // A name typed without extension takes the one of the last picture path.
     juce::File withPictureExtension (const juce::File& target) const;
     void reportUnsupportedType (const juce::File& target);
-    void reportWriteFailure (const juce::File& target);
+    // errorNumber: the errno of what failed, told as platform::describeWriteError says it.
+    void reportWriteFailure (const juce::File& target, int errorNumber);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };

@@ -11,6 +11,7 @@
 #include "effects/LayerManager.h"
 #include "image/SafeXml.h"
 #include "platform/PlatformFolders.h"
+#include "platform/ReplacingFile.h"
 #include "widgets/SxAlertComponent.h"
 
 #include <cstdio>
@@ -300,7 +301,8 @@ bool GenericAppComponentLayers::writeBackToPictureFile()
 
     // Written beside the picture and moved over it, so a failed write leaves the
     // host's file as it was.
-    switch (corvane::writePictureFile (*rendered, pictureFile, pictureProperties, pictureResolutionX, pictureResolutionY))
+    int writeError = 0;
+    switch (corvane::writePictureFile (*rendered, pictureFile, pictureProperties, pictureResolutionX, pictureResolutionY, &writeError))
     {
         case corvane::PictureWriteResult::written:
             break;
@@ -311,7 +313,7 @@ bool GenericAppComponentLayers::writeBackToPictureFile()
             reportOutOfMemory ({ fullPicture->getWidth(), fullPicture->getHeight() });
             return false;
         case corvane::PictureWriteResult::failed:
-            showFailure (title, "The image could not be written to \"" + pictureFile.getFullPathName() + "\".");
+            showFailure (title, "The image could not be written to \"" + pictureFile.getFullPathName() + "\": " + corvane::platform::describeWriteError (writeError) + ".");
             return false;
     }
 

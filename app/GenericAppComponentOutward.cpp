@@ -12,6 +12,7 @@
 #include "framework_changes/SettingsFile.h"
 #include "platform/Launcher.h"
 #include "platform/PlatformFolders.h"
+#include "platform/ReplacingFile.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxAlertComponent.h"
 #include "widgets/SxImageComponents.h"
@@ -47,12 +48,11 @@ public:
 
     void work() override
     {
+        // A folder that could not be made fails the write, which tells why.
         const auto folder = corvane::getSendToPictureFolder();
-        if (folder.createDirectory())
-        {
-            target = corvane::nextSendToPictureFile (folder, baseName);
-            written = corvane::writePictureFile (picture, target, {}, resolution.x, resolution.y) == corvane::PictureWriteResult::written;
-        }
+        (void) folder.createDirectory();
+        target = corvane::nextSendToPictureFile (folder, baseName);
+        written = corvane::writePictureFile (picture, target, {}, resolution.x, resolution.y, &writeError) == corvane::PictureWriteResult::written;
     }
 
     SxImageRgbaBytes& picture;
@@ -60,6 +60,7 @@ public:
     const juce::Point<float> resolution;
     juce::File target;
     bool written = false;
+    int writeError = 0;
 };
 } // namespace
 
@@ -212,17 +213,20 @@ bool GenericAppComponentLayers::sendPictureToProgram (const juce::File& program)
         baseName = "Untitled";
 
     juce::File written;
+    int writeError = 0;
     {
         SendPictureActivity activity (*this, *rendered, baseName, getPictureResolution());
         activity.setStatusMessageNow ("Saving...");
         activity.runThread (juce::Thread::Priority::normal);
         if (activity.written)
             written = activity.target;
+        else
+            writeError = activity.writeError;
     }
 
     if (written == juce::File())
     {
-        showFailure (title, "The image could not be saved in \"" + corvane::getSendToPictureFolder().getFullPathName() + "\".");
+        showFailure (title, "The image could not be saved in \"" + corvane::getSendToPictureFolder().getFullPathName() + "\": " + corvane::platform::describeWriteError (writeError) + ".");
         return false;
     }
 

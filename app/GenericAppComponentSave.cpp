@@ -14,7 +14,9 @@
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
+#include "platform/ReplacingFile.h"
 
+#include <cerrno>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -203,8 +205,9 @@ bool GenericAppComponent::saveImage()
     if (! useImageLocation && settings != nullptr)
         corvane::settings::imagePath.write (*settings, target.getFullPathName());
 
-    const auto result = batchRequested ? corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target)
-                                       : corvane::writePictureFile (*rendered, target, pictureProperties, pictureResolutionX, pictureResolutionY);
+    int writeError = 0;
+    const auto result = batchRequested ? corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target, &writeError)
+                                       : corvane::writePictureFile (*rendered, target, pictureProperties, pictureResolutionX, pictureResolutionY, &writeError);
     switch (result)
     {
         case corvane::PictureWriteResult::written:
@@ -226,7 +229,7 @@ bool GenericAppComponent::saveImage()
             break;
     }
 
-    reportWriteFailure (target);
+    reportWriteFailure (target, writeError);
     return false;
 }
 
@@ -249,9 +252,10 @@ juce::File GenericAppComponent::checkedBatchTarget()
         return {};
     }
 
-    if (! target.getParentDirectory().isDirectory() || ! corvane::canCreateFileBeside (target))
+    int probeError = ENOTDIR;
+    if (! target.getParentDirectory().isDirectory() || ! corvane::canCreateFileBeside (target, &probeError))
     {
-        reportWriteFailure (target);
+        reportWriteFailure (target, probeError);
         return {};
     }
 
@@ -276,9 +280,10 @@ void GenericAppComponent::reportOutOfMemory (juce::Point<int> pictureSize)
     showFailure ("Save Image", corvane::describeMemoryRanOut (pictureFile.getFileName(), pictureSize.x, pictureSize.y, "saved"));
 }
 
-void GenericAppComponent::reportWriteFailure (const juce::File& target)
+void GenericAppComponent::reportWriteFailure (const juce::File& target, int errorNumber)
 {
-    showFailure ("Save Image", batchRequested ? "\"" + target.getFullPathName() + "\" could not be written." : juce::String ("The image could not be saved."));
+    const auto why = corvane::platform::describeWriteError (errorNumber);
+    showFailure ("Save Image", batchRequested ? "\"" + target.getFullPathName() + "\" could not be written: " + why + "." : "The image could not be saved to \"" + target.getFullPathName() + "\": " + why + ".");
 }
 
 //==============================================================================

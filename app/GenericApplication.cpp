@@ -9,6 +9,7 @@
 #include "framework_changes/RepaintPacer.h"
 #include "platform/CrashHandler.h"
 #include "platform/PlatformFolders.h"
+#include "platform/ReplacingFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationRequests.h"
 #include "widgets/InterfaceImages.h"
@@ -190,6 +191,10 @@ void GenericApplication::initialise (const juce::String& line)
         quit();
         return;
     }
+
+    // What writes killed in an earlier run left in the program's own folders (presets lie
+    // two levels down); the folders of other files go when they are next written.
+    corvane::platform::removeDeadTemporaries (corvane::platform::getProductFolder (getApplicationName()), 3);
 
     // A script waiting on a batch run must not be left with an idle window.
     if (batch.isBatch && ! juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath).exists())

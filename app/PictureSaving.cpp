@@ -6,9 +6,9 @@
 #include <tiffio.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,21 +21,59 @@ namespace
         void operator() (TIFF* tif) const noexcept { TIFFClose (tif); }
     };
 
-    // libtiff writes through a descriptor of its own onto the replacing file's, and
-    // checks every write it makes; the file counts only once TIFFFlush said so.
+    // libtiff's reads, writes and seeks on the replacing file's descriptor, past its buffer
+    // (written out by takeDescriptor). Every write is checked, and the reason of the first
+    // that fails is kept by the replacing file for the message that reports it.
+    struct TiffOutput
+    {
+        platform::ReplacingFile& file;
+        int fd;
+    };
+
+    tmsize_t tiffRead (thandle_t handle, void* data, tmsize_t size)
+    {
+        return ::read (static_cast<TiffOutput*> (handle)->fd, data, (size_t) size);
+    }
+
+    tmsize_t tiffWrite (thandle_t handle, void* data, tmsize_t size)
+    {
+        auto& out = *static_cast<TiffOutput*> (handle);
+        if (platform::ReplacingFile::writeAll (out.fd, data, (size_t) size))
+            return size;
+        out.file.noteFailure (errno);
+        return -1;
+    }
+
+    toff_t tiffSeek (thandle_t handle, toff_t offset, int whence)
+    {
+        auto& out = *static_cast<TiffOutput*> (handle);
+        const auto position = ::lseek (out.fd, (off_t) offset, whence);
+        if (position < 0)
+            out.file.noteFailure (errno);
+        return (toff_t) position;
+    }
+
+    // The descriptor stays the replacing file's.
+    int tiffClose (thandle_t) { return 0; }
+
+    toff_t tiffSize (thandle_t handle)
+    {
+        struct stat info = {};
+        return ::fstat (static_cast<TiffOutput*> (handle)->fd, &info) == 0 ? (toff_t) info.st_size : 0;
+    }
+
+    int tiffMap (thandle_t, void**, toff_t*) { return 0; }
+    void tiffUnmap (thandle_t, void*, toff_t) {}
+
     bool writeTiff (const SxImageRgbaBytes& picture, platform::ReplacingFile& file, float resolutionX, float resolutionY)
     {
-        const int fd = file.takeDescriptor();
-        const int own = fd >= 0 ? ::fcntl (fd, F_DUPFD_CLOEXEC, 0) : -1;
-        if (own < 0)
+        TiffOutput output { file, file.takeDescriptor() };
+        if (output.fd < 0)
             return false;
 
-        std::unique_ptr<TIFF, TiffCloser> tif (TIFFFdOpen (own, file.getTarget().getFullPathName().toRawUTF8(), "w"));
+        std::unique_ptr<TIFF, TiffCloser> tif (TIFFClientOpen (file.getTarget().getFullPathName().toRawUTF8(), "w", &output, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap));
         if (tif == nullptr)
-        {
-            ::close (own);
             return false;
-        }
 
         const auto width = (uint32_t) picture.getWidth(), height = (uint32_t) picture.getHeight();
         // The render keeps its alpha, which is straight, not premultiplied.
@@ -84,10 +122,12 @@ PictureFileType getPictureFileType (const juce::String& path)
     return PictureFileType::unsupported;
 }
 
-bool canCreateFileBeside (const juce::File& target)
+bool canCreateFileBeside (const juce::File& target, int* errorNumber)
 {
     // Never committed: gone again with the probe.
     const platform::ReplacingFile probe (target);
+    if (errorNumber != nullptr)
+        *errorNumber = probe.getError();
     return probe.isOpen();
 }
 
@@ -182,14 +222,17 @@ PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
                                      const juce::File& target,
                                      const juce::NamedValueSet& properties,
                                      float resolutionX,
-                                     float resolutionY)
+                                     float resolutionY,
+                                     int* errorNumber)
 {
     platform::ReplacingFile file (target);
-    if (const auto result = writeUncommittedPicture (picture, target, file, properties, resolutionX, resolutionY);
-        result != PictureWriteResult::written)
-        return result;
+    auto result = writeUncommittedPicture (picture, target, file, properties, resolutionX, resolutionY);
+    if (result == PictureWriteResult::written && ! file.commit())
+        result = PictureWriteResult::failed;
 
-    return file.commit() ? PictureWriteResult::written : PictureWriteResult::failed;
+    if (errorNumber != nullptr)
+        *errorNumber = result == PictureWriteResult::failed ? file.getError() : 0;
+    return result;
 }
 
 PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
@@ -197,12 +240,22 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
                                         const juce::NamedValueSet& properties,
                                         float resolutionX,
                                         float resolutionY,
-                                        juce::File& written)
+                                        juce::File& written,
+                                        int* errorNumber)
 {
-    platform::ReplacingFile file (target);
+    if (errorNumber != nullptr)
+        *errorNumber = 0;
+
+    // Made beside the name it will most likely take, in the folder of that name (not where
+    // a link at the target leads).
+    platform::ReplacingFile file (numberedOutputFile (target));
     if (const auto result = writeUncommittedPicture (picture, target, file, properties, resolutionX, resolutionY);
         result != PictureWriteResult::written)
+    {
+        if (errorNumber != nullptr && result == PictureWriteResult::failed)
+            *errorNumber = file.getError();
         return result;
+    }
 
     // A name taken since it was found free only costs another number.
     for (int attempt = 0; attempt < 100; ++attempt)
@@ -218,6 +271,8 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
             break;
     }
 
+    if (errorNumber != nullptr)
+        *errorNumber = file.getError() != 0 ? file.getError() : EEXIST;
     return PictureWriteResult::failed;
 }
 

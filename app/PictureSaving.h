@@ -33,8 +33,8 @@ enum class PictureWriteResult
 
 // Whether a file can be made in the target's folder (tried with a platform::ReplacingFile
 // that is never committed, so nothing is left): a folder that cannot be written is
-// refused before the render.
-bool canCreateFileBeside (const juce::File& target);
+// refused before the render. When it cannot, *errorNumber (if given) says why.
+bool canCreateFileBeside (const juce::File& target, int* errorNumber = nullptr);
 
 // Writes the picture as the target's type: PNG and TIFF with its alpha, JPEG (quality
 // 0.85) flattened onto white first. properties are the opened file's framework image
@@ -43,11 +43,15 @@ bool canCreateFileBeside (const juce::File& target);
 // write and the sync succeeded, so a failed write leaves an existing file as it was.
 //
 // The picture's pixels are used up: they are changed in place while writing.
+//
+// When it failed, *errorNumber (if given) is the errno of the write, sync or rename that
+// failed, for platform::describeWriteError; 0 when the writer gave up without one.
 PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
                                      const juce::File& target,
                                      const juce::NamedValueSet& properties,
                                      float resolutionX,
-                                     float resolutionY);
+                                     float resolutionY,
+                                     int* errorNumber = nullptr);
 
 // As writePictureFile, but an existing file or folder is never replaced: the picture
 // goes to numberedOutputFile (target), the name claimed in the same step as the
@@ -57,6 +61,7 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
                                         const juce::NamedValueSet& properties,
                                         float resolutionX,
                                         float resolutionY,
-                                        juce::File& written);
+                                        juce::File& written,
+                                        int* errorNumber = nullptr);
 
 } // namespace corvane

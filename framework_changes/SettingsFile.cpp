@@ -7,6 +7,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -28,7 +29,8 @@ namespace
                                     + "\" could not be read. It is left as it is and will not be changed; "
                                       "the program starts with default settings."
                               : "The settings file \"" + damaged.getFullPathName()
-                                    + "\" could not be read. It was kept as \"" + keptAs.getFileName()
+                                    + "\" could not be read. It was kept as \""
+                                    + (keptAs.getParentDirectory() == damaged.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName())
                                     + "\" and the program starts with default settings.";
 
         std::cerr << text << std::endl;
@@ -103,17 +105,22 @@ juce::String describeSaveFailure (const juce::File& file, int errorNumber)
 
 juce::File setDamagedFileAside (const juce::File& file)
 {
-    auto target = file.getSiblingFile (file.getFileName() + ".damaged");
+    // A link stays, to be written through: the file it leads to is the damaged one.
+    const auto damaged = file.isSymbolicLink() ? platform::followLinks (file) : file;
+    if (damaged == juce::File())
+        return {};
+
+    auto target = damaged.getSiblingFile (damaged.getFileName() + ".damaged");
 
     for (int n = 2; target.exists(); ++n)
     {
         if (n > 1000)
             return {};
 
-        target = file.getSiblingFile (file.getFileName() + ".damaged " + juce::String (n));
+        target = damaged.getSiblingFile (damaged.getFileName() + ".damaged " + juce::String (n));
     }
 
-    return file.moveFileTo (target) ? target : juce::File();
+    return damaged.moveFileTo (target) ? target : juce::File();
 }
 
 //==============================================================================
@@ -131,6 +138,12 @@ SettingsFile::~SettingsFile()
 
 std::optional<juce::StringPairArray> SettingsFile::parse (const void* data, size_t size)
 {
+    // XML holds no NUL, not even as a reference. Read as text it would become a
+    // replacement character, and an element name holding one another name: the value
+    // would be lost without a word.
+    if (size > 0 && std::memchr (data, 0, size) != nullptr)
+        return std::nullopt;
+
     const auto root = parseUntrustedXml (stringFromUntrustedUtf8 (data, size));
 
     if (root == nullptr || ! root->hasTagName (fileTag))

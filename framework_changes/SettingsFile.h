@@ -119,7 +119,8 @@ private:
 };
 
 // Moves an unreadable file aside to "<name>.damaged" (numbered when that is taken);
-// the new place, or a null File when it could not be moved.
+// the new place, or a null File when it could not be moved. Of a link, the file it leads
+// to is moved, in its own folder, and the link stays.
 juce::File setDamagedFileAside (const juce::File& file);
 
 // Tells the user that a settings file could not be read and was moved aside. By

@@ -5,10 +5,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +22,37 @@ namespace corvane::platform
 namespace
 {
     constexpr size_t bufferSize = 65536;
+
+    // Every temporary ends so: the sweep knows them by it and by the 16 hex digits before.
+    constexpr char temporarySuffix[] = ".corvane-tmp";
+    constexpr size_t temporarySuffixLength = sizeof (temporarySuffix) - 1;
+    constexpr size_t temporaryDigits = 16;
+    // The part of the target's name a temporary starts with, so it stays a valid name.
+    constexpr size_t temporaryNameBytes = 96;
+
+    std::atomic<bool> namelessFilesRefused { false };
+    std::function<void (ReplacingFile::Step)> stepObserver;
+
+    void observe (ReplacingFile::Step step)
+    {
+        if (stepObserver)
+            stepObserver (step);
+    }
+
+    // The calls whose order a test watches go through these.
+    int syncFile (int fd)
+    {
+        const int result = ::fsync (fd);
+        observe (ReplacingFile::Step::synced);
+        return result;
+    }
+
+    bool renameFile (const juce::File& from, const juce::File& to)
+    {
+        const bool renamed = std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+        observe (ReplacingFile::Step::placed);
+        return renamed;
+    }
 
     // The name under which the nameless file's bytes can be linked into a folder; linking
     // the descriptor itself (AT_EMPTY_PATH) needs a privilege most users lack.
@@ -31,6 +67,26 @@ namespace
         return canLink;
     }
 
+    bool isHexDigit (char c)
+    {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    }
+
+    // ".<start of the target's name>.<16 hex digits>.corvane-tmp"
+    bool isTemporaryName (const char* name)
+    {
+        const auto length = std::strlen (name);
+        constexpr auto tail = 1 + temporaryDigits + temporarySuffixLength;
+        if (length < 2 + tail || name[0] != '.' || std::strcmp (name + length - temporarySuffixLength, temporarySuffix) != 0)
+            return false;
+
+        const auto* digits = name + length - temporarySuffixLength - temporaryDigits;
+        for (size_t i = 0; i < temporaryDigits; ++i)
+            if (! isHexDigit (digits[i]))
+                return false;
+        return digits[-1] == '.';
+    }
+
     // A hidden name beside the target that nothing else uses now; the caller's open or
     // link with O_EXCL semantics settles a clash.
     juce::File hiddenNameBeside (const juce::File& target)
@@ -38,7 +94,30 @@ namespace
         static std::atomic<uint64_t> counter { 0 };
         const auto now = (uint64_t) std::chrono::steady_clock::now().time_since_epoch().count();
         const auto n = (now * 0x9e3779b97f4a7c15ull) ^ ((uint64_t)::getpid() << 32) ^ counter.fetch_add (1);
-        return target.getSiblingFile ("." + target.getFileName() + "." + juce::String::toHexString ((juce::int64) n) + ".tmp");
+
+        // Cut at a character's start, so a long name gives a short valid one.
+        const std::string name = target.getFileName().toStdString();
+        auto cut = std::min (name.size(), temporaryNameBytes);
+        while (cut > 0 && cut < name.size() && ((unsigned char) name[cut] & 0xc0) == 0x80)
+            --cut;
+
+        char digits[temporaryDigits + 1];
+        std::snprintf (digits, sizeof (digits), "%016llx", (unsigned long long) n);
+        const auto hidden = "." + name.substr (0, cut) + "." + digits + temporarySuffix;
+        return target.getSiblingFile (juce::String::fromUTF8 (hidden.data(), (int) hidden.size()));
+    }
+
+    // Locks a temporary for as long as its writer lives. False when a sweep holds it: the
+    // sweep removes it, and the writer takes another name. Where the file system has no
+    // locks no sweep can take one either, and the file is the writer's.
+    bool lockAsWriter (int fd)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+            return errno != EWOULDBLOCK;
+
+        // A sweep that held the lock just before may have removed the name.
+        struct stat info = {};
+        return ::fstat (fd, &info) == 0 && info.st_nlink > 0;
     }
 
     int openNamedTemporary (const juce::File& target, mode_t mode, juce::File& name)
@@ -47,18 +126,146 @@ namespace
         {
             const auto candidate = hiddenNameBeside (target);
             const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-            if (fd >= 0)
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                return -1;
+
+            if (lockAsWriter (fd))
             {
                 name = candidate;
                 return fd;
             }
-            if (errno != EEXIST)
-                return -1;
+            ::close (fd);
         }
         errno = EEXIST;
         return -1;
     }
+
+    // The new file takes the old one's mode and, where this process may give them, its
+    // owner and group; before the sync, so they are on the disk with the bytes.
+    void takeModeOf (const juce::File& old, int fd)
+    {
+        struct stat info = {};
+        if (::stat (old.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+            return;
+
+        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid())
+            if (::fchown (fd, info.st_uid, info.st_gid) != 0)
+                (void) ::fchown (fd, (uid_t) -1, info.st_gid);
+
+        // A file system that keeps no modes keeps the bytes all the same.
+        (void) ::fchmod (fd, info.st_mode & 07777);
+    }
+
+    // Removes the folder's temporaries whose writers are gone: a temporary whose lock this
+    // sweep gets has no writer, and the lock is held until its name is gone.
+    void sweepFolder (int folderFd, int depth)
+    {
+        DIR* dir = ::fdopendir (folderFd);
+        if (dir == nullptr)
+        {
+            ::close (folderFd);
+            return;
+        }
+
+        const auto self = ::geteuid();
+        while (const auto* entry = ::readdir (dir))
+        {
+            const auto* name = entry->d_name;
+            if (depth > 0 && name[0] != '.' && (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN))
+            {
+                // Not every file system gives the type: a name that is no folder fails here.
+                const int child = ::openat (folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child >= 0)
+                    sweepFolder (child, depth - 1);
+                continue;
+            }
+
+            // Looked at before it is opened: no device or pipe is ever opened here.
+            struct stat named = {};
+            if (! isTemporaryName (name) || ::fstatat (folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0
+                || ! S_ISREG (named.st_mode) || named.st_uid != self)
+                continue;
+
+            // Opened for writing where it can be: a lock over the network needs that.
+            constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+            int fd = ::openat (folderFd, name, O_RDWR | flags);
+            if (fd < 0 && (errno == EACCES || errno == EPERM))
+                fd = ::openat (folderFd, name, O_RDONLY | flags);
+            if (fd < 0)
+                continue;
+
+            // Still the same file under that name once it is locked, so it is the one removed.
+            struct stat opened = {};
+            if (::fstat (fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino
+                && ::flock (fd, LOCK_EX | LOCK_NB) == 0
+                && ::fstatat (folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+                && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+                ::unlinkat (folderFd, name, 0);
+
+            ::close (fd);
+        }
+
+        ::closedir (dir);
+    }
 } // namespace
+
+void ReplacingFile::setStepObserver (std::function<void (Step)> observer)
+{
+    stepObserver = std::move (observer);
+}
+
+void ReplacingFile::setNamelessFilesRefused (bool refused) noexcept
+{
+    namelessFilesRefused = refused;
+}
+
+juce::File followLinks (const juce::File& path)
+{
+    std::string current = path.getFullPathName().toStdString();
+
+    // The kernel's own bound on a chain of links.
+    for (int links = 0; links <= 40; ++links)
+    {
+        struct stat info = {};
+        if (::lstat (current.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        {
+            // The folder in its own path, so ".." in a link's target means what it meant to
+            // the kernel; a folder that does not exist stays as given, for the open to refuse.
+            const auto slash = current.find_last_of ('/');
+            const auto folder = slash == 0 ? std::string ("/") : current.substr (0, slash);
+            char real[PATH_MAX];
+            if (slash == std::string::npos || ::realpath (folder.c_str(), real) == nullptr)
+                return juce::File (juce::String::fromUTF8 (current.data(), (int) current.size()));
+
+            const auto resolved = (std::strcmp (real, "/") == 0 ? std::string() : std::string (real)) + current.substr (slash);
+            return juce::File (juce::String::fromUTF8 (resolved.data(), (int) resolved.size()));
+        }
+
+        char linked[PATH_MAX];
+        const auto length = ::readlink (current.c_str(), linked, sizeof (linked));
+        if (length <= 0 || (size_t) length >= sizeof (linked))
+        {
+            if (length >= 0)
+                errno = ENAMETOOLONG;
+            return {};
+        }
+
+        const std::string next (linked, (size_t) length);
+        current = next[0] == '/' ? next : current.substr (0, current.find_last_of ('/') + 1) + next;
+    }
+
+    errno = ELOOP;
+    return {};
+}
+
+void removeDeadTemporaries (const juce::File& folder, int depth)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        sweepFolder (fd, depth);
+}
 
 ReplacingFile::ReplacingFile (const juce::File& targetFile, mode_t mode) : target (targetFile), buffer (bufferSize)
 {
@@ -69,13 +276,25 @@ ReplacingFile::ReplacingFile (const juce::File& targetFile, mode_t mode) : targe
         return;
     }
 
-    const auto folder = target.getParentDirectory().getFullPathName();
-
-    if (canLinkDescriptors())
+    destination = followLinks (target);
+    if (destination == juce::File())
     {
-        fd = ::open (folder.toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        error = errno;
+        return;
+    }
+
+    const auto folder = destination.getParentDirectory();
+    removeDeadTemporaries (folder);
+
+    if (canLinkDescriptors() && ! namelessFilesRefused)
+    {
+        fd = ::open (folder.getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (fd >= 0)
+        {
+            // Locked before it can have a name: a sweep never takes it for a dead one.
+            (void) ::flock (fd, LOCK_EX | LOCK_NB);
             return;
+        }
 
         // Only a file system without nameless files goes on to a named one.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -85,17 +304,23 @@ ReplacingFile::ReplacingFile (const juce::File& targetFile, mode_t mode) : targe
         }
     }
 
-    fd = openNamedTemporary (target, mode, namedTemporary);
+    fd = openNamedTemporary (destination, mode, namedTemporary);
     if (fd < 0)
         error = errno;
 }
 
 ReplacingFile::~ReplacingFile()
 {
-    close();
+    discard();
+}
 
+void ReplacingFile::discard() noexcept
+{
+    // Removed while its lock is still held, so no sweep meets it half gone.
     if (! committed && namedTemporary != juce::File())
         ::unlink (namedTemporary.getFullPathName().toRawUTF8());
+    namedTemporary = juce::File();
+    close();
 }
 
 void ReplacingFile::close() noexcept
@@ -105,7 +330,7 @@ void ReplacingFile::close() noexcept
     fd = -1;
 }
 
-void ReplacingFile::fail (int errorNumber) noexcept
+void ReplacingFile::noteFailure (int errorNumber) noexcept
 {
     if (error == 0)
         error = errorNumber != 0 ? errorNumber : EIO;
@@ -143,7 +368,7 @@ bool ReplacingFile::flushBuffer()
     const auto count = std::exchange (buffered, 0);
     if (count > 0 && ! writeAll (fd, buffer.get(), count))
     {
-        fail (errno);
+        noteFailure (errno);
         return false;
     }
     return true;
@@ -174,7 +399,7 @@ bool ReplacingFile::write (const void* data, size_t numBytes)
     }
     else if (! writeAll (fd, data, numBytes))
     {
-        fail (errno);
+        noteFailure (errno);
         return false;
     }
 
@@ -194,7 +419,7 @@ bool ReplacingFile::setPosition (juce::int64 newPosition)
 
     if (::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
     {
-        fail (errno);
+        noteFailure (errno);
         return false;
     }
 
@@ -209,8 +434,8 @@ int ReplacingFile::takeDescriptor()
 
 bool ReplacingFile::linkTo (const juce::File& name)
 {
-    const auto destination = name.getFullPathName();
-    return ::linkat (AT_FDCWD, descriptorPath (fd).toRawUTF8(), AT_FDCWD, destination.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0;
+    const auto destinationPath = name.getFullPathName();
+    return ::linkat (AT_FDCWD, descriptorPath (fd).toRawUTF8(), AT_FDCWD, destinationPath.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool ReplacingFile::commit()
@@ -220,21 +445,31 @@ bool ReplacingFile::commit()
 
 bool ReplacingFile::commitAs (const juce::File& name, bool replace)
 {
-    if (committed || ! flushBuffer())
+    if (committed)
     {
-        errno = committed ? EINVAL : error;
+        errno = EINVAL;
         return false;
+    }
+
+    if (! flushBuffer())
+        return refuse (error);
+
+    // A replaced file is the one its links lead to; a new name is taken as it stands (a
+    // link there is a taken name).
+    auto place = name;
+    if (replace)
+    {
+        place = name == target ? destination : followLinks (name);
+        if (place == juce::File())
+            return refuse (errno);
+        takeModeOf (place, fd);
     }
 
     // Renamed unsynced, a crash could leave an empty file under the target's name.
-    if (::fdatasync (fd) != 0)
-    {
-        fail (errno);
-        errno = error;
-        return false;
-    }
+    if (syncFile (fd) != 0)
+        return refuse (errno);
 
-    if (placeAs (name, replace))
+    if (placeAs (place, replace))
     {
         committed = true;
         close();
@@ -243,24 +478,48 @@ bool ReplacingFile::commitAs (const juce::File& name, bool replace)
 
     // A taken name may still be tried under another; anything else is the reason given.
     const int why = errno;
-    if (replace || why != EEXIST)
-        fail (why);
-    errno = why;
+    if (! replace && why == EEXIST)
+    {
+        errno = why;
+        return false;
+    }
+    return refuse (why);
+}
+
+bool ReplacingFile::refuse (int errorNumber)
+{
+    noteFailure (errorNumber);
+    discard();
+    errno = error;
     return false;
 }
 
 bool ReplacingFile::placeAs (const juce::File& name, bool replace)
 {
     if (namedTemporary != juce::File())
-        return replace ? std::rename (namedTemporary.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) == 0
-                       : moveFileWithoutReplacing (namedTemporary, name);
+    {
+        if (replace)
+            return renameFile (namedTemporary, name);
 
-    // A link is refused for a taken name, in the same step that claims a free one.
-    if (! replace)
-        return linkTo (name);
+        const bool moved = moveFileWithoutReplacing (namedTemporary, name);
+        observe (Step::placed);
+        return moved;
+    }
+
+    // A link is refused for a taken name, in the same step that claims a free one; a
+    // free target thus needs no hidden name in between.
+    const bool linked = linkTo (name);
+    if (linked || ! replace || errno != EEXIST)
+    {
+        const int why = errno;
+        observe (Step::placed);
+        errno = why;
+        return linked;
+    }
 
     // Linked under a hidden name first; the rename then replaces the target in one step
-    // and refuses to replace a folder.
+    // and refuses to replace a folder. The hidden name is locked as the file is: a kill
+    // in between leaves it for the next sweep.
     juce::File hidden;
     for (int attempt = 0; hidden == juce::File() && attempt < 100; ++attempt)
     {
@@ -274,7 +533,9 @@ bool ReplacingFile::placeAs (const juce::File& name, bool replace)
     if (hidden == juce::File())
         return false;
 
-    if (std::rename (hidden.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) != 0)
+    observe (Step::linkedHidden);
+
+    if (! renameFile (hidden, name))
     {
         const int renameError = errno;
         ::unlink (hidden.getFullPathName().toRawUTF8());

@@ -16,6 +16,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -449,6 +450,29 @@ TEST (BatchProgram, SettingsThatCouldNotBeSavedFailTheBatch)
     EXPECT_TRUE (after == before);
     for (const auto& name : corvane::test::namesIn (productFolder))
         EXPECT_FALSE (name.startsWithChar ('.')) << name;
+}
+
+// Temporaries that writes killed in an earlier run left in the program's folders, where
+// this run writes nothing, are gone once it started; one a live writer holds is kept.
+TEST (BatchProgram, TheStartRemovesWhatKilledWritesLeft)
+{
+    corvane::test::TempHome home;
+    const auto presets = corvane::platform::getProductFolder ("Corvane Black & White").getChildFile ("EffectPresets").getChildFile ("Mine");
+    ASSERT_TRUE (presets.createDirectory());
+    const auto dead = presets.getChildFile (".Mine.pre.00000000deadbeef.corvane-tmp");
+    const auto live = presets.getChildFile (".Mine.pre.0000000000c0ffee.corvane-tmp");
+    ASSERT_TRUE (dead.replaceWithText ("left by a killed write"));
+    const int held = ::open (live.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+
+    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
+    const auto run = runBatch (home, input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName());
+    ::close (held);
+
+    ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+    EXPECT_FALSE (dead.exists());
+    EXPECT_TRUE (live.existsAsFile());
 }
 
 TEST (BatchProgram, LeavesNoUneditedCopyOrTemporaryFileBehind)

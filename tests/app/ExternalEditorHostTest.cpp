@@ -154,7 +154,7 @@ TEST (ExternalEditorHost, FailedWriteBackLeavesTheFileAndTheSession)
 
     const Case cases[] = {
         { "unknown format", "photo.gif", "can only be written back as JPEG, PNG or TIFF" },
-        { "missing folder", "gone/photo.png", "could not be written" },
+        { "missing folder", "gone/photo.png", "could not be written to \"" },
     };
 
     for (const auto& c : cases)

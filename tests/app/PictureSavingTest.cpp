@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -259,7 +260,10 @@ TEST (PictureSaving, AFailedWriteKeepsTheOldFileAndReportsIt)
             for (int y = 0; y < render->getHeight(); ++y)
                 for (int x = 0; x < render->getWidth(); ++x)
                     render->setPixel (SxRgbaPixel::fromWord ((std::uint32_t) random.nextInt() | 0xffu), x, y);
-            EXPECT_EQ (writePictureFile (*render, old->file, {}, 72.0f, 72.0f), PictureWriteResult::failed) << old->file.getFileName();
+            // The reason reaches the message, from libtiff's own writes too.
+            int error = 0;
+            EXPECT_EQ (writePictureFile (*render, old->file, {}, 72.0f, 72.0f, &error), PictureWriteResult::failed) << old->file.getFileName();
+            EXPECT_EQ (error, EFBIG) << old->file.getFileName();
             EXPECT_TRUE (old->intact()) << old->file.getFileName();
         }
     }
@@ -296,13 +300,18 @@ TEST (PictureSaving, AWriteCutShortAtItsEndFails)
         EXPECT_EQ (test::runWithFileSizeLimit ((rlim_t) size - 1, [&]
                                                {
             auto render = makeRender();
-            if (writePictureFile (*render, old.file, {}, 72.0f, 72.0f) != PictureWriteResult::failed)
+            int error = 0;
+            if (writePictureFile (*render, old.file, {}, 72.0f, 72.0f, &error) != PictureWriteResult::failed)
                 return 1;
+            if (error != EFBIG)
+                return 3;
             auto again = makeRender();
             juce::File written;
-            return writeNewPictureFile (*again, old.file, {}, 72.0f, 72.0f, written) == PictureWriteResult::failed ? 0 : 2; }),
+            if (writeNewPictureFile (*again, old.file, {}, 72.0f, 72.0f, written, &error) != PictureWriteResult::failed)
+                return 2;
+            return error == EFBIG ? 0 : 4; }),
                    0)
-            << "1: replaced, 2: written as a new file";
+            << "1: replaced, 2: written as a new file, 3 and 4: another reason";
         EXPECT_TRUE (old.intact());
         EXPECT_EQ (test::namesIn (folder.get()), names);
     }
@@ -311,7 +320,9 @@ TEST (PictureSaving, AWriteCutShortAtItsEndFails)
     const auto names = test::namesIn (folder.get());
     EXPECT_TRUE (canCreateFileBeside (folder.file ("next.png")));
     EXPECT_EQ (test::namesIn (folder.get()), names);
-    EXPECT_FALSE (canCreateFileBeside (folder.file ("missing/next.png")));
+    int error = 0;
+    EXPECT_FALSE (canCreateFileBeside (folder.file ("missing/next.png"), &error));
+    EXPECT_EQ (error, ENOENT);
 }
 
 TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)
@@ -329,7 +340,10 @@ TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)
     {
         if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
             ::_exit (9);
-        ::_exit (writePictureFile (*render, old.file, {}, 72.0f, 72.0f) == PictureWriteResult::failed ? 0 : 1);
+        int error = 0;
+        if (writePictureFile (*render, old.file, {}, 72.0f, 72.0f, &error) != PictureWriteResult::failed)
+            ::_exit (1);
+        ::_exit (error == EACCES ? 0 : 2);
     }
 
     int status = 0;
@@ -337,7 +351,7 @@ TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)
     ::chmod (path.toRawUTF8(), 0700);
 
     ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0) << "1: reported success, 9: could not change user";
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "1: reported success, 2: another reason, 9: could not change user";
     EXPECT_TRUE (old.intact());
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1);
 }

@@ -103,7 +103,7 @@ TEST (SaveImage, AFailedSaveKeepsTheOldFileAndTellsTheUser)
     }
 
     EXPECT_FALSE (saved);
-    EXPECT_EQ (component.failures, juce::StringArray ("The image could not be saved."));
+    EXPECT_EQ (component.failures, juce::StringArray ("The image could not be saved to \"" + target.getFullPathName() + "\": the file is too large."));
     EXPECT_EQ (target.loadFileAsString(), "the old picture");
 
     component.failures.clear();
@@ -203,9 +203,9 @@ TEST (SaveImage, ABatchTargetThatCannotBeWrittenIsRefusedBeforeTheRender)
     } cases[] = {
         { "", nullptr }, // reported on stderr
         { "out.bmp", "not supported" },
-        { "missing/out.png", "could not be written" },
-        { "in.png/out.png", "could not be written" },
-        { unwritable, "could not be written" },
+        { "missing/out.png", "could not be written: the folder does not exist." },
+        { "in.png/out.png", "could not be written: the folder does not exist." },
+        { unwritable, "could not be written: permission was denied." },
     };
 
     for (const auto& c : cases)
@@ -228,6 +228,35 @@ TEST (SaveImage, ABatchTargetThatCannotBeWrittenIsRefusedBeforeTheRender)
     EXPECT_TRUE (runBatchRequest (test, folder.get(), "in.png", "out.png"));
     EXPECT_GT (test.component.effect->renders.load(), 0);
     EXPECT_TRUE (corvane::loadImage (folder.file ("out.png")).isValid());
+}
+
+// A batch write that fails on the way (a full disk) says why, under the name it took.
+TEST (SaveImage, ABatchWriteThatFailsSaysWhy)
+{
+    TempFolder folder;
+    {
+        juce::Image noise (juce::Image::RGB, 700, 500, false);
+        juce::Random random (5);
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 700; ++x)
+                noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+        juce::FileOutputStream out (folder.file ("in.png"));
+        corvane::PNGImageFormat().writeImageToStream (noise, out);
+    }
+    ASSERT_TRUE (folder.file ("out.png").replaceWithText ("an earlier result"));
+
+    TestWindow test;
+    bool done = true;
+    {
+        const ScopedFileSizeLimit diskFull (8192);
+        done = runBatchRequest (test, folder.get(), "in.png", "out.png");
+    }
+
+    EXPECT_FALSE (done);
+    EXPECT_TRUE (test.component.failures.contains ("\"" + folder.file ("out (1).png").getFullPathName() + "\" could not be written: the file is too large."))
+        << test.component.failures.joinIntoString ("\n");
+    EXPECT_EQ (folder.file ("out.png").loadFileAsString(), "an earlier result");
+    EXPECT_FALSE (folder.file ("out (1).png").exists());
 }
 
 TEST (SaveImage, ABatchNeverReplacesAFileEvenWhenTheExtensionIsAddedToTheName)

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -56,6 +58,10 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
     const std::string deepClosed = "<PROPERTIES><VALUE name=\"a\">" + repeated ("<a>", 200000) + repeated ("</a>", 200000)
                                    + "</VALUE></PROPERTIES>";
     const std::string deepOpen = "<?xml version=\"1.0\"?>\n<PROPERTIES>" + repeated ("<VALUE>", 200000);
+    // The rest of such a file reads well: a NUL turned into a replacement character would
+    // make another name of it, and its value would be lost without a word.
+    const auto withNul = [] (const std::string& before, const std::string& after)
+    { return "<PROPERTIES><VALUE name=\"kept\" val=\"1\"/>" + before + std::string (1, '\0') + after + "</PROPERTIES>"; };
 
     const struct
     {
@@ -68,6 +74,9 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
         { "another root", "<plist><dict/></plist>" },
         { "cut short", "<PROPERTIES><VALUE name=\"a\" val=\"1\"/>" },
         { "entity declaration", "<!DOCTYPE p [<!ENTITY e \"x\">]><PROPERTIES><VALUE name=\"a\" val=\"&e;\"/></PROPERTIES>" },
+        { "a NUL in an element's name", withNul ("<VAL", "UE name=\"lost\" val=\"2\"/>") },
+        { "a NUL in an attribute's name", withNul ("<VALUE na", "me=\"lost\" val=\"2\"/>") },
+        { "a NUL in a value", withNul ("<VALUE name=\"lost\" val=\"", "\"/>") },
         { "binary form", std::string ("PROP\x01\x00\x00\x00"
                                       "a\0"
                                       "1\0",
@@ -333,4 +342,71 @@ TEST_F (SettingsFileFixture, ALargeFileKeepsItsTextAcrossSaves)
     }
 
     EXPECT_TRUE (notices.empty());
+}
+
+// A settings file kept elsewhere through a link (a dotfiles folder) stays a link: its
+// target is saved, keeping its mode, and a damaged one is kept aside beside itself.
+TEST_F (SettingsFileFixture, ALinkedFileIsSavedThroughTheLink)
+{
+    const auto dots = folder.file ("dots");
+    ASSERT_TRUE (dots.createDirectory());
+    const auto real = dots.getChildFile ("Settings.plist");
+
+    juce::StringPairArray kept;
+    kept.set ("kept", "1");
+    const struct
+    {
+        const char* what;
+        const char* content; // null: no file where the link leads
+        bool damaged;
+    } cases[] = {
+        { "a link to a settings file", "", false },
+        { "a link to a damaged file", "not XML", true },
+        { "a dangling link", nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        notices.clear();
+        file().deleteFile();
+        real.deleteFile();
+        real.getSiblingFile ("Settings.plist.damaged").deleteFile();
+        ASSERT_EQ (::symlink ("dots/Settings.plist", file().getFullPathName().toRawUTF8()), 0);
+        if (c.content != nullptr)
+        {
+            ASSERT_TRUE (real.replaceWithText (c.damaged ? juce::String (c.content) : corvane::SettingsFile::createText (kept)));
+            ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), 0600), 0);
+        }
+
+        {
+            corvane::SettingsFile settings (file(), 3000);
+            EXPECT_EQ (settings.getValue ("kept"), c.content != nullptr && ! c.damaged ? "1" : "");
+            if (c.damaged)
+            {
+                ASSERT_EQ (notices.size(), 1u);
+                EXPECT_EQ (notices[0].keptAs, real.getSiblingFile ("Settings.plist.damaged"));
+                EXPECT_EQ (real.getSiblingFile ("Settings.plist.damaged").loadFileAsString(), c.content);
+            }
+            else
+            {
+                EXPECT_TRUE (notices.empty());
+            }
+            settings.setValue ("added", "2");
+            ASSERT_TRUE (settings.save());
+        }
+
+        EXPECT_TRUE (file().isSymbolicLink());
+        EXPECT_EQ (file().getNativeLinkedTarget(), "dots/Settings.plist");
+        const corvane::SettingsFile reread (real, 3000);
+        EXPECT_EQ (reread.getValue ("added"), "2");
+
+        struct stat info = {};
+        ASSERT_EQ (::stat (real.getFullPathName().toRawUTF8(), &info), 0);
+        const auto mask = ::umask (0);
+        ::umask (mask);
+        // A file set aside is no old file whose mode the new one could keep.
+        EXPECT_EQ (info.st_mode & 0777, c.content != nullptr && ! c.damaged ? 0600u : 0666u & ~mask);
+    }
+    EXPECT_EQ (corvane::test::namesIn (folder.get()), juce::StringArray ({ "Settings.plist", "dots" }));
 }

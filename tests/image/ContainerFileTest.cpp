@@ -148,13 +148,9 @@ TEST (ContainerFileWriting, FailureLeavesTheTargetAsItWas)
     };
 
     const std::vector<Case> cases {
-        { "no room for a temporary name beside a long one",
+        { "a name longer than the file system takes",
           [] (const juce::File& folder)
-          {
-              const auto target = folder.getChildFile (juce::String::repeatedString ("n", 245) + ".pre");
-              target.replaceWithText ("old preset");
-              return target;
-          } },
+          { return folder.getChildFile (juce::String::repeatedString ("n", 252) + ".pre"); } },
         { "target name taken by a folder",
           [] (const juce::File& folder)
           {

@@ -1,17 +1,55 @@
 #include "platform/ReplacingFile.h"
+#include "ForkedChild.h"
 #include "support/ResourceLimits.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace corvane;
 
 using corvane::test::namesIn;
 
-TEST (ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted)
+namespace
+{
+// Every test of the table runs on both roads: a file system with nameless files, and one
+// without them (the named temporary), as on network and user-space file systems.
+struct ReplacingFileRoad : ::testing::TestWithParam<bool>
+{
+    ReplacingFileRoad() { platform::ReplacingFile::setNamelessFilesRefused (! nameless()); }
+    ~ReplacingFileRoad() override
+    {
+        platform::ReplacingFile::setNamelessFilesRefused (false);
+        platform::ReplacingFile::setStepObserver ({});
+    }
+
+    static bool nameless() { return GetParam(); }
+};
+
+// The hidden names in the folder: what a write may leave while it runs or once killed.
+juce::StringArray hiddenNamesIn (const juce::File& folder)
+{
+    juce::StringArray hidden;
+    for (const auto& name : namesIn (folder))
+        if (name.startsWithChar ('.'))
+            hidden.add (name);
+    return hidden;
+}
+
+using Step = platform::ReplacingFile::Step;
+} // namespace
+
+TEST_P (ReplacingFileRoad, TakesTheTargetsPlaceOnlyWhenCommitted)
 {
     test::TempFolder folder;
     const auto target = folder.file ("file");
@@ -21,9 +59,11 @@ TEST (ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted)
         platform::ReplacingFile file (target);
         ASSERT_TRUE (file.isOpen());
         EXPECT_TRUE (file.write ("new bytes", 9));
-        // Not yet in place, and under no name of its own.
+        // Not yet in place, under no name of its own or a hidden one only.
         EXPECT_EQ (target.loadFileAsString(), "old");
-        EXPECT_EQ (namesIn (folder.get()), juce::StringArray ("file"));
+        const auto hidden = hiddenNamesIn (folder.get());
+        EXPECT_EQ (namesIn (folder.get()).size(), 1 + hidden.size());
+        EXPECT_EQ (hidden.size(), nameless() ? 0 : 1) << hidden.joinIntoString (", ");
     }
     // Gone without a commit.
     EXPECT_EQ (target.loadFileAsString(), "old");
@@ -63,7 +103,7 @@ TEST (ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted)
     EXPECT_EQ (std::memcmp (all.getData(), large.data(), large.size()), 0);
 }
 
-TEST (ReplacingFile, CommitsUnderAFreeNameOrAFileNeverAFolder)
+TEST_P (ReplacingFileRoad, CommitsUnderAFreeNameOrAFileNeverAFolder)
 {
     test::TempFolder folder;
     const auto target = folder.file ("taken");
@@ -88,6 +128,19 @@ TEST (ReplacingFile, CommitsUnderAFreeNameOrAFileNeverAFolder)
     EXPECT_EQ (overFolder.getError(), EISDIR);
     EXPECT_EQ (namesIn (folder.get()), juce::StringArray ({ "folder", "free", "taken" }));
 
+    // A name as long as the file system takes, over an old file: the temporary's name is
+    // made of its start, cut where a character starts.
+    const auto longName = "x" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 127);
+    ASSERT_EQ (longName.getNumBytesAsUTF8(), 255u);
+    {
+        juce::FileOutputStream old (folder.file (longName)); // the framework's own replace needs a longer name
+        ASSERT_TRUE (old.writeText ("old", false, false, nullptr));
+    }
+    ASSERT_EQ (folder.file (longName).loadFileAsString(), "old");
+    ASSERT_TRUE (platform::replaceFileContent (folder.file (longName), "new", 3));
+    EXPECT_EQ (folder.file (longName).loadFileAsString(), "new");
+    ASSERT_TRUE (folder.file (longName).deleteFile());
+
     platform::ReplacingFile nowhere (folder.file ("missing/file"));
     EXPECT_FALSE (nowhere.isOpen());
     EXPECT_FALSE (nowhere.write ("x", 1));
@@ -98,7 +151,7 @@ TEST (ReplacingFile, CommitsUnderAFreeNameOrAFileNeverAFolder)
 // A full disk: a write cut short or refused, in the buffer's last flush too (which
 // the framework's own file stream does not report), fails the commit and keeps the
 // old file, with nothing left beside it.
-TEST (ReplacingFile, AFailedWriteKeepsTheOldFile)
+TEST_P (ReplacingFileRoad, AFailedWriteKeepsTheOldFile)
 {
     test::TempFolder folder;
     const auto target = folder.file ("settings");
@@ -136,3 +189,329 @@ TEST (ReplacingFile, AFailedWriteKeepsTheOldFile)
                0);
     EXPECT_EQ (target.loadFileAsString(), "new");
 }
+
+// The bytes must be on the disk before the file takes the target's place: renamed first,
+// a crash could leave the target empty.
+TEST_P (ReplacingFileRoad, SyncsBeforeTheFileTakesTheTargetsPlace)
+{
+    test::TempFolder folder;
+    std::vector<Step> steps;
+    platform::ReplacingFile::setStepObserver ([&] (Step step)
+                                              { steps.push_back (step); });
+
+    const auto target = folder.file ("file");
+    const struct
+    {
+        const char* what;
+        std::function<bool()> write;
+        std::vector<Step> expected;
+    } cases[] = {
+        { "a new file", [&]
+          { return platform::replaceFileContent (target, "first", 5); },
+          { Step::synced, Step::placed } },
+        // Linked straight to the name would fail: a hidden name first, on that road.
+        { "over an old file", [&]
+          { return platform::replaceFileContent (target, "second", 6); },
+          nameless() ? std::vector { Step::synced, Step::linkedHidden, Step::placed } : std::vector { Step::synced, Step::placed } },
+        { "under a free name", [&]
+          {
+              platform::ReplacingFile file (target);
+              return file.write ("third", 5) && file.commitAs (folder.file ("free"), false);
+          },
+          { Step::synced, Step::placed } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        steps.clear();
+        ASSERT_TRUE (c.write());
+        EXPECT_EQ (steps, c.expected);
+    }
+    EXPECT_EQ (target.loadFileAsString(), "second");
+    EXPECT_EQ (namesIn (folder.get()), juce::StringArray ({ "file", "free" }));
+}
+
+namespace
+{
+// Names in the temporaries' own form that are not a dead writer's: a sweep keeps them all.
+juce::StringArray plantLookAlikes (const juce::File& folder, std::vector<int>& heldOpen)
+{
+    const auto path = [&] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
+
+    folder.getChildFile (".file.0123456789abcdef.tmp").replaceWithText ("another program's");
+    folder.getChildFile (".file.0123456789abcdeX.corvane-tmp").replaceWithText ("not the digits");
+    folder.getChildFile (".dir.0123456789abcdef.corvane-tmp").createDirectory();
+    ::symlink ("settings", path (".link.0123456789abcdef.corvane-tmp").toRawUTF8());
+    ::mkfifo (path (".pipe.0123456789abcdef.corvane-tmp").toRawUTF8(), 0600);
+
+    // A live writer's: the lock is what tells.
+    const int fd = ::open (path (".held.0123456789abcdef.corvane-tmp").toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    heldOpen.push_back (fd);
+    ::flock (fd, LOCK_EX);
+
+    // Another user's is theirs to remove.
+    if (::geteuid() == 0)
+    {
+        folder.getChildFile (".theirs.0123456789abcdef.corvane-tmp").replaceWithText ("");
+        ::chown (path (".theirs.0123456789abcdef.corvane-tmp").toRawUTF8(), 65534, 65534);
+    }
+
+    return hiddenNamesIn (folder);
+}
+} // namespace
+
+// A writer killed half way may leave a hidden temporary (the named one, or the nameless
+// file's hidden name before its rename); the next write into that folder or the sweep at
+// the next start removes it, and nothing else.
+TEST_P (ReplacingFileRoad, AKilledWritersTemporaryIsRemovedByTheNextWriteOrStart)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<Step> killAt; // none: after the writes, before the commit
+        bool bySweep;
+    };
+    const Case cases[] = {
+        { "killed while writing", std::nullopt, false },
+        { "killed after the sync", Step::synced, true },
+        { "killed between link and rename", Step::linkedHidden, false },
+        { "killed between link and rename", Step::linkedHidden, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Only a nameless file gets a hidden name just before its rename.
+        if (c.killAt == Step::linkedHidden && ! nameless())
+            continue;
+        SCOPED_TRACE (juce::String (c.what) + (c.bySweep ? ", swept at the start" : ", a later write"));
+
+        test::TempFolder home;
+        const auto folder = home.file ("product");
+        ASSERT_TRUE (folder.createDirectory());
+        const auto target = folder.getChildFile ("settings");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        test::ForkedChild child ([&]
+                                 {
+            platform::ReplacingFile::setStepObserver ([&] (Step step) { if (step == c.killAt) ::raise (SIGKILL); });
+            platform::ReplacingFile file (target);
+            const std::vector<char> bytes (100000, 'n');
+            file.write (bytes.data(), bytes.size());
+            file.flush();
+            if (! c.killAt.has_value())
+                ::raise (SIGKILL);
+            file.commit();
+            ::_exit (3); });
+        ASSERT_TRUE (child.waitForEnd());
+        ASSERT_TRUE (WIFSIGNALED (child.status()) && WTERMSIG (child.status()) == SIGKILL) << child.status();
+        EXPECT_EQ (target.loadFileAsString(), "old");
+
+        // A nameless file dies with its writer, until it is linked.
+        const auto leftover = hiddenNamesIn (folder);
+        EXPECT_EQ (leftover.size(), ! nameless() || c.killAt == Step::linkedHidden ? 1 : 0) << leftover.joinIntoString (", ");
+
+        std::vector<int> held;
+        auto lookAlikes = plantLookAlikes (folder, held);
+        for (const auto& name : leftover)
+            lookAlikes.removeString (name);
+
+        if (c.bySweep)
+            platform::removeDeadTemporaries (home.get(), 1);
+        else
+            ASSERT_TRUE (platform::replaceFileContent (folder.getChildFile ("other"), "x", 1));
+
+        EXPECT_EQ (hiddenNamesIn (folder), lookAlikes);
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        for (const int fd : held)
+            ::close (fd);
+    }
+}
+
+// A writer that still runs, stopped here with its temporary in the folder (in another
+// process, or in this one): no later write and no sweep takes it, and it commits after.
+TEST_P (ReplacingFileRoad, ALiveWritersTemporaryIsKept)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<Step> stopAt; // none: after the writes, before the commit
+    };
+    const Case cases[] = {
+        { "while it writes", std::nullopt },
+        { "after the sync", Step::synced },
+        { "between link and rename", Step::linkedHidden },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.stopAt == Step::linkedHidden && ! nameless())
+            continue;
+        SCOPED_TRACE (c.what);
+
+        test::TempFolder folder;
+        const auto target = folder.file ("settings");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        // This process's own writer, open across the other's sweeps.
+        platform::ReplacingFile mine (folder.file ("mine"));
+        ASSERT_TRUE (mine.write ("mine", 4));
+        mine.flush();
+
+        test::ForkedChild child ([&]
+                                 {
+            platform::ReplacingFile::setStepObserver ([&] (Step step) { if (step == c.stopAt) ::raise (SIGSTOP); });
+            platform::ReplacingFile file (target);
+            file.write ("the child's", 11);
+            file.flush();
+            if (! c.stopAt.has_value())
+                ::raise (SIGSTOP);
+            ::_exit (file.commit() ? 0 : 1); });
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (child.pid(), &status, WUNTRACED), child.pid());
+        ASSERT_TRUE (WIFSTOPPED (status)) << status;
+
+        const auto during = hiddenNamesIn (folder.get());
+        EXPECT_EQ (during.size(), (nameless() ? 0 : 1) + (! nameless() || c.stopAt == Step::linkedHidden ? 1 : 0)) << during.joinIntoString (", ");
+
+        ASSERT_TRUE (platform::replaceFileContent (folder.file ("other"), "x", 1));
+        platform::removeDeadTemporaries (folder.get());
+        EXPECT_EQ (hiddenNamesIn (folder.get()), during);
+
+        ::kill (child.pid(), SIGCONT);
+        ASSERT_TRUE (child.waitForEnd());
+        EXPECT_TRUE (WIFEXITED (child.status()) && WEXITSTATUS (child.status()) == 0) << child.status();
+        EXPECT_EQ (target.loadFileAsString(), "the child's");
+
+        ASSERT_TRUE (mine.commit());
+        EXPECT_EQ (folder.file ("mine").loadFileAsString(), "mine");
+        EXPECT_EQ (namesIn (folder.get()), juce::StringArray ({ "mine", "other", "settings" }));
+    }
+}
+
+// A target that is a link (a settings file kept in a dotfiles folder) stays a link: its
+// target is written, in its own folder. Every replaced file keeps its mode and owner.
+TEST_P (ReplacingFileRoad, ALinkIsWrittenThroughAndTheOldModeKept)
+{
+    struct Case
+    {
+        const char* what;
+        const char* link; // to the file written; null: the target is that file
+        const char* written; // relative to the test's folder; null: nothing may be written
+        int error; // of a refused write
+    };
+    const Case cases[] = {
+        { "a plain file", nullptr, "config/settings", 0 },
+        { "a relative link into another folder", "../dots/settings", "dots/settings", 0 },
+        { "a chain of links", "chain", "dots/settings", 0 },
+        // ".." goes from the folder the link really is in, as the kernel takes it.
+        { "a link in a linked folder", "linked/up", "deep/dots/settings", 0 },
+        { "a dangling link whose folder is there", "../dots/new", "dots/new", 0 },
+        { "a dangling link into a missing folder", "../missing/settings", nullptr, ENOENT },
+        { "a loop of links", "loop", nullptr, ELOOP },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::TempFolder folder;
+        for (const char* name : { "config", "dots", "deep/inner", "deep/dots" })
+            ASSERT_TRUE (folder.file (name).createDirectory());
+        const auto path = [&] (const juce::String& name)
+        { return folder.file (name).getFullPathName(); };
+
+        for (const char* name : { "dots/settings", "deep/dots/settings" })
+        {
+            ASSERT_TRUE (folder.file (name).replaceWithText ("old"));
+            ASSERT_EQ (::chmod (path (name).toRawUTF8(), 0604), 0);
+        }
+        ASSERT_TRUE (folder.file ("config/settings").replaceWithText ("old"));
+        ASSERT_EQ (::chmod (path ("config/settings").toRawUTF8(), 0604), 0);
+        if (::geteuid() == 0)
+        {
+            for (const char* name : { "config/settings", "dots/settings", "deep/dots/settings" })
+                ASSERT_EQ (::chown (path (name).toRawUTF8(), 65534, 65534), 0);
+        }
+
+        auto target = folder.file ("config/settings");
+        juce::String linkText;
+        if (c.link != nullptr)
+        {
+            ASSERT_TRUE (target.deleteFile());
+            const juce::String link (c.link);
+            if (link == "chain")
+            {
+                ::symlink (path ("config/second").toRawUTF8(), path ("config/settings").toRawUTF8());
+                ::symlink ("../dots/settings", path ("config/second").toRawUTF8());
+            }
+            else if (link == "linked/up")
+            {
+                ::symlink ("deep/inner", path ("linked").toRawUTF8());
+                target = folder.file ("linked/settings");
+                ::symlink ("../dots/settings", path ("linked/settings").toRawUTF8());
+            }
+            else if (link == "loop")
+            {
+                ::symlink ("other", path ("config/settings").toRawUTF8());
+                ::symlink ("settings", path ("config/other").toRawUTF8());
+            }
+            else
+            {
+                ::symlink (c.link, path ("config/settings").toRawUTF8());
+            }
+            linkText = target.getNativeLinkedTarget();
+            ASSERT_TRUE (linkText.isNotEmpty());
+        }
+        const auto before = namesIn (folder.get());
+
+        platform::ReplacingFile file (target);
+        const bool written = file.write ("new", 3) && file.commit();
+        EXPECT_EQ (written, c.written != nullptr);
+        EXPECT_EQ (file.getError(), c.error);
+
+        if (c.link != nullptr)
+        {
+            EXPECT_TRUE (target.isSymbolicLink());
+            EXPECT_EQ (target.getNativeLinkedTarget(), linkText);
+        }
+        EXPECT_EQ (namesIn (folder.get()), before);
+        for (const char* name : { "config", "dots", "deep/inner", "deep/dots" })
+            EXPECT_TRUE (hiddenNamesIn (folder.file (name)).isEmpty()) << name;
+
+        if (c.written == nullptr)
+            continue;
+        EXPECT_EQ (folder.file (c.written).loadFileAsString(), "new");
+
+        struct stat info = {};
+        ASSERT_EQ (::lstat (path (c.written).toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISREG (info.st_mode));
+        const bool hadFile = juce::String (c.written).endsWith ("settings");
+        if (hadFile)
+        {
+            EXPECT_EQ (info.st_mode & 07777, 0604u);
+            if (::geteuid() == 0)
+            {
+                EXPECT_EQ (info.st_uid, 65534u);
+            }
+        }
+        else
+        {
+            const auto mask = ::umask (0);
+            ::umask (mask);
+            EXPECT_EQ (info.st_mode & 07777, 0666u & ~mask);
+        }
+        // The other files, there before, stay as they were.
+        for (const char* name : { "config/settings", "dots/settings", "deep/dots/settings" })
+        {
+            if (juce::String (name) != c.written && folder.file (name).existsAsFile() && ! folder.file (name).isSymbolicLink())
+            {
+                EXPECT_EQ (folder.file (name).loadFileAsString(), "old") << name;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BothRoads, ReplacingFileRoad, ::testing::Bool(), [] (const auto& param)
+                          { return param.param ? "Nameless" : "Named"; });
