@@ -12,6 +12,10 @@ CORVANE_PACKAGES=(
     ccache
 )
 
+# The fuzz build's compiler, with its sanitizer and libFuzzer runtimes and its OpenMP
+# (tools/fuzz/build.sh installs them).
+CORVANE_FUZZ_PACKAGES=(clang libclang-rt-14-dev libomp-dev)
+
 corvane_missing_packages() {
     # One dpkg-query for all: a launch of an up-to-date build should cost next to nothing.
     local installed
