@@ -9,6 +9,8 @@ CORVANE_PACKAGES=(
     cimg-dev libpotrace-dev libimagequant-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core libx11-dev libxtst-dev
+    # gsettings: the toolkit's theme query, which the batch tests see refused
+    libglib2.0-bin
     ccache
 )
 
