@@ -2,10 +2,10 @@
 
 // What the pieces of a local contrast run share; LocalContrast.h is the way in. A run
 // configures the series (LocalContrastSeries.cpp), takes the luminance in
-// (LocalContrastColour.cpp), then either makes every term at once over tiles of the
+// (LocalContrastLuminance.cpp), then either makes every term at once over tiles of the
 // picture shared out to the threads (LocalContrastTiles.cpp) or one term at a time in
 // passes over picture-sized fields (LocalContrastTerms.cpp); both write the colours out
-// with LocalContrastColour.h. LocalContrast.cpp holds the run itself and the workspace.
+// with LocalContrastColoursOut.h. LocalContrast.cpp holds the run itself and the workspace.
 
 #include "effects/LocalContrast.h"
 #include "image/PixelBuffer.h"
@@ -171,8 +171,8 @@ struct LocalContrastRun
         return { plan.passThruFactor / 2.0f, (float) b };
     }
 
-    // The luminance in (LocalContrastColour.cpp); the colours go out through
-    // LocalContrastColour.h.
+    // The luminance in (LocalContrastLuminance.cpp); the colours go out through
+    // LocalContrastColoursOut.h.
     void extractLuminance (const SxImageRgbaBytes* picture, std::uint8_t* high, std::uint8_t* lowBytes) const;
 };
 

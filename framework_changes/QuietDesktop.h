@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <sys/types.h>
+
 namespace corvane
 {
 // Makes the toolkit's desktop (its display connection, the displays and the theme)
@@ -12,5 +15,18 @@ namespace corvane
 //
 // For a batch, which paints nothing: call it before anything else makes the desktop.
 void makeDesktopWithoutHelperProcesses();
+
+// Runs work with every fork of this thread refused (EAGAIN); the refusal ends with
+// work, also when it throws.
+void withProcessesRefused (const std::function<void()>& work);
+
+namespace quiet_desktop_detail
+{
+    using ForkFunction = pid_t (*)();
+
+    // The fork the program's own hands on to: the next one the dynamic linker finds (a
+    // sanitizer's, or the C library's), else the C library's own.
+    ForkFunction forkBehind (ForkFunction next) noexcept;
+} // namespace quiet_desktop_detail
 
 } // namespace corvane

@@ -49,17 +49,17 @@ public:
     // told by the current one.
     void followPeer()
     {
-        auto* current = window.getPeer();
-        if (current == peer && peerIsOurs())
+        auto* currentPeer = window.getPeer();
+        if (currentPeer == peer && peerIsOurs())
             return;
 
         if (peerIsOurs())
             juce::juce_LinuxRemoveRepaintListener (peer, &exposures);
 
-        peer = current;
-        peerId = current != nullptr ? current->getUniqueID() : 0;
-        if (current != nullptr)
-            juce::juce_LinuxAddRepaintListener (current, &exposures);
+        peer = currentPeer;
+        peerId = currentPeer != nullptr ? currentPeer->getUniqueID() : 0;
+        if (currentPeer != nullptr)
+            juce::juce_LinuxAddRepaintListener (currentPeer, &exposures);
     }
 
     const juce::Component& getWindow() const { return window; }

@@ -28,7 +28,7 @@ namespace
         posix_spawnattr_init (&attributes);
         sigset_t defaults;
         sigemptyset (&defaults);
-        for (int s : { SIGTERM, SIGINT, SIGHUP, SIGPIPE })
+        for (int s : { SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ })
             sigaddset (&defaults, s);
         posix_spawnattr_setsigdefault (&attributes, &defaults);
         posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);

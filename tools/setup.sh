@@ -9,8 +9,14 @@ CORVANE_PACKAGES=(
     cimg-dev libpotrace-dev libimagequant-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core libx11-dev libxtst-dev
+    # gsettings: the toolkit's theme query, which the batch tests see refused
+    libglib2.0-bin
     ccache
 )
+
+# The fuzz build's compiler, with its sanitizer and libFuzzer runtimes and its OpenMP
+# (tools/fuzz/build.sh installs them).
+CORVANE_FUZZ_PACKAGES=(clang libclang-rt-14-dev libomp-dev)
 
 corvane_missing_packages() {
     # One dpkg-query for all: a launch of an up-to-date build should cost next to nothing.

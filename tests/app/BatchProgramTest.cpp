@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/ImageFixtures.h"
 #include "support/TempHome.h"
+#include "support/XInput.h"
 
 #include <csignal>
 #include <cstddef>
@@ -514,6 +515,18 @@ std::vector<std::pair<juce::String, juce::int64>> filesOpenIn (pid_t pid, const 
     }
     return open;
 }
+
+// Stops the process (SIGSTOP) and waits until it is stopped, without reaping it if it
+// ended instead; false when it ended.
+bool stopProcess (pid_t pid)
+{
+    ::kill (pid, SIGSTOP);
+    siginfo_t info {};
+    while (::waitid (P_PID, (id_t) pid, &info, WSTOPPED | WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR)
+            return false;
+    return info.si_code == CLD_STOPPED;
+}
 } // namespace
 
 // A batch killed at any moment of its save leaves the old output as it was and nothing
@@ -540,15 +553,22 @@ TEST (BatchProgram, AKilledBatchLeavesNothingButTheOldOutput)
         ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome());
         if (moment != Moment::atOnce)
         {
+            // Looked at stopped, and killed where it was seen: the moment cannot pass
+            // between the look and the kill.
+            bool ended = false;
             const bool reached = corvane::test::runMessageLoopUntil ([&]
                                                                      {
+                                                                         ended = ! stopProcess (child.getPid());
+                                                                         if (ended)
+                                                                             return true;
                                                                          for (const auto& [path, written] : filesOpenIn (child.getPid(), folder))
                                                                              if (! path.endsWith ("in.png") && (moment == Moment::aFileOpen || written > 0))
                                                                                  return true;
-                                                                         return ! child.isRunning(); },
+                                                                         child.sendSignal (SIGCONT);
+                                                                         return false; },
                                                                      corvane::test::hangGuardMs);
             ASSERT_TRUE (reached);
-            ASSERT_TRUE (child.isRunning()) << "the batch ended before the moment came";
+            ASSERT_FALSE (ended) << "the batch ended before the moment came";
         }
         child.sendSignal (SIGKILL);
         ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs));
@@ -642,6 +662,11 @@ int runWithoutNewProcesses (const juce::StringArray& arguments, const juce::File
 // for after a moment and leaves running. A batch paints nothing: it makes no process.
 TEST (BatchProgram, StartsNoOtherProcess)
 {
+    // Else the toolkit would start nothing anyway, and the test would show nothing.
+    ASSERT_TRUE (juce::File ("/usr/bin/gsettings").existsAsFile() || juce::File ("/usr/bin/dconf").existsAsFile())
+        << "neither gsettings nor dconf is installed (tools/setup.sh installs gsettings)";
+    ASSERT_FALSE (corvane::test::x11::hasSettingsManager()) << "a settings manager runs on the test's display";
+
     corvane::test::TempHome home;
     const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
     const auto output = home.getHome().getChildFile ("out.png");

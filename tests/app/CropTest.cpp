@@ -441,15 +441,16 @@ TEST (Crop, APictureWhoseCopyCannotBeWrittenIsCutFromMemory)
         EXPECT_EQ (component.failures, juce::StringArray ("The unedited copy of \"second.png\" could not be written to \"" + component.getOriginalPictureFile().getFullPathName() + "\"; it is kept in memory for the crop instead."));
 
         // Two crops: each cuts from the second picture as it was opened (the first one
-        // was 300 x 200 and red).
+        // was 300 x 200 and red), so the second, of the whole width, is as wide as it
+        // and not half as wide, as a cut from the first crop would be. The fractions
+        // come back from the panel a rounding off.
         for (const float right : { 0.5f, 1.0f })
         {
             ui.openPanel().setCropFrame (0.0f, 0.0f, right, 1.0f, 0);
             ui.apply();
             ASSERT_TRUE (ui.waitForRenders());
             auto* picture = component.getFullPicture();
-            EXPECT_GT (picture->getWidth(), c.width / 4) << right;
-            EXPECT_LE (picture->getWidth(), c.width) << right;
+            EXPECT_NEAR (picture->getWidth(), (int) ((float) c.width * right), 1) << right;
             EXPECT_NEAR (picture->getHeight(), c.height, 1) << right;
             const auto corner = *picture->getLinePointer (0);
             EXPECT_EQ (corner.b, 255) << right;

@@ -139,6 +139,8 @@ juce::String defaultSettingsMessage (GenericAppComponent& component)
 
 TEST (MultiLayerRoad, FromTheStoredLayersToTheReopenedProject)
 {
+    // The start-up layers it stores stay in a settings file of its own.
+    TempHome home;
     TempFolder folder;
     Road road;
     auto& component = road.component;
@@ -383,6 +385,7 @@ TEST (MultiLayerRoad, StoredDefaultsOnlyWhileStoredAndSwitchedOn)
     for (const auto& c : { Case { "stored and switched on", true, false }, Case { "reset first", true, true }, Case { "switched off", false, false } })
     {
         SCOPED_TRACE (c.what);
+        TempHome home;
         TempFolder folder;
         ContainerWindow window (true, c.whole);
         auto& component = window.component;
@@ -410,6 +413,7 @@ TEST (MultiLayerRoad, StoredDefaultsOnlyWhileStoredAndSwitchedOn)
 
 TEST (DefaultSettings, OneEffectStoresItsSettingsAndSaysSo)
 {
+    TempHome home;
     TempFolder folder;
     ContainerWindow window;
     auto& component = window.component;

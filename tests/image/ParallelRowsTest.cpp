@@ -1,9 +1,11 @@
 #include "image/ParallelRows.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -185,5 +187,120 @@ TEST (ParallelRows, AWorkerThreadsExceptionReachesTheCaller)
 
         EXPECT_THROW (runRows (viaBands, 3000, body), std::runtime_error);
         EXPECT_TRUE (visitsEveryRowOnce (viaBands));
+    }
+}
+
+TEST (ParallelRows, BandsKeepTheirMinimumRows)
+{
+    struct Case
+    {
+        int rows, minRowsPerBand, threads, bands;
+    };
+    // Fewer bands than threads where the rows do not reach a minimum for each.
+    const Case cases[] = { { 10, 4, 13, 2 }, { 100, 30, 4, 3 }, { 65, 16, 8, 4 }, { 64, 16, 4, 4 }, { 7, 8, 4, 1 }, { 1000, 1, 6, 6 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rows << " rows, at least " << c.minRowsPerBand << " a band, " << c.threads << " threads");
+        const corvane::ScopedRowBandThreadCount scoped (c.threads);
+
+        std::mutex lock;
+        std::vector<std::pair<int, int>> bands;
+        corvane::forEachRowBand (c.rows, c.minRowsPerBand, [&] (int begin, int end)
+                                 {
+            const std::scoped_lock guard (lock);
+            bands.emplace_back (begin, end); });
+
+        std::sort (bands.begin(), bands.end());
+        ASSERT_EQ ((int) bands.size(), c.bands);
+        EXPECT_EQ (bands.front().first, 0);
+        EXPECT_EQ (bands.back().second, c.rows);
+        for (size_t i = 0; i < bands.size(); ++i)
+        {
+            EXPECT_GE (bands[i].second - bands[i].first, std::min (c.minRowsPerBand, c.rows)) << "band " << i;
+            if (i > 0)
+            {
+                EXPECT_EQ (bands[i].first, bands[i - 1].second);
+            }
+        }
+    }
+}
+
+namespace
+{
+// Holds every thread of the pool (and one caller of its own) in the bands of another
+// call while alive, so a call made meanwhile has only its caller, which takes the
+// bands one after the other. Made where no thread count is set for the test.
+class HeldPool
+{
+public:
+    HeldPool() : holder ([this]
+                         { corvane::forEachRowBand (
+                               1000,
+                               1,
+                               [this] (int, int)
+                               { holdBand(); },
+                               1000); })
+    {
+        std::unique_lock guard (lock);
+        allHeld = changed.wait_for (guard, std::chrono::milliseconds (corvane::test::hangGuardMs), [this]
+                                    { return held == corvane::getRowBandThreadCount(); });
+    }
+
+    ~HeldPool()
+    {
+        {
+            const std::scoped_lock guard (lock);
+            released = true;
+        }
+        changed.notify_all();
+        holder.join();
+    }
+
+    bool allHeld = false;
+
+private:
+    void holdBand()
+    {
+        std::unique_lock guard (lock);
+        ++held;
+        changed.notify_all();
+        changed.wait (guard, [this]
+                      { return released; });
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int held = 0;
+    bool released = false;
+    std::thread holder;
+};
+} // namespace
+
+// Once a band has failed, the bands not started yet are not run.
+TEST (ParallelRows, NoBandStartsAfterOneFailed)
+{
+    for (const bool viaBands : { false, true })
+    {
+        SCOPED_TRACE (viaBands ? "forEachRowBand" : "parallelRows");
+        HeldPool pool;
+        ASSERT_TRUE (pool.allHeld);
+        const corvane::ScopedRowBandThreadCount eightThreads (8);
+
+        constexpr int failingRow = 1234;
+        std::vector<std::pair<int, int>> bands;
+        EXPECT_THROW (runRows (viaBands, 3000, [&] (int first, int end)
+                               {
+                                   bands.emplace_back (first, end);
+                                   if (first <= failingRow && failingRow < end)
+                                       throw std::bad_alloc(); }),
+                      std::bad_alloc);
+
+        // Taken in order from the top, up to the one that failed.
+        ASSERT_GE (bands.size(), 2u) << "the rows were not split";
+        EXPECT_EQ (bands.front().first, 0);
+        for (size_t i = 1; i < bands.size(); ++i)
+            EXPECT_EQ (bands[i].first, bands[i - 1].second);
+        EXPECT_TRUE (bands.back().first <= failingRow && failingRow < bands.back().second) << "bands ran up to row " << bands.back().second;
     }
 }

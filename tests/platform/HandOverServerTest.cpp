@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -237,6 +239,56 @@ TEST_F (HandOverServerTest, HundredsOfIdlePeersDoNotLockOutASecondStart)
     // The newest idle peers still hold their places; the oldest were let go.
     EXPECT_EQ (answerOn (clients[clients.size() - 2]), Answer::none);
     EXPECT_EQ (answerOn (clients.front()), Answer::closedWithoutAnswer);
+}
+
+// With no descriptor left for accept, the oldest idle peer gives up its place and the
+// second start waiting behind it is served at once.
+TEST_F (HandOverServerTest, OutOfDescriptorsAnIdlePeerMakesRoom)
+{
+    startServer();
+
+    const int oldest = connect();
+    const int newer = connect();
+    ASSERT_TRUE (stepUntil ([&]
+                            { return server->getNumConnections() == 2; }));
+
+    // Every descriptor below a lowered limit taken; the last one freed for the second
+    // start's own socket, so the server's accept finds none.
+    rlimit old {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &old), 0);
+    const int firstFree = ::fcntl (listening, F_DUPFD_CLOEXEC, 0);
+    ASSERT_GE (firstFree, 0);
+    ::close (firstFree);
+    struct RestoredLimit
+    {
+        rlimit limit;
+        std::vector<int> fillers;
+        ~RestoredLimit()
+        {
+            for (const int fd : fillers)
+                ::close (fd);
+            ::setrlimit (RLIMIT_NOFILE, &limit);
+        }
+    } restore { old, {} };
+
+    rlimit lowered = old;
+    lowered.rlim_cur = (rlim_t) firstFree + 16;
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &lowered), 0);
+    for (int fd; (fd = ::fcntl (listening, F_DUPFD_CLOEXEC, 0)) >= 0;)
+        restore.fillers.push_back (fd);
+    ASSERT_EQ (errno, EMFILE);
+    ASSERT_FALSE (restore.fillers.empty());
+    ::close (restore.fillers.back());
+    restore.fillers.pop_back();
+
+    const int secondStart = connect ("/tmp/photo.jpg", true);
+    ASSERT_TRUE (stepUntil ([&]
+                            { return delivered.size() == 1; }));
+    EXPECT_EQ (delivered, juce::StringArray ("/tmp/photo.jpg"));
+    EXPECT_EQ (answerOn (secondStart), Answer::acknowledged);
+    EXPECT_EQ (answerOn (oldest), Answer::closedWithoutAnswer);
+    EXPECT_EQ (answerOn (newer), Answer::none);
+    EXPECT_EQ (server->getNumConnections(), 1u);
 }
 
 TEST_F (HandOverServerTest, RefusedConnectionsGetNoAnswer)

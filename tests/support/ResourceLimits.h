@@ -1,7 +1,10 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iostream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +64,14 @@ public:
     {
         ::setrlimit (RLIMIT_FSIZE, &old);
         std::signal (SIGXFSZ, previousHandler);
+
+        // Where the output goes to a file, a line written meanwhile (the toolkit's own
+        // messages too) failed and left its stream failed, which would drop every line
+        // after it: the streams start clean again.
+        for (auto* stream : { static_cast<std::ostream*> (&std::cout), static_cast<std::ostream*> (&std::cerr), static_cast<std::ostream*> (&std::clog) })
+            stream->clear();
+        std::clearerr (stdout);
+        std::clearerr (stderr);
     }
 
     ScopedFileSizeLimit (const ScopedFileSizeLimit&) = delete;

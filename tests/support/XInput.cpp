@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <string>
 #include <vector>
 
 namespace corvane::test::x11
@@ -207,6 +208,18 @@ juce::Image grabWindow (juce::Component& window, juce::Rectangle<int> area)
     const auto scale = peer->getPlatformScaleFactor();
     const auto inside = (area.toDouble() * scale).getSmallestIntegerContainer().getIntersection ({ attributes.width, attributes.height });
     return inside == (area.toDouble() * scale).getSmallestIntegerContainer() ? grab (d, handle, inside) : juce::Image();
+}
+
+bool hasSettingsManager()
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return false;
+
+    const auto selection = "_XSETTINGS_S" + std::to_string (DefaultScreen (d));
+    const bool owned = XGetSelectionOwner (d, XInternAtom (d, selection.c_str(), False)) != None;
+    XCloseDisplay (d);
+    return owned;
 }
 
 } // namespace corvane::test::x11

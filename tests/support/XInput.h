@@ -40,4 +40,8 @@ juce::Image grabScreen (juce::Rectangle<int> area);
 // the window there, whatever the toolkit believes of its place on the screen.
 juce::Image grabWindow (juce::Component& window, juce::Rectangle<int> area);
 
+// Whether a settings manager holds the screen's XSETTINGS selection: the toolkit then
+// reads the theme and the scale from it instead of asking helper programs.
+bool hasSettingsManager();
+
 } // namespace corvane::test::x11
