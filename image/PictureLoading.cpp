@@ -2,7 +2,9 @@
 
 #include "framework_changes/ImageFormatThreads.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/PixelBuffer.h"
 #include "platform/FileMoves.h"
+#include "platform/LargeBuffers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <tiffio.h>
@@ -220,16 +222,50 @@ namespace
         else
             for (int s = 0; s < t.samples; ++s)
                 placeSample (t, s, in + (size_t) s * bytes, t.samples, count, row);
+
+        // Opaque without alpha, set here rather than by a pass over the whole picture first.
+        if (t.alphaSample < 0 && plane == 0)
+        {
+            auto* out = reinterpret_cast<uint8_t*> (row);
+            for (size_t i = 0; i < count; ++i)
+                out[i * 4] = 255;
+        }
     }
+
+    // A block's buffer; a large one is a mapping of its own, so that a tile claiming far
+    // more than its bytes costs only the pages its decode writes.
+    class BlockBuffer
+    {
+    public:
+        explicit BlockBuffer (size_t bytes)
+        {
+            if (bytes < pixelbuffer::largeBufferBytes)
+                small.resize (bytes);
+            else if ((mapped = static_cast<uint8_t*> (platform::mapZeroedBuffer (bytes, false))) == nullptr)
+                throw std::bad_alloc();
+        }
+
+        ~BlockBuffer() { platform::unmapBuffer (mapped); }
+        BlockBuffer (const BlockBuffer&) = delete;
+        BlockBuffer& operator= (const BlockBuffer&) = delete;
+
+        uint8_t* data() noexcept { return mapped != nullptr ? mapped : small.data(); }
+
+    private:
+        std::vector<uint8_t> small;
+        uint8_t* mapped = nullptr;
+    };
 
     SxRgbaPixel* shownRow (const TiffSamples& t, SxImageRgbaBytes& picture, uint32_t storedRow)
     {
         return picture.getLinePointer ((int) (t.bottomUp ? t.height - 1 - storedRow : storedRow));
     }
 
+    // The picture's pages are touched only as the file's blocks decode: a few bytes that
+    // claim a huge picture fail at the first block they lack, having cost what they hold
+    // (or, compressed, what they decode to), not the picture's size.
     bool readOwnTiffForm (TIFF* tif, const TiffSamples& t, SxImageRgbaBytes& picture, const int& errors)
     {
-        picture.fill ({ 255, 0, 0, 0 });
         const int planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
         const auto pictureBytes = (uint64_t) t.width * t.height * 4;
 
@@ -243,7 +279,7 @@ namespace
             if (tileWidth == 0 || tileHeight == 0 || tileBytes == 0 || tileBytes > std::max<uint64_t> (uint64_t (16) << 20, pictureBytes * 4))
                 return false;
 
-            std::vector<uint8_t> tile ((size_t) tileBytes);
+            BlockBuffer tile ((size_t) tileBytes);
             const size_t sampleBytes = t.bits / 8, pixelBytes = sampleBytes * (t.planar == PLANARCONFIG_SEPARATE ? 1 : t.samples);
             for (uint32_t y0 = 0; y0 < t.height; y0 += tileHeight)
                 for (uint32_t x0 = 0; x0 < t.width; x0 += tileWidth)

@@ -1,7 +1,9 @@
 #include "image/PictureLoading.h"
 #include "framework_changes/ImageFormats.h"
 #include "image/PictureMemory.h"
+#include "platform/LargeBuffers.h"
 #include "support/ImageFixtures.h"
+#include "support/ResourceLimits.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -149,17 +151,13 @@ void writeTiff (const juce::File& file, const TiffSpec& spec)
     TIFFClose (tif);
 }
 
-// A little-endian TIFF header with one directory of LONG entries: RGB of the given
-// bits a sample, its one strip of one row at stripOffset; a sample format and a
-// compression where they are not the defaults.
-juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOffset = 200, uint32_t bits = 8, uint32_t sampleFormat = SAMPLEFORMAT_UINT, uint32_t compression = COMPRESSION_NONE)
+// A little-endian TIFF of one directory of LONG entries (in the order given, which must
+// be by tag), then data from dataOffset on; 0x40 bytes fill the space between.
+juce::MemoryBlock longEntryTiff (const std::vector<std::pair<uint16_t, uint32_t>>& entries, const juce::MemoryBlock& data, uint32_t dataOffset)
 {
     juce::MemoryOutputStream out;
     out.write ("II*\0", 4);
     out.writeInt (8);
-    std::vector<std::pair<uint16_t, uint32_t>> entries = { { 256, width }, { 257, height }, { 258, bits }, { 259, compression }, { 262, 2 }, { 273, stripOffset }, { 277, 3 }, { 278, 1 }, { 279, 3 * bits / 8 } };
-    if (sampleFormat != SAMPLEFORMAT_UINT)
-        entries.push_back ({ 339, sampleFormat });
     out.writeShort ((short) entries.size());
     for (auto [tag, value] : entries)
     {
@@ -169,9 +167,23 @@ juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOf
         out.writeInt ((int) value);
     }
     out.writeInt (0);
-    while (out.getDataSize() < 260)
+    while (out.getDataSize() < dataOffset)
         out.writeByte (0x40);
+    out << data;
     return out.getMemoryBlock();
+}
+
+// RGB of the given bits a sample, its one strip of one row at stripOffset; a sample
+// format and a compression where they are not the defaults.
+juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOffset = 200, uint32_t bits = 8, uint32_t sampleFormat = SAMPLEFORMAT_UINT, uint32_t compression = COMPRESSION_NONE)
+{
+    std::vector<std::pair<uint16_t, uint32_t>> entries = { { 256, width }, { 257, height }, { 258, bits }, { 259, compression }, { 262, 2 }, { 273, stripOffset }, { 277, 3 }, { 278, 1 }, { 279, 3 * bits / 8 } };
+    if (sampleFormat != SAMPLEFORMAT_UINT)
+        entries.push_back ({ 339, sampleFormat });
+    juce::MemoryBlock fill;
+    fill.setSize (60);
+    fill.fillWith (0x40);
+    return longEntryTiff (entries, fill, 200);
 }
 
 // The JFIF header our writer puts first, with another unit and density.
@@ -826,6 +838,65 @@ TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
     save (cut, craftedTiff (1, 1, 200, 32, SAMPLEFORMAT_IEEEFP));
     picture.reset (loadImageFile (cut, &info));
     EXPECT_NE (picture, nullptr);
+}
+
+// A few hundred bytes that claim a floating-point picture of 16000 x 16000 (1 GB as
+// bytes, 2 GB as a tile of 64-bit samples) cost about what they hold before they are
+// refused as damaged, as the integer forms do through libtiff's reader: in strips, in
+// tiles, and compressed (a deflated strip gives what it inflates to, then ends).
+TEST (PictureLoading, FloatingPointTiffsClaimingMoreThanTheirBytesCostLittle)
+{
+    constexpr uint32_t side = 16000, dataAt = 200;
+    const auto tiled = [=] (uint32_t bits, uint32_t tileSide)
+    {
+        juce::MemoryBlock data;
+        data.setSize (16, true);
+        return longEntryTiff ({ { 256, side }, { 257, side }, { 258, bits }, { 259, COMPRESSION_NONE }, { 262, PHOTOMETRIC_MINISBLACK }, { 277, 1 }, { 322, tileSide }, { 323, tileSide }, { 324, dataAt }, { 325, 16 }, { 339, SAMPLEFORMAT_IEEEFP } }, data, dataAt);
+    };
+    const auto deflated = [=]
+    {
+        std::vector<uint8_t> zeros (4000), packed (64);
+        uLongf packedBytes = (uLongf) packed.size();
+        EXPECT_EQ (compress2 (packed.data(), &packedBytes, zeros.data(), (uLong) zeros.size(), 9), Z_OK);
+        const juce::MemoryBlock data (packed.data(), packedBytes);
+        return longEntryTiff ({ { 256, side }, { 257, side }, { 258, 32 }, { 259, COMPRESSION_ADOBE_DEFLATE }, { 262, PHOTOMETRIC_MINISBLACK }, { 273, dataAt }, { 277, 1 }, { 278, side }, { 279, (uint32_t) packedBytes }, { 339, SAMPLEFORMAT_IEEEFP } }, data, dataAt);
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> claims[] = {
+        { "32-bit RGB in strips", craftedTiff (side, side, dataAt, 32, SAMPLEFORMAT_IEEEFP) },
+        { "64-bit RGB in strips", craftedTiff (side, side, dataAt, 64, SAMPLEFORMAT_IEEEFP) },
+        { "32-bit grey in one tile", tiled (32, side) },
+        { "64-bit grey in one tile", tiled (64, side) },
+        { "64-bit grey in tiles of 256", tiled (64, 256) },
+        { "32-bit grey in a deflated strip", deflated() },
+    };
+
+    // The render's estimate is no matter here, only what the decode takes.
+    const MemoryStandIn memory (uint64_t (64) << 30);
+    TempFolder folder;
+    for (const auto& [name, bytes] : claims)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_LT (bytes.getSize(), 300u);
+        const auto file = folder.file ("claim.tif");
+        save (file, bytes);
+
+        // A mapping waits for those earlier tests gave back, on threads a forked child
+        // would not have.
+        platform::unmapBuffer (platform::mapZeroedBuffer (4096, false));
+        // Each in a child of its own, whose peak starts from this process's size now.
+        const int result = test::runWithLimit (RLIMIT_CORE, 0, [&]
+                                               {
+                                                   const auto before = test::residentPeakBytes();
+                                                   LoadedPictureInfo info;
+                                                   Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+                                                   if (picture != nullptr)
+                                                       return 1;
+                                                   if (info.failure.kind != DecodeFailure::Kind::incomplete)
+                                                       return 2;
+                                                   return test::residentPeakBytes() - before < (uint64_t (100) << 20) ? 0 : 3; });
+        EXPECT_EQ (result, 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+    }
 }
 
 // Preset thumbnails: decoded at the size they are shown, whatever sides the file claims,
