@@ -380,27 +380,16 @@ namespace
             return false;
         }
 
-        const auto* model = photometricName (t.photometric);
-        switch (t.format)
-        {
-            case SAMPLEFORMAT_UINT:
-            case SAMPLEFORMAT_IEEEFP:
-                break;
-            case SAMPLEFORMAT_INT:
-                noteUnsupportedForm (t.width, t.height, "a TIFF of signed %u-bit integer samples", (unsigned) t.bits);
-                return false;
-            case SAMPLEFORMAT_COMPLEXINT:
-            case SAMPLEFORMAT_COMPLEXIEEEFP:
-                noteUnsupportedForm (t.width, t.height, "a TIFF of complex-number samples");
-                return false;
-            default:
-                noteUnsupportedForm (t.width, t.height, "a TIFF of samples without a type");
-                return false;
-        }
-
         if (isOwnTiffForm (t))
             return true;
 
+        // Whatever libtiff's RGBA reader takes loads through it, whatever its samples
+        // say they are (signed, LogLuv and the like); only the rest is named.
+        char message[1024] = {};
+        if (TIFFRGBAImageOK (tif, message) != 0)
+            return true;
+
+        const auto* model = photometricName (t.photometric);
         if (t.format == SAMPLEFORMAT_IEEEFP)
         {
             if (t.bits != 16 && t.bits != 32 && t.bits != 64)
@@ -412,29 +401,31 @@ namespace
 
         if (t.bits != 1 && t.bits != 2 && t.bits != 4 && t.bits != 8 && t.bits != 16)
         {
-            noteUnsupportedForm (t.width, t.height, "a TIFF of %u-bit samples", (unsigned) t.bits);
+            if (t.format == SAMPLEFORMAT_INT)
+                noteUnsupportedForm (t.width, t.height, "a TIFF of signed %u-bit integer samples", (unsigned) t.bits);
+            else if (t.format == SAMPLEFORMAT_COMPLEXINT || t.format == SAMPLEFORMAT_COMPLEXIEEEFP)
+                noteUnsupportedForm (t.width, t.height, "a TIFF of complex-number samples");
+            else if (t.format == SAMPLEFORMAT_UINT)
+                noteUnsupportedForm (t.width, t.height, "a TIFF of %u-bit samples", (unsigned) t.bits);
+            else
+                noteUnsupportedForm (t.width, t.height, "a TIFF of samples without a type");
             return false;
         }
 
-        char message[1024] = {};
-        if (TIFFRGBAImageOK (tif, message) == 0)
+        // libtiff's reader names a form it does not take with "Sorry"; anything else it
+        // finds missing is damage.
+        if (std::strncmp (message, "Sorry", 5) != 0)
         {
-            // libtiff's reader names a form it does not take with "Sorry"; anything
-            // else it finds missing is damage.
-            if (std::strncmp (message, "Sorry", 5) != 0)
-            {
-                noteDecodeFailure ({ DecodeFailure::Kind::incomplete, t.width, t.height });
-                return false;
-            }
-            if (model != nullptr && t.samples > 1)
-                noteUnsupportedForm (t.width, t.height, "a TIFF in the %s colour model with %u samples a pixel", model, (unsigned) t.samples);
-            else if (model != nullptr)
-                noteUnsupportedForm (t.width, t.height, "a TIFF in the %s colour model", model);
-            else
-                noteUnsupportedForm (t.width, t.height, "a TIFF in an unknown colour model (%u)", (unsigned) t.photometric);
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, t.width, t.height });
             return false;
         }
-        return true;
+        if (model != nullptr && t.samples > 1)
+            noteUnsupportedForm (t.width, t.height, "a TIFF in the %s colour model with %u samples a pixel", model, (unsigned) t.samples);
+        else if (model != nullptr)
+            noteUnsupportedForm (t.width, t.height, "a TIFF in the %s colour model", model);
+        else
+            noteUnsupportedForm (t.width, t.height, "a TIFF in an unknown colour model (%u)", (unsigned) t.photometric);
+        return false;
     }
 
     SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)

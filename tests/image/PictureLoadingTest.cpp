@@ -708,6 +708,33 @@ void writeSampleTiff (const juce::File& file, const SampleTiff& spec, const Samp
     }
     TIFFClose (tif);
 }
+
+// The picture writeSampleTiff's file gives: each sample as its byte, grey to all three
+// colours, white-is-zero inverted, premultiplied alpha taken out.
+void expectSamplePicture (const SxImageRgbaBytes& picture, const SampleTiff& spec, const SampleForm& form)
+{
+    ASSERT_EQ (picture.getWidth(), spec.width);
+    ASSERT_EQ (picture.getHeight(), spec.height);
+
+    const bool grey = spec.photometric != PHOTOMETRIC_RGB;
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < spec.width; ++x)
+        {
+            uint8_t channel[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const int storedRow = spec.orientation == ORIENTATION_BOTLEFT ? spec.height - 1 - y : y;
+                auto v = form.expected[sampleIndex (x, storedRow, grey ? 0 : c, spec)];
+                if (spec.photometric == PHOTOMETRIC_MINISWHITE)
+                    v = (uint8_t) (255 - v);
+                if (spec.alpha == EXTRASAMPLE_ASSOCALPHA)
+                    v = (uint8_t) std::min (255, v * 255 / form.expected[7]);
+                channel[c] = v;
+            }
+            const auto alpha = spec.alpha >= 0 ? form.expected[7] : (uint8_t) 255;
+            ASSERT_EQ (picture.getPixel (x, y), SxRgbaPixel (alpha, channel[0], channel[1], channel[2])) << x << ", " << y;
+        }
+}
 } // namespace
 
 // The sample forms libtiff's RGBA reader does not take and photo editors write (floating
@@ -745,27 +772,7 @@ TEST (PictureLoading, FloatingPointAndWideSampleTiffsLoad)
             LoadedPictureInfo info;
             Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
             ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
-            ASSERT_EQ (picture->getWidth(), spec.width);
-            ASSERT_EQ (picture->getHeight(), spec.height);
-
-            const bool grey = spec.photometric != PHOTOMETRIC_RGB;
-            for (int y = 0; y < spec.height; ++y)
-                for (int x = 0; x < spec.width; ++x)
-                {
-                    uint8_t channel[3];
-                    for (int c = 0; c < 3; ++c)
-                    {
-                        const int storedRow = spec.orientation == ORIENTATION_BOTLEFT ? spec.height - 1 - y : y;
-                        auto v = form.expected[sampleIndex (x, storedRow, grey ? 0 : c, spec)];
-                        if (spec.photometric == PHOTOMETRIC_MINISWHITE)
-                            v = (uint8_t) (255 - v);
-                        if (spec.alpha == EXTRASAMPLE_ASSOCALPHA)
-                            v = (uint8_t) std::min (255, v * 255 / form.expected[7]);
-                        channel[c] = v;
-                    }
-                    const auto alpha = spec.alpha >= 0 ? form.expected[7] : (uint8_t) 255;
-                    ASSERT_EQ (picture->getPixel (x, y), SxRgbaPixel (alpha, channel[0], channel[1], channel[2])) << x << ", " << y;
-                }
+            expectSamplePicture (*picture, spec, form);
         }
 }
 
@@ -790,7 +797,7 @@ TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
         SampleForm form;
         const char* words;
     } cases[] = {
-        { "signed 16-bit", {}, withBits (16, SAMPLEFORMAT_INT), "a TIFF of signed 16-bit integer samples" },
+        { "signed 32-bit", {}, withBits (32, SAMPLEFORMAT_INT), "a TIFF of signed 32-bit integer samples" },
         { "24-bit floating point", {}, withBits (24, SAMPLEFORMAT_IEEEFP), "a TIFF of 24-bit floating-point samples" },
         { "complex", {}, withBits (64, SAMPLEFORMAT_COMPLEXIEEEFP), "a TIFF of complex-number samples" },
         { "floating-point CMYK", { .samples = 4, .photometric = PHOTOMETRIC_SEPARATED }, float32Form(), "a TIFF of floating-point samples in the separated (CMYK) colour model" },
@@ -838,6 +845,93 @@ TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
     save (cut, craftedTiff (1, 1, 200, 32, SAMPLEFORMAT_IEEEFP));
     picture.reset (loadImageFile (cut, &info));
     EXPECT_NE (picture, nullptr);
+}
+
+namespace
+{
+// A 1 x 1 SGILog TIFF of one CIE XYZ colour (its Y alone for LogL), coded by libtiff.
+void writeLogTiff (const juce::File& file, uint16_t compression, uint16_t photometric, const float (&xyz)[3])
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+    ASSERT_NE (tif, nullptr);
+    const bool luminance = photometric == PHOTOMETRIC_LOGL;
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, 1u);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) (luminance ? 1 : 3));
+    TIFFSetField (tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 32);
+    TIFFSetField (tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, 1u);
+    float row[3] = { xyz[0], xyz[1], xyz[2] };
+    if (luminance)
+        row[0] = xyz[1];
+    ASSERT_EQ (TIFFWriteScanline (tif, row, 0, 0), 1);
+    TIFFClose (tif);
+}
+} // namespace
+
+// Whatever libtiff's RGBA reader takes loads through it, whatever its samples say they
+// are: signed integers (as that reader reads them) and SGILog's LogLuv and LogL, whose
+// files say signed 16-bit samples.
+TEST (PictureLoading, TiffFormsLibtiffsReaderTakesLoad)
+{
+    TempFolder folder;
+    const auto file = folder.file ("form.tif");
+
+    const SampleForm signedForms[] = {
+        { "signed 8-bit", 8, SAMPLEFORMAT_INT, { bytesOf<int8_t> (0), bytesOf<int8_t> (32), bytesOf<int8_t> (64), bytesOf<int8_t> (127), bytesOf<int8_t> (16), bytesOf<int8_t> (96), bytesOf<int8_t> (100), bytesOf<int8_t> (64) }, { 0, 32, 64, 127, 16, 96, 100, 64 } },
+        { "signed 16-bit", 16, SAMPLEFORMAT_INT, { bytesOf<int16_t> (0), bytesOf<int16_t> (0x2020), bytesOf<int16_t> (0x4040), bytesOf<int16_t> (0x7f7f), bytesOf<int16_t> (0x1010), bytesOf<int16_t> (0x6060), bytesOf<int16_t> (0x6464), bytesOf<int16_t> (0x4040) }, { 0, 32, 64, 127, 16, 96, 100, 64 } },
+    };
+    const SampleTiff layouts[] = { {}, { .samples = 3, .photometric = PHOTOMETRIC_RGB } };
+    for (const auto& form : signedForms)
+        for (const auto& spec : layouts)
+        {
+            SCOPED_TRACE (juce::String (form.name) + (spec.samples == 3 ? " RGB" : " grey"));
+            writeSampleTiff (file, spec, form);
+            LoadedPictureInfo info;
+            Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+            ASSERT_NE (picture, nullptr) << info.failure.form;
+            expectSamplePicture (*picture, spec, form);
+        }
+
+    // The sRGB red primary; its luminance alone is a darker grey.
+    const float red[] = { 0.4124f, 0.2126f, 0.0193f };
+    const struct
+    {
+        const char* name;
+        uint16_t compression, photometric;
+        juce::Colour colour;
+    } logForms[] = {
+        { "LogLuv", COMPRESSION_SGILOG, PHOTOMETRIC_LOGLUV, juce::Colours::red },
+        { "24-bit LogLuv", COMPRESSION_SGILOG24, PHOTOMETRIC_LOGLUV, juce::Colours::red },
+        { "LogL", COMPRESSION_SGILOG, PHOTOMETRIC_LOGL, juce::Colour (118, 118, 118) },
+    };
+    for (const auto& c : logForms)
+    {
+        SCOPED_TRACE (c.name);
+        writeLogTiff (file, c.compression, c.photometric, red);
+        {
+            // The form that was refused by its samples.
+            std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
+            ASSERT_NE (tif, nullptr);
+            uint16_t bits = 0, format = 0;
+            TIFFGetFieldDefaulted (tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+            TIFFGetFieldDefaulted (tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
+            EXPECT_EQ (bits, 16);
+            EXPECT_EQ (format, SAMPLEFORMAT_INT);
+        }
+
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr) << info.failure.form;
+        ASSERT_EQ (picture->getWidth(), 1);
+        ASSERT_EQ (picture->getHeight(), 1);
+        const auto p = picture->getPixel (0, 0);
+        EXPECT_EQ (p.a, 255);
+        EXPECT_TRUE (near (p, c.colour, 32)) << (int) p.r << " " << (int) p.g << " " << (int) p.b;
+    }
 }
 
 // A few hundred bytes that claim a floating-point picture of 16000 x 16000 (1 GB as
