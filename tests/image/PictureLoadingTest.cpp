@@ -751,6 +751,7 @@ TEST (PictureLoading, FloatingPointAndWideSampleTiffsLoad)
         { "grey, LZW with horizontal differences, big-endian", { .compression = COMPRESSION_LZW, .predictor = PREDICTOR_HORIZONTAL, .bigEndian = true } },
         { "grey, deflated with the floating-point predictor", { .compression = COMPRESSION_ADOBE_DEFLATE, .predictor = PREDICTOR_FLOATINGPOINT } },
         { "white-is-zero grey", { .photometric = PHOTOMETRIC_MINISWHITE } },
+        { "white-is-zero grey with straight alpha", { .samples = 2, .photometric = PHOTOMETRIC_MINISWHITE, .alpha = EXTRASAMPLE_UNASSALPHA } },
         { "RGB", { .samples = 3, .photometric = PHOTOMETRIC_RGB } },
         { "RGB with straight alpha in planes of tiles", { .width = 40, .height = 20, .samples = 4, .photometric = PHOTOMETRIC_RGB, .planar = PLANARCONFIG_SEPARATE, .alpha = EXTRASAMPLE_UNASSALPHA, .tileSide = 16 } },
         { "RGB with premultiplied alpha", { .samples = 4, .photometric = PHOTOMETRIC_RGB, .alpha = EXTRASAMPLE_ASSOCALPHA } },
