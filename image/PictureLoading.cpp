@@ -428,6 +428,89 @@ namespace
         return false;
     }
 
+    // The most bytes a block of this many stored bytes decodes to in a scheme whose format
+    // bounds it, or 0 where only decoding tells (JPEG, CCITT and the rest). Deflate gives
+    // at most 258 bytes for a length and a distance code of a bit each (1032 a byte),
+    // PackBits 128 for a run's two bytes, LZW a string of at most 4096 for each code of
+    // at least 9 bits; a few stored bytes more for margin.
+    uint64_t mostDecodedBytes (uint16_t compression, uint64_t stored)
+    {
+        uint64_t perByte = 0;
+        switch (compression)
+        {
+            case COMPRESSION_NONE:
+                perByte = 1;
+                break;
+            case COMPRESSION_PACKBITS:
+                perByte = 64;
+                break;
+            case COMPRESSION_ADOBE_DEFLATE:
+            case COMPRESSION_DEFLATE:
+                perByte = 1032;
+                break;
+            case COMPRESSION_LZW:
+                perByte = 4096 * 8 / 9 + 1;
+                break;
+            default:
+                return 0;
+        }
+        return (stored + 16) * perByte;
+    }
+
+    // Whether each block libtiff's RGBA reader reads has stored bytes enough to decode to
+    // what the reader asks of it, where the scheme bounds that. The reader allocates and
+    // clears a whole decoded block (three or four of them for planes) before it decodes a
+    // byte, so a few bytes claiming a huge block are refused here, before anything of the
+    // picture's size exists. One pass over the counts libtiff has already read.
+    bool blocksCanHoldTheirClaim (TIFF* tif, const TiffSamples& t)
+    {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted (tif, TIFFTAG_COMPRESSION, &compression);
+        // A scheme without a bound is left to the reader.
+        if (mostDecodedBytes (compression, 0) == 0)
+            return true;
+
+        const bool tiled = TIFFIsTiled (tif) != 0;
+        const uint32_t blocks = tiled ? TIFFNumberOfTiles (tif) : TIFFNumberOfStrips (tif);
+        const uint32_t planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
+        // Anything libtiff lays out otherwise is left to its reader.
+        if (planes == 0 || blocks == 0 || blocks % planes != 0)
+            return true;
+        const uint32_t perPlane = blocks / planes;
+
+        uint64_t blockBytes = 0, lastBlockBytes = 0;
+        if (tiled)
+            blockBytes = lastBlockBytes = TIFFTileSize64 (tif);
+        else
+        {
+            uint32_t rowsPerStrip = t.height;
+            TIFFGetFieldDefaulted (tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+            rowsPerStrip = std::clamp (rowsPerStrip, 1u, t.height);
+            if (perPlane != (t.height - 1) / rowsPerStrip + 1)
+                return true;
+            // At most what the reader asks of a strip: its rows of lines.
+            const auto line = TIFFScanlineSize64 (tif);
+            const uint32_t lastRows = t.height - (perPlane - 1) * rowsPerStrip;
+            blockBytes = std::min<uint64_t> (TIFFVStripSize64 (tif, rowsPerStrip), rowsPerStrip * line);
+            lastBlockBytes = std::min<uint64_t> (TIFFVStripSize64 (tif, lastRows), lastRows * line);
+        }
+
+        // Bytes claimed past the file's end are not there to decode.
+        const uint64_t fileSize = TIFFGetSizeProc (tif) (TIFFClientdata (tif));
+        // The reader reads the colour planes and alpha, none past the fourth.
+        const uint32_t planesRead = std::min<uint32_t> (planes, 4);
+        for (uint32_t plane = 0; plane < planesRead; ++plane)
+            for (uint32_t i = 0; i < perPlane; ++i)
+            {
+                const uint32_t block = plane * perPlane + i;
+                const uint64_t offset = TIFFGetStrileOffset (tif, block);
+                const uint64_t held = offset < fileSize ? std::min<uint64_t> (TIFFGetStrileByteCount (tif, block), fileSize - offset) : 0;
+                if (mostDecodedBytes (compression, held) < (i + 1 < perPlane ? blockBytes : lastBlockBytes))
+                    return false;
+            }
+        return true;
+    }
+
     SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)
     {
         int errors = 0;
@@ -479,6 +562,12 @@ namespace
                 return nullptr;
             }
             return picture.release();
+        }
+
+        if (! blocksCanHoldTheirClaim (tif.get(), form))
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
+            return nullptr;
         }
 
         const auto pixels = (uint64_t) width * height;

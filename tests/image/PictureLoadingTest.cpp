@@ -935,6 +935,31 @@ TEST (PictureLoading, TiffFormsLibtiffsReaderTakesLoad)
     }
 }
 
+namespace
+{
+// Loads the file in a child of its own, whose peak starts from this process's size now:
+// 0 when it is refused as damaged having taken less than 100 MB, 1 when it loaded, 2
+// when it was refused otherwise, 3 when it took 100 MB or more.
+int loadInAChild (const juce::File& file)
+{
+    // The render's estimate is no matter here, only what the decode takes.
+    const MemoryStandIn memory (uint64_t (64) << 30);
+    // A mapping waits for those earlier tests gave back, on threads a forked child
+    // would not have.
+    platform::unmapBuffer (platform::mapZeroedBuffer (4096, false));
+    return test::runWithLimit (RLIMIT_CORE, 0, [&]
+                               {
+                                   const auto before = test::residentPeakBytes();
+                                   LoadedPictureInfo info;
+                                   Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+                                   if (picture != nullptr)
+                                       return 1;
+                                   if (info.failure.kind != DecodeFailure::Kind::incomplete)
+                                       return 2;
+                                   return test::residentPeakBytes() - before < (uint64_t (100) << 20) ? 0 : 3; });
+}
+} // namespace
+
 // A few hundred bytes that claim a floating-point picture of 16000 x 16000 (1 GB as
 // bytes, 2 GB as a tile of 64-bit samples) cost about what they hold before they are
 // refused as damaged, as the integer forms do through libtiff's reader: in strips, in
@@ -966,8 +991,6 @@ TEST (PictureLoading, FloatingPointTiffsClaimingMoreThanTheirBytesCostLittle)
         { "32-bit grey in a deflated strip", deflated() },
     };
 
-    // The render's estimate is no matter here, only what the decode takes.
-    const MemoryStandIn memory (uint64_t (64) << 30);
     TempFolder folder;
     for (const auto& [name, bytes] : claims)
     {
@@ -975,22 +998,161 @@ TEST (PictureLoading, FloatingPointTiffsClaimingMoreThanTheirBytesCostLittle)
         EXPECT_LT (bytes.getSize(), 300u);
         const auto file = folder.file ("claim.tif");
         save (file, bytes);
+        EXPECT_EQ (loadInAChild (file), 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+    }
+}
 
-        // A mapping waits for those earlier tests gave back, on threads a forked child
-        // would not have.
-        platform::unmapBuffer (platform::mapZeroedBuffer (4096, false));
-        // Each in a child of its own, whose peak starts from this process's size now.
-        const int result = test::runWithLimit (RLIMIT_CORE, 0, [&]
-                                               {
-                                                   const auto before = test::residentPeakBytes();
-                                                   LoadedPictureInfo info;
-                                                   Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
-                                                   if (picture != nullptr)
-                                                       return 1;
-                                                   if (info.failure.kind != DecodeFailure::Kind::incomplete)
-                                                       return 2;
-                                                   return test::residentPeakBytes() - before < (uint64_t (100) << 20) ? 0 : 3; });
-        EXPECT_EQ (result, 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+namespace
+{
+// One grey (128 in every sample, 8 bits) written by libtiff in a scheme at its strongest.
+struct FlatTiff
+{
+    uint32_t width = 4000, height = 4000;
+    uint16_t compression = COMPRESSION_NONE;
+    uint32_t tileSide = 0; // 0: strips
+    uint32_t rowsPerStrip = 0; // 0: one strip of every row
+    uint16_t samples = 1, planar = PLANARCONFIG_CONTIG;
+};
+
+void writeFlatTiff (const juce::File& file, const FlatTiff& spec)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+    ASSERT_NE (tif, nullptr);
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, spec.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 8);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, spec.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, spec.planar);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, spec.compression);
+    if (spec.compression == COMPRESSION_ADOBE_DEFLATE)
+        TIFFSetField (tif, TIFFTAG_ZIPQUALITY, 9);
+
+    const int planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
+    const size_t pixelBytes = spec.planar == PLANARCONFIG_SEPARATE ? 1 : spec.samples;
+    if (spec.tileSide > 0)
+    {
+        TIFFSetField (tif, TIFFTAG_TILEWIDTH, spec.tileSide);
+        TIFFSetField (tif, TIFFTAG_TILELENGTH, spec.tileSide);
+        const std::vector<uint8_t> tile ((size_t) spec.tileSide * spec.tileSide * pixelBytes, 128);
+        for (int p = 0; p < planes; ++p)
+            for (uint32_t y = 0; y < spec.height; y += spec.tileSide)
+                for (uint32_t x = 0; x < spec.width; x += spec.tileSide)
+                    ASSERT_GT (TIFFWriteTile (tif, (void*) tile.data(), x, y, 0, (uint16_t) p), 0);
+    }
+    else
+    {
+        const uint32_t rows = spec.rowsPerStrip > 0 ? spec.rowsPerStrip : spec.height, strips = (spec.height + rows - 1) / rows;
+        TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, rows);
+        const std::vector<uint8_t> strip ((size_t) spec.width * rows * pixelBytes, 128);
+        for (uint32_t p = 0; p < (uint32_t) planes; ++p)
+            for (uint32_t s = 0; s < strips; ++s)
+            {
+                const auto bytes = (size_t) spec.width * std::min (rows, spec.height - s * rows) * pixelBytes;
+                ASSERT_EQ (TIFFWriteEncodedStrip (tif, p * strips + s, (void*) strip.data(), (tmsize_t) bytes), (tmsize_t) bytes);
+            }
+    }
+    TIFFClose (tif);
+}
+
+// The bytes libtiff stores for the first block of a file.
+juce::MemoryBlock firstStoredBlock (const juce::File& file)
+{
+    juce::MemoryBlock raw;
+    std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
+    if (tif == nullptr)
+        return raw;
+    raw.setSize ((size_t) TIFFGetStrileByteCount (tif.get(), 0));
+    const auto read = TIFFIsTiled (tif.get()) != 0 ? TIFFReadRawTile (tif.get(), 0, raw.getData(), (tmsize_t) raw.getSize())
+                                                   : TIFFReadRawStrip (tif.get(), 0, raw.getData(), (tmsize_t) raw.getSize());
+    EXPECT_EQ (read, (tmsize_t) raw.getSize());
+    return raw;
+}
+} // namespace
+
+// A few hundred bytes claiming a grey of 16000 x 16000 in blocks whose stored bytes
+// could not decode to what the blocks need are refused as damaged before a block of the
+// picture's size is allocated: libtiff's reader would clear one (256 MB here) before it
+// decoded a byte. Each block holds a real stream of its scheme, of a few rows.
+TEST (PictureLoading, CompressedTiffBlocksThatCannotHoldTheirClaimCostLittle)
+{
+    constexpr uint32_t side = 16000, dataAt = 200;
+    TempFolder folder;
+    const auto scratch = folder.file ("scratch.tif");
+    const auto claim = [&] (uint16_t compression, uint32_t tileSide, uint32_t rowsPerStrip)
+    {
+        // Four rows of 1000, one of 16 uncompressed.
+        const bool none = compression == COMPRESSION_NONE;
+        writeFlatTiff (scratch, { .width = none ? 16u : 1000u, .height = none ? 1u : 4u, .compression = compression });
+        const auto stored = firstStoredBlock (scratch);
+        std::vector<std::pair<uint16_t, uint32_t>> entries = { { 256, side }, { 257, side }, { 258, 8 }, { 259, compression }, { 262, PHOTOMETRIC_MINISBLACK } };
+        if (tileSide > 0)
+            entries.insert (entries.end(), { { 277, 1 }, { 322, tileSide }, { 323, tileSide }, { 324, dataAt }, { 325, (uint32_t) stored.getSize() } });
+        else
+            entries.insert (entries.end(), { { 273, dataAt }, { 277, 1 }, { 278, rowsPerStrip }, { 279, (uint32_t) stored.getSize() } });
+        return longEntryTiff (entries, stored, dataAt);
+    };
+
+    const struct
+    {
+        const char* name;
+        uint16_t compression;
+        uint32_t tileSide = 0, rowsPerStrip = side;
+    } claims[] = {
+        { "deflated strip", COMPRESSION_ADOBE_DEFLATE },
+        { "LZW strip", COMPRESSION_LZW },
+        { "PackBits strip", COMPRESSION_PACKBITS },
+        { "deflated tile", COMPRESSION_ADOBE_DEFLATE, side },
+        { "uncompressed in two strips", COMPRESSION_NONE, 0, side / 2 },
+    };
+    for (const auto& c : claims)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = claim (c.compression, c.tileSide, c.rowsPerStrip);
+        EXPECT_LT (bytes.getSize(), 400u);
+        const auto file = folder.file ("claim.tif");
+        save (file, bytes);
+        EXPECT_EQ (loadInAChild (file), 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+    }
+}
+
+// One grey at each scheme's best ratio (near the most its blocks can decode to) loads:
+// the bound on what a block's bytes decode to refuses no real file, in strips whose last
+// is shorter and in planes too.
+TEST (PictureLoading, FlatCompressedTiffsLoad)
+{
+    constexpr uint32_t side = 4000;
+    const struct
+    {
+        const char* name;
+        FlatTiff spec;
+        uint64_t leastRatio; // of the first decoded block to its stored bytes
+    } cases[] = {
+        { "deflated strip", { .compression = COMPRESSION_ADOBE_DEFLATE }, 950 },
+        { "LZW strip", { .compression = COMPRESSION_LZW }, 1000 },
+        { "PackBits strip", { .compression = COMPRESSION_PACKBITS }, 60 },
+        { "deflated tile", { .compression = COMPRESSION_ADOBE_DEFLATE, .tileSide = side }, 950 },
+        { "RGB in planes of deflated strips", { .compression = COMPRESSION_ADOBE_DEFLATE, .rowsPerStrip = 1500, .samples = 3, .planar = PLANARCONFIG_SEPARATE }, 950 },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("flat.tif");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeFlatTiff (file, c.spec);
+        const auto blockSide = c.spec.tileSide > 0 ? c.spec.tileSide : side;
+        const auto blockRows = c.spec.rowsPerStrip > 0 ? c.spec.rowsPerStrip : blockSide;
+        const auto decoded = (uint64_t) blockSide * blockRows * (c.spec.planar == PLANARCONFIG_SEPARATE ? 1 : c.spec.samples);
+        EXPECT_GT (decoded / firstStoredBlock (file).getSize(), c.leastRatio);
+
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
+        ASSERT_EQ (picture->getWidth(), (int) side);
+        ASSERT_EQ (picture->getHeight(), (int) side);
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 1999, 2001 }, std::pair { 3999, 3999 } })
+            EXPECT_EQ (picture->getPixel (x, y), SxRgbaPixel (255, 128, 128, 128)) << x << ", " << y;
     }
 }
 
