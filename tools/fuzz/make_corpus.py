@@ -228,13 +228,13 @@ def tiff_samples(width, height, samples, bits, sample_format, planar=1, photomet
     return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + extra + pixels
 
 
-def tiff_claiming(width, height, bits, tile=0, compression=1, payload=bytes(16)):
-    """A floating-point grey TIFF of a few bytes claiming these sides: one strip of every
-    row, or tiles of that side, whose first block holds only the payload (the others
-    have no bytes at all)."""
+def tiff_claiming(width, height, bits, tile=0, compression=1, payload=bytes(16), sample_format=3):
+    """A grey TIFF of a few bytes (floating point unless said) claiming these sides: one
+    strip of every row, or tiles of that side, whose first block holds only the payload
+    (the others have no bytes at all)."""
     data_at = 8 + 2 + 12 * 11 + 4
     entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (259, 3, 1, compression),
-               (262, 3, 1, 1), (277, 3, 1, 1), (339, 3, 1, 3)]
+               (262, 3, 1, 1), (277, 3, 1, 1), (339, 3, 1, sample_format)]
     if tile:
         entries += [(322, 4, 1, tile), (323, 4, 1, tile), (324, 4, 1, data_at), (325, 4, 1, len(payload))]
     else:
@@ -423,6 +423,8 @@ def main(root):
             "float32-claiming-8000-tile.tif": tiff_claiming(8000, 8000, 32, tile=8000),
             "float64-claiming-8000-tiles.tif": tiff_claiming(8000, 8000, 64, tile=256),
             "float32-claiming-8000-deflated.tif": tiff_claiming(8000, 8000, 32, compression=8, payload=zlib.compress(bytes(4000))),
+            # 8-bit grey through libtiff's reader: a deflated strip too short for its rows.
+            "uint8-claiming-16000-deflated.tif": tiff_claiming(16000, 16000, 8, compression=8, payload=zlib.compress(bytes(4000)), sample_format=1),
         },
         "PictureFileFuzz": {
             "tif": b"\0" + small_tiff,
