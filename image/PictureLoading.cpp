@@ -2,7 +2,9 @@
 
 #include "framework_changes/ImageFormatThreads.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/PixelBuffer.h"
 #include "platform/FileMoves.h"
+#include "platform/LargeBuffers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <tiffio.h>
@@ -220,16 +222,50 @@ namespace
         else
             for (int s = 0; s < t.samples; ++s)
                 placeSample (t, s, in + (size_t) s * bytes, t.samples, count, row);
+
+        // Opaque without alpha, set here rather than by a pass over the whole picture first.
+        if (t.alphaSample < 0 && plane == 0)
+        {
+            auto* out = reinterpret_cast<uint8_t*> (row);
+            for (size_t i = 0; i < count; ++i)
+                out[i * 4] = 255;
+        }
     }
+
+    // A block's buffer; a large one is a mapping of its own, so that a tile claiming far
+    // more than its bytes costs only the pages its decode writes.
+    class BlockBuffer
+    {
+    public:
+        explicit BlockBuffer (size_t bytes)
+        {
+            if (bytes < pixelbuffer::largeBufferBytes)
+                small.resize (bytes);
+            else if ((mapped = static_cast<uint8_t*> (platform::mapZeroedBuffer (bytes, false))) == nullptr)
+                throw std::bad_alloc();
+        }
+
+        ~BlockBuffer() { platform::unmapBuffer (mapped); }
+        BlockBuffer (const BlockBuffer&) = delete;
+        BlockBuffer& operator= (const BlockBuffer&) = delete;
+
+        uint8_t* data() noexcept { return mapped != nullptr ? mapped : small.data(); }
+
+    private:
+        std::vector<uint8_t> small;
+        uint8_t* mapped = nullptr;
+    };
 
     SxRgbaPixel* shownRow (const TiffSamples& t, SxImageRgbaBytes& picture, uint32_t storedRow)
     {
         return picture.getLinePointer ((int) (t.bottomUp ? t.height - 1 - storedRow : storedRow));
     }
 
+    // The picture's pages are touched only as the file's blocks decode: a few bytes that
+    // claim a huge picture fail at the first block they lack, having cost what they hold
+    // (or, compressed, what they decode to), not the picture's size.
     bool readOwnTiffForm (TIFF* tif, const TiffSamples& t, SxImageRgbaBytes& picture, const int& errors)
     {
-        picture.fill ({ 255, 0, 0, 0 });
         const int planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
         const auto pictureBytes = (uint64_t) t.width * t.height * 4;
 
@@ -243,7 +279,7 @@ namespace
             if (tileWidth == 0 || tileHeight == 0 || tileBytes == 0 || tileBytes > std::max<uint64_t> (uint64_t (16) << 20, pictureBytes * 4))
                 return false;
 
-            std::vector<uint8_t> tile ((size_t) tileBytes);
+            BlockBuffer tile ((size_t) tileBytes);
             const size_t sampleBytes = t.bits / 8, pixelBytes = sampleBytes * (t.planar == PLANARCONFIG_SEPARATE ? 1 : t.samples);
             for (uint32_t y0 = 0; y0 < t.height; y0 += tileHeight)
                 for (uint32_t x0 = 0; x0 < t.width; x0 += tileWidth)
@@ -344,27 +380,16 @@ namespace
             return false;
         }
 
-        const auto* model = photometricName (t.photometric);
-        switch (t.format)
-        {
-            case SAMPLEFORMAT_UINT:
-            case SAMPLEFORMAT_IEEEFP:
-                break;
-            case SAMPLEFORMAT_INT:
-                noteUnsupportedForm (t.width, t.height, "a TIFF of signed %u-bit integer samples", (unsigned) t.bits);
-                return false;
-            case SAMPLEFORMAT_COMPLEXINT:
-            case SAMPLEFORMAT_COMPLEXIEEEFP:
-                noteUnsupportedForm (t.width, t.height, "a TIFF of complex-number samples");
-                return false;
-            default:
-                noteUnsupportedForm (t.width, t.height, "a TIFF of samples without a type");
-                return false;
-        }
-
         if (isOwnTiffForm (t))
             return true;
 
+        // Whatever libtiff's RGBA reader takes loads through it, whatever its samples
+        // say they are (signed, LogLuv and the like); only the rest is named.
+        char message[1024] = {};
+        if (TIFFRGBAImageOK (tif, message) != 0)
+            return true;
+
+        const auto* model = photometricName (t.photometric);
         if (t.format == SAMPLEFORMAT_IEEEFP)
         {
             if (t.bits != 16 && t.bits != 32 && t.bits != 64)
@@ -376,28 +401,113 @@ namespace
 
         if (t.bits != 1 && t.bits != 2 && t.bits != 4 && t.bits != 8 && t.bits != 16)
         {
-            noteUnsupportedForm (t.width, t.height, "a TIFF of %u-bit samples", (unsigned) t.bits);
+            if (t.format == SAMPLEFORMAT_INT)
+                noteUnsupportedForm (t.width, t.height, "a TIFF of signed %u-bit integer samples", (unsigned) t.bits);
+            else if (t.format == SAMPLEFORMAT_COMPLEXINT || t.format == SAMPLEFORMAT_COMPLEXIEEEFP)
+                noteUnsupportedForm (t.width, t.height, "a TIFF of complex-number samples");
+            else if (t.format == SAMPLEFORMAT_UINT)
+                noteUnsupportedForm (t.width, t.height, "a TIFF of %u-bit samples", (unsigned) t.bits);
+            else
+                noteUnsupportedForm (t.width, t.height, "a TIFF of samples without a type");
             return false;
         }
 
-        char message[1024] = {};
-        if (TIFFRGBAImageOK (tif, message) == 0)
+        // libtiff's reader names a form it does not take with "Sorry"; anything else it
+        // finds missing is damage.
+        if (std::strncmp (message, "Sorry", 5) != 0)
         {
-            // libtiff's reader names a form it does not take with "Sorry"; anything
-            // else it finds missing is damage.
-            if (std::strncmp (message, "Sorry", 5) != 0)
-            {
-                noteDecodeFailure ({ DecodeFailure::Kind::incomplete, t.width, t.height });
-                return false;
-            }
-            if (model != nullptr && t.samples > 1)
-                noteUnsupportedForm (t.width, t.height, "a TIFF in the %s colour model with %u samples a pixel", model, (unsigned) t.samples);
-            else if (model != nullptr)
-                noteUnsupportedForm (t.width, t.height, "a TIFF in the %s colour model", model);
-            else
-                noteUnsupportedForm (t.width, t.height, "a TIFF in an unknown colour model (%u)", (unsigned) t.photometric);
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, t.width, t.height });
             return false;
         }
+        if (model != nullptr && t.samples > 1)
+            noteUnsupportedForm (t.width, t.height, "a TIFF in the %s colour model with %u samples a pixel", model, (unsigned) t.samples);
+        else if (model != nullptr)
+            noteUnsupportedForm (t.width, t.height, "a TIFF in the %s colour model", model);
+        else
+            noteUnsupportedForm (t.width, t.height, "a TIFF in an unknown colour model (%u)", (unsigned) t.photometric);
+        return false;
+    }
+
+    // The most bytes a block of this many stored bytes decodes to in a scheme whose format
+    // bounds it, or 0 where only decoding tells (JPEG, CCITT and the rest). Deflate gives
+    // at most 258 bytes for a length and a distance code of a bit each (1032 a byte),
+    // PackBits 128 for a run's two bytes, LZW a string of at most 4096 for each code of
+    // at least 9 bits; a few stored bytes more for margin.
+    uint64_t mostDecodedBytes (uint16_t compression, uint64_t stored)
+    {
+        uint64_t perByte = 0;
+        switch (compression)
+        {
+            case COMPRESSION_NONE:
+                perByte = 1;
+                break;
+            case COMPRESSION_PACKBITS:
+                perByte = 64;
+                break;
+            case COMPRESSION_ADOBE_DEFLATE:
+            case COMPRESSION_DEFLATE:
+                perByte = 1032;
+                break;
+            case COMPRESSION_LZW:
+                perByte = 4096 * 8 / 9 + 1;
+                break;
+            default:
+                return 0;
+        }
+        return (stored + 16) * perByte;
+    }
+
+    // Whether each block libtiff's RGBA reader reads has stored bytes enough to decode to
+    // what the reader asks of it, where the scheme bounds that. The reader allocates and
+    // clears a whole decoded block (three or four of them for planes) before it decodes a
+    // byte, so a few bytes claiming a huge block are refused here, before anything of the
+    // picture's size exists. One pass over the counts libtiff has already read.
+    bool blocksCanHoldTheirClaim (TIFF* tif, const TiffSamples& t)
+    {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted (tif, TIFFTAG_COMPRESSION, &compression);
+        // A scheme without a bound is left to the reader.
+        if (mostDecodedBytes (compression, 0) == 0)
+            return true;
+
+        const bool tiled = TIFFIsTiled (tif) != 0;
+        const uint32_t blocks = tiled ? TIFFNumberOfTiles (tif) : TIFFNumberOfStrips (tif);
+        const uint32_t planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
+        // Anything libtiff lays out otherwise is left to its reader.
+        if (planes == 0 || blocks == 0 || blocks % planes != 0)
+            return true;
+        const uint32_t perPlane = blocks / planes;
+
+        uint64_t blockBytes = 0, lastBlockBytes = 0;
+        if (tiled)
+            blockBytes = lastBlockBytes = TIFFTileSize64 (tif);
+        else
+        {
+            uint32_t rowsPerStrip = t.height;
+            TIFFGetFieldDefaulted (tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+            rowsPerStrip = std::clamp (rowsPerStrip, 1u, t.height);
+            if (perPlane != (t.height - 1) / rowsPerStrip + 1)
+                return true;
+            // At most what the reader asks of a strip: its rows of lines.
+            const auto line = TIFFScanlineSize64 (tif);
+            const uint32_t lastRows = t.height - (perPlane - 1) * rowsPerStrip;
+            blockBytes = std::min<uint64_t> (TIFFVStripSize64 (tif, rowsPerStrip), rowsPerStrip * line);
+            lastBlockBytes = std::min<uint64_t> (TIFFVStripSize64 (tif, lastRows), lastRows * line);
+        }
+
+        // Bytes claimed past the file's end are not there to decode.
+        const uint64_t fileSize = TIFFGetSizeProc (tif) (TIFFClientdata (tif));
+        // The reader reads the colour planes and alpha, none past the fourth.
+        const uint32_t planesRead = std::min<uint32_t> (planes, 4);
+        for (uint32_t plane = 0; plane < planesRead; ++plane)
+            for (uint32_t i = 0; i < perPlane; ++i)
+            {
+                const uint32_t block = plane * perPlane + i;
+                const uint64_t offset = TIFFGetStrileOffset (tif, block);
+                const uint64_t held = offset < fileSize ? std::min<uint64_t> (TIFFGetStrileByteCount (tif, block), fileSize - offset) : 0;
+                if (mostDecodedBytes (compression, held) < (i + 1 < perPlane ? blockBytes : lastBlockBytes))
+                    return false;
+            }
         return true;
     }
 
@@ -452,6 +562,12 @@ namespace
                 return nullptr;
             }
             return picture.release();
+        }
+
+        if (! blocksCanHoldTheirClaim (tif.get(), form))
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
+            return nullptr;
         }
 
         const auto pixels = (uint64_t) width * height;

@@ -1,7 +1,9 @@
 #include "image/PictureLoading.h"
 #include "framework_changes/ImageFormats.h"
 #include "image/PictureMemory.h"
+#include "platform/LargeBuffers.h"
 #include "support/ImageFixtures.h"
+#include "support/ResourceLimits.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -149,17 +151,13 @@ void writeTiff (const juce::File& file, const TiffSpec& spec)
     TIFFClose (tif);
 }
 
-// A little-endian TIFF header with one directory of LONG entries: RGB of the given
-// bits a sample, its one strip of one row at stripOffset; a sample format and a
-// compression where they are not the defaults.
-juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOffset = 200, uint32_t bits = 8, uint32_t sampleFormat = SAMPLEFORMAT_UINT, uint32_t compression = COMPRESSION_NONE)
+// A little-endian TIFF of one directory of LONG entries (in the order given, which must
+// be by tag), then data from dataOffset on; 0x40 bytes fill the space between.
+juce::MemoryBlock longEntryTiff (const std::vector<std::pair<uint16_t, uint32_t>>& entries, const juce::MemoryBlock& data, uint32_t dataOffset)
 {
     juce::MemoryOutputStream out;
     out.write ("II*\0", 4);
     out.writeInt (8);
-    std::vector<std::pair<uint16_t, uint32_t>> entries = { { 256, width }, { 257, height }, { 258, bits }, { 259, compression }, { 262, 2 }, { 273, stripOffset }, { 277, 3 }, { 278, 1 }, { 279, 3 * bits / 8 } };
-    if (sampleFormat != SAMPLEFORMAT_UINT)
-        entries.push_back ({ 339, sampleFormat });
     out.writeShort ((short) entries.size());
     for (auto [tag, value] : entries)
     {
@@ -169,9 +167,23 @@ juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOf
         out.writeInt ((int) value);
     }
     out.writeInt (0);
-    while (out.getDataSize() < 260)
+    while (out.getDataSize() < dataOffset)
         out.writeByte (0x40);
+    out << data;
     return out.getMemoryBlock();
+}
+
+// RGB of the given bits a sample, its one strip of one row at stripOffset; a sample
+// format and a compression where they are not the defaults.
+juce::MemoryBlock craftedTiff (uint32_t width, uint32_t height, uint32_t stripOffset = 200, uint32_t bits = 8, uint32_t sampleFormat = SAMPLEFORMAT_UINT, uint32_t compression = COMPRESSION_NONE)
+{
+    std::vector<std::pair<uint16_t, uint32_t>> entries = { { 256, width }, { 257, height }, { 258, bits }, { 259, compression }, { 262, 2 }, { 273, stripOffset }, { 277, 3 }, { 278, 1 }, { 279, 3 * bits / 8 } };
+    if (sampleFormat != SAMPLEFORMAT_UINT)
+        entries.push_back ({ 339, sampleFormat });
+    juce::MemoryBlock fill;
+    fill.setSize (60);
+    fill.fillWith (0x40);
+    return longEntryTiff (entries, fill, 200);
 }
 
 // The JFIF header our writer puts first, with another unit and density.
@@ -696,6 +708,33 @@ void writeSampleTiff (const juce::File& file, const SampleTiff& spec, const Samp
     }
     TIFFClose (tif);
 }
+
+// The picture writeSampleTiff's file gives: each sample as its byte, grey to all three
+// colours, white-is-zero inverted, premultiplied alpha taken out.
+void expectSamplePicture (const SxImageRgbaBytes& picture, const SampleTiff& spec, const SampleForm& form)
+{
+    ASSERT_EQ (picture.getWidth(), spec.width);
+    ASSERT_EQ (picture.getHeight(), spec.height);
+
+    const bool grey = spec.photometric != PHOTOMETRIC_RGB;
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < spec.width; ++x)
+        {
+            uint8_t channel[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const int storedRow = spec.orientation == ORIENTATION_BOTLEFT ? spec.height - 1 - y : y;
+                auto v = form.expected[sampleIndex (x, storedRow, grey ? 0 : c, spec)];
+                if (spec.photometric == PHOTOMETRIC_MINISWHITE)
+                    v = (uint8_t) (255 - v);
+                if (spec.alpha == EXTRASAMPLE_ASSOCALPHA)
+                    v = (uint8_t) std::min (255, v * 255 / form.expected[7]);
+                channel[c] = v;
+            }
+            const auto alpha = spec.alpha >= 0 ? form.expected[7] : (uint8_t) 255;
+            ASSERT_EQ (picture.getPixel (x, y), SxRgbaPixel (alpha, channel[0], channel[1], channel[2])) << x << ", " << y;
+        }
+}
 } // namespace
 
 // The sample forms libtiff's RGBA reader does not take and photo editors write (floating
@@ -712,6 +751,7 @@ TEST (PictureLoading, FloatingPointAndWideSampleTiffsLoad)
         { "grey, LZW with horizontal differences, big-endian", { .compression = COMPRESSION_LZW, .predictor = PREDICTOR_HORIZONTAL, .bigEndian = true } },
         { "grey, deflated with the floating-point predictor", { .compression = COMPRESSION_ADOBE_DEFLATE, .predictor = PREDICTOR_FLOATINGPOINT } },
         { "white-is-zero grey", { .photometric = PHOTOMETRIC_MINISWHITE } },
+        { "white-is-zero grey with straight alpha", { .samples = 2, .photometric = PHOTOMETRIC_MINISWHITE, .alpha = EXTRASAMPLE_UNASSALPHA } },
         { "RGB", { .samples = 3, .photometric = PHOTOMETRIC_RGB } },
         { "RGB with straight alpha in planes of tiles", { .width = 40, .height = 20, .samples = 4, .photometric = PHOTOMETRIC_RGB, .planar = PLANARCONFIG_SEPARATE, .alpha = EXTRASAMPLE_UNASSALPHA, .tileSide = 16 } },
         { "RGB with premultiplied alpha", { .samples = 4, .photometric = PHOTOMETRIC_RGB, .alpha = EXTRASAMPLE_ASSOCALPHA } },
@@ -733,27 +773,7 @@ TEST (PictureLoading, FloatingPointAndWideSampleTiffsLoad)
             LoadedPictureInfo info;
             Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
             ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
-            ASSERT_EQ (picture->getWidth(), spec.width);
-            ASSERT_EQ (picture->getHeight(), spec.height);
-
-            const bool grey = spec.photometric != PHOTOMETRIC_RGB;
-            for (int y = 0; y < spec.height; ++y)
-                for (int x = 0; x < spec.width; ++x)
-                {
-                    uint8_t channel[3];
-                    for (int c = 0; c < 3; ++c)
-                    {
-                        const int storedRow = spec.orientation == ORIENTATION_BOTLEFT ? spec.height - 1 - y : y;
-                        auto v = form.expected[sampleIndex (x, storedRow, grey ? 0 : c, spec)];
-                        if (spec.photometric == PHOTOMETRIC_MINISWHITE)
-                            v = (uint8_t) (255 - v);
-                        if (spec.alpha == EXTRASAMPLE_ASSOCALPHA)
-                            v = (uint8_t) std::min (255, v * 255 / form.expected[7]);
-                        channel[c] = v;
-                    }
-                    const auto alpha = spec.alpha >= 0 ? form.expected[7] : (uint8_t) 255;
-                    ASSERT_EQ (picture->getPixel (x, y), SxRgbaPixel (alpha, channel[0], channel[1], channel[2])) << x << ", " << y;
-                }
+            expectSamplePicture (*picture, spec, form);
         }
 }
 
@@ -778,7 +798,7 @@ TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
         SampleForm form;
         const char* words;
     } cases[] = {
-        { "signed 16-bit", {}, withBits (16, SAMPLEFORMAT_INT), "a TIFF of signed 16-bit integer samples" },
+        { "signed 32-bit", {}, withBits (32, SAMPLEFORMAT_INT), "a TIFF of signed 32-bit integer samples" },
         { "24-bit floating point", {}, withBits (24, SAMPLEFORMAT_IEEEFP), "a TIFF of 24-bit floating-point samples" },
         { "complex", {}, withBits (64, SAMPLEFORMAT_COMPLEXIEEEFP), "a TIFF of complex-number samples" },
         { "floating-point CMYK", { .samples = 4, .photometric = PHOTOMETRIC_SEPARATED }, float32Form(), "a TIFF of floating-point samples in the separated (CMYK) colour model" },
@@ -826,6 +846,314 @@ TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
     save (cut, craftedTiff (1, 1, 200, 32, SAMPLEFORMAT_IEEEFP));
     picture.reset (loadImageFile (cut, &info));
     EXPECT_NE (picture, nullptr);
+}
+
+namespace
+{
+// A 1 x 1 SGILog TIFF of one CIE XYZ colour (its Y alone for LogL), coded by libtiff.
+void writeLogTiff (const juce::File& file, uint16_t compression, uint16_t photometric, const float (&xyz)[3])
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+    ASSERT_NE (tif, nullptr);
+    const bool luminance = photometric == PHOTOMETRIC_LOGL;
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, 1u);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) (luminance ? 1 : 3));
+    TIFFSetField (tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 32);
+    TIFFSetField (tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, 1u);
+    float row[3] = { xyz[0], xyz[1], xyz[2] };
+    if (luminance)
+        row[0] = xyz[1];
+    ASSERT_EQ (TIFFWriteScanline (tif, row, 0, 0), 1);
+    TIFFClose (tif);
+}
+} // namespace
+
+// Whatever libtiff's RGBA reader takes loads through it, whatever its samples say they
+// are: signed integers (as that reader reads them) and SGILog's LogLuv and LogL, whose
+// files say signed 16-bit samples.
+TEST (PictureLoading, TiffFormsLibtiffsReaderTakesLoad)
+{
+    TempFolder folder;
+    const auto file = folder.file ("form.tif");
+
+    const SampleForm signedForms[] = {
+        { "signed 8-bit", 8, SAMPLEFORMAT_INT, { bytesOf<int8_t> (0), bytesOf<int8_t> (32), bytesOf<int8_t> (64), bytesOf<int8_t> (127), bytesOf<int8_t> (16), bytesOf<int8_t> (96), bytesOf<int8_t> (100), bytesOf<int8_t> (64) }, { 0, 32, 64, 127, 16, 96, 100, 64 } },
+        { "signed 16-bit", 16, SAMPLEFORMAT_INT, { bytesOf<int16_t> (0), bytesOf<int16_t> (0x2020), bytesOf<int16_t> (0x4040), bytesOf<int16_t> (0x7f7f), bytesOf<int16_t> (0x1010), bytesOf<int16_t> (0x6060), bytesOf<int16_t> (0x6464), bytesOf<int16_t> (0x4040) }, { 0, 32, 64, 127, 16, 96, 100, 64 } },
+    };
+    const SampleTiff layouts[] = { {}, { .samples = 3, .photometric = PHOTOMETRIC_RGB } };
+    for (const auto& form : signedForms)
+        for (const auto& spec : layouts)
+        {
+            SCOPED_TRACE (juce::String (form.name) + (spec.samples == 3 ? " RGB" : " grey"));
+            writeSampleTiff (file, spec, form);
+            LoadedPictureInfo info;
+            Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+            ASSERT_NE (picture, nullptr) << info.failure.form;
+            expectSamplePicture (*picture, spec, form);
+        }
+
+    // The sRGB red primary; its luminance alone is a darker grey.
+    const float red[] = { 0.4124f, 0.2126f, 0.0193f };
+    const struct
+    {
+        const char* name;
+        uint16_t compression, photometric;
+        juce::Colour colour;
+    } logForms[] = {
+        { "LogLuv", COMPRESSION_SGILOG, PHOTOMETRIC_LOGLUV, juce::Colours::red },
+        { "24-bit LogLuv", COMPRESSION_SGILOG24, PHOTOMETRIC_LOGLUV, juce::Colours::red },
+        { "LogL", COMPRESSION_SGILOG, PHOTOMETRIC_LOGL, juce::Colour (118, 118, 118) },
+    };
+    for (const auto& c : logForms)
+    {
+        SCOPED_TRACE (c.name);
+        writeLogTiff (file, c.compression, c.photometric, red);
+        {
+            // The form that was refused by its samples.
+            std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
+            ASSERT_NE (tif, nullptr);
+            uint16_t bits = 0, format = 0;
+            TIFFGetFieldDefaulted (tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+            TIFFGetFieldDefaulted (tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
+            EXPECT_EQ (bits, 16);
+            EXPECT_EQ (format, SAMPLEFORMAT_INT);
+        }
+
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr) << info.failure.form;
+        ASSERT_EQ (picture->getWidth(), 1);
+        ASSERT_EQ (picture->getHeight(), 1);
+        const auto p = picture->getPixel (0, 0);
+        EXPECT_EQ (p.a, 255);
+        EXPECT_TRUE (near (p, c.colour, 32)) << (int) p.r << " " << (int) p.g << " " << (int) p.b;
+    }
+}
+
+namespace
+{
+// Loads the file in a child of its own, whose peak starts from this process's size now:
+// 0 when it is refused as damaged having taken less than 100 MB, 1 when it loaded, 2
+// when it was refused otherwise, 3 when it took 100 MB or more.
+int loadInAChild (const juce::File& file)
+{
+    // The render's estimate is no matter here, only what the decode takes.
+    const MemoryStandIn memory (uint64_t (64) << 30);
+    // A mapping waits for those earlier tests gave back, on threads a forked child
+    // would not have.
+    platform::unmapBuffer (platform::mapZeroedBuffer (4096, false));
+    return test::runWithLimit (RLIMIT_CORE, 0, [&]
+                               {
+                                   const auto before = test::residentPeakBytes();
+                                   LoadedPictureInfo info;
+                                   Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+                                   if (picture != nullptr)
+                                       return 1;
+                                   if (info.failure.kind != DecodeFailure::Kind::incomplete)
+                                       return 2;
+                                   return test::residentPeakBytes() - before < (uint64_t (100) << 20) ? 0 : 3; });
+}
+} // namespace
+
+// A few hundred bytes that claim a floating-point picture of 16000 x 16000 (1 GB as
+// bytes, 2 GB as a tile of 64-bit samples) cost about what they hold before they are
+// refused as damaged, as the integer forms do through libtiff's reader: in strips, in
+// tiles, and compressed (a deflated strip gives what it inflates to, then ends).
+TEST (PictureLoading, FloatingPointTiffsClaimingMoreThanTheirBytesCostLittle)
+{
+    constexpr uint32_t side = 16000, dataAt = 200;
+    const auto tiled = [=] (uint32_t bits, uint32_t tileSide)
+    {
+        juce::MemoryBlock data;
+        data.setSize (16, true);
+        return longEntryTiff ({ { 256, side }, { 257, side }, { 258, bits }, { 259, COMPRESSION_NONE }, { 262, PHOTOMETRIC_MINISBLACK }, { 277, 1 }, { 322, tileSide }, { 323, tileSide }, { 324, dataAt }, { 325, 16 }, { 339, SAMPLEFORMAT_IEEEFP } }, data, dataAt);
+    };
+    const auto deflated = [=]
+    {
+        std::vector<uint8_t> zeros (4000), packed (64);
+        uLongf packedBytes = (uLongf) packed.size();
+        EXPECT_EQ (compress2 (packed.data(), &packedBytes, zeros.data(), (uLong) zeros.size(), 9), Z_OK);
+        const juce::MemoryBlock data (packed.data(), packedBytes);
+        return longEntryTiff ({ { 256, side }, { 257, side }, { 258, 32 }, { 259, COMPRESSION_ADOBE_DEFLATE }, { 262, PHOTOMETRIC_MINISBLACK }, { 273, dataAt }, { 277, 1 }, { 278, side }, { 279, (uint32_t) packedBytes }, { 339, SAMPLEFORMAT_IEEEFP } }, data, dataAt);
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> claims[] = {
+        { "32-bit RGB in strips", craftedTiff (side, side, dataAt, 32, SAMPLEFORMAT_IEEEFP) },
+        { "64-bit RGB in strips", craftedTiff (side, side, dataAt, 64, SAMPLEFORMAT_IEEEFP) },
+        { "32-bit grey in one tile", tiled (32, side) },
+        { "64-bit grey in one tile", tiled (64, side) },
+        { "64-bit grey in tiles of 256", tiled (64, 256) },
+        { "32-bit grey in a deflated strip", deflated() },
+    };
+
+    TempFolder folder;
+    for (const auto& [name, bytes] : claims)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_LT (bytes.getSize(), 300u);
+        const auto file = folder.file ("claim.tif");
+        save (file, bytes);
+        EXPECT_EQ (loadInAChild (file), 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+    }
+}
+
+namespace
+{
+// One grey (128 in every sample, 8 bits) written by libtiff in a scheme at its strongest.
+struct FlatTiff
+{
+    uint32_t width = 4000, height = 4000;
+    uint16_t compression = COMPRESSION_NONE;
+    uint32_t tileSide = 0; // 0: strips
+    uint32_t rowsPerStrip = 0; // 0: one strip of every row
+    uint16_t samples = 1, planar = PLANARCONFIG_CONTIG;
+};
+
+void writeFlatTiff (const juce::File& file, const FlatTiff& spec)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+    ASSERT_NE (tif, nullptr);
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, spec.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 8);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, spec.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, spec.planar);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, spec.compression);
+    if (spec.compression == COMPRESSION_ADOBE_DEFLATE)
+        TIFFSetField (tif, TIFFTAG_ZIPQUALITY, 9);
+
+    const int planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
+    const size_t pixelBytes = spec.planar == PLANARCONFIG_SEPARATE ? 1 : spec.samples;
+    if (spec.tileSide > 0)
+    {
+        TIFFSetField (tif, TIFFTAG_TILEWIDTH, spec.tileSide);
+        TIFFSetField (tif, TIFFTAG_TILELENGTH, spec.tileSide);
+        const std::vector<uint8_t> tile ((size_t) spec.tileSide * spec.tileSide * pixelBytes, 128);
+        for (int p = 0; p < planes; ++p)
+            for (uint32_t y = 0; y < spec.height; y += spec.tileSide)
+                for (uint32_t x = 0; x < spec.width; x += spec.tileSide)
+                    ASSERT_GT (TIFFWriteTile (tif, (void*) tile.data(), x, y, 0, (uint16_t) p), 0);
+    }
+    else
+    {
+        const uint32_t rows = spec.rowsPerStrip > 0 ? spec.rowsPerStrip : spec.height, strips = (spec.height + rows - 1) / rows;
+        TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, rows);
+        const std::vector<uint8_t> strip ((size_t) spec.width * rows * pixelBytes, 128);
+        for (uint32_t p = 0; p < (uint32_t) planes; ++p)
+            for (uint32_t s = 0; s < strips; ++s)
+            {
+                const auto bytes = (size_t) spec.width * std::min (rows, spec.height - s * rows) * pixelBytes;
+                ASSERT_EQ (TIFFWriteEncodedStrip (tif, p * strips + s, (void*) strip.data(), (tmsize_t) bytes), (tmsize_t) bytes);
+            }
+    }
+    TIFFClose (tif);
+}
+
+// The bytes libtiff stores for the first block of a file.
+juce::MemoryBlock firstStoredBlock (const juce::File& file)
+{
+    juce::MemoryBlock raw;
+    std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
+    if (tif == nullptr)
+        return raw;
+    raw.setSize ((size_t) TIFFGetStrileByteCount (tif.get(), 0));
+    const auto read = TIFFIsTiled (tif.get()) != 0 ? TIFFReadRawTile (tif.get(), 0, raw.getData(), (tmsize_t) raw.getSize())
+                                                   : TIFFReadRawStrip (tif.get(), 0, raw.getData(), (tmsize_t) raw.getSize());
+    EXPECT_EQ (read, (tmsize_t) raw.getSize());
+    return raw;
+}
+} // namespace
+
+// A few hundred bytes claiming a grey of 16000 x 16000 in blocks whose stored bytes
+// could not decode to what the blocks need are refused as damaged before a block of the
+// picture's size is allocated: libtiff's reader would clear one (256 MB here) before it
+// decoded a byte. Each block holds a real stream of its scheme, of a few rows.
+TEST (PictureLoading, CompressedTiffBlocksThatCannotHoldTheirClaimCostLittle)
+{
+    constexpr uint32_t side = 16000, dataAt = 200;
+    TempFolder folder;
+    const auto scratch = folder.file ("scratch.tif");
+    const auto claim = [&] (uint16_t compression, uint32_t tileSide, uint32_t rowsPerStrip)
+    {
+        // Four rows of 1000, one of 16 uncompressed.
+        const bool none = compression == COMPRESSION_NONE;
+        writeFlatTiff (scratch, { .width = none ? 16u : 1000u, .height = none ? 1u : 4u, .compression = compression });
+        const auto stored = firstStoredBlock (scratch);
+        std::vector<std::pair<uint16_t, uint32_t>> entries = { { 256, side }, { 257, side }, { 258, 8 }, { 259, compression }, { 262, PHOTOMETRIC_MINISBLACK } };
+        if (tileSide > 0)
+            entries.insert (entries.end(), { { 277, 1 }, { 322, tileSide }, { 323, tileSide }, { 324, dataAt }, { 325, (uint32_t) stored.getSize() } });
+        else
+            entries.insert (entries.end(), { { 273, dataAt }, { 277, 1 }, { 278, rowsPerStrip }, { 279, (uint32_t) stored.getSize() } });
+        return longEntryTiff (entries, stored, dataAt);
+    };
+
+    const struct
+    {
+        const char* name;
+        uint16_t compression;
+        uint32_t tileSide = 0, rowsPerStrip = side;
+    } claims[] = {
+        { "deflated strip", COMPRESSION_ADOBE_DEFLATE },
+        { "LZW strip", COMPRESSION_LZW },
+        { "PackBits strip", COMPRESSION_PACKBITS },
+        { "deflated tile", COMPRESSION_ADOBE_DEFLATE, side },
+        { "uncompressed in two strips", COMPRESSION_NONE, 0, side / 2 },
+    };
+    for (const auto& c : claims)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = claim (c.compression, c.tileSide, c.rowsPerStrip);
+        EXPECT_LT (bytes.getSize(), 400u);
+        const auto file = folder.file ("claim.tif");
+        save (file, bytes);
+        EXPECT_EQ (loadInAChild (file), 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+    }
+}
+
+// One grey at each scheme's best ratio (near the most its blocks can decode to) loads:
+// the bound on what a block's bytes decode to refuses no real file, in strips whose last
+// is shorter and in planes too.
+TEST (PictureLoading, FlatCompressedTiffsLoad)
+{
+    constexpr uint32_t side = 4000;
+    const struct
+    {
+        const char* name;
+        FlatTiff spec;
+        uint64_t leastRatio; // of the first decoded block to its stored bytes
+    } cases[] = {
+        { "deflated strip", { .compression = COMPRESSION_ADOBE_DEFLATE }, 950 },
+        { "LZW strip", { .compression = COMPRESSION_LZW }, 1000 },
+        { "PackBits strip", { .compression = COMPRESSION_PACKBITS }, 60 },
+        { "deflated tile", { .compression = COMPRESSION_ADOBE_DEFLATE, .tileSide = side }, 950 },
+        { "RGB in planes of deflated strips", { .compression = COMPRESSION_ADOBE_DEFLATE, .rowsPerStrip = 1500, .samples = 3, .planar = PLANARCONFIG_SEPARATE }, 950 },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("flat.tif");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeFlatTiff (file, c.spec);
+        const auto blockSide = c.spec.tileSide > 0 ? c.spec.tileSide : side;
+        const auto blockRows = c.spec.rowsPerStrip > 0 ? c.spec.rowsPerStrip : blockSide;
+        const auto decoded = (uint64_t) blockSide * blockRows * (c.spec.planar == PLANARCONFIG_SEPARATE ? 1 : c.spec.samples);
+        EXPECT_GT (decoded / firstStoredBlock (file).getSize(), c.leastRatio);
+
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
+        ASSERT_EQ (picture->getWidth(), (int) side);
+        ASSERT_EQ (picture->getHeight(), (int) side);
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 1999, 2001 }, std::pair { 3999, 3999 } })
+            EXPECT_EQ (picture->getPixel (x, y), SxRgbaPixel (255, 128, 128, 128)) << x << ", " << y;
+    }
 }
 
 // Preset thumbnails: decoded at the size they are shown, whatever sides the file claims,

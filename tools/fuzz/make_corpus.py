@@ -193,7 +193,7 @@ def tiff_samples(width, height, samples, bits, sample_format, planar=1, photomet
     """A little-endian, uncompressed TIFF of any sample form (1 unsigned, 2 signed,
     3 floating point), values rising along the rows, in one strip; planar 2 stores each
     sample in a strip of its own."""
-    packing = {(3, 16): "e", (3, 32): "f", (3, 64): "d", (1, 32): "I", (2, 16): "h", (1, 16): "H"}
+    packing = {(3, 16): "e", (3, 32): "f", (3, 64): "d", (1, 32): "I", (2, 8): "b", (2, 16): "h", (2, 32): "i", (1, 16): "H"}
     values = [((x + y * width) % 17) / 16.0 for y in range(height) for x in range(width)]
     if sample_format != 3:
         values = [int(v * ((1 << (bits - 1)) - 1)) for v in values]
@@ -226,6 +226,33 @@ def tiff_samples(width, height, samples, bits, sample_format, planar=1, photomet
                (277, 3, 1, samples), (278, 3, 1, height), (279, 4, strips, strip_bytes if strips == 1 else counts_at),
                (284, 3, 1, planar), (339, 3, samples, sample_format if samples == 1 else format_at)]
     return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + extra + pixels
+
+
+def tiff_claiming(width, height, bits, tile=0, compression=1, payload=bytes(16), sample_format=3):
+    """A grey TIFF of a few bytes (floating point unless said) claiming these sides: one
+    strip of every row, or tiles of that side, whose first block holds only the payload
+    (the others have no bytes at all)."""
+    data_at = 8 + 2 + 12 * 11 + 4
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (259, 3, 1, compression),
+               (262, 3, 1, 1), (277, 3, 1, 1), (339, 3, 1, sample_format)]
+    if tile:
+        entries += [(322, 4, 1, tile), (323, 4, 1, tile), (324, 4, 1, data_at), (325, 4, 1, len(payload))]
+    else:
+        entries += [(273, 4, 1, data_at), (278, 4, 1, height), (279, 4, 1, len(payload)), (284, 3, 1, 1)]
+    return b"II*\0" + struct.pack("<I", 8) + tiff_directory(entries) + payload
+
+
+def tiff_logluv():
+    """1 x 1 SGILog LogLuv (the red primary), whose tags say signed 16-bit samples: the
+    strip holds the pixel's four 32-bit LogLuv bytes, each byte plane a literal run of one."""
+    pixel = bytes([0x01, 0x3D, 0x01, 0xC4, 0x01, 0xB8, 0x01, 0xD6])
+    base = 8 + len(pixel)
+    bits_at = base + 2 + 12 * 10 + 4
+    format_at = bits_at + 6
+    entries = [(256, 3, 1, 1), (257, 3, 1, 1), (258, 3, 3, bits_at), (259, 3, 1, 34676), (262, 3, 1, 32845),
+               (273, 4, 1, 8), (277, 3, 1, 3), (278, 3, 1, 1), (279, 4, 1, len(pixel)), (339, 3, 3, format_at)]
+    return (b"II*\0" + struct.pack("<I", base) + pixel + tiff_directory(entries)
+            + struct.pack("<HHH", 16, 16, 16) + struct.pack("<HHH", 2, 2, 2))
 
 
 def prop_binary(pairs):
@@ -382,13 +409,27 @@ def main(root):
             "float64-grey.tif": tiff_samples(5, 3, 1, 64, 3),
             "float16-rgb-planes.tif": tiff_samples(4, 3, 3, 16, 3, planar=2),
             "uint32-grey.tif": tiff_samples(4, 2, 1, 32, 1),
-            # Forms no reader takes: named, not called damaged.
+            # Forms libtiff's RGBA reader takes, whatever their samples say.
+            "int8-rgb.tif": tiff_samples(4, 2, 3, 8, 2),
             "int16-grey.tif": tiff_samples(4, 2, 1, 16, 2),
+            "logluv.tif": tiff_logluv(),
+            # Forms no reader takes: named, not called damaged.
+            "int32-grey.tif": tiff_samples(4, 2, 1, 32, 2),
             "uint12-grey.tif": tiff_samples(4, 2, 1, 12, 1),
             "float32-cmyk.tif": tiff_samples(3, 2, 4, 32, 3, photometric=5),
+            # A few bytes claiming 8000 x 8000: refused at the first block they lack.
+            "float32-claiming-8000-strip.tif": tiff_claiming(8000, 8000, 32),
+            "float64-claiming-8000-strip.tif": tiff_claiming(8000, 8000, 64),
+            "float32-claiming-8000-tile.tif": tiff_claiming(8000, 8000, 32, tile=8000),
+            "float64-claiming-8000-tiles.tif": tiff_claiming(8000, 8000, 64, tile=256),
+            "float32-claiming-8000-deflated.tif": tiff_claiming(8000, 8000, 32, compression=8, payload=zlib.compress(bytes(4000))),
+            # 8-bit grey through libtiff's reader: a deflated strip too short for its rows.
+            "uint8-claiming-16000-deflated.tif": tiff_claiming(16000, 16000, 8, compression=8, payload=zlib.compress(bytes(4000)), sample_format=1),
         },
         "PictureFileFuzz": {
             "tif": b"\0" + small_tiff,
+            "tif_logluv": b"\0" + tiff_logluv(),
+            "tif_float64_claiming_8000": b"\0" + tiff_claiming(8000, 8000, 64, tile=256),
             "jpg_turned": b"\1" + jpeg(16, 8, orientation=6),
             "jpeg_mirrored": b"\4" + jpeg(8, 8, orientation=2),
             "png": b"\2" + png(3, 2, 6, (10, 20, 30, 128)),
@@ -453,6 +494,7 @@ def main(root):
             "claiming-20039x2048.jpg": b"\0" + jpeg_claiming(20039, 2048, 401),
             "png": b"\3" + png(3, 2, 2, (10, 20, 30)),
             "tif": b"\4" + small_tiff,
+            "tif-float32-claiming-8000": b"\4" + tiff_claiming(8000, 8000, 32),
         },
         "LayerSetsFuzz": {
             "stack": b"\0" + prop_binary([
