@@ -181,6 +181,7 @@ namespace
         size_t consumed = 0;
         int decodeBands = 1; // 0: chosen by size and cores
         int coverSide = 0; // above 0: decoded at the smallest scale that still reaches it
+        bool outOfMemory = false; // for a kept segment
     };
 
     inline uint8_t timesK (unsigned c, unsigned k) { return (uint8_t) (c * k / 255); }
@@ -321,6 +322,94 @@ namespace
         }
     } // namespace decodebands
 
+    //==============================================================================
+    // COM and APPn segments are read by us, not saved by the library, which would append
+    // each one at the end of its list by walking it (quadratic in their number). Only
+    // the first maxKeptSegments are kept; the others are skipped, as every segment after
+    // the header is. For APP0 and APP14 we also note the JFIF and Adobe fields the
+    // library takes from them when it reads them itself.
+
+    void noteJfifOrAdobe (j_decompress_ptr cinfo, int code, const uint8_t* p, size_t length) noexcept
+    {
+        if (code == JPEG_APP0 && length >= 14 && std::memcmp (p, "JFIF\0", 5) == 0)
+        {
+            cinfo->saw_JFIF_marker = TRUE;
+            cinfo->JFIF_major_version = p[5];
+            cinfo->JFIF_minor_version = p[6];
+            cinfo->density_unit = p[7];
+            cinfo->X_density = (UINT16) ((p[8] << 8) | p[9]);
+            cinfo->Y_density = (UINT16) ((p[10] << 8) | p[11]);
+        }
+        else if (code == JPEG_APP0 + 14 && length >= 12 && std::memcmp (p, "Adobe", 5) == 0)
+        {
+            cinfo->saw_Adobe_marker = TRUE;
+            cinfo->Adobe_transform = p[11];
+        }
+    }
+
+    boolean readMarkerSegment (j_decompress_ptr cinfo)
+    {
+        auto& s = *static_cast<JpegReadState*> (cinfo->client_data);
+        auto* src = cinfo->src;
+        const auto fill = [cinfo, src]
+        {
+            // Our sources never suspend; at their end the library's warns (and ends a
+            // header that is cut short).
+            if (src->bytes_in_buffer == 0 && ! src->fill_input_buffer (cinfo))
+                jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+        };
+        const auto nextByte = [&]
+        {
+            fill();
+            --src->bytes_in_buffer;
+            return (size_t) *src->next_input_byte++;
+        };
+
+        const size_t high = nextByte();
+        const size_t length = (high << 8) | nextByte();
+        if (length < 2)
+            return TRUE; // a bogus length: nothing to read or keep, as the library has it
+        const size_t payloadLength = length - 2;
+        const int code = cinfo->unread_marker;
+
+        // The segment lands in the state (nothing of ours with a destructor is left
+        // behind should the source jump out), or only its first bytes are looked at.
+        uint8_t* into = nullptr;
+        if (cinfo->global_state == DSTATE_INHEADER && s.markers.size() < (size_t) JPEGImageFormat::maxKeptSegments)
+        {
+            try
+            {
+                s.markers.push_back ({ code, juce::MemoryBlock (payloadLength) });
+                into = static_cast<uint8_t*> (s.markers.back().payload.getData());
+            }
+            catch (const std::bad_alloc&)
+            {
+                s.outOfMemory = true;
+            }
+            if (s.outOfMemory)
+                jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+        }
+
+        uint8_t head[14];
+        size_t at = 0;
+        for (size_t remaining = payloadLength; remaining > 0;)
+        {
+            fill();
+            const size_t n = std::min (remaining, (size_t) src->bytes_in_buffer);
+            if (into != nullptr)
+                std::memcpy (into + at, src->next_input_byte, n);
+            else if (at < sizeof (head))
+                std::memcpy (head + at, src->next_input_byte, std::min (n, sizeof (head) - at));
+            src->next_input_byte += n;
+            src->bytes_in_buffer -= n;
+            at += n;
+            remaining -= n;
+        }
+
+        noteJfifOrAdobe (cinfo, code, into != nullptr ? into : head, payloadLength);
+        return TRUE;
+    }
+
     bool readJpeg (jpeg_decompress_struct& cinfo, JpegErrorManager& err, jpeg_progress_mgr& progress, JpegReadState& s)
     {
         if (setjmp (err.jump))
@@ -330,9 +419,10 @@ namespace
         cinfo.progress = &progress;
         jpeg_mem_src (&cinfo, s.bytes, (unsigned long) s.size);
 
-        jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
+        cinfo.client_data = &s;
+        jpeg_set_marker_processor (&cinfo, JPEG_COM, readMarkerSegment);
         for (int m = 0; m < 16; ++m)
-            jpeg_save_markers (&cinfo, JPEG_APP0 + m, 0xffff);
+            jpeg_set_marker_processor (&cinfo, JPEG_APP0 + m, readMarkerSegment);
 
         if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
             return false;
@@ -371,15 +461,10 @@ namespace
         // libjpeg-turbo fills the alpha byte of JCS_EXT_ARGB with 255.
         cinfo.out_color_space = isCmyk ? JCS_CMYK : (target.argb ? JCS_EXT_ARGB : JCS_EXT_BGR);
 
-        for (auto* m = cinfo.marker_list; m != nullptr; m = m->next)
-        {
-            Marker marker { (int) m->marker, juce::MemoryBlock (m->data, m->data_length) };
-
-            // An ICC profile of a CMYK source does not describe the RGB pixels we make.
-            if (isCmyk && marker.code == JPEG_APP0 + 2 && startsWith (marker.payload, "ICC_PROFILE", 11))
-                continue;
-            s.markers.push_back (std::move (marker));
-        }
+        // An ICC profile of a CMYK source does not describe the RGB pixels we make.
+        if (isCmyk)
+            std::erase_if (s.markers, [] (const Marker& m)
+                           { return m.code == JPEG_APP0 + 2 && startsWith (m.payload, "ICC_PROFILE", 11); });
 
         if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2) && cinfo.X_density > 1 && cinfo.Y_density > 1)
         {
@@ -502,9 +587,11 @@ namespace
         }
         catch (const std::bad_alloc&)
         {
-            noteAllocationFailure();
+            state.outOfMemory = true;
             complete = false;
         }
+        if (state.outOfMemory)
+            noteAllocationFailure();
         jpeg_destroy_decompress (&cinfo);
         return complete;
     }

@@ -347,6 +347,62 @@ TEST (JpegFormat, KeepsMarkersInOrderAndWritesThemBackAfterOneJfif)
     EXPECT_EQ ((jfif[10] << 8) | jfif[11], 300);
 }
 
+// A file with a hundred thousand small segments before its frame loads (its header
+// read in linear time, each segment once): the first ones are kept, in order, the JFIF
+// header's among them, and the others skipped on both decoding roads.
+TEST (JpegFormat, ManySegmentsBeforeTheFrameKeepTheFirstOnes)
+{
+    constexpr int segments = 100000;
+    const int codes[] = { JPEG_COM, JPEG_APP0 + 5, JPEG_APP0 + 1, JPEG_APP0 + 15 };
+    std::vector<JpegMarker> markers;
+    for (int k = 0; k < segments; ++k)
+        markers.push_back ({ codes[k % 4], juce::MemoryBlock (juce::String (k).toRawUTF8(), (size_t) juce::String (k).length()) });
+    const auto bytes = test::compressWithLibjpeg (
+        16,
+        16,
+        3,
+        JCS_RGB,
+        [] (jpeg_compress_struct& c)
+        {
+            c.density_unit = 1;
+            c.X_density = c.Y_density = 240;
+        },
+        [] (int y, uint8_t* row)
+        { std::fill (row, row + 48, (uint8_t) (y * 10)); },
+        markers);
+
+    JPEGImageFormat jpeg;
+    juce::NamedValueSet argbProperties;
+    std::vector<uint8_t> rows;
+    const bool argbOk = JPEGImageFormat::decodeArgb (
+        bytes.getData(),
+        bytes.getSize(),
+        [&rows] (int width, int height)
+        {
+            rows.resize ((size_t) width * (size_t) height * 4);
+            return rows.data();
+        },
+        argbProperties);
+    const auto image = decode (jpeg, bytes);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_TRUE (argbOk);
+
+    for (const auto* props : { image.getProperties(), &argbProperties })
+    {
+        ASSERT_EQ ((int) (*props)["markerCount"], JPEGImageFormat::maxKeptSegments);
+        EXPECT_EQ ((int) (*props)["Marker0"], JPEG_APP0);
+        EXPECT_EQ ((int) (*props)["resX"], 240);
+        for (int k = 1; k < JPEGImageFormat::maxKeptSegments; ++k)
+        {
+            ASSERT_EQ ((int) (*props)["Marker" + juce::String (k)], codes[(k - 1) % 4]) << k;
+            juce::MemoryBlock payload;
+            payload.fromBase64Encoding ((*props)["MarkerData" + juce::String (k)].toString());
+            ASSERT_EQ (payload.toString(), juce::String (k - 1)) << k;
+        }
+    }
+    EXPECT_NEAR (image.getPixelAt (3, 15).getRed(), 150, 2);
+}
+
 TEST (JpegFormat, DensityIsClampedAndReadByItsUnit)
 {
     struct Case
