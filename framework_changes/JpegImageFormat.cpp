@@ -36,8 +36,6 @@ namespace corvane
 {
 namespace
 {
-    // libjpeg reports errors through error_exit, which must not return: we jump back
-    // to the frame that called setjmp. Nothing with a destructor lives in between.
     struct ScanSource;
 
     // What the arithmetic decoder of the current scan has done so far (see
@@ -52,6 +50,8 @@ namespace
         JCOEF lastDc[MAX_COMPS_IN_SCAN] {}; // by the scan's component
     };
 
+    // libjpeg reports errors through error_exit, which must not return: we jump back
+    // to the frame that called setjmp. Nothing with a destructor lives in between.
     struct JpegErrorManager
     {
         jpeg_error_mgr pub;
@@ -80,11 +80,10 @@ namespace
     // so exactly: a bit the decoder needs is not there (JWRN_HIT_MARKER, wherever the
     // data stops, in whatever row). The end of the bytes (JWRN_JPEG_EOF) loses nothing
     // where only the end marker or the last byte's padding is missing, so it ends the
-    // decode only before the picture's data; arithmetic-coded data, which reads zeros
+    // decode only before the picture's data. Arithmetic-coded data, which reads zeros
     // past its end without a word, is watched MCU by MCU (decodeWatchedMcu), and a code
-    // it cannot read leaves the rest of its scan unread; and
-    // whether a multi-scan file lost a whole scan is told once its scans are read
-    // (endedBeforeItsLastScan).
+    // its decoder cannot read leaves the rest of the scan unread. Whether a multi-scan
+    // file lost a whole scan is told once its scans are read (endedBeforeItsLastScan).
     void jpegEmitMessage (j_common_ptr cinfo, int level)
     {
         if (level >= 0 || ! cinfo->is_decompressor)
@@ -95,8 +94,6 @@ namespace
         if (code == JWRN_HIT_MARKER)
             endEarly (cinfo);
 
-        // Arithmetic-coded data the decoder cannot read: it gives up on the rest of the
-        // scan.
         if (code == JWRN_ARITH_BAD_CODE)
             endEarly (cinfo);
 
@@ -531,7 +528,9 @@ namespace
         // True with every row decoded; false leaves rows to be decoded again.
         bool decode (const jpeg_decompress_struct& started, const JpegReadState& s)
         {
-            if (started.progressive_mode || jpeg_has_multiple_scans (const_cast<j_decompress_ptr> (&started))
+            // Arithmetic-coded data costs about as much to skip as to decode: its bands
+            // would take the whole time of the first and all the more CPU.
+            if (started.progressive_mode || started.arith_code || jpeg_has_multiple_scans (const_cast<j_decompress_ptr> (&started))
                 || ! s.target->argb || started.out_color_space != JCS_EXT_ARGB)
                 return false;
 
@@ -555,10 +554,14 @@ namespace
     } // namespace decodebands
 
     //==============================================================================
-    // A single-scan arithmetic-coded file is decoded in its rows; before any of them is
-    // allocated, its data is read through once on its own, coefficients only, so that a
-    // frame its bytes do not hold costs no more than those bytes (decodeWatchedMcu stops
-    // at the first MCU they lack).
+    // A single-scan arithmetic-coded file is watched as its rows are decoded. Where its
+    // frame has many more pixels than it has bytes (a photograph has a byte for every 4
+    // to 40 pixels, flat pictures for more), its data is first read through on its own,
+    // coefficients only, before any row is allocated: a frame its bytes do not hold then
+    // costs no more than those bytes (decodeWatchedMcu stops at the first MCU they
+    // lack). Other files allocate no more than 128 times their bytes before their end.
+    constexpr int64_t arithmeticPixelsPerByte = 32;
+
     bool readArithmeticScan (jpeg_decompress_struct& cinfo, JpegErrorManager& err, ScanSource& src)
     {
         if (setjmp (err.jump))
@@ -620,7 +623,6 @@ namespace
     // the first maxKeptSegments are kept; the others are skipped, as every segment after
     // the header is. For APP0 and APP14 we also note the JFIF and Adobe fields the
     // library takes from them when it reads them itself.
-
     void noteJfifOrAdobe (j_decompress_ptr cinfo, int code, const uint8_t* p, size_t length) noexcept
     {
         if (code == JPEG_APP0 && length >= 14 && std::memcmp (p, "JFIF\0", 5) == 0)
@@ -749,9 +751,11 @@ namespace
                 return false;
             }
         }
-        else if (! jpeg_has_multiple_scans (&cinfo) && ! arithmeticScanHoldsFrame (s))
+        else if (! jpeg_has_multiple_scans (&cinfo) && (int64_t) cinfo.image_width * cinfo.image_height > arithmeticPixelsPerByte * (int64_t) s.size
+                 && ! arithmeticScanHoldsFrame (s))
         {
-            // (A multi-scan file's scans are all read before its rows are allocated.)
+            // (The scans of a multi-scan file are all read before its rows are allocated,
+            // those of a single-scan file as its rows are decoded.)
             err.endedEarly = true;
             return false;
         }

@@ -1234,9 +1234,9 @@ JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
 // A JPEG whose data ends before its last row is refused as cut short, whatever the row,
 // the coding and the decoder's road (the framework image, or our rows in bands); one that
 // lacks only its end marker, or has stray bytes before it, loses no pixel and loads.
-// Arithmetic-coded data meets its end without a word (the decoder reads zeros on), and
-// where the rest of a multi-scan or arithmetic-coded frame is missing, no rows are
-// allocated for it: a frame of 16000 x 16000 that a few kilobytes claim costs nothing.
+// Arithmetic-coded data meets its end without a word (the decoder reads zeros on). No
+// rows are allocated for a multi-scan frame whose rest is missing, nor for a frame of
+// 16000 x 16000 that a few hundred kilobytes of arithmetic-coded data claim.
 TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreNot)
 {
     const auto arithmetic = [] (jpeg_compress_struct& c)
@@ -1327,6 +1327,7 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
 
             for (const auto& [damage, bytes] : cutShort)
             {
+                const bool refusedBeforeItsRows = layout.multiScan || damage == "claiming 16000 x 16000";
                 const auto decoded = decodeBothRoads (bytes);
                 EXPECT_TRUE (decoded.image.isNull()) << what << damage;
                 EXPECT_FALSE (decoded.argbOk) << what << damage;
@@ -1335,7 +1336,7 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
                 const auto* frame = static_cast<const uint8_t*> (bytes.getData()) + frameHeaderAt (bytes);
                 EXPECT_EQ (decoded.argbFailure.width, (frame[7] << 8) | frame[8]) << what << damage;
                 EXPECT_EQ (decoded.argbFailure.height, (frame[5] << 8) | frame[6]) << what << damage;
-                if (layout.multiScan || layout.arithmetic)
+                if (refusedBeforeItsRows)
                 {
                     EXPECT_FALSE (decoded.argbAllocated) << what << damage;
                 }
