@@ -52,8 +52,10 @@ bool PictureLoadAhead::headerAllowsPreparing (const JpegFramePeek& frame, juce::
 {
     // Sides the decoder would refuse, a file too short to hold them, a render this
     // computer cannot hold: the decode fails at its header, and nothing is prepared.
+    // Without a floor on its bytes (arithmetic coding) only the decode's own reading of
+    // the data tells whether it holds the frame: nothing is prepared for it either.
     const ScopedPictureOpening opening;
-    return frame.size.x > 0 && frame.size.y > 0 && fileBytes >= frame.smallestFileBytes
+    return frame.size.x > 0 && frame.size.y > 0 && frame.smallestFileBytes > 0 && fileBytes >= frame.smallestFileBytes
            && isOpenableImageSize (frame.size.x, frame.size.y);
 }
 

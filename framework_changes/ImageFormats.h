@@ -128,6 +128,10 @@ public:
     // (isOpenableImageSize) at that scale.
     static juce::Image decodeImageReaching (juce::InputStream&, int side);
 
+    // The COM and APPn segments kept of a file, its first ones; the header work stays
+    // linear in the number of segments, and a file of more keeps only these.
+    static constexpr int maxKeptSegments = 1024;
+
     // 0..1, or below 0 for the default of 0.85.
     void setQuality (float newQuality) noexcept { quality = newQuality; }
     float getQuality() const noexcept { return quality; }

@@ -36,6 +36,20 @@ namespace corvane
 {
 namespace
 {
+    struct ScanSource;
+
+    // What the arithmetic decoder of the current scan has done so far (see
+    // decodeWatchedMcu).
+    struct ArithmeticWatch
+    {
+        ScanSource* source = nullptr; // the decoder is watched only on one of these
+        boolean (*decodeMcu) (j_decompress_ptr, JBLOCKROW*) = nullptr; // the library's own
+        int scan = -1; // the input scan number the rest is about
+        int64_t mcusDone = 0;
+        int zerosAtBusyMcu = -1; // see decodeWatchedMcu
+        JCOEF lastDc[MAX_COMPS_IN_SCAN] {}; // by the scan's component
+    };
+
     // libjpeg reports errors through error_exit, which must not return: we jump back
     // to the frame that called setjmp. Nothing with a destructor lives in between.
     struct JpegErrorManager
@@ -45,6 +59,7 @@ namespace
         bool endedEarly = false;
         bool ranOutOfBytes = false; // the data ended without its end marker
         unsigned scannedComponents = 0; // bit c: component c was in a scan
+        ArithmeticWatch arithmetic;
     };
 
     [[noreturn]] void jpegErrorExit (j_common_ptr cinfo)
@@ -65,25 +80,28 @@ namespace
     // so exactly: a bit the decoder needs is not there (JWRN_HIT_MARKER, wherever the
     // data stops, in whatever row). The end of the bytes (JWRN_JPEG_EOF) loses nothing
     // where only the end marker or the last byte's padding is missing, so it ends the
-    // decode only before the picture's data, and in arithmetic-coded data (which reads
-    // zeros past its end without a word) where rows are still to come; whether a
-    // multi-scan file lost a whole scan is told once its scans are read
-    // (endedBeforeItsLastScan).
+    // decode only before the picture's data. Arithmetic-coded data, which reads zeros
+    // past its end without a word, is watched MCU by MCU (decodeWatchedMcu), and a code
+    // its decoder cannot read leaves the rest of the scan unread. Whether a multi-scan
+    // file lost a whole scan is told once its scans are read (endedBeforeItsLastScan).
     void jpegEmitMessage (j_common_ptr cinfo, int level)
     {
         if (level >= 0 || ! cinfo->is_decompressor)
             return;
 
+        auto& err = *reinterpret_cast<JpegErrorManager*> (cinfo->err);
         const auto code = cinfo->err->msg_code;
         if (code == JWRN_HIT_MARKER)
             endEarly (cinfo);
 
+        if (code == JWRN_ARITH_BAD_CODE)
+            endEarly (cinfo);
+
         if (code == JWRN_JPEG_EOF)
         {
-            const auto* dinfo = reinterpret_cast<j_decompress_ptr> (cinfo);
-            if (dinfo->global_state == DSTATE_INHEADER || (dinfo->arith_code && dinfo->input_iMCU_row + 1 < dinfo->total_iMCU_rows))
+            if (reinterpret_cast<j_decompress_ptr> (cinfo)->global_state == DSTATE_INHEADER)
                 endEarly (cinfo);
-            reinterpret_cast<JpegErrorManager*> (cinfo->err)->ranOutOfBytes = true;
+            err.ranOutOfBytes = true;
         }
     }
 
@@ -93,6 +111,215 @@ namespace
         err.pub.error_exit = jpegErrorExit;
         err.pub.output_message = jpegOutputMessage;
         err.pub.emit_message = jpegEmitMessage;
+    }
+
+    //==============================================================================
+    // Every file is read through this source: the library's memory source, but for
+    // arithmetic-coded scans. Their decoder reads zeros without a word once it meets a
+    // marker, and an encoder leaves out the zero bytes its data would end with (a flat
+    // stretch codes to next to nothing), so their data may well end before their last
+    // MCUs. While such a scan is decoded, the source hands out its data only, then zero
+    // bytes one at a time, counted, then an end marker; decodeWatchedMcu judges the
+    // MCUs made from them.
+    struct ScanSource
+    {
+        jpeg_source_mgr pub; // first: the library sees only this
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        bool inScan = false;
+        size_t scanEnd = 0; // where the scan's data ends: its next marker, or the end
+        int zerosGiven = 0;
+        bool gaveEndMarker = false;
+
+        // Whether the scan's next MCU may read past its data: no MCU reads more than
+        // this many bytes (ten blocks of 64 coefficients, each of a few dozen decisions
+        // of at most two bytes).
+        bool nearScanEnd() const noexcept
+        {
+            constexpr size_t mostBytesOfAnMcu = 64 * 1024;
+            const bool inData = pub.next_input_byte >= bytes && pub.next_input_byte <= bytes + size;
+            return inScan && (! inData || pub.bytes_in_buffer < mostBytesOfAnMcu);
+        }
+    };
+
+    // What whole files may draw from zeros. The decoder holds up to three bytes it has not
+    // used yet when it asks for the next; and a scan's last decisions can come from
+    // zeros after a stretch that coded to zeros, where the encoder's final interval took
+    // them in (its last bytes were zeros, left out). Measured on thousands of files of
+    // every layout: MCUs that got anything from zeros came within 4 of them past the
+    // data, or within 5 of the scan's last zero.
+    constexpr int arithmeticLookaheadBytes = 8;
+    constexpr int arithmeticClosingZeroBytes = 16;
+    // Zeros handed out before an end marker: enough for every judgement above, and a
+    // bound on what a marker reader looking for a restart marker skips.
+    constexpr int arithmeticZeroBytesAtMost = 64 * 1024;
+
+    void noSourceAction (j_decompress_ptr) {}
+
+    boolean fillScanSource (j_decompress_ptr cinfo)
+    {
+        static const JOCTET zero[1] = { 0 };
+        static const JOCTET endMarker[2] = { 0xff, JPEG_EOI };
+        auto& src = *reinterpret_cast<ScanSource*> (cinfo->src);
+
+        // A file that ends inside a scan ran out of bytes as much as one that ends in
+        // its header.
+        if (! src.inScan || (src.zerosGiven == 0 && src.scanEnd >= src.size))
+            WARNMS (cinfo, JWRN_JPEG_EOF);
+
+        if (src.inScan && src.zerosGiven < arithmeticZeroBytesAtMost)
+        {
+            ++src.zerosGiven;
+            src.pub.next_input_byte = zero;
+            src.pub.bytes_in_buffer = 1;
+            return TRUE;
+        }
+
+        src.gaveEndMarker = src.inScan;
+        src.pub.next_input_byte = endMarker;
+        src.pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+
+    void skipScanSource (j_decompress_ptr cinfo, long count)
+    {
+        auto* src = cinfo->src;
+        if (count <= 0)
+            return;
+        while ((size_t) count > src->bytes_in_buffer)
+        {
+            count -= (long) src->bytes_in_buffer;
+            fillScanSource (cinfo);
+        }
+        src->next_input_byte += count;
+        src->bytes_in_buffer -= (size_t) count;
+    }
+
+    void setUpScanSource (ScanSource& src, const uint8_t* bytes, size_t size)
+    {
+        src.bytes = bytes;
+        src.size = size;
+        src.pub.init_source = noSourceAction;
+        src.pub.fill_input_buffer = fillScanSource;
+        src.pub.skip_input_data = skipScanSource;
+        src.pub.resync_to_restart = jpeg_resync_to_restart;
+        src.pub.term_source = noSourceAction;
+        src.pub.next_input_byte = bytes;
+        src.pub.bytes_in_buffer = size;
+    }
+
+    // Where entropy-coded data from at on ends: at the first marker that is not a
+    // restart marker (an FF byte of the data is followed by a zero, fill bytes by more
+    // FF bytes), or at the end of the bytes.
+    size_t scanDataEnd (const uint8_t* b, size_t size, size_t at) noexcept
+    {
+        for (size_t i = at; i < size; ++i)
+        {
+            if (b[i] != 0xff)
+                continue;
+            size_t j = i + 1;
+            while (j < size && b[j] == 0xff)
+                ++j;
+            if (j >= size)
+                return size;
+            if (b[j] != 0 && (b[j] < JPEG_RST0 || b[j] > JPEG_RST0 + 7))
+                return i;
+            i = j;
+        }
+        return size;
+    }
+
+    void beginScanData (ScanSource& src)
+    {
+        const auto* next = src.pub.next_input_byte;
+        const size_t at = next >= src.bytes && next <= src.bytes + src.size ? (size_t) (next - src.bytes) : src.size;
+        src.inScan = true;
+        src.scanEnd = scanDataEnd (src.bytes, src.size, at);
+        src.zerosGiven = 0;
+        src.gaveEndMarker = false;
+        src.pub.next_input_byte = src.bytes + at;
+        src.pub.bytes_in_buffer = src.scanEnd - at;
+    }
+
+    // Back to the marker after the scan's data, for the library's marker reader.
+    void endScanData (j_decompress_ptr cinfo, ScanSource& src)
+    {
+        if (src.gaveEndMarker && cinfo->unread_marker == JPEG_EOI)
+            cinfo->unread_marker = 0;
+        src.inScan = false;
+        src.pub.next_input_byte = src.bytes + src.scanEnd;
+        src.pub.bytes_in_buffer = src.size - src.scanEnd;
+    }
+
+    // Past its data a scan's decoder reads zeros. An MCU made from them must be what zeros
+    // give with no byte to stand for (no coefficient added, each block's DC that of the
+    // block before), as in a flat stretch, unless it draws only on the bytes read ahead
+    // or closes the scan: an MCU that gets anything from zeros beyond the first few, with
+    // more than a few read after it, lacks bytes the file does not have. The file is cut
+    // short, or its frame claims more than its scan holds.
+    boolean decodeWatchedMcu (j_decompress_ptr cinfo, JBLOCKROW* blocks)
+    {
+        auto& watch = reinterpret_cast<JpegErrorManager*> (cinfo->err)->arithmetic;
+        auto& src = *watch.source;
+        if (cinfo->input_scan_number != watch.scan)
+        {
+            watch.scan = cinfo->input_scan_number;
+            watch.mcusDone = 0;
+            watch.zerosAtBusyMcu = -1;
+            std::fill (std::begin (watch.lastDc), std::end (watch.lastDc), JCOEF (0)); // the scan's predictor
+            beginScanData (src);
+        }
+
+        // Scans that code DC values from their first bit, every block of theirs holding
+        // one; the others only add to coefficients.
+        const bool codesDc = cinfo->Ss == 0 && cinfo->Ah == 0;
+        const int count = std::clamp (cinfo->blocks_in_MCU, 0, D_MAX_BLOCKS_IN_MCU);
+        const auto component = [cinfo] (int block)
+        { return std::clamp (cinfo->MCU_membership[block], 0, MAX_COMPS_IN_SCAN - 1); };
+
+        // The blocks as they were, wherever this MCU may read past the data.
+        const bool nearEnd = blocks != nullptr && src.nearScanEnd();
+        const int zerosBefore = src.zerosGiven;
+        JBLOCK before[D_MAX_BLOCKS_IN_MCU];
+        if (nearEnd)
+            for (int b = 0; b < count; ++b)
+                std::memcpy (before[b], blocks[b][0], sizeof (JBLOCK));
+
+        const auto done = watch.decodeMcu (cinfo, blocks);
+
+        bool nothingNew = true;
+        if (blocks != nullptr)
+            for (int b = 0; b < count; ++b)
+            {
+                const JCOEF* after = blocks[b][0];
+                auto& lastDc = watch.lastDc[component (b)];
+                if (nearEnd)
+                    nothingNew = nothingNew
+                                 && (codesDc ? after[0] == lastDc && std::memcmp (after + 1, before[b] + 1, (DCTSIZE2 - 1) * sizeof (JCOEF)) == 0
+                                             : std::memcmp (after, before[b], sizeof (JBLOCK)) == 0);
+                if (codesDc)
+                    lastDc = after[0];
+            }
+
+        if (! nothingNew && src.zerosGiven > arithmeticLookaheadBytes && watch.zerosAtBusyMcu < 0)
+            watch.zerosAtBusyMcu = zerosBefore;
+        if (watch.zerosAtBusyMcu >= 0 && src.zerosGiven > watch.zerosAtBusyMcu + arithmeticClosingZeroBytes)
+            endEarly (reinterpret_cast<j_common_ptr> (cinfo));
+
+        if (++watch.mcusDone == (int64_t) cinfo->MCUs_per_row * (int64_t) cinfo->MCU_rows_in_scan)
+            endScanData (cinfo, src);
+        return done;
+    }
+
+    // Puts the watch between an arithmetic decoder reading from a ScanSource and its
+    // callers; again after a progressive scan's start, which sets a decoder of its own.
+    void watchArithmeticDecoder (j_decompress_ptr cinfo)
+    {
+        auto& watch = reinterpret_cast<JpegErrorManager*> (cinfo->err)->arithmetic;
+        if (! cinfo->arith_code || watch.source == nullptr || cinfo->entropy == nullptr || cinfo->entropy->decode_mcu == decodeWatchedMcu)
+            return;
+        watch.decodeMcu = cinfo->entropy->decode_mcu;
+        cinfo->entropy->decode_mcu = decodeWatchedMcu;
     }
 
     void noteScanComponents (j_decompress_ptr cinfo)
@@ -115,6 +342,7 @@ namespace
         if (dinfo->input_scan_number > maxScans)
             jpegErrorExit (cinfo);
         noteScanComponents (dinfo);
+        watchArithmeticDecoder (dinfo);
     }
 
     // For a multi-scan file whose bytes ran out, once its scans are read: whether a scan
@@ -181,6 +409,8 @@ namespace
         size_t consumed = 0;
         int decodeBands = 1; // 0: chosen by size and cores
         int coverSide = 0; // above 0: decoded at the smallest scale that still reaches it
+        bool outOfMemory = false; // for a kept segment
+        ScanSource source;
     };
 
     inline uint8_t timesK (unsigned c, unsigned k) { return (uint8_t) (c * k / 255); }
@@ -298,7 +528,9 @@ namespace
         // True with every row decoded; false leaves rows to be decoded again.
         bool decode (const jpeg_decompress_struct& started, const JpegReadState& s)
         {
-            if (started.progressive_mode || jpeg_has_multiple_scans (const_cast<j_decompress_ptr> (&started))
+            // Arithmetic-coded data costs about as much to skip as to decode: its bands
+            // would take the whole time of the first and all the more CPU.
+            if (started.progressive_mode || started.arith_code || jpeg_has_multiple_scans (const_cast<j_decompress_ptr> (&started))
                 || ! s.target->argb || started.out_color_space != JCS_EXT_ARGB)
                 return false;
 
@@ -321,6 +553,157 @@ namespace
         }
     } // namespace decodebands
 
+    //==============================================================================
+    // A single-scan arithmetic-coded file is watched as its rows are decoded. Where its
+    // frame has many more pixels than it has bytes (a photograph has a byte for every 4
+    // to 40 pixels, flat pictures for more), its data is first read through on its own,
+    // coefficients only, before any row is allocated: a frame its bytes do not hold then
+    // costs no more than those bytes (decodeWatchedMcu stops at the first MCU they
+    // lack). Other files allocate no more than 128 times their bytes before their end.
+    constexpr int64_t arithmeticPixelsPerByte = 32;
+
+    bool readArithmeticScan (jpeg_decompress_struct& cinfo, JpegErrorManager& err, ScanSource& src)
+    {
+        if (setjmp (err.jump))
+            return false;
+
+        jpeg_create_decompress (&cinfo);
+        cinfo.src = &src.pub;
+        err.arithmetic.source = &src;
+        if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
+            return false;
+        // The smallest scale keeps the library's row buffers small; no row is made.
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
+        jpeg_start_decompress (&cinfo);
+        if (cinfo.entropy == nullptr || cinfo.blocks_in_MCU > D_MAX_BLOCKS_IN_MCU)
+            return false;
+        watchArithmeticDecoder (&cinfo);
+
+        JBLOCK blocks[D_MAX_BLOCKS_IN_MCU];
+        JBLOCKROW mcu[D_MAX_BLOCKS_IN_MCU];
+        for (int b = 0; b < D_MAX_BLOCKS_IN_MCU; ++b)
+            mcu[b] = &blocks[b];
+
+        const auto total = (int64_t) cinfo.MCUs_per_row * (int64_t) cinfo.MCU_rows_in_scan;
+        for (int64_t m = 0; m < total; ++m)
+        {
+            // The decoder writes only the coefficients that are not zero.
+            std::memset (blocks, 0, (size_t) cinfo.blocks_in_MCU * sizeof (JBLOCK));
+            cinfo.entropy->decode_mcu (&cinfo, mcu);
+        }
+        return true;
+    }
+
+    // False where the data ends before MCUs that need it; a file the library cannot
+    // read at all is left to the decode, which says so in its own way.
+    bool arithmeticScanHoldsFrame (const JpegReadState& s)
+    {
+        jpeg_decompress_struct cinfo;
+        std::memset (&cinfo, 0, sizeof (cinfo));
+        JpegErrorManager err;
+        setUpErrors (err);
+        cinfo.err = &err.pub;
+        ScanSource src;
+        setUpScanSource (src, s.bytes, s.size);
+        try
+        {
+            readArithmeticScan (cinfo, err, src);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+        jpeg_destroy_decompress (&cinfo);
+        return ! err.endedEarly;
+    }
+
+    //==============================================================================
+    // COM and APPn segments are read by us, not saved by the library, which would append
+    // each one at the end of its list by walking it (quadratic in their number). Only
+    // the first maxKeptSegments are kept; the others are skipped, as every segment after
+    // the header is. For APP0 and APP14 we also note the JFIF and Adobe fields the
+    // library takes from them when it reads them itself.
+    void noteJfifOrAdobe (j_decompress_ptr cinfo, int code, const uint8_t* p, size_t length) noexcept
+    {
+        if (code == JPEG_APP0 && length >= 14 && std::memcmp (p, "JFIF\0", 5) == 0)
+        {
+            cinfo->saw_JFIF_marker = TRUE;
+            cinfo->JFIF_major_version = p[5];
+            cinfo->JFIF_minor_version = p[6];
+            cinfo->density_unit = p[7];
+            cinfo->X_density = (UINT16) ((p[8] << 8) | p[9]);
+            cinfo->Y_density = (UINT16) ((p[10] << 8) | p[11]);
+        }
+        else if (code == JPEG_APP0 + 14 && length >= 12 && std::memcmp (p, "Adobe", 5) == 0)
+        {
+            cinfo->saw_Adobe_marker = TRUE;
+            cinfo->Adobe_transform = p[11];
+        }
+    }
+
+    boolean readMarkerSegment (j_decompress_ptr cinfo)
+    {
+        auto& s = *static_cast<JpegReadState*> (cinfo->client_data);
+        auto* src = cinfo->src;
+        const auto fill = [cinfo, src]
+        {
+            // Our sources never suspend; at their end the library's warns (and ends a
+            // header that is cut short).
+            if (src->bytes_in_buffer == 0 && ! src->fill_input_buffer (cinfo))
+                jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+        };
+        const auto nextByte = [&]
+        {
+            fill();
+            --src->bytes_in_buffer;
+            return (size_t) *src->next_input_byte++;
+        };
+
+        const size_t high = nextByte();
+        const size_t length = (high << 8) | nextByte();
+        if (length < 2)
+            return TRUE; // a bogus length: nothing to read or keep, as the library has it
+        const size_t payloadLength = length - 2;
+        const int code = cinfo->unread_marker;
+
+        // The segment lands in the state (nothing of ours with a destructor is left
+        // behind should the source jump out), or only its first bytes are looked at.
+        uint8_t* into = nullptr;
+        if (cinfo->global_state == DSTATE_INHEADER && s.markers.size() < (size_t) JPEGImageFormat::maxKeptSegments)
+        {
+            try
+            {
+                s.markers.push_back ({ code, juce::MemoryBlock (payloadLength) });
+                into = static_cast<uint8_t*> (s.markers.back().payload.getData());
+            }
+            catch (const std::bad_alloc&)
+            {
+                s.outOfMemory = true;
+            }
+            if (s.outOfMemory)
+                jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+        }
+
+        uint8_t head[14];
+        size_t at = 0;
+        for (size_t remaining = payloadLength; remaining > 0;)
+        {
+            fill();
+            const size_t n = std::min (remaining, (size_t) src->bytes_in_buffer);
+            if (into != nullptr)
+                std::memcpy (into + at, src->next_input_byte, n);
+            else if (at < sizeof (head))
+                std::memcpy (head + at, src->next_input_byte, std::min (n, sizeof (head) - at));
+            src->next_input_byte += n;
+            src->bytes_in_buffer -= n;
+            at += n;
+            remaining -= n;
+        }
+
+        noteJfifOrAdobe (cinfo, code, into != nullptr ? into : head, payloadLength);
+        return TRUE;
+    }
+
     bool readJpeg (jpeg_decompress_struct& cinfo, JpegErrorManager& err, jpeg_progress_mgr& progress, JpegReadState& s)
     {
         if (setjmp (err.jump))
@@ -328,11 +711,14 @@ namespace
 
         jpeg_create_decompress (&cinfo);
         cinfo.progress = &progress;
-        jpeg_mem_src (&cinfo, s.bytes, (unsigned long) s.size);
+        setUpScanSource (s.source, s.bytes, s.size);
+        cinfo.src = &s.source.pub;
+        err.arithmetic.source = &s.source;
 
-        jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
+        cinfo.client_data = &s;
+        jpeg_set_marker_processor (&cinfo, JPEG_COM, readMarkerSegment);
         for (int m = 0; m < 16; ++m)
-            jpeg_save_markers (&cinfo, JPEG_APP0 + m, 0xffff);
+            jpeg_set_marker_processor (&cinfo, JPEG_APP0 + m, readMarkerSegment);
 
         if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
             return false;
@@ -365,21 +751,24 @@ namespace
                 return false;
             }
         }
+        else if (! jpeg_has_multiple_scans (&cinfo) && (int64_t) cinfo.image_width * cinfo.image_height > arithmeticPixelsPerByte * (int64_t) s.size
+                 && ! arithmeticScanHoldsFrame (s))
+        {
+            // (The scans of a multi-scan file are all read before its rows are allocated,
+            // those of a single-scan file as its rows are decoded.)
+            err.endedEarly = true;
+            return false;
+        }
 
         const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
         auto& target = *s.target;
         // libjpeg-turbo fills the alpha byte of JCS_EXT_ARGB with 255.
         cinfo.out_color_space = isCmyk ? JCS_CMYK : (target.argb ? JCS_EXT_ARGB : JCS_EXT_BGR);
 
-        for (auto* m = cinfo.marker_list; m != nullptr; m = m->next)
-        {
-            Marker marker { (int) m->marker, juce::MemoryBlock (m->data, m->data_length) };
-
-            // An ICC profile of a CMYK source does not describe the RGB pixels we make.
-            if (isCmyk && marker.code == JPEG_APP0 + 2 && startsWith (marker.payload, "ICC_PROFILE", 11))
-                continue;
-            s.markers.push_back (std::move (marker));
-        }
+        // An ICC profile of a CMYK source does not describe the RGB pixels we make.
+        if (isCmyk)
+            std::erase_if (s.markers, [] (const Marker& m)
+                           { return m.code == JPEG_APP0 + 2 && startsWith (m.payload, "ICC_PROFILE", 11); });
 
         if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2) && cinfo.X_density > 1 && cinfo.Y_density > 1)
         {
@@ -502,9 +891,11 @@ namespace
         }
         catch (const std::bad_alloc&)
         {
-            noteAllocationFailure();
+            state.outOfMemory = true;
             complete = false;
         }
+        if (state.outOfMemory)
+            noteAllocationFailure();
         jpeg_destroy_decompress (&cinfo);
         return complete;
     }

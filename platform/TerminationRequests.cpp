@@ -1,10 +1,12 @@
 #include "TerminationRequests.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <initializer_list>
+#include <ctime>
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -12,35 +14,98 @@ namespace corvane::platform
 {
 namespace
 {
-    volatile std::sig_atomic_t requested = 0;
+    constexpr int requestSignals[] = { SIGTERM, SIGINT, SIGHUP };
+    // The grace runs out as this signal, from a timer of the process.
+    constexpr int graceSignal = SIGALRM;
+
+    volatile std::sig_atomic_t requested = 0; // a request waits for the message thread
+    volatile std::sig_atomic_t received = 0; // a request came at all
+    volatile std::sig_atomic_t firstSignal = 0;
     int requestFd = -1;
 
-    extern "C" void onTerminationSignal (int)
+    // Set up before the handlers are installed, read by them only.
+    timer_t graceTimer {};
+    bool haveGraceTimer = false;
+    itimerspec graceTime {};
+
+    // As the signal's default action would have it from the start.
+    [[noreturn]] void endBy (int signalNumber) noexcept
     {
+        struct sigaction byDefault = {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset (&byDefault.sa_mask);
+        sigaction (signalNumber, &byDefault, nullptr);
+
+        sigset_t unblocked;
+        sigemptyset (&unblocked);
+        sigaddset (&unblocked, signalNumber);
+        pthread_sigmask (SIG_UNBLOCK, &unblocked, nullptr);
+        raise (signalNumber);
+        _exit (128 + signalNumber);
+    }
+
+    extern "C" void onTerminationSignal (int signalNumber)
+    {
+        if (received != 0)
+            endBy (signalNumber);
+
+        received = 1;
+        firstSignal = signalNumber;
         requested = 1;
 
+        const int saved = errno;
         if (requestFd >= 0)
         {
-            const int saved = errno;
             const std::uint64_t one = 1;
             [[maybe_unused]] const auto written = ::write (requestFd, &one, sizeof (one));
-            errno = saved;
         }
+        if (haveGraceTimer)
+            timer_settime (graceTimer, 0, &graceTime, nullptr);
+        errno = saved;
+    }
+
+    extern "C" void onGraceOver (int)
+    {
+        if (requested != 0)
+            endBy (firstSignal);
+    }
+
+    void install (int signalNumber, void (*handler) (int))
+    {
+        struct sigaction action = {};
+        action.sa_handler = handler;
+        // One handler at a time: a request and the grace never interleave.
+        sigemptyset (&action.sa_mask);
+        for (int s : requestSignals)
+            sigaddset (&action.sa_mask, s);
+        sigaddset (&action.sa_mask, graceSignal);
+        action.sa_flags = SA_RESTART;
+        sigaction (signalNumber, &action, nullptr);
     }
 } // namespace
 
-void installTerminationHandler()
+void installTerminationHandler (std::chrono::milliseconds grace)
 {
     if (requestFd < 0)
         requestFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    if (! haveGraceTimer)
+    {
+        sigevent event = {};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = graceSignal;
+        haveGraceTimer = timer_create (CLOCK_MONOTONIC, &event, &graceTimer) == 0;
+    }
 
-    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })
-        sigaction (signalNumber, &action, nullptr);
+    // Never 0, which would disarm the timer instead.
+    const auto nanoseconds = std::max<long long> (1, std::chrono::duration_cast<std::chrono::nanoseconds> (grace).count());
+    graceTime = {};
+    graceTime.it_value.tv_sec = (time_t) (nanoseconds / 1000000000);
+    graceTime.it_value.tv_nsec = (long) (nanoseconds % 1000000000);
+
+    install (graceSignal, onGraceOver);
+    for (int signalNumber : requestSignals)
+        install (signalNumber, onTerminationSignal);
 }
 
 int terminationRequestDescriptor()
@@ -60,6 +125,11 @@ bool takeTerminationRequest()
         return false;
 
     requested = 0;
+    if (haveGraceTimer)
+    {
+        const itimerspec disarmed = {};
+        timer_settime (graceTimer, 0, &disarmed, nullptr);
+    }
     return true;
 }
 

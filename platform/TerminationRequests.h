@@ -1,18 +1,29 @@
 #pragma once
 
+#include <chrono>
+
 namespace corvane::platform
 {
 // SIGTERM, SIGINT and SIGHUP (log-off, a terminal closing, `kill`) become a polite
 // request: the handler only records it and makes a descriptor readable, and the
 // application asks itself to quit from the message thread, as when the close button
 // is pressed.
-void installTerminationHandler();
+//
+// A message thread busy with long work does not take the request up: then the program
+// ends as the signal's default would, once the grace is over without the request taken,
+// and at once at a second request (the grace runs out as SIGALRM, from a timer). Nothing
+// it writes is lost that way but the write itself: files are written nameless until they
+// are complete (platform/ReplacingFile.h).
+inline constexpr std::chrono::milliseconds defaultTerminationGrace { 5000 };
+
+void installTerminationHandler (std::chrono::milliseconds grace = defaultTerminationGrace);
 
 // Readable once a request has come (-1 before installTerminationHandler, or when it
 // could not be made), so the message loop can wait for it instead of asking.
 int terminationRequestDescriptor();
 
-// True once per received request; empties the descriptor.
+// True once per received request, which is then taken up (its grace no longer runs);
+// empties the descriptor.
 bool takeTerminationRequest();
 
 } // namespace corvane::platform

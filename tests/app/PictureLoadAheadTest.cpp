@@ -3,6 +3,7 @@
 #include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
 #include "support/ImageFixtures.h"
+#include "support/LibjpegFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,8 @@ TEST (PictureLoadAhead, APictureDecodedIntoAPreparedBufferIsTheOneTheFileGives)
 // A few hundred bytes claiming a huge picture: the header is checked before any buffer
 // is prepared (they took up to all of the machine's memory), and the load hands over
 // the reason. The machine stood in for has memory enough for the 16000 x 16000 render,
-// so only the file's length gives that one away.
+// so only the file's length gives that one away, or for arithmetic coding (no floor on
+// the length) the decode's reading of its data.
 TEST (PictureLoadAhead, AHeaderClaimingMoreThanTheFileHoldsPreparesNothing)
 {
     test::TempFolder folder;
@@ -160,16 +162,18 @@ TEST (PictureLoadAhead, AHeaderClaimingMoreThanTheFileHoldsPreparesNothing)
         const char* name;
         int side;
         DecodeFailure::Kind failure;
+        juce::MemoryBlock bytes;
     } cases[] = {
-        { "16000.jpg", 16000, DecodeFailure::Kind::incomplete },
-        { "60000.jpg", 60000, DecodeFailure::Kind::beyondLimits },
+        { "16000.jpg", 16000, DecodeFailure::Kind::incomplete, test::jpegClaimingSides (16000, 16000, 757) },
+        { "60000.jpg", 60000, DecodeFailure::Kind::beyondLimits, test::jpegClaimingSides (60000, 60000, 757) },
+        { "16000-arithmetic.jpg", 16000, DecodeFailure::Kind::incomplete, test::arithmeticJpegClaimingSides (16000, 16000) },
     };
 
     const auto peakBefore = test::residentPeakBytes();
     for (const auto& c : cases)
     {
         const auto file = folder.file (c.name);
-        const auto bytes = test::jpegClaimingSides (c.side, c.side, 757);
+        const auto& bytes = c.bytes;
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
         PictureLoadAhead ahead;
@@ -180,6 +184,7 @@ TEST (PictureLoadAhead, AHeaderClaimingMoreThanTheFileHoldsPreparesNothing)
         EXPECT_EQ (picture, nullptr) << c.name;
         EXPECT_EQ (info.failure.kind, c.failure) << c.name;
         EXPECT_EQ (info.failure.width, c.side) << c.name;
+        EXPECT_EQ (platform::getPreparedBufferBytes(), 0u) << c.name;
     }
     platform::dropPreparedBuffers();
     setUsableMemoryForPictures (0);

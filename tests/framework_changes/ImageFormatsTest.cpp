@@ -347,6 +347,62 @@ TEST (JpegFormat, KeepsMarkersInOrderAndWritesThemBackAfterOneJfif)
     EXPECT_EQ ((jfif[10] << 8) | jfif[11], 300);
 }
 
+// A file with a hundred thousand small segments before its frame loads (its header
+// read in linear time, each segment once): the first ones are kept, in order, the JFIF
+// header's among them, and the others skipped on both decoding roads.
+TEST (JpegFormat, ManySegmentsBeforeTheFrameKeepTheFirstOnes)
+{
+    constexpr int segments = 100000;
+    const int codes[] = { JPEG_COM, JPEG_APP0 + 5, JPEG_APP0 + 1, JPEG_APP0 + 15 };
+    std::vector<JpegMarker> markers;
+    for (int k = 0; k < segments; ++k)
+        markers.push_back ({ codes[k % 4], juce::MemoryBlock (juce::String (k).toRawUTF8(), (size_t) juce::String (k).length()) });
+    const auto bytes = test::compressWithLibjpeg (
+        16,
+        16,
+        3,
+        JCS_RGB,
+        [] (jpeg_compress_struct& c)
+        {
+            c.density_unit = 1;
+            c.X_density = c.Y_density = 240;
+        },
+        [] (int y, uint8_t* row)
+        { std::fill (row, row + 48, (uint8_t) (y * 10)); },
+        markers);
+
+    JPEGImageFormat jpeg;
+    juce::NamedValueSet argbProperties;
+    std::vector<uint8_t> rows;
+    const bool argbOk = JPEGImageFormat::decodeArgb (
+        bytes.getData(),
+        bytes.getSize(),
+        [&rows] (int width, int height)
+        {
+            rows.resize ((size_t) width * (size_t) height * 4);
+            return rows.data();
+        },
+        argbProperties);
+    const auto image = decode (jpeg, bytes);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_TRUE (argbOk);
+
+    for (const auto* props : { image.getProperties(), &argbProperties })
+    {
+        ASSERT_EQ ((int) (*props)["markerCount"], JPEGImageFormat::maxKeptSegments);
+        EXPECT_EQ ((int) (*props)["Marker0"], JPEG_APP0);
+        EXPECT_EQ ((int) (*props)["resX"], 240);
+        for (int k = 1; k < JPEGImageFormat::maxKeptSegments; ++k)
+        {
+            ASSERT_EQ ((int) (*props)["Marker" + juce::String (k)], codes[(k - 1) % 4]) << k;
+            juce::MemoryBlock payload;
+            payload.fromBase64Encoding ((*props)["MarkerData" + juce::String (k)].toString());
+            ASSERT_EQ (payload.toString(), juce::String (k - 1)) << k;
+        }
+    }
+    EXPECT_NEAR (image.getPixelAt (3, 15).getRed(), 150, 2);
+}
+
 TEST (JpegFormat, DensityIsClampedAndReadByItsUnit)
 {
     struct Case
@@ -1116,7 +1172,7 @@ size_t frameHeaderAt (const juce::MemoryBlock& file)
 {
     const auto* p = static_cast<const uint8_t*> (file.getData());
     for (size_t pos = 2; pos + 9 < file.getSize(); pos += 2 + (size_t) ((p[pos + 2] << 8) | p[pos + 3]))
-        if (p[pos] == 0xff && (p[pos + 1] == 0xc0 || p[pos + 1] == 0xc1 || p[pos + 1] == 0xc2 || p[pos + 1] == 0xc9))
+        if (p[pos] == 0xff && (p[pos + 1] == 0xc0 || p[pos + 1] == 0xc1 || p[pos + 1] == 0xc2 || p[pos + 1] == 0xc9 || p[pos + 1] == 0xca))
             return pos;
     return 0;
 }
@@ -1149,6 +1205,7 @@ struct JpegDecodes
 {
     juce::Image image; // through decodeImage
     bool argbOk = false; // through decodeArgb in bands
+    bool argbAllocated = false; // whether decodeArgb asked for its rows
     std::vector<uint8_t> argb;
     DecodeFailure imageFailure, argbFailure;
 };
@@ -1164,6 +1221,7 @@ JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
     juce::NamedValueSet properties;
     const auto allocate = [&d] (int width, int height) -> uint8_t*
     {
+        d.argbAllocated = true;
         d.argb.assign ((size_t) width * (size_t) height * 4, 0);
         return d.argb.data();
     };
@@ -1176,32 +1234,61 @@ JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
 // A JPEG whose data ends before its last row is refused as cut short, whatever the row,
 // the coding and the decoder's road (the framework image, or our rows in bands); one that
 // lacks only its end marker, or has stray bytes before it, loses no pixel and loads.
+// Arithmetic-coded data meets its end without a word (the decoder reads zeros on). No
+// rows are allocated for a multi-scan frame whose rest is missing, nor for a frame of
+// 16000 x 16000 that a few hundred kilobytes of arithmetic-coded data claim.
 TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreNot)
 {
+    const auto arithmetic = [] (jpeg_compress_struct& c)
+    { c.arith_code = TRUE; };
+    // The last scan the luma's or the second chroma's.
+    const auto scanForEachComponent = [] (bool lumaLast)
+    {
+        return [lumaLast] (jpeg_compress_struct& c)
+        {
+            static jpeg_scan_info scans[2][3];
+            for (int i = 0; i < 3; ++i)
+                scans[lumaLast][i] = { 1, { lumaLast ? 2 - i : i, 0, 0, 0 }, 0, 63, 0, 0 };
+            c.scan_info = scans[lumaLast];
+            c.num_scans = 3;
+        };
+    };
     const struct
     {
         const char* name;
         int mcuSide; // of the frame's MCU, in pixels
-        bool multiScan;
+        bool multiScan, arithmetic;
         std::function<void (jpeg_compress_struct&)> configure;
     } layouts[] = {
-        { "baseline 4:2:0", 16, false, [] (jpeg_compress_struct&) {} },
-        { "baseline 4:4:4", 8, false, [] (jpeg_compress_struct& c)
+        { "baseline 4:2:0", 16, false, false, [] (jpeg_compress_struct&) {} },
+        { "baseline 4:4:4", 8, false, false, [] (jpeg_compress_struct& c)
           { c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1; } },
-        { "progressive", 16, true, [] (jpeg_compress_struct& c)
+        { "progressive", 16, true, false, [] (jpeg_compress_struct& c)
           { jpeg_simple_progression (&c); } },
-        { "sequential, a scan for each component", 16, true, [] (jpeg_compress_struct& c)
+        { "sequential, a scan for each component", 16, true, false, scanForEachComponent (false) },
+        { "arithmetic 4:2:0", 16, false, true, arithmetic },
+        { "arithmetic 4:4:4, a restart marker every MCU row", 8, false, true, [] (jpeg_compress_struct& c)
           {
-              static jpeg_scan_info scans[3];
-              for (int i = 0; i < 3; ++i)
-                  scans[i] = { 1, { i, 0, 0, 0 }, 0, 63, 0, 0 };
-              c.scan_info = scans;
-              c.num_scans = 3;
+              c.arith_code = TRUE;
+              c.restart_in_rows = 1;
+              c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
+          } },
+        { "arithmetic progressive", 16, true, true, [] (jpeg_compress_struct& c)
+          {
+              c.arith_code = TRUE;
+              jpeg_simple_progression (&c);
+          } },
+        // (A chroma's last blocks may cost the arithmetic coder only a few bytes, which a
+        // cut across them leaves out as an encoder leaves out zeros.)
+        { "arithmetic, a scan for each component", 16, true, true, [scanForEachComponent] (jpeg_compress_struct& c)
+          {
+              c.arith_code = TRUE;
+              scanForEachComponent (true) (c);
           } },
     };
 
     for (const auto& layout : layouts)
-        for (const auto& [width, height] : { std::pair { 48, 32 }, std::pair { 1024, 1040 } })
+        for (const auto& [width, height] : { std::pair { 64, 64 }, std::pair { 1024, 1040 } })
         {
             const auto whole = test::compressWithLibjpeg (width, height, 3, JCS_RGB, layout.configure, [width] (int y, uint8_t* row)
                                                           {
@@ -1211,31 +1298,58 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
             const auto expected = decodeBothRoads (whole);
             ASSERT_TRUE (expected.image.isValid() && expected.argbOk) << what;
 
+            // Half way through the last MCU row of the last scan's data.
+            const auto mcusAcross = (width + layout.mcuSide - 1) / layout.mcuSide;
+            const auto mcus = mcusAcross * ((height + layout.mcuSide - 1) / layout.mcuSide);
+            const auto* p = static_cast<const uint8_t*> (whole.getData());
+            const auto dataAt = lastScanAt (whole) + 2 + (size_t) ((p[lastScanAt (whole) + 2] << 8) | p[lastScanAt (whole) + 3]);
+            const auto lastRowCut = dataAt + (whole.getSize() - 2 - dataAt) * (size_t) (mcus - (mcusAcross + 1) / 2) / (size_t) mcus;
+
             std::vector<std::pair<juce::String, juce::MemoryBlock>> cutShort = {
                 { "one MCU row more", claimingMore (whole, 0, layout.mcuSide) },
                 { "one MCU column more", claimingMore (whole, layout.mcuSide, 0) },
                 { "a row more", claimingMore (whole, 0, 1) },
-                { "its last 40 bytes cut", juce::MemoryBlock (whole.getData(), whole.getSize() - 42) },
+                { "a column more", claimingMore (whole, 1, 0) },
+                { "cut inside its last MCU row", juce::MemoryBlock (whole.getData(), lastRowCut) },
             };
+            // (Arithmetic-coded data cut inside its last MCUs cannot be told from data that
+            // ends there.)
+            if (! layout.arithmetic)
+                cutShort.push_back ({ "its last 40 bytes cut", juce::MemoryBlock (whole.getData(), whole.getSize() - 42) });
             if (layout.multiScan)
                 cutShort.push_back ({ "its last scan cut", juce::MemoryBlock (whole.getData(), lastScanAt (whole)) });
+            if (layout.arithmetic)
+            {
+                cutShort.push_back ({ "claiming 16000 x 16000", claimingMore (whole, 16000 - width, 16000 - height) });
+                if (mcus < 65500 / layout.mcuSide)
+                    cutShort.push_back ({ "claiming 1 x 65500", claimingMore (whole, 1 - width, 65500 - height) });
+            }
 
             for (const auto& [damage, bytes] : cutShort)
             {
+                const bool refusedBeforeItsRows = layout.multiScan || damage == "claiming 16000 x 16000";
                 const auto decoded = decodeBothRoads (bytes);
                 EXPECT_TRUE (decoded.image.isNull()) << what << damage;
                 EXPECT_FALSE (decoded.argbOk) << what << damage;
                 EXPECT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what << damage;
                 EXPECT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what << damage;
-                EXPECT_GE (decoded.argbFailure.width, width) << what << damage;
+                const auto* frame = static_cast<const uint8_t*> (bytes.getData()) + frameHeaderAt (bytes);
+                EXPECT_EQ (decoded.argbFailure.width, (frame[7] << 8) | frame[8]) << what << damage;
+                EXPECT_EQ (decoded.argbFailure.height, (frame[5] << 8) | frame[6]) << what << damage;
+                if (refusedBeforeItsRows)
+                {
+                    EXPECT_FALSE (decoded.argbAllocated) << what << damage;
+                }
             }
 
             auto strayBytes = juce::MemoryBlock (whole.getData(), whole.getSize() - 2);
             strayBytes.append ("\x12\x34\x56\xff\xd9", 5);
-            const std::pair<const char*, juce::MemoryBlock> whole_[] = {
+            std::vector<std::pair<const char*, juce::MemoryBlock>> whole_ = {
                 { "without its end marker", juce::MemoryBlock (whole.getData(), whole.getSize() - 2) },
-                { "with stray bytes before its end marker", strayBytes },
             };
+            // (Arithmetic-coded data would read them as its own.)
+            if (! layout.arithmetic)
+                whole_.push_back ({ "with stray bytes before its end marker", strayBytes });
             for (const auto& [change, bytes] : whole_)
             {
                 const auto decoded = decodeBothRoads (bytes);
@@ -1247,23 +1361,48 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
                         ASSERT_EQ (decoded.image.getPixelAt (x, y), expected.image.getPixelAt (x, y)) << what << change;
             }
         }
+}
 
-    // Arithmetic-coded data says nothing where it meets a marker (it may read zeros past
-    // its last bytes), but bytes that end with rows to go are cut short.
-    const auto arithmetic = test::compressWithLibjpeg (
-        64,
-        64,
-        1,
-        JCS_GRAYSCALE,
-        [] (jpeg_compress_struct& c)
-        { c.arith_code = TRUE; },
-        [] (int y, uint8_t* row)
-        { for (int x = 0; x < 64; ++x) row[x] = (uint8_t) (x * y); });
-    EXPECT_TRUE (decodeBothRoads (arithmetic).argbOk);
-    const auto cut = decodeBothRoads (juce::MemoryBlock (arithmetic.getData(), arithmetic.getSize() / 2));
-    EXPECT_TRUE (cut.image.isNull());
-    EXPECT_FALSE (cut.argbOk);
-    EXPECT_EQ (cut.argbFailure.kind, DecodeFailure::Kind::incomplete);
+// Arithmetic-coded data may end early where the rest of the picture codes to nothing
+// (an encoder leaves out the zero bytes it would end with, as after a flat stretch):
+// such files load whole.
+TEST (JpegFormat, ArithmeticDataEndingBeforeAFlatStretchLoadsWhole)
+{
+    const struct
+    {
+        const char* name;
+        int width, height;
+        std::function<uint8_t (int x, int y, int c)> sample;
+    } pictures[] = {
+        { "a black band below noise", 512, 512, [] (int x, int y, int c)
+          { return (uint8_t) (y >= 400 ? 0 : (x * 7 + y * 13 + c * 50) ^ (x * y)); } },
+        { "a white square in a corner", 256, 256, [] (int x, int y, int c)
+          { return (uint8_t) (x >= 160 && y >= 160 ? 255 : (x * 7 + y * 13 + c * 50) ^ (x * y)); } },
+    };
+
+    for (const auto& picture : pictures)
+    {
+        const auto bytes = test::compressWithLibjpeg (
+            picture.width,
+            picture.height,
+            3,
+            JCS_RGB,
+            [] (jpeg_compress_struct& c)
+            { c.arith_code = TRUE; },
+            [&picture] (int y, uint8_t* row)
+            {
+                for (int x = 0; x < picture.width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        row[x * 3 + c] = picture.sample (x, y, c);
+            });
+
+        const auto decoded = decodeBothRoads (bytes);
+        ASSERT_TRUE (decoded.image.isValid()) << picture.name;
+        ASSERT_TRUE (decoded.argbOk) << picture.name;
+        const auto corner = decoded.image.getPixelAt (picture.width - 1, picture.height - 1);
+        const auto expected = picture.sample (picture.width - 1, picture.height - 1, 0);
+        EXPECT_NEAR (corner.getRed(), expected, 3) << picture.name;
+    }
 }
 
 //==============================================================================

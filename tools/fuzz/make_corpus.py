@@ -3,6 +3,7 @@
 
 The pictures are made here byte by byte (no imaging library), so the seeds are
 small and the script runs anywhere:  tools/fuzz/make_corpus.py tests/fuzz/corpus
+The one arithmetic-coded picture is written out as libjpeg's encoder made it.
 """
 import os
 import struct
@@ -112,6 +113,54 @@ def jpeg_claiming_more(width, height, more_columns, more_rows):
     at = out.index(b"\xff\xc0")
     out[at + 5:at + 9] = struct.pack(">HH", height + more_rows, width + more_columns)
     return bytes(out)
+
+
+# 64 x 32 grey, arithmetic-coded (SOF9), no JFIF header: libjpeg's encoder with arith_code
+# set and quality 50, the samples (x * 7 + y * 13) ^ (x * y).
+ARITHMETIC_GREY_64X32 = bytes.fromhex(
+    "ffd8ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616183123251d283a333d3c3933383740"
+    "485c4e404457453738506d51575f626768673e4d71797064785c656763ffc9000b080020004001011100"
+    "ffcc000600101005ffda0008010100003f00ff0032d04720cf5246a5935143223fc6554d337100b43a80"
+    "df97d1845bfa982eef4801d36a6dc76f427c0f1a0c3d7a18a722baf6e1d3eb44cda1255069353728a948"
+    "2a1f7c30e4316b4361bd97f2b30eeb029097911d98b3bb9f65a7d3cf403130066dc96e4f7a1cbfddab3f"
+    "093f37fc242399245091b1a1d2e7f781c0f61357aa9eec51152abbebe9e9ed76e564ddd6df2e40ebeb38"
+    "0be70dba6b0370bc89352877f0a0e478fccd55eca15b9eb1d276ca2bed5742be1ed10a0676703acff480"
+    "2b5d37a03f06c41c88561f0095c497a1acac5e23661e9de92ce7bfbef7b499f66137c35709d237efb124"
+    "40661d6b52f79349e5346ee3aa1972f09d1242479e94ca9336560ec655ede3d8358f1688b863886d0428"
+    "4d5bc480495fe8b15e0c73bd3a9ea23c323d3e52c33065869340028e5df2933b7686d23ffeab6b085a3b"
+    "93c60bcc6e72f77475e050325c47ea26772360b046b62e0aa6566ac6cde6450e8efa452a3b94b34f593f"
+    "9068eaa81a4e21db9b954c36c2971416ae0daf6a7b053932265e86c1f784a5062488952b2e520d0be72d"
+    "5765693d5a7e9826226ef61090d1b6f04c3821d084256f147316ed004e075c9796dd2012463ae277d07f"
+    "4b41552836c8babd6ab3bef502da32a0a5933630a3c7f027c80aff00a2188260f5b356023d99bf9509af"
+    "9aec352203375adec229c6737cc69f982223dcd87f82297b769c2866ce4e112d59b5e745277e6b254cc8"
+    "c5a1e2efad011be6af8df6fb94182c8fff0063c731865eff00798cf5081952ee0c3e07fe6009b1510d2a"
+    "ba4a94abbd80d86ff38e23b5eb80ae664ef353b84ce067c487843c944d7ca4875e40166fba02b5510d45"
+    "c5ee47662544aa522e2afa86eff8ec7638ec969bc1947cf16b7419ddd9fa588eaf18a24f91e50bc34330"
+    "5c9aca7d796784f589088887098c84d679708adb69c6bc8bbc2ceb896c73ad6eb30a8ef3f9bc8ca6231a"
+    "118a3be4bab77b988ca7023ce4ffd9")
+
+
+def arithmetic_claiming(width, height):
+    """The arithmetic-coded picture with its frame header claiming these sides: its data
+    ends before a frame of more blocks does."""
+    out = bytearray(ARITHMETIC_GREY_64X32)
+    at = out.index(b"\xff\xc9")
+    out[at + 5:at + 9] = struct.pack(">HH", height, width)
+    return bytes(out)
+
+
+def arithmetic_cut_in_last_row():
+    """The arithmetic-coded picture (8 x 4 blocks) cut half way through its last block row."""
+    at = ARITHMETIC_GREY_64X32.index(b"\xff\xda")
+    data = at + 2 + struct.unpack(">H", ARITHMETIC_GREY_64X32[at + 2:at + 4])[0]
+    return ARITHMETIC_GREY_64X32[:data + (len(ARITHMETIC_GREY_64X32) - 2 - data) * 28 // 32]
+
+
+def jpeg_with_segments(count):
+    """An 8 x 8 grey JPEG with that many small COM and APP5 segments before its frame."""
+    segments = b"".join((b"\xff\xfe" if k % 2 else b"\xff\xe5") + struct.pack(">H", 4) + struct.pack(">H", k & 0xFFFF)
+                        for k in range(count))
+    return jpeg(8, 8)[:2] + segments + jpeg(8, 8)[2:]
 
 
 def exif_segment(orientation):
@@ -440,6 +489,10 @@ def main(root):
             "jpg_claiming_20000x19200": b"\1" + jpeg_claiming(20000, 19200, 757),
             "jpg_claiming_a_block_row_more": b"\1" + jpeg_claiming_more(64, 64, 0, 8),
             "tif_float32": b"\0" + tiff_samples(6, 4, 3, 32, 3),
+            "jpg_arithmetic": b"\1" + ARITHMETIC_GREY_64X32,
+            "jpg_arithmetic_claiming_a_block_row_more": b"\1" + arithmetic_claiming(64, 40),
+            "jpg_arithmetic_cut_in_its_last_row": b"\1" + arithmetic_cut_in_last_row(),
+            "jpg_3000_segments": b"\1" + jpeg_with_segments(3000),
         },
         "ImageFormatsFuzz": {
             "grey.png": png(2, 2, 0, (90,)),
@@ -467,9 +520,18 @@ def main(root):
             "claiming_a_block_column_more.jpg": jpeg_claiming_more(64, 16, 8, 0),
             # A thumbnail's road decodes this at an eighth of its sides.
             "grey_4000.jpg": jpeg(4000, 4000),
+            # Arithmetic coding has no floor on its length: its data is read through for
+            # the blocks a frame claims beyond it, or a cut in its last block row.
+            "arithmetic.jpg": ARITHMETIC_GREY_64X32,
+            "arithmetic_claiming_a_block_column_more.jpg": arithmetic_claiming(72, 32),
+            "arithmetic_claiming_16000.jpg": arithmetic_claiming(16000, 16000),
+            "arithmetic_cut_in_its_last_row.jpg": arithmetic_cut_in_last_row(),
+            # Segments before the frame: each read once, the first ones kept.
+            "3000_segments.jpg": jpeg_with_segments(3000),
         },
         "ExifReaderFuzz": {
             "file.jpg": b"\2" + jpeg(8, 8, orientation=3),
+            "3000_segments.jpg": b"\0" + jpeg_with_segments(3000),
             "segment": b"\1" + exif_segment(8)[10:],
         },
         "ContentPackFuzz": {
@@ -492,6 +554,10 @@ def main(root):
             # A few hundred bytes claiming sides whose buffers would take gigabytes.
             "claiming-63535x62743.jpg": b"\0" + jpeg_claiming(63535, 62743, 342),
             "claiming-20039x2048.jpg": b"\0" + jpeg_claiming(20039, 2048, 401),
+            # Arithmetic-coded: no floor on the length, so nothing is prepared for its sides.
+            "arithmetic-claiming-16000.jpg": b"\0" + arithmetic_claiming(16000, 16000),
+            "arithmetic-cut-in-its-last-row.jpg": b"\0" + arithmetic_cut_in_last_row(),
+            "3000-segments.jpg": b"\0" + jpeg_with_segments(3000),
             "png": b"\3" + png(3, 2, 2, (10, 20, 30)),
             "tif": b"\4" + small_tiff,
             "tif-float32-claiming-8000": b"\4" + tiff_claiming(8000, 8000, 32),
