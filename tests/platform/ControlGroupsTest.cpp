@@ -1,10 +1,14 @@
 #include "platform/ControlGroups.h"
+#include "platform/CpuCount.h"
 
-#include "support/TempHome.h"
+#include "ForkedChild.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -117,4 +121,40 @@ TEST (ControlGroups, CpuQuotaGivesItsProcessorsRoundedUp)
 
     for (const auto& c : cases)
         EXPECT_EQ (getControlGroupCpuLimit (c.groups.files()), c.cpus) << c.name;
+}
+
+// The work is spread over the processors the process may run on: its affinity (taskset,
+// a container's CPU set) and its group's quota, whichever allows fewer.
+TEST (CpuCount, FollowsTheAffinityAndTheQuota)
+{
+    cpu_set_t all;
+    CPU_ZERO (&all);
+    ASSERT_EQ (sched_getaffinity (0, sizeof (all), &all), 0);
+    const int allowed = CPU_COUNT (&all);
+    const FakeGroups unlimited ("0::/a\n", { { "cgroup.controllers", "cpu\n" }, { "a/cpu.max", "max 100000\n" } });
+    EXPECT_EQ (countUsableCpus (unlimited.files()), allowed);
+
+    const FakeGroups half ("0::/a\n", { { "cgroup.controllers", "cpu\n" }, { "a/cpu.max", "50000 100000\n" } });
+    EXPECT_EQ (countUsableCpus (half.files()), 1);
+
+    // Two of the allowed processors (one where there is only one), in a child of its own.
+    cpu_set_t two;
+    CPU_ZERO (&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    {
+        if (CPU_ISSET (cpu, &all))
+        {
+            CPU_SET (cpu, &two);
+            ++taken;
+        }
+    }
+    const int expected = std::min (allowed, 2);
+
+    const auto files = unlimited.files();
+    test::ForkedChild child ([&]
+                             {
+                                 const bool counted = sched_setaffinity (0, sizeof (two), &two) == 0 && countUsableCpus (files) == expected;
+                                 _exit (counted ? 0 : 1); });
+    ASSERT_TRUE (child.waitForEnd());
+    EXPECT_TRUE (WIFEXITED (child.status()) && WEXITSTATUS (child.status()) == 0);
 }
