@@ -48,15 +48,16 @@ namespace
         return limit > held ? limit - held : 1;
     }
 
-    // One decimal of gigabytes, whole megabytes, and extra decimals on top of those.
+    // One decimal of gigabytes, whole megabytes, and extra decimals on top of those; in
+    // powers of ten, as file sizes and memory caps (prlimit, systemd) are written.
     juce::String withDigits (uint64_t bytes, int extra)
     {
-        constexpr double mebibyte = 1024.0 * 1024.0, gibibyte = 1024.0 * mebibyte;
-        if ((double) bytes >= gibibyte)
-            return juce::String ((double) bytes / gibibyte, 1 + extra) + " GB";
+        constexpr double megabyte = 1.0e6, gigabyte = 1.0e9;
+        if ((double) bytes >= gigabyte)
+            return juce::String ((double) bytes / gigabyte, 1 + extra) + " GB";
         if (extra > 0)
-            return juce::String ((double) bytes / mebibyte, extra) + " MB";
-        return juce::String (std::max<int64_t> (1, juce::roundToInt ((double) bytes / mebibyte))) + " MB";
+            return juce::String ((double) bytes / megabyte, extra) + " MB";
+        return juce::String (std::max<int64_t> (1, juce::roundToInt ((double) bytes / megabyte))) + " MB";
     }
 
     juce::String grouped (int64_t value)
@@ -68,18 +69,19 @@ namespace
     }
 } // namespace
 
-uint64_t estimateRenderPeakBytes (int64_t width, int64_t height) noexcept
+uint64_t estimateRenderPeakBytes (int64_t width, int64_t height, PictureRoad road) noexcept
 {
     if (width <= 0 || height <= 0)
         return renderPeakFixedBytes;
 
+    const auto perPixel = road == PictureRoad::batch ? batchRenderPeakBytesPerPixel : renderPeakBytesPerPixel;
     const auto w = (uint64_t) width, h = (uint64_t) height;
     // Both terms stay below the limit: their sum cannot overflow with the fixed part.
-    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 2 / std::max<uint64_t> (renderPeakBytesPerPixel, 4);
+    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 2 / std::max<uint64_t> (perPixel, 4);
     if (w > limit / h || w > limit / std::max (w, h))
         return UINT64_MAX;
     const auto asideRows = std::max (w, h) * renderPeakAsideRowsPercentOfLongSide / 100;
-    return renderPeakFixedBytes + w * h * renderPeakBytesPerPixel + w * 4 * asideRows;
+    return renderPeakFixedBytes + w * h * perPixel + w * 4 * asideRows;
 }
 
 uint64_t getProgramAddressSpace() noexcept
@@ -106,10 +108,9 @@ void setUsableMemoryForPictures (uint64_t bytes) noexcept
     usableStandIn = bytes;
 }
 
-bool renderFitsInMemory (int64_t width, int64_t height) noexcept
+RenderMemoryDecision decideRenderMemory (int64_t width, int64_t height, PictureRoad road, uint64_t usable) noexcept
 {
-    const auto usable = getUsableMemoryForPictures();
-    return usable == 0 || estimateRenderPeakBytes (width, height) <= usable;
+    return { estimateRenderPeakBytes (width, height, road), usable };
 }
 
 juce::String describeMemorySize (uint64_t bytes)
@@ -117,24 +118,30 @@ juce::String describeMemorySize (uint64_t bytes)
     return withDigits (bytes, 0);
 }
 
-juce::String describePictureTooLargeForMemory (const juce::String& fileName, int64_t width, int64_t height)
+juce::String describePictureTooLargeForMemory (const juce::String& fileName, const RenderMemoryDecision& decision)
 {
-    const auto needs = estimateRenderPeakBytes (width, height);
-    const auto usable = getUsableMemoryForPictures();
-    auto needsText = describeMemorySize (needs), usableText = describeMemorySize (usable);
+    const auto needs = decision.needed, usable = decision.usable;
+    const auto prefix = "\"" + fileName + "\" is too large for this computer's memory (it needs ";
+    if (usable == 0)
+        return prefix + "about " + describeMemorySize (needs) + ").";
 
-    // "2.6 GB; 2.6 GB can be used" would not say why: more digits until they differ.
-    for (int extra = 1; extra <= 3 && usable != 0 && needsText == usableText; ++extra)
-        needsText = withDigits (needs, extra), usableText = withDigits (usable, extra);
-
-    return "\"" + fileName + "\" is too large for this computer's memory (it needs about " + needsText
-           + (usable != 0 ? "; " + usableText + " can be used)." : juce::String (")."));
+    // "2.6 GB; 2.6 GB can be used" would not say why: more digits until what the figures
+    // read as differs, and the bytes themselves where even that does not tell them apart.
+    const auto readAs = [] (const juce::String& text)
+    { return text.getDoubleValue() * (text.endsWith ("GB") ? 1.0e9 : 1.0e6); };
+    for (int extra = 0; extra <= 3; ++extra)
+    {
+        const auto needsText = withDigits (needs, extra), usableText = withDigits (usable, extra);
+        if (readAs (needsText) > readAs (usableText) || needs <= usable)
+            return prefix + "about " + needsText + "; " + usableText + " can be used).";
+    }
+    return prefix + grouped ((int64_t) std::min<uint64_t> (needs, INT64_MAX)) + " bytes; " + grouped ((int64_t) std::min<uint64_t> (usable, INT64_MAX)) + " bytes can be used).";
 }
 
-juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, int64_t height, const juce::String& stage)
+juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, int64_t height, const juce::String& stage, PictureRoad road)
 {
     return "\"" + fileName + "\" is too large for this computer's memory: it ran out while the picture was " + stage
-           + " (it needs about " + describeMemorySize (estimateRenderPeakBytes (width, height)) + ", and less could be had).";
+           + " (it needs about " + describeMemorySize (estimateRenderPeakBytes (width, height, road)) + ", and less could be had).";
 }
 
 juce::String describePictureBeyondLimits (const juce::String& fileName, int64_t width, int64_t height)
