@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace corvane
 {
@@ -23,14 +24,12 @@ namespace
     // (220 MiB on 15 cores with 8 MiB stacks) less its 21 stacks, rounded up.
     constexpr uint64_t programFixedAddressSpace = uint64_t (64) << 20;
 
-    uint64_t limitFromEnvironment() noexcept
+    constexpr const char* limitVariable = "CORVANE_MEMORY_LIMIT";
+
+    const MemoryLimitSetting& getMemoryLimitSetting()
     {
-        const char* text = std::getenv ("CORVANE_MEMORY_LIMIT");
-        if (text == nullptr || *text == 0)
-            return 0;
-        char* end = nullptr;
-        const auto value = std::strtoull (text, &end, 10);
-        return end != nullptr && *end == 0 ? (uint64_t) value : 0;
+        static const MemoryLimitSetting setting = readMemoryLimit (std::getenv (limitVariable));
+        return setting;
     }
 
     // What a picture may take of the address space under the process's limit; 0 when
@@ -95,7 +94,7 @@ uint64_t getUsableMemoryForPictures() noexcept
     if (const auto standIn = usableStandIn.load(); standIn != 0)
         return standIn;
 
-    static const uint64_t environmentLimit = limitFromEnvironment();
+    const auto environmentLimit = getMemoryLimitSetting().bytes;
     uint64_t usable = UINT64_MAX;
     for (const auto figure : { platform::getAvailableMemorySize(), addressSpaceLeftForPictures(), environmentLimit })
         if (figure != 0)
@@ -148,6 +147,41 @@ juce::String describePictureBeyondLimits (const juce::String& fileName, int64_t 
 {
     return "\"" + fileName + "\" is larger than this program opens (" + juce::String (width) + " x " + juce::String (height)
            + " pixels; at most " + grouped (maxDecodedPixels) + " pixels, and " + grouped (maxDecodedSide) + " on a side).";
+}
+
+MemoryLimitSetting readMemoryLimit (const char* text)
+{
+    if (text == nullptr || *text == 0)
+        return {};
+
+    // Shown as typed, as far as it is plain text and not too long to read.
+    juce::String shown;
+    for (const char* c = text; *c != 0 && shown.length() < 40; ++c)
+        shown += *c >= ' ' && *c <= '~' ? *c : '?';
+    const auto quoted = juce::String (limitVariable) + "=\"" + shown + (std::strlen (text) > 40 ? "...\"" : "\"");
+    const auto told = [&quoted] (const char* why)
+    { return MemoryLimitSetting { 0, "The memory limit " + quoted + " " + why + "; it is ignored. Give a whole number of bytes, such as 4000000000 for 4 GB." }; };
+
+    uint64_t bytes = 0;
+    for (const char* c = text; *c != 0; ++c)
+    {
+        if (*c < '0' || *c > '9')
+            return told ("is not a number of bytes");
+        const auto digit = (uint64_t) (*c - '0');
+        if (bytes > (UINT64_MAX - digit) / 10)
+            return told ("is larger than any memory");
+        bytes = bytes * 10 + digit;
+    }
+
+    // No memory at all would refuse every picture: surely not what was meant.
+    if (bytes == 0)
+        return told ("would leave no memory for any picture");
+    return { bytes, {} };
+}
+
+juce::String getMemoryLimitProblem()
+{
+    return getMemoryLimitSetting().problem;
 }
 
 } // namespace corvane

@@ -50,8 +50,8 @@ uint64_t getProgramAddressSpace() noexcept;
 // What a picture may use now: the smallest of the memory available
 // (platform::getAvailableMemorySize), the address space left under the process's limit
 // (see above; buffers made ahead for the picture itself are not counted as held) and the
-// figure in the environment variable CORVANE_MEMORY_LIMIT (bytes) when that is set;
-// 0 when nothing says.
+// figure in the environment variable CORVANE_MEMORY_LIMIT when that is a valid limit
+// (readMemoryLimit); 0 when nothing says.
 uint64_t getUsableMemoryForPictures() noexcept;
 
 // Tests stand in a machine where this much can be used; 0 returns to the real one.
@@ -90,5 +90,19 @@ juce::String describePictureBeyondLimits (const juce::String& fileName, int64_t 
 // A size for people in the units a computer's file sizes are shown in: "5.1 GB" (10^9
 // bytes) from 1 GB on, "750 MB" (10^6 bytes) below.
 juce::String describeMemorySize (uint64_t bytes);
+
+// CORVANE_MEMORY_LIMIT read: a limit is a plain whole number of bytes above 0 ("3000000000");
+// bytes is 0 when the text sets none. Anything else (letters, a sign, a fraction or an
+// exponent, a unit, 0, a number beyond 64 bits) sets no limit and gives the problem the
+// user is told; an empty or missing text is no problem.
+struct MemoryLimitSetting
+{
+    uint64_t bytes = 0;
+    juce::String problem;
+};
+MemoryLimitSetting readMemoryLimit (const char* text);
+
+// The problem with this process's CORVANE_MEMORY_LIMIT, read once; empty when there is none.
+juce::String getMemoryLimitProblem();
 
 } // namespace corvane

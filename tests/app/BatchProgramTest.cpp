@@ -300,9 +300,11 @@ TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
 }
 
 // A picture whose render would not fit in what the computer can give (here capped
-// through the environment) is refused before it is decoded, in plain words.
+// through the environment) is refused before it is decoded, in plain words; a cap that is
+// no byte count is told and sets nothing, and the picture is written.
 TEST (BatchProgram, APictureTooLargeForTheMemoryIsRefusedUpFront)
 {
+    const juce::String ignored ("; it is ignored. Give a whole number of bytes, such as 4000000000 for 4 GB.\n");
     const struct
     {
         const char* limit;
@@ -310,6 +312,9 @@ TEST (BatchProgram, APictureTooLargeForTheMemoryIsRefusedUpFront)
         juce::String told;
     } cases[] = {
         { "10485760", false, "\"in.jpg\" is too large for this computer's memory (it needs about 85 MB; 10 MB can be used).\n" },
+        { "1e9", true, "The memory limit CORVANE_MEMORY_LIMIT=\"1e9\" is not a number of bytes" + ignored },
+        { "0", true, "The memory limit CORVANE_MEMORY_LIMIT=\"0\" would leave no memory for any picture" + ignored },
+        { "-1", true, "The memory limit CORVANE_MEMORY_LIMIT=\"-1\" is not a number of bytes" + ignored },
     };
 
     for (const auto& c : cases)

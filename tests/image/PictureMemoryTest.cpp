@@ -92,6 +92,53 @@ TEST (PictureMemory, TheUserIsToldWhatThePictureNeedsAndWhatCanBeUsed)
     EXPECT_EQ (describePictureBeyondLimits ("pano.jpg", 20000, 19200), "\"pano.jpg\" is larger than this program opens (20000 x 19200 pixels; at most 268,435,456 pixels, and 1,048,576 on a side).");
 }
 
+// A limit in the environment is a plain whole number of bytes above 0; anything else is
+// told and sets none.
+TEST (PictureMemory, AMemoryLimitIsAPlainByteCountOrItIsTold)
+{
+    const struct
+    {
+        const char* text;
+        uint64_t bytes;
+        const char* why; // null: no problem
+    } cases[] = {
+        { "3000000000", 3000000000, nullptr },
+        { "1", 1, nullptr },
+        { "18446744073709551615", UINT64_MAX, nullptr },
+        { nullptr, 0, nullptr },
+        { "", 0, nullptr },
+        { "abc", 0, "is not a number of bytes" },
+        { "1e9", 0, "is not a number of bytes" },
+        { "100000000x", 0, "is not a number of bytes" },
+        { "3G", 0, "is not a number of bytes" },
+        { "-1", 0, "is not a number of bytes" },
+        { "+5", 0, "is not a number of bytes" },
+        { " 5", 0, "is not a number of bytes" },
+        { "2.5", 0, "is not a number of bytes" },
+        { "0", 0, "would leave no memory for any picture" },
+        { "000", 0, "would leave no memory for any picture" },
+        { "18446744073709551616", 0, "is larger than any memory" },
+        { "99999999999999999999999999", 0, "is larger than any memory" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto setting = readMemoryLimit (c.text);
+        const juce::String name (c.text != nullptr ? c.text : "(unset)");
+        EXPECT_EQ (setting.bytes, c.bytes) << name;
+        if (c.why == nullptr)
+            EXPECT_TRUE (setting.problem.isEmpty()) << name << ": " << setting.problem;
+        else
+            EXPECT_EQ (setting.problem, "The memory limit CORVANE_MEMORY_LIMIT=\"" + name + "\" " + c.why + "; it is ignored. Give a whole number of bytes, such as 4000000000 for 4 GB.") << name;
+    }
+
+    // What is shown of a long or unprintable value stays short and plain.
+    EXPECT_EQ (readMemoryLimit ("12\x01\xc3\xa9"
+                                "4567890123456789012345678901234567890123456789")
+                   .problem,
+               "The memory limit CORVANE_MEMORY_LIMIT=\"12???45678901234567890123456789012345678...\" is not a number of bytes; it is ignored. Give a whole number of bytes, such as 4000000000 for 4 GB.");
+}
+
 // Under a limit on the address space, a picture gets what the process has not taken of
 // it yet when its opening starts: a mapping made before counts against it, one made
 // during the opening does not, nor does a buffer made ahead for the picture itself.
