@@ -218,6 +218,10 @@ void GenericAppComponent::initialiseSettings()
         corvane::settings::lastVersionNumber.write (*settings, currentVersion);
     else
         presetsNotInstalled();
+
+    // A memory limit in the environment that sets nothing is told once the start-up is over.
+    if (const auto problem = corvane::getMemoryLimitProblem(); problem.isNotEmpty())
+        lateFailures.push_back ({ "Memory", problem, {} });
 }
 
 bool GenericAppComponent::installFactoryPresets()

@@ -10,6 +10,7 @@
 #include "effects/LayerCallbacks.h"
 #include "framework_changes/QuietTooltips.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureMemory.h"
 #include "image/SxImageRgbaBytes.h"
 #include "platform/MakerSite.h"
 #include "platform/MessageBoxes.h"
@@ -858,6 +859,8 @@ private:
     juce::File checkedBatchTarget();
     // A name typed without extension takes the one of the last picture path.
     juce::File withPictureExtension (const juce::File& target) const;
+    // The road the picture takes to its save, which its memory is judged by.
+    corvane::PictureRoad pictureRoad() const noexcept { return batchRequested ? corvane::PictureRoad::batch : corvane::PictureRoad::window; }
     void reportUnsupportedType (const juce::File& target);
     // errorNumber: the errno of what failed, told as platform::describeWriteError says it.
     void reportWriteFailure (const juce::File& target, int errorNumber);

@@ -57,15 +57,15 @@ bool failedForItsSize (const corvane::DecodeFailure& failure)
 
 // What the user is told when a file gave no picture: which file, and why as far as
 // that is known.
-juce::String describeUnopenedFile (const juce::File& file, const corvane::DecodeFailure& failure)
+juce::String describeUnopenedFile (const juce::File& file, const corvane::DecodeFailure& failure, corvane::PictureRoad road)
 {
     using Kind = corvane::DecodeFailure::Kind;
     if (failure.kind == Kind::beyondLimits)
         return corvane::describePictureBeyondLimits (file.getFileName(), failure.width, failure.height);
     if (failure.kind == Kind::tooLarge)
-        return corvane::describePictureTooLargeForMemory (file.getFileName(), failure.width, failure.height);
+        return corvane::describePictureTooLargeForMemory (file.getFileName(), { failure.needed, failure.usable });
     if (failure.kind == Kind::outOfMemory)
-        return corvane::describeMemoryRanOut (file.getFileName(), failure.width, failure.height, "opened");
+        return corvane::describeMemoryRanOut (file.getFileName(), failure.width, failure.height, "opened", road);
 
     juce::String why = describeOpenFailure (failure);
     if (why.isEmpty() && ! file.existsAsFile())
@@ -180,16 +180,20 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
     auto* app = GenericApplication::getGenericInstance();
     auto* loadAhead = app != nullptr ? app->getBatchInputLoad() : nullptr;
     if (loadAhead == nullptr || ! loadAhead->take (file, picture, info))
+    {
+        // A batch's picture takes the batch's road to its save.
+        const corvane::ScopedPictureOpening opening (pictureRoad());
         picture.reset (corvane::loadImageFile (file, &info));
+    }
 
     if (picture == nullptr || picture->isEmpty())
     {
         // A batch reports its input itself; what the decoder could tell goes first.
         const auto reason = describeOpenFailure (info.failure);
         if (! batchRequested)
-            showFailure ("Open Image", describeUnopenedFile (file, info.failure));
+            showFailure ("Open Image", describeUnopenedFile (file, info.failure, pictureRoad()));
         else if (failedForItsSize (info.failure))
-            reportBatchFailure (describeUnopenedFile (file, info.failure));
+            reportBatchFailure (describeUnopenedFile (file, info.failure, pictureRoad()));
         else if (reason.isNotEmpty())
             reportBatchFailure ("\"" + file.getFileName() + "\": " + reason);
         return false;
@@ -209,7 +213,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         }
         catch (const std::bad_alloc&)
         {
-            showFailure ("Open Image", corvane::describeMemoryRanOut (file.getFileName(), picture->getWidth(), picture->getHeight(), "opened"));
+            showFailure ("Open Image", corvane::describeMemoryRanOut (file.getFileName(), picture->getWidth(), picture->getHeight(), "opened", pictureRoad()));
             return false;
         }
     }
@@ -219,7 +223,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
     auto working = makeWorkingPicture (*picture);
     if (working == nullptr)
     {
-        showFailure ("Open Image", corvane::describeMemoryRanOut (file.getFileName(), picture->getWidth(), picture->getHeight(), "opened"));
+        showFailure ("Open Image", corvane::describeMemoryRanOut (file.getFileName(), picture->getWidth(), picture->getHeight(), "opened", pictureRoad()));
         return false;
     }
 
@@ -317,7 +321,7 @@ bool GenericAppComponent::setUpNewImage (bool resetToDefaults, corvane::Retained
 
     if (working == nullptr)
     {
-        showFailure ("Open Image", corvane::describeMemoryRanOut (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight(), "opened"));
+        showFailure ("Open Image", corvane::describeMemoryRanOut (pictureFile.getFileName(), fullPicture->getWidth(), fullPicture->getHeight(), "opened", pictureRoad()));
         return false;
     }
 

@@ -218,7 +218,7 @@ void GenericAppComponent::reportPreviewOutOfMemory()
 {
     const auto* picture = fullPicture != nullptr ? fullPicture.get() : workingPicture.get();
     if (picture != nullptr)
-        showFailure ("Render", corvane::describeMemoryRanOut (pictureFile.getFileName(), picture->getWidth(), picture->getHeight(), "rendered"));
+        showFailure ("Render", corvane::describeMemoryRanOut (pictureFile.getFileName(), picture->getWidth(), picture->getHeight(), "rendered", pictureRoad()));
 }
 
 void GenericAppComponent::renderComplete()

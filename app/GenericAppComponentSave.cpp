@@ -277,7 +277,7 @@ void GenericAppComponent::reportUnsupportedType (const juce::File& target)
 
 void GenericAppComponent::reportOutOfMemory (juce::Point<int> pictureSize)
 {
-    showFailure ("Save Image", corvane::describeMemoryRanOut (pictureFile.getFileName(), pictureSize.x, pictureSize.y, "saved"));
+    showFailure ("Save Image", corvane::describeMemoryRanOut (pictureFile.getFileName(), pictureSize.x, pictureSize.y, "saved", pictureRoad()));
 }
 
 void GenericAppComponent::reportWriteFailure (const juce::File& target, int errorNumber)

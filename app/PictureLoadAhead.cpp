@@ -18,6 +18,10 @@ void PictureLoadAhead::start (const juce::File& fileToLoad)
     {
         loader = std::thread ([this]
                               {
+                                  // One opening from the header to the decode, on a batch's road: the
+                                  // buffers prepared for the picture and its file's bytes never count
+                                  // against it.
+                                  const ScopedPictureOpening opening (PictureRoad::batch);
                                   const auto frame = peekJpegFrame (file);
                                   if (headerAllowsPreparing (frame, file.getSize()))
                                       prepareFullSizeBuffers (frame.size);
@@ -53,8 +57,8 @@ bool PictureLoadAhead::headerAllowsPreparing (const JpegFramePeek& frame, juce::
     // Sides the decoder would refuse, a file too short to hold them, a render this
     // computer cannot hold: the decode fails at its header, and nothing is prepared.
     // Without a floor on its bytes (arithmetic coding) only the decode's own reading of
-    // the data tells whether it holds the frame: nothing is prepared for it either.
-    const ScopedPictureOpening opening;
+    // the data tells whether it holds the frame: nothing is prepared for it either. The
+    // caller's opening judges the memory.
     return frame.size.x > 0 && frame.size.y > 0 && frame.smallestFileBytes > 0 && fileBytes >= frame.smallestFileBytes
            && isOpenableImageSize (frame.size.x, frame.size.y);
 }

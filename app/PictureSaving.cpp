@@ -89,7 +89,11 @@ namespace
                   && TIFFSetField (t, TIFFTAG_SAMPLESPERPIXEL, 4) == 1
                   && TIFFSetField (t, TIFFTAG_EXTRASAMPLES, 1, extraSamples) == 1
                   && TIFFSetField (t, TIFFTAG_XRESOLUTION, resolutionX) == 1
-                  && TIFFSetField (t, TIFFTAG_YRESOLUTION, resolutionY) == 1;
+                  && TIFFSetField (t, TIFFTAG_YRESOLUTION, resolutionY) == 1
+                  // Without a strip length the whole picture is one strip, and libtiff would
+                  // gather all of it (and a tenth more) before writing: a megabyte at a time
+                  // gives the same bytes.
+                  && TIFFWriteBufferSetup (t, nullptr, tmsize_t (1) << 20) == 1;
 
         std::vector<uint8_t> row ((size_t) width * 4);
         for (uint32_t y = 0; ok && y < height; ++y)

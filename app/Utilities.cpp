@@ -1,6 +1,7 @@
 #include "Utilities.h"
 
 #include "GenericAppComponent.h"
+#include "platform/CpuCount.h"
 
 #include <atomic>
 #include <cmath>
@@ -9,7 +10,6 @@
 namespace
 {
 std::atomic<juce::int64> timeMark1 { 0 }, timeMark2 { 0 }, timeMark3 { 0 };
-std::atomic<int> cpuCount { -1 };
 std::unique_ptr<juce::FileLogger> fileLogger;
 
 juce::int64 now() { return juce::Time::currentTimeMillis(); }
@@ -30,15 +30,7 @@ float absFloat (float x) { return std::copysign (x, 1.0f); }
 
 int getCpuCount()
 {
-    int count = cpuCount.load();
-
-    if (count < 0)
-    {
-        count = juce::SystemStats::getNumCpus();
-        cpuCount = count;
-    }
-
-    return count;
+    return corvane::getCpuCount();
 }
 
 int getMemorySizeMB() { return juce::SystemStats::getMemorySizeInMegabytes(); }

@@ -11,7 +11,7 @@ double minDouble (double a, double b);
 double maxDouble (double a, double b);
 float absFloat (float x);
 
-// The number of processors, asked once.
+// The processors the process may run on, asked once (corvane::getCpuCount).
 int getCpuCount();
 int getMemorySizeMB();
 bool isTouchDevice();

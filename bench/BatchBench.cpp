@@ -10,6 +10,7 @@
 #include "app/CorvaneBWAppComponent.h"
 #include "effects/Layer.h"
 #include "effects/RandomSources.h"
+#include "platform/ProcessLimits.h"
 
 #include <chrono>
 #include <cstdio>
@@ -66,6 +67,25 @@ double secondsSinceExec()
     const double ticks = (double) sysconf (_SC_CLK_TCK);
     const double started = std::strtod (fields[19].c_str(), nullptr) / ticks;
     return std::max (0.0, (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9 - started);
+}
+
+// The process's peaks of address space and resident memory so far, in KiB, as
+// /proc/self/status gives them (VmPeak, VmHWM): a limit on the address space (prlimit
+// --as) meets the first, a memory control group the second.
+void printPeaks()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line, peak = "?", resident = "?";
+    while (std::getline (status, line))
+    {
+        const auto value = [&line]
+        { return line.substr (line.find_first_not_of (" \t", line.find (':') + 1)); };
+        if (line.rfind ("VmPeak:", 0) == 0)
+            peak = value();
+        else if (line.rfind ("VmHWM:", 0) == 0)
+            resident = value();
+    }
+    std::fprintf (stderr, "peaks %s: VmPeak %s, VmHWM %s\n", chosenName.c_str(), peak.c_str(), resident.c_str());
 }
 
 // The product's component with the effect fixed and its phases timed.
@@ -129,6 +149,8 @@ int main (int argc, char* argv[])
 {
     times.mainEntered = Clock::now();
     times.beforeMain = secondsSinceExec();
+    // As the program's own main: under an address-space limit the allocator keeps one arena.
+    corvane::platform::adaptToProcessLimits();
 
     if (argc != 4 && argc != 6)
         return usage();
@@ -154,6 +176,7 @@ int main (int argc, char* argv[])
     juce::JUCEApplicationBase::createInstance = &createTimedBatchApp;
     const int result = juce::JUCEApplicationBase::main (3, programArgs);
     const auto ended = Clock::now();
+    printPeaks();
 
     if (times.saveEnded == Clock::time_point())
     {

@@ -22,6 +22,8 @@ namespace
     thread_local DecodeFailure lastDecodeFailure;
     thread_local int64_t lastAcceptedWidth = 0, lastAcceptedHeight = 0;
     thread_local bool openingPicture = false;
+    thread_local uint64_t openingUsable = 0;
+    thread_local PictureRoad openingRoad = PictureRoad::window;
     thread_local bool decodingThumbnail = false;
 } // namespace
 
@@ -35,8 +37,13 @@ DecodeFailure takeDecodeFailure() noexcept
     return std::exchange (lastDecodeFailure, DecodeFailure());
 }
 
-ScopedPictureOpening::ScopedPictureOpening() noexcept : previous (openingPicture)
+ScopedPictureOpening::ScopedPictureOpening (PictureRoad road) noexcept : previous (openingPicture)
 {
+    if (! previous)
+    {
+        openingUsable = getUsableMemoryForPictures();
+        openingRoad = road;
+    }
     openingPicture = true;
 }
 
@@ -66,10 +73,13 @@ bool isOpenableImageSize (int64_t width, int64_t height) noexcept
         return false;
     }
 
-    if (openingPicture && ! renderFitsInMemory (width, height))
+    if (openingPicture)
     {
-        noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, width, height });
-        return false;
+        if (const auto decision = decideRenderMemory (width, height, openingRoad, openingUsable); ! decision.fits())
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::tooLarge, width, height, decision.needed, decision.usable });
+            return false;
+        }
     }
 
     lastAcceptedWidth = width;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/PictureMemory.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
@@ -34,6 +36,8 @@ struct DecodeFailure
     Kind kind = Kind::none;
     // The picture's sides, for the kinds about its size or memory.
     int64_t width = 0, height = 0;
+    // For tooLarge: the figures the decision compared (RenderMemoryDecision).
+    uint64_t needed = 0, usable = 0;
     // For unsupportedForm: what the file holds, as words that follow "It is", such as
     // "a TIFF of 12-bit samples".
     char form[96] = {};
@@ -45,11 +49,15 @@ DecodeFailure takeDecodeFailure() noexcept;
 // While one is alive on a thread, the pictures decoded there are pictures the user opens
 // to render: their sides are also checked against the memory their render takes. Other
 // decodes (artwork, grain textures, thumbnails) only meet the absolute caps, so that a
-// picture that fits is never rendered without its grain.
+// picture that fits is never rendered without its grain. The memory that can be used is
+// read once, when the outermost one starts, before anything of the picture is read:
+// every check of the opening compares with that figure, so what the decode itself takes
+// never turns a picture that passed its header into one refused further on.
 class ScopedPictureOpening
 {
 public:
-    ScopedPictureOpening() noexcept;
+    // The road is the outermost one's: its memory is judged by that road's estimate.
+    explicit ScopedPictureOpening (PictureRoad road = PictureRoad::window) noexcept;
     ~ScopedPictureOpening();
     ScopedPictureOpening (const ScopedPictureOpening&) = delete;
     ScopedPictureOpening& operator= (const ScopedPictureOpening&) = delete;
@@ -80,7 +88,8 @@ constexpr int64_t maxThumbnailDecodePixels = int64_t (1) << 22;
 // absolute caps (else beyondLimits is noted), within the thumbnail bound while a
 // thumbnail is decoded (ScopedThumbnailDecoding; else beyondLimits) and, while a
 // picture is being opened (ScopedPictureOpening), a render that fits in the memory
-// the process may use (renderFitsInMemory; else tooLarge).
+// the process could use when the opening started (decideRenderMemory; else tooLarge,
+// with the decision's figures).
 bool isOpenableImageSize (int64_t width, int64_t height) noexcept;
 
 // For a decoder whose memory could not be had: notes outOfMemory with the sides this

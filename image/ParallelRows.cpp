@@ -1,5 +1,7 @@
 #include "image/ParallelRows.h"
 
+#include "platform/CpuCount.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -204,8 +206,8 @@ void parallelRows (int numRows, std::int64_t pixelsPerRow, const std::function<v
 
 int getRowPoolWorkerCount() noexcept
 {
-    const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
-    return std::min (cores, 64) - 1;
+    // The processors this process may really run on, not every one the machine has.
+    return std::min (getUsableCpuCount(), 64) - 1;
 }
 
 int getRowBandThreadCount() noexcept

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace corvane
 {
@@ -23,14 +24,12 @@ namespace
     // (220 MiB on 15 cores with 8 MiB stacks) less its 21 stacks, rounded up.
     constexpr uint64_t programFixedAddressSpace = uint64_t (64) << 20;
 
-    uint64_t limitFromEnvironment() noexcept
+    constexpr const char* limitVariable = "CORVANE_MEMORY_LIMIT";
+
+    const MemoryLimitSetting& getMemoryLimitSetting()
     {
-        const char* text = std::getenv ("CORVANE_MEMORY_LIMIT");
-        if (text == nullptr || *text == 0)
-            return 0;
-        char* end = nullptr;
-        const auto value = std::strtoull (text, &end, 10);
-        return end != nullptr && *end == 0 ? (uint64_t) value : 0;
+        static const MemoryLimitSetting setting = readMemoryLimit (std::getenv (limitVariable));
+        return setting;
     }
 
     // What a picture may take of the address space under the process's limit; 0 when
@@ -48,15 +47,16 @@ namespace
         return limit > held ? limit - held : 1;
     }
 
-    // One decimal of gigabytes, whole megabytes, and extra decimals on top of those.
+    // One decimal of gigabytes, whole megabytes, and extra decimals on top of those; in
+    // powers of ten, as file sizes and memory caps (prlimit, systemd) are written.
     juce::String withDigits (uint64_t bytes, int extra)
     {
-        constexpr double mebibyte = 1024.0 * 1024.0, gibibyte = 1024.0 * mebibyte;
-        if ((double) bytes >= gibibyte)
-            return juce::String ((double) bytes / gibibyte, 1 + extra) + " GB";
+        constexpr double megabyte = 1.0e6, gigabyte = 1.0e9;
+        if ((double) bytes >= gigabyte)
+            return juce::String ((double) bytes / gigabyte, 1 + extra) + " GB";
         if (extra > 0)
-            return juce::String ((double) bytes / mebibyte, extra) + " MB";
-        return juce::String (std::max<int64_t> (1, juce::roundToInt ((double) bytes / mebibyte))) + " MB";
+            return juce::String ((double) bytes / megabyte, extra) + " MB";
+        return juce::String (std::max<int64_t> (1, juce::roundToInt ((double) bytes / megabyte))) + " MB";
     }
 
     juce::String grouped (int64_t value)
@@ -68,18 +68,19 @@ namespace
     }
 } // namespace
 
-uint64_t estimateRenderPeakBytes (int64_t width, int64_t height) noexcept
+uint64_t estimateRenderPeakBytes (int64_t width, int64_t height, PictureRoad road) noexcept
 {
     if (width <= 0 || height <= 0)
         return renderPeakFixedBytes;
 
+    const auto perPixel = road == PictureRoad::batch ? batchRenderPeakBytesPerPixel : renderPeakBytesPerPixel;
     const auto w = (uint64_t) width, h = (uint64_t) height;
     // Both terms stay below the limit: their sum cannot overflow with the fixed part.
-    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 2 / std::max<uint64_t> (renderPeakBytesPerPixel, 4);
+    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 2 / std::max<uint64_t> (perPixel, 4);
     if (w > limit / h || w > limit / std::max (w, h))
         return UINT64_MAX;
     const auto asideRows = std::max (w, h) * renderPeakAsideRowsPercentOfLongSide / 100;
-    return renderPeakFixedBytes + w * h * renderPeakBytesPerPixel + w * 4 * asideRows;
+    return renderPeakFixedBytes + w * h * perPixel + w * 4 * asideRows;
 }
 
 uint64_t getProgramAddressSpace() noexcept
@@ -93,7 +94,7 @@ uint64_t getUsableMemoryForPictures() noexcept
     if (const auto standIn = usableStandIn.load(); standIn != 0)
         return standIn;
 
-    static const uint64_t environmentLimit = limitFromEnvironment();
+    const auto environmentLimit = getMemoryLimitSetting().bytes;
     uint64_t usable = UINT64_MAX;
     for (const auto figure : { platform::getAvailableMemorySize(), addressSpaceLeftForPictures(), environmentLimit })
         if (figure != 0)
@@ -106,10 +107,9 @@ void setUsableMemoryForPictures (uint64_t bytes) noexcept
     usableStandIn = bytes;
 }
 
-bool renderFitsInMemory (int64_t width, int64_t height) noexcept
+RenderMemoryDecision decideRenderMemory (int64_t width, int64_t height, PictureRoad road, uint64_t usable) noexcept
 {
-    const auto usable = getUsableMemoryForPictures();
-    return usable == 0 || estimateRenderPeakBytes (width, height) <= usable;
+    return { estimateRenderPeakBytes (width, height, road), usable };
 }
 
 juce::String describeMemorySize (uint64_t bytes)
@@ -117,30 +117,71 @@ juce::String describeMemorySize (uint64_t bytes)
     return withDigits (bytes, 0);
 }
 
-juce::String describePictureTooLargeForMemory (const juce::String& fileName, int64_t width, int64_t height)
+juce::String describePictureTooLargeForMemory (const juce::String& fileName, const RenderMemoryDecision& decision)
 {
-    const auto needs = estimateRenderPeakBytes (width, height);
-    const auto usable = getUsableMemoryForPictures();
-    auto needsText = describeMemorySize (needs), usableText = describeMemorySize (usable);
+    const auto needs = decision.needed, usable = decision.usable;
+    const auto prefix = "\"" + fileName + "\" is too large for this computer's memory (it needs ";
+    if (usable == 0)
+        return prefix + "about " + describeMemorySize (needs) + ").";
 
-    // "2.6 GB; 2.6 GB can be used" would not say why: more digits until they differ.
-    for (int extra = 1; extra <= 3 && usable != 0 && needsText == usableText; ++extra)
-        needsText = withDigits (needs, extra), usableText = withDigits (usable, extra);
-
-    return "\"" + fileName + "\" is too large for this computer's memory (it needs about " + needsText
-           + (usable != 0 ? "; " + usableText + " can be used)." : juce::String (")."));
+    // "2.6 GB; 2.6 GB can be used" would not say why: more digits until what the figures
+    // read as differs, and the bytes themselves where even that does not tell them apart.
+    const auto readAs = [] (const juce::String& text)
+    { return text.getDoubleValue() * (text.endsWith ("GB") ? 1.0e9 : 1.0e6); };
+    for (int extra = 0; extra <= 3; ++extra)
+    {
+        const auto needsText = withDigits (needs, extra), usableText = withDigits (usable, extra);
+        if (readAs (needsText) > readAs (usableText) || needs <= usable)
+            return prefix + "about " + needsText + "; " + usableText + " can be used).";
+    }
+    return prefix + grouped ((int64_t) std::min<uint64_t> (needs, INT64_MAX)) + " bytes; " + grouped ((int64_t) std::min<uint64_t> (usable, INT64_MAX)) + " bytes can be used).";
 }
 
-juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, int64_t height, const juce::String& stage)
+juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, int64_t height, const juce::String& stage, PictureRoad road)
 {
     return "\"" + fileName + "\" is too large for this computer's memory: it ran out while the picture was " + stage
-           + " (it needs about " + describeMemorySize (estimateRenderPeakBytes (width, height)) + ", and less could be had).";
+           + " (it needs about " + describeMemorySize (estimateRenderPeakBytes (width, height, road)) + ", and less could be had).";
 }
 
 juce::String describePictureBeyondLimits (const juce::String& fileName, int64_t width, int64_t height)
 {
     return "\"" + fileName + "\" is larger than this program opens (" + juce::String (width) + " x " + juce::String (height)
            + " pixels; at most " + grouped (maxDecodedPixels) + " pixels, and " + grouped (maxDecodedSide) + " on a side).";
+}
+
+MemoryLimitSetting readMemoryLimit (const char* text)
+{
+    if (text == nullptr || *text == 0)
+        return {};
+
+    // Shown as typed, as far as it is plain text and not too long to read.
+    juce::String shown;
+    for (const char* c = text; *c != 0 && shown.length() < 40; ++c)
+        shown += *c >= ' ' && *c <= '~' ? *c : '?';
+    const auto quoted = juce::String (limitVariable) + "=\"" + shown + (std::strlen (text) > 40 ? "...\"" : "\"");
+    const auto told = [&quoted] (const char* why)
+    { return MemoryLimitSetting { 0, "The memory limit " + quoted + " " + why + "; it is ignored. Give a whole number of bytes, such as 4000000000 for 4 GB." }; };
+
+    uint64_t bytes = 0;
+    for (const char* c = text; *c != 0; ++c)
+    {
+        if (*c < '0' || *c > '9')
+            return told ("is not a number of bytes");
+        const auto digit = (uint64_t) (*c - '0');
+        if (bytes > (UINT64_MAX - digit) / 10)
+            return told ("is larger than any memory");
+        bytes = bytes * 10 + digit;
+    }
+
+    // No memory at all would refuse every picture: surely not what was meant.
+    if (bytes == 0)
+        return told ("would leave no memory for any picture");
+    return { bytes, {} };
+}
+
+juce::String getMemoryLimitProblem()
+{
+    return getMemoryLimitSetting().problem;
 }
 
 } // namespace corvane

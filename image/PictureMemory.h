@@ -8,22 +8,36 @@
 // render to the saved copy, and whether this computer has that much to give.
 namespace corvane
 {
-// The whole process's peak while a picture of this many pixels is opened, rendered at
-// full size and saved, beyond what the program takes with no picture: the picture and
-// the render's output (4 bytes a pixel each) and the planes between, plus the output
-// rows the widest blur keeps aside while it writes over the output, about this share of
-// the longer side (so a wide panorama needs more a pixel). Measured with the batch
-// (bench/batch_memory.sh) at 6 to 96 megapixels in 3:2 (9.8-11 MiB per megapixel) and
-// at 64 megapixels in 4:1 (11.5), rounded up. The address space the same road takes
-// beyond the program's own (its VmPeak less a batch's with a tiny picture) stays below
-// it too: 10.6 bytes a pixel at 96 and 200 megapixels, 10.1 at 256. Lower these as the
-// render's peak comes down.
-constexpr uint64_t renderPeakBytesPerPixel = 10;
-constexpr uint64_t renderPeakAsideRowsPercentOfLongSide = 18;
-constexpr uint64_t renderPeakFixedBytes = uint64_t (60) << 20;
+// The two roads a picture takes from its file through the full-size render to the saved
+// copy. The window keeps the opened picture all along (the view and the next render read
+// it), and its save holds the picture, the render and the writer's output at once. A
+// batch lends the opened picture to the render once it has been read (as its work
+// picture and the local contrast's luminance) and gives it back before the writer starts.
+enum class PictureRoad
+{
+    window,
+    batch
+};
 
-// The peak above for a picture of these sides; saturates instead of overflowing.
-uint64_t estimateRenderPeakBytes (int64_t width, int64_t height) noexcept;
+// The process's peak on a road beyond what it held before the picture: the picture and
+// the render's output (4 bytes a pixel each), the planes between and, in the window, the
+// writer's output beside both; plus the output rows the widest blur keeps aside while it
+// writes over the output, about this share of the longer side (so a wide panorama needs
+// more a pixel), and a fixed part (the writers' and decoders' tables, the grain texture,
+// the threads' first pages). Measured in address space: in the window as the program's
+// heap and mapped buffers (RenderMemoryPeak: 10.0-12.0 bytes a pixel between 3 and 12
+// megapixels, every effect, softened and sharpened, saved as JPEG, PNG and TIFF); in a
+// batch as its VmPeak less a batch's with a tiny picture, the most of every effect
+// (bench/memory_caps.sh, bench/batch_memory.sh): 96 MiB at 4.7 megapixels, 305 at 24, 681
+// at 64 in 4:1, 992 at 96, 1987 at 200 and 2479 at 256, 8 % or more below the batch's
+// figure. Lower these as the peaks come down.
+constexpr uint64_t renderPeakBytesPerPixel = 12;
+constexpr uint64_t batchRenderPeakBytesPerPixel = 10;
+constexpr uint64_t renderPeakAsideRowsPercentOfLongSide = 18;
+constexpr uint64_t renderPeakFixedBytes = uint64_t (80) << 20;
+
+// The peak above for a picture of these sides on the road; saturates instead of overflowing.
+uint64_t estimateRenderPeakBytes (int64_t width, int64_t height, PictureRoad road = PictureRoad::window) noexcept;
 
 // The address space the program holds with no picture open, all its threads started (a
 // batch's VmPeak with a 16 x 16 picture, rounded up): the libraries and heap, and a
@@ -36,34 +50,59 @@ uint64_t getProgramAddressSpace() noexcept;
 // What a picture may use now: the smallest of the memory available
 // (platform::getAvailableMemorySize), the address space left under the process's limit
 // (see above; buffers made ahead for the picture itself are not counted as held) and the
-// figure in the environment variable CORVANE_MEMORY_LIMIT (bytes) when that is set;
-// 0 when nothing says.
+// figure in the environment variable CORVANE_MEMORY_LIMIT when that is a valid limit
+// (readMemoryLimit); 0 when nothing says.
 uint64_t getUsableMemoryForPictures() noexcept;
 
 // Tests stand in a machine where this much can be used; 0 returns to the real one.
 void setUsableMemoryForPictures (uint64_t bytes) noexcept;
 
-// Whether the estimated peak fits into what can be used (true when that is unknown).
-bool renderFitsInMemory (int64_t width, int64_t height) noexcept;
+// One decision on a picture's memory: what its render needs and what could be used when
+// it was decided (0 when nothing says), the two figures its refusal states.
+struct RenderMemoryDecision
+{
+    uint64_t needed = 0, usable = 0;
 
-// What the user is told about a picture whose render does not fit, checked before it
-// is decoded: "\"name\" is too large for this computer's memory (it needs about 5.1 GB;
-// 2.0 GB can be used)." The two figures are given with as many digits as it takes to
-// tell them apart.
-juce::String describePictureTooLargeForMemory (const juce::String& fileName, int64_t width, int64_t height);
+    bool fits() const noexcept { return usable == 0 || needed <= usable; }
+};
+
+// The decision for a picture of these sides on the road against a usable figure read once.
+RenderMemoryDecision decideRenderMemory (int64_t width, int64_t height, PictureRoad road, uint64_t usable) noexcept;
+
+// What the user is told about a picture whose render does not fit, from the figures the
+// decision compared: "\"name\" is too large for this computer's memory (it needs about
+// 5.1 GB; 2.0 GB can be used)." The two figures are given with as many digits as it
+// takes to tell them apart.
+juce::String describePictureTooLargeForMemory (const juce::String& fileName, const RenderMemoryDecision& decision);
 
 // Where the memory ran out on the way, although the estimate fitted when the picture
 // was opened (another program took memory meanwhile): "\"name\" is too large for this
 // computer's memory: it ran out while the picture was rendered (it needs about 5.1 GB,
-// and less could be had)." stage names the step ("opened", "rendered", "saved", ...).
-juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, int64_t height, const juce::String& stage);
+// and less could be had)." stage names the step ("opened", "rendered", "saved", ...); the
+// figure is the road's estimate.
+juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, int64_t height, const juce::String& stage, PictureRoad road = PictureRoad::window);
 
 // A picture beyond the sides and pixel count the program opens whatever its memory:
 // "\"name\" is larger than this program opens (20000 x 19200 pixels; at most
 // 268,435,456 pixels, and 1,048,576 on a side)."
 juce::String describePictureBeyondLimits (const juce::String& fileName, int64_t width, int64_t height);
 
-// A size for people: "5.1 GB" from 1 GiB on, "750 MB" below (powers of 1024).
+// A size for people in the units a computer's file sizes are shown in: "5.1 GB" (10^9
+// bytes) from 1 GB on, "750 MB" (10^6 bytes) below.
 juce::String describeMemorySize (uint64_t bytes);
+
+// CORVANE_MEMORY_LIMIT read: a limit is a plain whole number of bytes above 0 ("3000000000");
+// bytes is 0 when the text sets none. Anything else (letters, a sign, a fraction or an
+// exponent, a unit, 0, a number beyond 64 bits) sets no limit and gives the problem the
+// user is told; an empty or missing text is no problem.
+struct MemoryLimitSetting
+{
+    uint64_t bytes = 0;
+    juce::String problem;
+};
+MemoryLimitSetting readMemoryLimit (const char* text);
+
+// The problem with this process's CORVANE_MEMORY_LIMIT, read once; empty when there is none.
+juce::String getMemoryLimitProblem();
 
 } // namespace corvane

@@ -22,6 +22,20 @@ namespace
     constexpr std::size_t hugePageSize = std::size_t (2) << 20;
     constexpr std::size_t smallPageSize = 4096;
 
+    // The address space of the buffers mapped here.
+    std::atomic<std::size_t> mappedBytes { 0 };
+
+    void countMapped (std::size_t length) noexcept
+    {
+        mappedBytes.fetch_add (length);
+    }
+
+    void unmapCounted (void* buffer, std::size_t length) noexcept
+    {
+        munmap (buffer, length);
+        mappedBytes.fetch_sub (length);
+    }
+
     // Threads that fault in one prepared buffer, each over a part of it: small pages come
     // in side by side (about four times as fast on four threads), so a batch's first
     // buffer is mostly in before its decode takes it.
@@ -144,7 +158,7 @@ namespace
                 }
                 catch (...)
                 {
-                    munmap (buffer, length);
+                    unmapCounted (buffer, length);
                     return;
                 }
 
@@ -160,14 +174,14 @@ namespace
                     if (releasers.empty())
                     {
                         releasing.pop_back();
-                        munmap (buffer, length);
+                        unmapCounted (buffer, length);
                         return;
                     }
                 }
                 releaseWork.notify_all();
                 return;
             }
-            munmap (buffer, length);
+            unmapCounted (buffer, length);
         }
 
         // New mappings wait for the ones on their way back, so that memory in use never
@@ -210,7 +224,7 @@ namespace
 
                 const auto length = done->length;
                 guard.unlock();
-                munmap (buffer, length);
+                unmapCounted (buffer, length);
                 guard.lock();
 
                 releasing.erase (entryOf (buffer));
@@ -269,6 +283,7 @@ namespace
             munmap (reinterpret_cast<void*> (aligned + length), tail);
 
         auto* buffer = reinterpret_cast<void*> (aligned);
+        countMapped (length);
 
         // A child process (the toolkit starts one to read the desktop's theme, while a
         // batch's picture decodes) starts another program at once and never reads these.
@@ -328,7 +343,7 @@ void* mapZeroedBuffer (std::size_t bytes, bool hugePages) noexcept
     }
     catch (...)
     {
-        munmap (buffer, length);
+        unmapCounted (buffer, length);
         return nullptr;
     }
 
@@ -386,7 +401,7 @@ int prepareZeroedBuffers (std::size_t bytes, int count, bool hugePages) noexcept
         }
         catch (...)
         {
-            munmap (buffer, length);
+            unmapCounted (buffer, length);
             break;
         }
 
@@ -417,6 +432,11 @@ void dropPreparedBuffers() noexcept
         if (! p->taken)
             mappings.releaseLocked (p->buffer, p->length);
     mappings.prepared.clear();
+}
+
+std::size_t getMappedBufferBytes() noexcept
+{
+    return mappedBytes.load();
 }
 
 std::size_t getPreparedBufferBytes() noexcept

@@ -38,4 +38,8 @@ void dropPreparedBuffers() noexcept;
 // The bytes of the prepared buffers not taken yet: held for pictures that are still to come.
 std::size_t getPreparedBufferBytes() noexcept;
 
+// The address space the buffers mapped here take now, prepared, handed out and on their
+// way back alike: the large buffers' share of what the program holds.
+std::size_t getMappedBufferBytes() noexcept;
+
 } // namespace corvane::platform

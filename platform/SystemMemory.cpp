@@ -1,5 +1,7 @@
 #include "SystemMemory.h"
 
+#include "platform/ControlGroups.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,7 +16,7 @@ namespace corvane::platform
 namespace
 {
     // The first number on the first line of the file that starts with the prefix, or
-    // nothing: "max" and absent files say there is no limit.
+    // nothing.
     bool readNumber (const std::string& path, const char* prefix, uint64_t& value)
     {
         auto* file = std::fopen (path.c_str(), "re");
@@ -32,52 +34,6 @@ namespace
         }
         std::fclose (file);
         return found;
-    }
-
-    // The tightest memory limit along this process's control group and its parents,
-    // under the unified hierarchy or the first one's memory controller.
-    uint64_t controlGroupLimit()
-    {
-        uint64_t limit = UINT64_MAX;
-        auto* file = std::fopen ("/proc/self/cgroup", "re");
-        if (file == nullptr)
-            return limit;
-
-        char line[4096];
-        while (std::fgets (line, sizeof (line), file) != nullptr)
-        {
-            std::string entry (line);
-            if (! entry.empty() && entry.back() == '\n')
-                entry.pop_back();
-
-            const auto first = entry.find (':'), second = entry.find (':', first + 1);
-            if (first == std::string::npos || second == std::string::npos)
-                continue;
-
-            const auto controllers = entry.substr (first + 1, second - first - 1);
-            std::string path = entry.substr (second + 1), root, limitFile;
-            if (entry.compare (0, first, "0") == 0 && controllers.empty())
-                root = "/sys/fs/cgroup", limitFile = "/memory.max";
-            else if (controllers == "memory")
-                root = "/sys/fs/cgroup/memory", limitFile = "/memory.limit_in_bytes";
-            else
-                continue;
-
-            if (path.find ("..") != std::string::npos)
-                continue;
-
-            for (;;)
-            {
-                uint64_t value = 0;
-                if (readNumber (root + (path == "/" ? "" : path) + limitFile, "", value) && value > 0)
-                    limit = std::min (limit, value);
-                if (path.empty() || path == "/")
-                    break;
-                path.erase (std::max<size_t> (path.rfind ('/'), 1));
-            }
-        }
-        std::fclose (file);
-        return limit;
     }
 } // namespace
 
@@ -99,11 +55,11 @@ uint64_t getAvailableMemorySize() noexcept
         if (uint64_t available = 0; readNumber ("/proc/meminfo", "MemAvailable:", available))
             usable = std::min (usable, available * 1024);
 
-        // The group rarely changes while a program runs.
-        static const uint64_t groupLimit = controlGroupLimit();
-        usable = std::min (usable, groupLimit);
+        // What the group leaves changes with every process in it: read each time.
+        usable = std::min (usable, getControlGroupMemoryRoom());
 
-        return usable == UINT64_MAX ? 0 : usable;
+        // Nothing left is still a figure: 0 would say nothing is known.
+        return usable == UINT64_MAX ? 0 : std::max<uint64_t> (usable, 1);
     }
     catch (...)
     {

@@ -7,10 +7,10 @@ namespace corvane::platform
 // The machine's physical memory in bytes; 0 when the system does not say.
 uint64_t getPhysicalMemorySize() noexcept;
 
-// The memory this process may count on using now: the smaller of the memory available
-// without swapping (MemAvailable) and its control group's limit (memory.max, or
-// memory.limit_in_bytes of the first hierarchy, the tightest along the group's path).
-// 0 when neither can be read.
+// The memory this process may count on taking now, on top of what it holds: the smaller
+// of the memory available without swapping (MemAvailable) and what its control groups'
+// limits leave (getControlGroupMemoryRoom). 0 when neither can be read, at least 1
+// otherwise.
 uint64_t getAvailableMemorySize() noexcept;
 
 // The process's limit on its address space (RLIMIT_AS), 0 when it has none. Under it

@@ -302,21 +302,38 @@ TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
 }
 
 // A picture whose render would not fit in what the computer can give (here capped
-// through the environment) is refused before it is decoded, in plain words.
+// through the environment) is refused before it is decoded, in plain words; a cap that is
+// no byte count is told and sets nothing, and the picture is written.
 TEST (BatchProgram, APictureTooLargeForTheMemoryIsRefusedUpFront)
 {
-    corvane::test::TempHome home;
-    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
-    const auto output = home.getHome().getChildFile ("out.png");
+    const juce::String ignored ("; it is ignored. Give a whole number of bytes, such as 4000000000 for 4 GB.\n");
+    const struct
+    {
+        const char* limit;
+        bool written;
+        juce::String told;
+    } cases[] = {
+        { "10485760", false, "\"in.jpg\" is too large for this computer's memory (it needs about 85 MB; 10 MB can be used).\n" },
+        { "1e9", true, "The memory limit CORVANE_MEMORY_LIMIT=\"1e9\" is not a number of bytes" + ignored },
+        { "0", true, "The memory limit CORVANE_MEMORY_LIMIT=\"0\" would leave no memory for any picture" + ignored },
+        { "-1", true, "The memory limit CORVANE_MEMORY_LIMIT=\"-1\" is not a number of bytes" + ignored },
+    };
 
-    ::setenv ("CORVANE_MEMORY_LIMIT", juce::String (10 << 20).toRawUTF8(), 1);
-    const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
-    ::unsetenv ("CORVANE_MEMORY_LIMIT");
+    for (const auto& c : cases)
+    {
+        corvane::test::TempHome home;
+        const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+        const auto output = home.getHome().getChildFile ("out.png");
 
-    EXPECT_NE (run.exitCode, 0);
-    EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: \"in.jpg\" is too large for this computer's memory (it needs about 61 MB; 10 MB can be used).\n")) << run.stderrText;
-    EXPECT_FALSE (run.stderrText.contains ("could not be written")) << run.stderrText;
-    EXPECT_FALSE (output.exists());
+        ::setenv ("CORVANE_MEMORY_LIMIT", c.limit, 1);
+        const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+        ::unsetenv ("CORVANE_MEMORY_LIMIT");
+
+        EXPECT_EQ (run.exitCode == 0, c.written) << c.limit << run.stderrText;
+        EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: " + c.told)) << c.limit << run.stderrText;
+        EXPECT_FALSE (run.stderrText.contains ("could not be written")) << run.stderrText;
+        EXPECT_EQ (output.existsAsFile(), c.written) << c.limit;
+    }
 }
 
 TEST (BatchProgram, QuitsAfterASaveThatTookAWhile)

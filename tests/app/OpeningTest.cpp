@@ -89,7 +89,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     folder.file ("empty.tif").create();
     folder.file ("text.png").replaceWithText ("not a picture");
 
-    // A picture larger than this machine's memory can take on its whole way (with 80 MB
+    // A picture larger than this machine's memory can take on its whole way (with 100 MB
     // to use), and a pipe, which would hold the window until something writes to it.
     const auto tooLarge = writePicture (folder.file ("large.png"), 2000, 1000);
     ASSERT_EQ (mkfifo (folder.file ("pipe.png").getFullPathName().toRawUTF8(), 0600), 0);
@@ -118,7 +118,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     const juce::String missing (" could not be opened. There is no file of that name.");
     const std::pair<const char*, juce::String> cases[] = {
         { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
-        { "large.png", " is too large for this computer's memory (it needs about 82 MB; 80 MB can be used)." },
+        { "large.png", " is too large for this computer's memory (it needs about 111 MB; 100 MB can be used)." },
         { "twelve.tif", " could not be opened. It is a TIFF of 12-bit samples, which this program cannot read." },
         { "huge.jpg", " is larger than this program opens (20000 x 19200 pixels; at most 268,435,456 pixels, and 1,048,576 on a side)." },
         { "pipe.png", " could not be opened. It is not a regular file." },
@@ -133,7 +133,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     {
         const auto message = "\"" + juce::String (name) + "\"" + ending;
         component.failures.clear();
-        corvane::setUsableMemoryForPictures (uint64_t (80) << 20);
+        corvane::setUsableMemoryForPictures (100000000);
         EXPECT_FALSE (component.openFile (folder.file (name), false)) << name;
         corvane::setUsableMemoryForPictures (0);
         EXPECT_EQ (component.failures, juce::StringArray (message)) << name;
@@ -191,7 +191,7 @@ TEST (Opening, MemoryRunningOutWhileOpeningKeepsThePictureAndItsWork)
             break;
 
         ++refused;
-        EXPECT_EQ (component.failures, juce::StringArray ("\"next.png\" is too large for this computer's memory: it ran out while the picture was opened (it needs about 71 MB, and less could be had)."));
+        EXPECT_EQ (component.failures, juce::StringArray ("\"next.png\" is too large for this computer's memory: it ran out while the picture was opened (it needs about 98 MB, and less could be had)."));
         EXPECT_EQ (component.getFullPicture(), full);
         EXPECT_EQ (component.getWorkingPicture(), working);
         EXPECT_EQ (component.getPictureLayer()->getPicture(), working);

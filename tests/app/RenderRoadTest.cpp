@@ -62,7 +62,7 @@ TEST (RenderRoad, APreviewThatRunsOutOfMemoryKeepsTheViewAndSaysSo)
     ASSERT_TRUE (test.waitForRenders());
     component.effect->previewRunsOutOfMemory = false;
 
-    EXPECT_EQ (component.failures.joinIntoString ("|"), "\"in.png\" is too large for this computer's memory: it ran out while the picture was rendered (it needs about 63 MB, and less could be had).");
+    EXPECT_EQ (component.failures.joinIntoString ("|"), "\"in.png\" is too large for this computer's memory: it ran out while the picture was rendered (it needs about 88 MB, and less could be had).");
     EXPECT_FALSE (component.isBusy());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (component.getFullPicture(), full);

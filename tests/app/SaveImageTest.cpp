@@ -132,7 +132,7 @@ TEST (SaveImage, ARenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
     component.effect->runsOutOfMemory = false;
     corvane::setUsableMemoryForPictures (0);
 
-    EXPECT_EQ (component.failures, juce::StringArray ("\"in.png\" is too large for this computer's memory: it ran out while the picture was saved (it needs about 63 MB, and less could be had)."));
+    EXPECT_EQ (component.failures, juce::StringArray ("\"in.png\" is too large for this computer's memory: it ran out while the picture was saved (it needs about 88 MB, and less could be had)."));
     EXPECT_FALSE (folder.file ("out.png").exists());
     EXPECT_FALSE (component.isBusy());
     EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);
@@ -386,7 +386,7 @@ TEST (SaveImage, ABatchRenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
     component.effect->runsOutOfMemory = true;
     EXPECT_FALSE (component.processBatchRequest());
     component.effect->runsOutOfMemory = false;
-    const auto expected = corvane::describeMemoryRanOut ("in.png", 2048, 1536, "saved");
+    const auto expected = corvane::describeMemoryRanOut ("in.png", 2048, 1536, "saved", corvane::PictureRoad::batch);
     corvane::setUsableMemoryForPictures (0);
 
     EXPECT_EQ (component.failures, juce::StringArray (expected));

@@ -1,64 +1,147 @@
 #include "image/PictureMemory.h"
+#include "framework_changes/ImageFormats.h"
 #include "platform/LargeBuffers.h"
 #include "platform/SystemMemory.h"
 #include "support/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 using namespace corvane;
 
-TEST (PictureMemory, TheRenderPeakGrowsWithThePixelsAboveAFixedPart)
+// One opening, one reading: every check of a picture's opening compares with what could
+// be used when it started, whatever its decode takes meanwhile (the stand-in dropping to
+// half here), and a refusal carries the two figures it compared.
+TEST (PictureMemory, AnOpeningDecidesOnItsFirstFigureAndNotesWhatItCompared)
 {
-    EXPECT_EQ (estimateRenderPeakBytes (0, 0), renderPeakFixedBytes);
-    // 4 bytes of the 6000-pixel rows for 18 % of the 6000 pixels of the longer side.
-    EXPECT_EQ (estimateRenderPeakBytes (6000, 4000), renderPeakFixedBytes + uint64_t (24000000) * renderPeakBytesPerPixel + uint64_t (6000) * 4 * 1080);
-    // Turned upright the rows are shorter: fewer bytes aside.
-    EXPECT_EQ (estimateRenderPeakBytes (4000, 6000), renderPeakFixedBytes + uint64_t (24000000) * renderPeakBytesPerPixel + uint64_t (4000) * 4 * 1080);
-    EXPECT_EQ (estimateRenderPeakBytes (INT64_MAX, INT64_MAX), UINT64_MAX);
+    const auto needed = estimateRenderPeakBytes (6000, 4000);
+    setUsableMemoryForPictures (needed);
+    {
+        const ScopedPictureOpening opening;
+        setUsableMemoryForPictures (needed / 2);
+        EXPECT_TRUE (isOpenableImageSize (6000, 4000));
+        {
+            // The load-ahead's decode inside its header's opening.
+            const ScopedPictureOpening decode;
+            EXPECT_TRUE (isOpenableImageSize (6000, 4000));
+        }
 
-    setUsableMemoryForPictures (estimateRenderPeakBytes (6000, 4000));
-    EXPECT_TRUE (renderFitsInMemory (6000, 4000));
-    EXPECT_FALSE (renderFitsInMemory (6000, 4001));
+        EXPECT_FALSE (isOpenableImageSize (6000, 4100));
+        const auto failure = takeDecodeFailure();
+        EXPECT_EQ (failure.kind, DecodeFailure::Kind::tooLarge);
+        EXPECT_EQ (failure.needed, estimateRenderPeakBytes (6000, 4100));
+        EXPECT_EQ (failure.usable, needed);
+    }
+
+    // The next opening reads anew.
+    {
+        const ScopedPictureOpening next;
+        EXPECT_FALSE (isOpenableImageSize (6000, 4000));
+        EXPECT_EQ (takeDecodeFailure().usable, needed / 2);
+    }
     setUsableMemoryForPictures (0);
+
+    // Outside an opening nothing is held to the memory.
+    EXPECT_TRUE (isOpenableImageSize (6000, 4000));
 }
 
+// Sizes in powers of ten, as files and memory caps are given; a refusal's two figures get
+// digits until they differ, so it always shows that the picture does not fit.
 TEST (PictureMemory, TheUserIsToldWhatThePictureNeedsAndWhatCanBeUsed)
 {
     const std::pair<uint64_t, const char*> sizes[] = {
         { 1, "1 MB" },
+        { 10000000, "10 MB" },
         { uint64_t (10) << 20, "10 MB" },
-        { (uint64_t (1) << 30) - (uint64_t (1) << 20), "1023 MB" },
-        { uint64_t (1) << 30, "1.0 GB" },
-        { uint64_t (13) << 30, "13.0 GB" },
+        { 999400000, "999 MB" },
+        { 1000000000, "1.0 GB" },
+        { uint64_t (1) << 30, "1.1 GB" },
+        { 2500000000, "2.5 GB" },
+        { 13000000000, "13.0 GB" },
     };
     for (const auto& [bytes, text] : sizes)
         EXPECT_EQ (describeMemorySize (bytes), text) << bytes;
 
-    setUsableMemoryForPictures (uint64_t (2) << 30);
-    EXPECT_EQ (describePictureTooLargeForMemory ("pano.jpg", 16000, 16100), "\"pano.jpg\" is too large for this computer's memory (it needs about 2.6 GB; 2.0 GB can be used).");
-    setUsableMemoryForPictures (0);
-}
-
-// A refusal's two figures always differ where they are read: more digits until they do.
-TEST (PictureMemory, ARefusalsFiguresShowThatThePictureDoesNotFit)
-{
-    const auto needs = estimateRenderPeakBytes (16000, 16000);
-    setUsableMemoryForPictures (needs - (uint64_t (20) << 20));
-    EXPECT_EQ (describePictureTooLargeForMemory ("big.png", 16000, 16000), "\"big.png\" is too large for this computer's memory (it needs about 2.61 GB; 2.59 GB can be used).");
-    setUsableMemoryForPictures (estimateRenderPeakBytes (2600, 1800) - (uint64_t (300) << 10));
-    EXPECT_EQ (describePictureTooLargeForMemory ("in.png", 2600, 1800), "\"in.png\" is too large for this computer's memory (it needs about 109.3 MB; 109.0 MB can be used).");
-    setUsableMemoryForPictures (0);
+    const struct
+    {
+        RenderMemoryDecision decision;
+        const char* figures;
+    } refusals[] = {
+        { { 2600000000, 2000000000 }, "it needs about 2.6 GB; 2.0 GB can be used" },
+        { { 2614400000, 2613900000 }, "it needs about 2.6144 GB; 2.6139 GB can be used" },
+        { { 109300000, 109000000 }, "it needs about 109.3 MB; 109.0 MB can be used" },
+        { { 61000000, 10485760 }, "it needs about 61 MB; 10 MB can be used" },
+        { { 1000000000, 999600000 }, "it needs about 1.00 GB; 999.6 MB can be used" },
+        { { 83886200, 83886080 }, "it needs 83,886,200 bytes; 83,886,080 bytes can be used" },
+    };
+    for (const auto& r : refusals)
+    {
+        EXPECT_FALSE (r.decision.fits());
+        EXPECT_EQ (describePictureTooLargeForMemory ("pano.jpg", r.decision), "\"pano.jpg\" is too large for this computer's memory (" + juce::String (r.figures) + ").");
+    }
+    EXPECT_TRUE ((RenderMemoryDecision { 5, 5 }).fits());
+    EXPECT_TRUE ((RenderMemoryDecision { 5, 0 }).fits());
+    EXPECT_EQ (describePictureTooLargeForMemory ("pano.jpg", { 61000000, 0 }), "\"pano.jpg\" is too large for this computer's memory (it needs about 61 MB).");
 
     // Memory that ran out on the way gives no figure that would say it fitted.
-    EXPECT_EQ (describeMemoryRanOut ("in.png", 2600, 1800, "rendered"), "\"in.png\" is too large for this computer's memory: it ran out while the picture was rendered (it needs about 109 MB, and less could be had).");
+    EXPECT_EQ (describeMemoryRanOut ("in.png", 2600, 1800, "rendered"), "\"in.png\" is too large for this computer's memory: it ran out while the picture was rendered (it needs about " + describeMemorySize (estimateRenderPeakBytes (2600, 1800)) + ", and less could be had).");
 
     // The program's own limits are no memory figures.
     EXPECT_EQ (describePictureBeyondLimits ("pano.jpg", 20000, 19200), "\"pano.jpg\" is larger than this program opens (20000 x 19200 pixels; at most 268,435,456 pixels, and 1,048,576 on a side).");
 }
 
+// A limit in the environment is a plain whole number of bytes above 0; anything else is
+// told and sets none.
+TEST (PictureMemory, AMemoryLimitIsAPlainByteCountOrItIsTold)
+{
+    const struct
+    {
+        const char* text;
+        uint64_t bytes;
+        const char* why; // null: no problem
+    } cases[] = {
+        { "3000000000", 3000000000, nullptr },
+        { "1", 1, nullptr },
+        { "18446744073709551615", UINT64_MAX, nullptr },
+        { nullptr, 0, nullptr },
+        { "", 0, nullptr },
+        { "abc", 0, "is not a number of bytes" },
+        { "1e9", 0, "is not a number of bytes" },
+        { "100000000x", 0, "is not a number of bytes" },
+        { "3G", 0, "is not a number of bytes" },
+        { "-1", 0, "is not a number of bytes" },
+        { "+5", 0, "is not a number of bytes" },
+        { " 5", 0, "is not a number of bytes" },
+        { "2.5", 0, "is not a number of bytes" },
+        { "0", 0, "would leave no memory for any picture" },
+        { "000", 0, "would leave no memory for any picture" },
+        { "18446744073709551616", 0, "is larger than any memory" },
+        { "99999999999999999999999999", 0, "is larger than any memory" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto setting = readMemoryLimit (c.text);
+        const juce::String name (c.text != nullptr ? c.text : "(unset)");
+        EXPECT_EQ (setting.bytes, c.bytes) << name;
+        if (c.why == nullptr)
+            EXPECT_TRUE (setting.problem.isEmpty()) << name << ": " << setting.problem;
+        else
+            EXPECT_EQ (setting.problem, "The memory limit CORVANE_MEMORY_LIMIT=\"" + name + "\" " + c.why + "; it is ignored. Give a whole number of bytes, such as 4000000000 for 4 GB.") << name;
+    }
+
+    // What is shown of a long or unprintable value stays short and plain.
+    EXPECT_EQ (readMemoryLimit ("12\x01\xc3\xa9"
+                                "4567890123456789012345678901234567890123456789")
+                   .problem,
+               "The memory limit CORVANE_MEMORY_LIMIT=\"12???45678901234567890123456789012345678...\" is not a number of bytes; it is ignored. Give a whole number of bytes, such as 4000000000 for 4 GB.");
+}
+
 // Under a limit on the address space, a picture gets what the process has not taken of
-// it yet: a mapping made counts against it, a buffer made ahead for the picture itself
-// does not.
+// it yet when its opening starts: a mapping made before counts against it, one made
+// during the opening does not, nor does a buffer made ahead for the picture itself.
 TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
 {
     // Long buffers earlier tests gave back may still be going back on threads a forked
@@ -78,6 +161,9 @@ TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
                                                if (before > room || before < room - (uint64_t (64) << 20))
                                                    return 1;
 
+                                               // An opening that started before the mapping (the file read, the
+                                               // decode's first buffers) still decides on what was left then.
+                                               auto opening = std::make_unique<ScopedPictureOpening>();
                                                auto* mapped = platform::mapZeroedBuffer (buffer, false);
                                                if (mapped == nullptr)
                                                    return 2;
@@ -85,6 +171,22 @@ TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
                                                if (withMapping > before - buffer + (uint64_t (8) << 20) || withMapping < before - buffer - (uint64_t (8) << 20))
                                                    return 3;
                                                // Kept: a long buffer goes back on threads this child does not have.
+
+                                               // A square picture whose render fits what was left before it but not after.
+                                               int side = 1000;
+                                               while (estimateRenderPeakBytes (side, side) < before - buffer / 2)
+                                                   side += 16;
+                                               if (! isOpenableImageSize (side, side))
+                                                   return 6;
+                                               opening.reset();
+                                               {
+                                                   const ScopedPictureOpening later;
+                                                   if (isOpenableImageSize (side, side))
+                                                       return 7;
+                                                   const auto failure = takeDecodeFailure();
+                                                   if (failure.needed != estimateRenderPeakBytes (side, side) || failure.usable > withMapping + (uint64_t (8) << 20) || failure.usable + (uint64_t (8) << 20) < withMapping)
+                                                       return 8;
+                                               }
 
                                                if (platform::prepareZeroedBuffers (buffer, 1, false) != 1)
                                                    return 4;

@@ -23,8 +23,11 @@ TEST (LargeBuffers, MappedBuffersAreZeroAlignedAndGivenBackOnce)
         for (const bool hugePages : { false, true })
         {
             SCOPED_TRACE (juce::String ((juce::int64) bytes) + (hugePages ? " huge" : ""));
+            const auto mappedBefore = getMappedBufferBytes();
             auto* buffer = static_cast<std::uint8_t*> (mapZeroedBuffer (bytes, hugePages));
             ASSERT_NE (buffer, nullptr);
+            // Counted whole, in 2 MiB steps.
+            EXPECT_EQ (getMappedBufferBytes() - mappedBefore, (bytes + (std::size_t (2) << 20) - 1) / (std::size_t (2) << 20) * (std::size_t (2) << 20));
             EXPECT_EQ (reinterpret_cast<std::uintptr_t> (buffer) % (std::uintptr_t (2) << 20), 0u);
 
             bool zero = true;
@@ -36,6 +39,7 @@ TEST (LargeBuffers, MappedBuffersAreZeroAlignedAndGivenBackOnce)
             buffer[bytes - 1] = 2;
             EXPECT_TRUE (unmapBuffer (buffer));
             EXPECT_FALSE (unmapBuffer (buffer));
+            EXPECT_EQ (getMappedBufferBytes(), mappedBefore);
         }
     }
 }
