@@ -1,9 +1,25 @@
 #include "RepaintPacer.h"
 
+#include "DesktopPointerPoll.h"
+#include "FrameworkVersion.h"
 #include "WindowSystemPaints.h"
+#include "platform/ModalLoop.h"
 
 #include <algorithm>
 #include <cmath>
+
+// Relies on, in the framework's Linux windowing (juce_linux_Windowing.cpp,
+// juce_Component.cpp, juce_Displays.h):
+// - juce_LinuxAddRepaintListener / juce_LinuxRemoveRepaintListener, declared by hand
+//   below as the framework's OpenGL support does: a listener's handleCommandMessage (0)
+//   runs for every area the window system exposes;
+// - a window's toolkit timer taking its rate from the display table
+//   (Displays::displays, verticalFrequencyHz) when its peer is made, the table written
+//   through a const_cast;
+// - Component::repaint telling the window's CachedComponentImage of every repaint
+//   (invalidate) before the peer paints it, a top-level window never drawing it.
+// The pacer's tests exercise each of these. Check them before raising the version.
+static_assert (CORVANE_FRAMEWORK_IS_7_0_5, "Check what RepaintPacer.cpp relies on in the framework's windowing, then raise this version");
 
 namespace juce
 {
@@ -17,8 +33,10 @@ namespace corvane
 {
 namespace
 {
-    // Frames painted after the last request, for paints the window system held back.
-    constexpr int framesAfterLastRequest = 6;
+    // Frames painted after the last request once the window system has taken every
+    // paint (one it has not finished holds back the next).
+    constexpr int framesAfterLastRequest = 1;
+    constexpr int framesForAnUnfinishedPaint = 30;
     constexpr double fallbackFrameRateHz = 60.0;
 } // namespace
 
@@ -49,17 +67,17 @@ public:
     // told by the current one.
     void followPeer()
     {
-        auto* current = window.getPeer();
-        if (current == peer && peerIsOurs())
+        auto* windowPeer = window.getPeer();
+        if (windowPeer == peer && peerIsOurs())
             return;
 
         if (peerIsOurs())
             juce::juce_LinuxRemoveRepaintListener (peer, &exposures);
 
-        peer = current;
-        peerId = current != nullptr ? current->getUniqueID() : 0;
-        if (current != nullptr)
-            juce::juce_LinuxAddRepaintListener (current, &exposures);
+        peer = windowPeer;
+        peerId = windowPeer != nullptr ? windowPeer->getUniqueID() : 0;
+        if (windowPeer != nullptr)
+            juce::juce_LinuxAddRepaintListener (windowPeer, &exposures);
     }
 
     const juce::Component& getWindow() const { return window; }
@@ -95,6 +113,8 @@ RepaintPacer::RepaintPacer()
 {
     jassert (current == nullptr);
     current = this;
+    // The program's modal loops take the window system's queued events too.
+    platform::setQueuedEventsHandler (&dispatchQueuedWindowSystemEvents);
     keepToolkitTimersSlow();
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
@@ -102,7 +122,10 @@ RepaintPacer::RepaintPacer()
 RepaintPacer::~RepaintPacer()
 {
     if (current == this)
+    {
         current = nullptr;
+        platform::setQueuedEventsHandler (nullptr);
+    }
 
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
@@ -155,13 +178,23 @@ void RepaintPacer::watchDesktopWindows()
     auto& desktop = juce::Desktop::getInstance();
     bool newOne = false;
 
+    unwatched = false;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
         auto* window = desktop.getComponent (i);
-        if (window != nullptr && window->getCachedComponentImage() == nullptr)
+        if (window == nullptr || isWatching (*window))
+            continue;
+
+        if (window->getCachedComponentImage() == nullptr)
         {
             window->setCachedComponentImage (new WindowHook (*this, *window));
             newOne = true;
+        }
+        else
+        {
+            // A window with a cached image of its own cannot be watched: its repaints
+            // go unseen, so frames go on while it is there.
+            unwatched = true;
         }
     }
 
@@ -193,22 +226,34 @@ void RepaintPacer::timerCallback()
 {
     keepToolkitTimersSlow();
     watchDesktopWindows();
+    DesktopPointerPollStop::stopPolling();
 
     // Repaints asked for while painting count for the next frame.
     const bool wasAsked = std::exchange (asked, false);
 
     // As the toolkit's own timer does: paints the server has finished are counted off
-    // first, else a window would wait for them for ever.
+    // first, else a window would wait for them for ever. A paint the server has not
+    // finished holds back the next one, so frames go on until it has.
+    bool paintsUnfinished = false;
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
     {
         if (auto* peer = juce::ComponentPeer::getPeer (i))
         {
             takeFinishedWindowSystemPaints (*peer);
             peer->performAnyPendingRepaintsNow();
+            paintsUnfinished = paintsUnfinished || hasUnfinishedWindowSystemPaints (*peer);
         }
     }
 
-    if (wasAsked)
+    // A paint the server never reports done is left to the backstop after a while.
+    unfinishedFrames = paintsUnfinished ? unfinishedFrames + 1 : 0;
+    if (unfinishedFrames > framesForAnUnfinishedPaint)
+        paintsUnfinished = false;
+
+    // The frame read the display connection: what it found waits in the queue.
+    dispatchQueuedWindowSystemEvents();
+
+    if (wasAsked || paintsUnfinished || unwatched)
         quietFrames = 0;
     else if (++quietFrames >= framesAfterLastRequest && ! asked)
         stopTimer();

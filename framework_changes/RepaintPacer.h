@@ -52,8 +52,9 @@ private:
     // The displays' own rates, given back when the pacer goes.
     std::vector<std::optional<double>> ownRates;
     double frameRateHz = 0.0;
-    int frameIntervalMs = 16, quietFrames = 0;
-    bool asked = false;
+    int frameIntervalMs = 16, quietFrames = 0, unfinishedFrames = 0;
+    // unwatched: a window on the desktop that the pacer cannot watch.
+    bool asked = false, unwatched = false;
 
     JUCE_DECLARE_NON_COPYABLE (RepaintPacer)
 };
