@@ -19,6 +19,30 @@
 #include <system_error>
 #include <thread>
 
+namespace
+{
+// Writes the saved picture on a worker behind the card: the window goes on painting
+// (the area the save dialog uncovered first) while the file is written.
+class WritePictureActivityWindow : public ThreadedActivityWindow
+{
+public:
+    WritePictureActivityWindow (GenericAppComponent& o, SxImageRgbaBytes& p, const juce::File& t, const juce::NamedValueSet& properties, float x, float y)
+        : ThreadedActivityWindow (o, "Saving..."), picture (p), target (t), pictureProperties (properties), resolutionX (x), resolutionY (y)
+    {
+    }
+
+    void work() override { result = corvane::writePictureFile (picture, target, pictureProperties, resolutionX, resolutionY); }
+
+    corvane::PictureWriteResult result = corvane::PictureWriteResult::failed;
+
+private:
+    SxImageRgbaBytes& picture;
+    const juce::File target;
+    const juce::NamedValueSet& pictureProperties;
+    const float resolutionX, resolutionY;
+};
+} // namespace
+
 void GenericAppComponent::renderFullResolution()
 {
     if (fullPicture == nullptr || layerManager == nullptr)
@@ -203,8 +227,17 @@ bool GenericAppComponent::saveImage()
     if (! useImageLocation && settings != nullptr)
         corvane::settings::imagePath.write (*settings, target.getFullPathName());
 
-    const auto result = batchRequested ? corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target)
-                                       : corvane::writePictureFile (*rendered, target, pictureProperties, pictureResolutionX, pictureResolutionY);
+    auto result = corvane::PictureWriteResult::failed;
+    if (batchRequested)
+    {
+        result = corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target);
+    }
+    else
+    {
+        WritePictureActivityWindow activity (*this, *rendered, target, pictureProperties, pictureResolutionX, pictureResolutionY);
+        activity.runThread (juce::Thread::Priority::normal);
+        result = activity.ranOutOfMemory() ? corvane::PictureWriteResult::outOfMemory : activity.result;
+    }
     switch (result)
     {
         case corvane::PictureWriteResult::written:
