@@ -33,9 +33,7 @@ namespace corvane
 {
 namespace
 {
-    // Frames painted after the last request once the window system has taken every
-    // paint (one it has not finished holds back the next).
-    constexpr int framesAfterLastRequest = 1;
+    // Frames a paint the server does not report done may hold back the next one.
     constexpr int framesForAnUnfinishedPaint = 30;
     constexpr double fallbackFrameRateHz = 60.0;
 } // namespace
@@ -129,6 +127,7 @@ RepaintPacer::~RepaintPacer()
 
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
+    cancelPendingUpdate();
 
     // Each window deletes its hook, which takes itself off the list.
     while (! hooks.empty())
@@ -215,48 +214,55 @@ void RepaintPacer::takeUpNewWindows()
 void RepaintPacer::requestFrames()
 {
     asked = true;
-    if (! isTimerRunning())
-    {
-        quietFrames = 0;
-        startTimer (frameIntervalMs);
-    }
+    if (isTimerRunning() || isUpdatePending() || inFrame)
+        return;
+
+    const auto sinceLastFrame = juce::Time::getMillisecondCounter() - lastFrameMs;
+    if (sinceLastFrame >= (juce::uint32) frameIntervalMs)
+        triggerAsyncUpdate();
+    else
+        startTimer (frameIntervalMs - (int) sinceLastFrame);
 }
 
-void RepaintPacer::timerCallback()
+void RepaintPacer::paintFrame()
 {
+    const juce::ScopedValueSetter<bool> painting (inFrame, true);
     keepToolkitTimersSlow();
     watchDesktopWindows();
     DesktopPointerPollStop::stopPolling();
 
     // Repaints asked for while painting count for the next frame.
-    const bool wasAsked = std::exchange (asked, false);
+    asked = false;
 
     // As the toolkit's own timer does: paints the server has finished are counted off
     // first, else a window would wait for them for ever. A paint the server has not
-    // finished holds back the next one, so frames go on until it has.
-    bool paintsUnfinished = false;
+    // finished yet holds back a window's next one: frames go on until it is painted.
+    bool heldBack = false;
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
     {
         if (auto* peer = juce::ComponentPeer::getPeer (i))
         {
             takeFinishedWindowSystemPaints (*peer);
+            heldBack = heldBack || hasUnfinishedWindowSystemPaints (*peer);
             peer->performAnyPendingRepaintsNow();
-            paintsUnfinished = paintsUnfinished || hasUnfinishedWindowSystemPaints (*peer);
         }
     }
 
     // A paint the server never reports done is left to the backstop after a while.
-    unfinishedFrames = paintsUnfinished ? unfinishedFrames + 1 : 0;
-    if (unfinishedFrames > framesForAnUnfinishedPaint)
-        paintsUnfinished = false;
+    heldFrames = heldBack ? heldFrames + 1 : 0;
+    if (heldFrames > framesForAnUnfinishedPaint)
+        heldBack = false;
 
     // The frame read the display connection: what it found waits in the queue.
     dispatchQueuedWindowSystemEvents();
 
-    if (wasAsked || paintsUnfinished || unwatched)
-        quietFrames = 0;
-    else if (++quietFrames >= framesAfterLastRequest && ! asked)
+    lastFrameMs = juce::Time::getMillisecondCounter();
+
+    // Done once a frame has painted everything asked for before it.
+    if (! asked && ! heldBack && ! unwatched)
         stopTimer();
+    else if (! isTimerRunning() || getTimerInterval() != frameIntervalMs)
+        startTimer (frameIntervalMs);
 }
 
 void RepaintPacer::globalFocusChanged (juce::Component*)
