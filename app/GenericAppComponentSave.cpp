@@ -26,20 +26,18 @@ namespace
 class WritePictureActivityWindow : public ThreadedActivityWindow
 {
 public:
-    WritePictureActivityWindow (GenericAppComponent& o, SxImageRgbaBytes& p, const juce::File& t, const juce::NamedValueSet& properties, float x, float y)
-        : ThreadedActivityWindow (o, "Saving..."), picture (p), target (t), pictureProperties (properties), resolutionX (x), resolutionY (y)
+    WritePictureActivityWindow (GenericAppComponent& o, SxImageRgbaBytes& p, const juce::File& t)
+        : ThreadedActivityWindow (o, "Saving..."), picture (p), target (t)
     {
     }
 
-    void work() override { result = corvane::writePictureFile (picture, target, pictureProperties, resolutionX, resolutionY); }
+    void work() override { result = owner.writeSavedPicture (picture, target); }
 
     corvane::PictureWriteResult result = corvane::PictureWriteResult::failed;
 
 private:
     SxImageRgbaBytes& picture;
     const juce::File target;
-    const juce::NamedValueSet& pictureProperties;
-    const float resolutionX, resolutionY;
 };
 } // namespace
 
@@ -139,6 +137,11 @@ juce::File GenericAppComponent::chooseImageSaveFile (const juce::File& suggested
     return corvane::showFileDialog ("Save Image Location", suggested, "*.jpg;*.jpeg;*.png;*.tif", true, true);
 }
 
+corvane::PictureWriteResult GenericAppComponent::writeSavedPicture (SxImageRgbaBytes& picture, const juce::File& target)
+{
+    return corvane::writePictureFile (picture, target, pictureProperties, pictureResolutionX, pictureResolutionY);
+}
+
 bool GenericAppComponent::saveImage()
 {
     if (fullPicture == nullptr)
@@ -234,7 +237,7 @@ bool GenericAppComponent::saveImage()
     }
     else
     {
-        WritePictureActivityWindow activity (*this, *rendered, target, pictureProperties, pictureResolutionX, pictureResolutionY);
+        WritePictureActivityWindow activity (*this, *rendered, target);
         activity.runThread (juce::Thread::Priority::normal);
         result = activity.ranOutOfMemory() ? corvane::PictureWriteResult::outOfMemory : activity.result;
     }
