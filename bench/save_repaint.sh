@@ -94,7 +94,12 @@ for size in "${size_list[@]}"; do
             exit 1
         fi
         read -r x y width height <<< "$geometry"
-        sleep 8
+        # The program says when a render is complete; the first is the opened picture's.
+        for _ in $(seq 1 240); do
+            grep -q "Render Complete" "$work/app.log" && break
+            sleep 0.5
+        done
+        sleep 3
         "$probe" focus "$(basename "$picture")"
 
         echo "${megapixels} MP (${size}), run $run:"

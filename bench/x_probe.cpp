@@ -225,10 +225,36 @@ bool lookForOverlay (const Area& middle, const std::vector<unsigned long>& befor
     return true;
 }
 
+// The fraction of the area's pixels that still show the dialog, among those where the
+// dialog differs from what the window showed there before.
+double stillShowingDialog (const std::vector<unsigned long>& now, const std::vector<unsigned long>& dialog, const std::vector<unsigned long>& windowBefore)
+{
+    size_t distinct = 0, still = 0;
+    for (size_t i = 0; i < now.size() && i < dialog.size() && i < windowBefore.size(); ++i)
+    {
+        if (dialog[i] == windowBefore[i])
+            continue;
+        ++distinct;
+        still += now[i] == dialog[i] ? 1 : 0;
+    }
+    return distinct == 0 ? 0.0 : (double) still / (double) distinct;
+}
+
+std::vector<unsigned long> crop (const std::vector<unsigned long>& pixels, const Area& from, const Area& part)
+{
+    std::vector<unsigned long> cropped;
+    cropped.reserve ((size_t) part.width * (size_t) part.height);
+    for (int y = part.y; y < part.y + part.height; ++y)
+        for (int x = part.x; x < part.x + part.width; ++x)
+            cropped.push_back (pixels[(size_t) (y - from.y) * (size_t) from.width + (size_t) (x - from.x)]);
+    return cropped;
+}
+
 int saveRun (const char* title, const Area& window, const char* name, double seconds)
 {
     const auto middle = middleOf (window);
     const auto before = grab (middle);
+    const auto windowBefore = grab (window);
     auto start = Clock::now();
     pressSpec ("ctrl+s");
 
@@ -269,6 +295,7 @@ int saveRun (const char* title, const Area& window, const char* name, double sec
     typeText (name);
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
     const auto dialogPixels = grab (inside);
+    const auto underBefore = crop (windowBefore, window, inside);
 
     start = Clock::now();
     pressSpec ("Return");
@@ -280,7 +307,7 @@ int saveRun (const char* title, const Area& window, const char* name, double sec
         const double now = msSince (start);
         if (! repaintedAt)
         {
-            if (sameFraction (grab (inside), dialogPixels) >= 0.05)
+            if (stillShowingDialog (grab (inside), dialogPixels, underBefore) >= 0.05)
                 continue;
             repaintedAt = now;
         }
