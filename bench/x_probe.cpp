@@ -3,7 +3,7 @@
 // the scripts with the system compiler:
 //   c++ -O2 -std=c++20 bench/x_probe.cpp -lX11 -lXtst -o x_probe
 //
-//   x_probe key SPEC...            keys such as ctrl+o, ctrl+shift+s, Escape, Return
+//   x_probe key KEYS...            keys such as ctrl+o, ctrl+shift+s, Escape, Return
 //   x_probe type TEXT              the characters of TEXT
 //   x_probe click X Y              a left click at a point of the screen
 //   x_probe window TITLE [S]       waits up to S seconds (10) for a viewable window of
@@ -111,10 +111,10 @@ bool fakeKeySym (KeySym sym, bool down)
     return code != 0 && XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime) != 0;
 }
 
-bool pressSpec (const std::string& spec)
+bool pressCombination (const std::string& combination)
 {
     std::vector<KeySym> held;
-    std::string rest = spec;
+    std::string rest = combination;
     for (;;)
     {
         const auto plus = rest.find ('+');
@@ -163,7 +163,7 @@ bool typeText (const std::string& text)
             name = "slash";
         else if (c >= 'A' && c <= 'Z')
             name = "shift+" + std::string (1, (char) (c - 'A' + 'a'));
-        ok = pressSpec (name) && ok;
+        ok = pressCombination (name) && ok;
     }
     return ok;
 }
@@ -256,7 +256,7 @@ int saveRun (const char* title, const Area& window, const char* name, double sec
     const auto before = grab (middle);
     const auto windowBefore = grab (window);
     auto start = Clock::now();
-    pressSpec ("ctrl+s");
+    pressCombination ("ctrl+s");
 
     Sightings rendering;
     std::optional<Window> dialog;
@@ -291,14 +291,14 @@ int saveRun (const char* title, const Area& window, const char* name, double sec
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
     XSetInputFocus (display, *dialog, RevertToParent, CurrentTime);
     XSync (display, False);
-    pressSpec ("ctrl+a");
+    pressCombination ("ctrl+a");
     typeText (name);
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
     const auto dialogPixels = grab (inside);
     const auto underBefore = crop (windowBefore, window, inside);
 
     start = Clock::now();
-    pressSpec ("Return");
+    pressCombination ("Return");
 
     std::optional<double> repaintedAt;
     Sightings writing;
@@ -347,7 +347,7 @@ int main (int argc, char** argv)
     if (command == "key" && argc > 2)
     {
         for (int i = 2; i < argc; ++i)
-            if (! pressSpec (argv[i]))
+            if (! pressCombination (argv[i]))
                 return 1;
         return 0;
     }
