@@ -54,7 +54,8 @@ class ThreadedActivityWindow;
 namespace corvane
 {
 class OriginalPictureFile;
-}
+enum class PictureWriteResult;
+} // namespace corvane
 
 // The hub of the application: the content of the main window. It owns the settings
 // file, the layer stack, the document view and the worker threads, opens and saves
@@ -204,6 +205,10 @@ public:
     virtual void renderFullResolution();
     // The save chooser, starting at the suggested file; an invalid File when cancelled.
     virtual juce::File chooseImageSaveFile (const juce::File& suggested);
+    // Writes a saved picture (not a batch's) with the opened file's properties and
+    // resolution; runs on the save's worker, behind the card. A failed write leaves its
+    // errno in writeError.
+    virtual corvane::PictureWriteResult writeSavedPicture (SxImageRgbaBytes& picture, const juce::File& target, int* writeError);
     virtual void refreshControls();
     virtual void setDocumentImage (SxImageRgbaBytes* image);
     virtual void checkNotifications() {}

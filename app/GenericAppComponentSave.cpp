@@ -21,6 +21,29 @@
 #include <system_error>
 #include <thread>
 
+namespace
+{
+// Writes the saved picture on a worker behind the card: the window goes on painting
+// (the area the save dialog uncovered first) while the file is written.
+class WritePictureActivityWindow : public ThreadedActivityWindow
+{
+public:
+    WritePictureActivityWindow (GenericAppComponent& o, SxImageRgbaBytes& p, const juce::File& t)
+        : ThreadedActivityWindow (o, "Saving..."), picture (p), target (t)
+    {
+    }
+
+    void work() override { result = owner.writeSavedPicture (picture, target, &writeError); }
+
+    corvane::PictureWriteResult result = corvane::PictureWriteResult::failed;
+    int writeError = 0;
+
+private:
+    SxImageRgbaBytes& picture;
+    const juce::File target;
+};
+} // namespace
+
 void GenericAppComponent::renderFullResolution()
 {
     if (fullPicture == nullptr || layerManager == nullptr)
@@ -117,6 +140,11 @@ juce::File GenericAppComponent::chooseImageSaveFile (const juce::File& suggested
     return corvane::showFileDialog ("Save Image Location", suggested, "*.jpg;*.jpeg;*.png;*.tif", true, true);
 }
 
+corvane::PictureWriteResult GenericAppComponent::writeSavedPicture (SxImageRgbaBytes& picture, const juce::File& target, int* writeError)
+{
+    return corvane::writePictureFile (picture, target, pictureProperties, pictureResolutionX, pictureResolutionY, writeError);
+}
+
 bool GenericAppComponent::saveImage()
 {
     if (fullPicture == nullptr)
@@ -206,8 +234,18 @@ bool GenericAppComponent::saveImage()
         corvane::settings::imagePath.write (*settings, target.getFullPathName());
 
     int writeError = 0;
-    const auto result = batchRequested ? corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target, &writeError)
-                                       : corvane::writePictureFile (*rendered, target, pictureProperties, pictureResolutionX, pictureResolutionY, &writeError);
+    auto result = corvane::PictureWriteResult::failed;
+    if (batchRequested)
+    {
+        result = corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target, &writeError);
+    }
+    else
+    {
+        WritePictureActivityWindow activity (*this, *rendered, target);
+        activity.runThread (juce::Thread::Priority::normal);
+        result = activity.ranOutOfMemory() ? corvane::PictureWriteResult::outOfMemory : activity.result;
+        writeError = activity.writeError;
+    }
     switch (result)
     {
         case corvane::PictureWriteResult::written:

@@ -4,6 +4,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/PictureLoadAhead.h"
 #include "app/ZendriMainWindow.h"
+#include "framework_changes/DesktopPointerPoll.h"
 #include "framework_changes/MessageLoopQuit.h"
 #include "framework_changes/QuietDesktop.h"
 #include "framework_changes/RepaintPacer.h"
@@ -230,7 +231,10 @@ void GenericApplication::initialise (const juce::String& line)
 
     // Before the window, which takes the toolkit's repaint rate when it is made.
     if (! batchRun)
+    {
         repaintPacer = std::make_unique<corvane::RepaintPacer>();
+        pointerPollStop = std::make_unique<corvane::DesktopPointerPollStop>();
+    }
 
     mainWindow = std::make_unique<ZendriMainWindow>();
 

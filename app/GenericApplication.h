@@ -10,6 +10,7 @@ class ZendriMainWindow;
 namespace corvane
 {
 class PictureLoadAhead;
+class DesktopPointerPollStop;
 class RepaintPacer;
 } // namespace corvane
 
@@ -66,6 +67,7 @@ private:
     juce::String commandLine;
     bool batchRun = false;
     std::unique_ptr<corvane::RepaintPacer> repaintPacer;
+    std::unique_ptr<corvane::DesktopPointerPollStop> pointerPollStop;
     std::unique_ptr<ZendriMainWindow> mainWindow;
     std::unique_ptr<TerminationWatcher> terminationWatcher;
     std::unique_ptr<corvane::platform::SingleInstance> singleInstance;

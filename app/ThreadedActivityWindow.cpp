@@ -4,6 +4,7 @@
 #include "app/GenericAppDocument.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
+#include "platform/ModalLoop.h"
 #include "widgets/SxActivityContainer.h"
 
 #include <new>
@@ -54,8 +55,9 @@ bool ThreadedActivityWindow::runThread (juce::Thread::Priority threadPriority)
         overlay->setTitle (statusMessage);
     }
 
-    // The worker writes no component; the overlay and owner are touched here only.
-    const int result = overlay->runModalLoop();
+    // The worker writes no component; the overlay and owner are touched here only. The
+    // loop paints and handles input while the work runs, and wakes for nothing else.
+    const int result = corvane::platform::runModalLoop (*overlay);
 
     stopThread (-1);
     owner.runningActivity = nullptr;

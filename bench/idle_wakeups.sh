@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Wake-ups a second of the window at rest: the program opens a picture on an X server
-# of its own (with the window manager openbox when it is installed), and once it has
-# settled, the times each of its threads was run (the third field of
-# /proc/PID/task/*/schedstat) are summed over a span and divided by its seconds.
+# Wake-ups a second of the window at rest and while it waits for a person: the program
+# opens a picture on an X server of its own (with the window manager openbox when it is
+# installed), and once it has settled, the times each of its threads was run (the third
+# field of /proc/PID/task/*/schedstat) are summed over a span and divided by its seconds.
 #
-#   bench/idle_wakeups.sh [--binary PATH] [--settle S (15)] [--span S (10)] [picture]
+#   bench/idle_wakeups.sh [--binary PATH] [--settle S (15)] [--span S (10)]
+#                         [--state NAME]... [--all] [picture]
+#
+# States (measured in this order, each from the window at rest; "rest" alone without
+# --state): rest, open-dialog (Ctrl+O's file dialog), save-dialog (Ctrl+S: the render,
+# then the save dialog), preset-name (Ctrl+Shift+S's name box), menu (the File menu
+# clicked open). Keys and clicks come from the X server (bench/x_probe.cpp, built here
+# with the system compiler).
 #
 # The binary defaults to the Release build of run.sh (build/release/corvane-bw, built
 # when missing); the picture to a JPEG the program's batch makes of the source
-# photograph. HOME is a fresh temporary folder. Prints the total and the threads that ran
-# most.
+# photograph. HOME is a fresh temporary folder. Prints each state's total and the
+# threads that ran most.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -17,13 +24,24 @@ binary="$root/build/release/corvane-bw"
 settle=15
 span=10
 picture=""
+states=()
+all_states=(rest open-dialog save-dialog preset-name menu)
 while [ $# -gt 0 ]; do
     case "$1" in
         --binary) binary="$2"; shift 2 ;;
         --settle) settle="$2"; shift 2 ;;
         --span) span="$2"; shift 2 ;;
-        -*) echo "usage: $0 [--binary PATH] [--settle S] [--span S] [picture]" >&2; exit 2 ;;
+        --state) states+=("$2"); shift 2 ;;
+        --all) states=("${all_states[@]}"); shift ;;
+        -*) echo "usage: $0 [--binary PATH] [--settle S] [--span S] [--state NAME]... [--all] [picture]" >&2; exit 2 ;;
         *) picture="$1"; shift ;;
+    esac
+done
+[ ${#states[@]} -eq 0 ] && states=(rest)
+for state in "${states[@]}"; do
+    case " ${all_states[*]} " in
+        *" $state "*) ;;
+        *) echo "unknown state: $state (one of ${all_states[*]})" >&2; exit 2 ;;
     esac
 done
 
@@ -33,6 +51,7 @@ if [ -z "${IDLE_WAKEUPS_DISPLAY:-}" ]; then
     fi
     export IDLE_WAKEUPS_DISPLAY=1
     args=(--binary "$binary" --settle "$settle" --span "$span")
+    for state in "${states[@]}"; do args+=(--state "$state"); done
     [ -n "$picture" ] && args+=("$picture")
     exec "$root/tests/support/own-display.sh" "$0" "${args[@]}"
 fi
@@ -62,6 +81,13 @@ if [ -z "$picture" ]; then
     "$binary" -r "$root/resources/photos/coffee.png,$picture" > /dev/null 2>&1
 fi
 
+probe="$work/x_probe"
+if ! c++ -O2 -std=c++20 "$root/bench/x_probe.cpp" -lX11 -lXtst -o "$probe" 2> "$work/probe.log"; then
+    echo "the X client could not be built (packages libx11-dev, libxtst-dev):" >&2
+    cat "$work/probe.log" >&2
+    exit 1
+fi
+
 "$binary" "$picture" > "$work/app.log" 2>&1 &
 app=$!
 
@@ -71,6 +97,15 @@ if ! kill -0 "$app" 2> /dev/null; then
     cat "$work/app.log" >&2
     exit 1
 fi
+
+# The window is titled by the opened picture.
+title=$(basename "$picture")
+if ! geometry=$("$probe" window "$title"); then
+    echo "the main window did not come up; the windows:" >&2
+    xwininfo -root -tree >&2 || true
+    exit 1
+fi
+read -r win_x win_y win_w win_h <<< "$geometry"
 
 # thread id, name and times run, one line each
 snapshot() {
@@ -82,16 +117,51 @@ snapshot() {
     done
 }
 
-snapshot > "$work/before"
-sleep "$span"
-snapshot > "$work/after"
+measure() {
+    snapshot > "$work/before"
+    sleep "$span"
+    snapshot > "$work/after"
 
-# Threads started in the span count from zero; those that ended count no more.
-awk -v span="$span" '
-    NR == FNR { before[$1] = $3; next }
-    { ran = $3 - before[$1]; total += ran; if (ran > 0) line[$1] = sprintf ("  %-20s %-8s %.1f", $2, $1, ran / span) }
-    END {
-        printf "wake-ups a second: %.1f (over %d s); by thread (name, id):\n", total / span, span
-        for (t in line) print line[t] | "sort -k3 -nr"
-        close ("sort -k3 -nr")
-    }' "$work/before" "$work/after"
+    # Threads started in the span count from zero; those that ended count no more.
+    awk -v span="$span" -v state="$1" '
+        NR == FNR { before[$1] = $3; next }
+        { ran = $3 - before[$1]; total += ran; if (ran > 0) line[$1] = sprintf ("  %-20s %-8s %.1f", $2, $1, ran / span) }
+        END {
+            printf "%s: wake-ups a second: %.1f (over %d s); by thread (name, id):\n", state, total / span, span
+            for (t in line) print line[t] | "sort -k3 -nr"
+            close ("sort -k3 -nr")
+        }' "$work/before" "$work/after"
+}
+
+# Brings the state about; the window is at rest before and after each.
+enter() {
+    "$probe" focus "$title"
+    case "$1" in
+        rest) ;;
+        open-dialog) "$probe" key ctrl+o && "$probe" window "Image Selection" > /dev/null ;;
+        save-dialog) "$probe" key ctrl+s && "$probe" window "Save Image Location" 120 > /dev/null ;;
+        preset-name) "$probe" key ctrl+shift+s ;;
+        menu) "$probe" click $((win_x + 16)) $((win_y + 10)) ;;
+    esac
+}
+
+leave() {
+    case "$1" in
+        rest) ;;
+        open-dialog) "$probe" key Escape && "$probe" gone "Image Selection" ;;
+        save-dialog) "$probe" key Escape && "$probe" gone "Save Image Location" ;;
+        *) "$probe" key Escape ;;
+    esac
+}
+
+for state in "${states[@]}"; do
+    if ! enter "$state"; then
+        echo "$state: could not be brought about" >&2
+        exit 1
+    fi
+    # Slides and fades end first.
+    sleep 3
+    measure "$state"
+    leave "$state" || { echo "$state: did not end with Escape" >&2; exit 1; }
+    sleep 2
+done

@@ -1,6 +1,9 @@
 #include "FileDialogs.h"
 
+#include "WindowSystemPaints.h"
+
 #include "platform/MessageBoxes.h"
+#include "platform/ModalLoop.h"
 
 #include <string_view>
 
@@ -75,10 +78,17 @@ namespace
             addAndMakeVisible (*browser);
 
             // The name box is the first to take the keyboard: a name typed as the dialog
-            // opens goes into it, and Return opens or saves that file.
+            // opens goes into it, and Return opens or saves that file. It keeps Escape
+            // to itself, so the dialog is closed from there.
             for (auto* child : browser->getChildren())
+            {
                 if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+                {
                     box->setExplicitFocusOrder (1);
+                    box->onEscapeKey = [this]
+                    { close (0); };
+                }
+            }
 
             for (size_t i = 0; i < types.size(); ++i)
                 typeBox.addItem (types[i].name + " (" + types[i].patterns + ")", (int) i + 1);
@@ -290,11 +300,17 @@ juce::File showFileDialog (const juce::String& title,
     options.useNativeTitleBar = true;
     options.resizable = true;
 
-    const platform::ScopedFocusReturn focus;
-    if (options.runModal() == 0)
-        return {};
+    int result = 0;
+    {
+        const platform::ScopedFocusReturn focus;
+        const std::unique_ptr<juce::DialogWindow> window (options.create());
+        result = platform::runModalLoop (*window);
+    }
 
-    return content.chosen;
+    // Whatever the caller does next, the window shows again what the dialog covered.
+    paintUncoveredAreasNow();
+
+    return result != 0 ? content.chosen : juce::File();
 }
 
 } // namespace corvane

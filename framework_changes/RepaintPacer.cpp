@@ -1,9 +1,25 @@
 #include "RepaintPacer.h"
 
+#include "DesktopPointerPoll.h"
+#include "FrameworkVersion.h"
 #include "WindowSystemPaints.h"
+#include "platform/ModalLoop.h"
 
 #include <algorithm>
 #include <cmath>
+
+// Relies on, in the framework's Linux windowing (juce_linux_Windowing.cpp,
+// juce_Component.cpp, juce_Displays.h):
+// - juce_LinuxAddRepaintListener / juce_LinuxRemoveRepaintListener, declared by hand
+//   below as the framework's OpenGL support does: a listener's handleCommandMessage (0)
+//   runs for every area the window system exposes;
+// - a window's toolkit timer taking its rate from the display table
+//   (Displays::displays, verticalFrequencyHz) when its peer is made, the table written
+//   through a const_cast;
+// - Component::repaint telling the window's CachedComponentImage of every repaint
+//   (invalidate) before the peer paints it, a top-level window never drawing it.
+// The pacer's tests exercise each of these. Check them before raising the version.
+static_assert (CORVANE_FRAMEWORK_IS_7_0_5, "Check what RepaintPacer.cpp relies on in the framework's windowing, then raise this version");
 
 namespace juce
 {
@@ -17,8 +33,8 @@ namespace corvane
 {
 namespace
 {
-    // Frames painted after the last request, for paints the window system held back.
-    constexpr int framesAfterLastRequest = 6;
+    // Frames a paint the server does not report done may hold back the next one.
+    constexpr int framesForAnUnfinishedPaint = 30;
     constexpr double fallbackFrameRateHz = 60.0;
 } // namespace
 
@@ -49,17 +65,17 @@ public:
     // told by the current one.
     void followPeer()
     {
-        auto* currentPeer = window.getPeer();
-        if (currentPeer == peer && peerIsOurs())
+        auto* windowPeer = window.getPeer();
+        if (windowPeer == peer && peerIsOurs())
             return;
 
         if (peerIsOurs())
             juce::juce_LinuxRemoveRepaintListener (peer, &exposures);
 
-        peer = currentPeer;
-        peerId = currentPeer != nullptr ? currentPeer->getUniqueID() : 0;
-        if (currentPeer != nullptr)
-            juce::juce_LinuxAddRepaintListener (currentPeer, &exposures);
+        peer = windowPeer;
+        peerId = windowPeer != nullptr ? windowPeer->getUniqueID() : 0;
+        if (windowPeer != nullptr)
+            juce::juce_LinuxAddRepaintListener (windowPeer, &exposures);
     }
 
     const juce::Component& getWindow() const { return window; }
@@ -95,6 +111,8 @@ RepaintPacer::RepaintPacer()
 {
     jassert (current == nullptr);
     current = this;
+    // The program's modal loops take the window system's queued events too.
+    platform::setQueuedEventsHandler (&dispatchQueuedWindowSystemEvents);
     keepToolkitTimersSlow();
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
@@ -102,10 +120,14 @@ RepaintPacer::RepaintPacer()
 RepaintPacer::~RepaintPacer()
 {
     if (current == this)
+    {
         current = nullptr;
+        platform::setQueuedEventsHandler (nullptr);
+    }
 
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
+    cancelPendingUpdate();
 
     // Each window deletes its hook, which takes itself off the list.
     while (! hooks.empty())
@@ -155,13 +177,23 @@ void RepaintPacer::watchDesktopWindows()
     auto& desktop = juce::Desktop::getInstance();
     bool newOne = false;
 
+    unwatched = false;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
         auto* window = desktop.getComponent (i);
-        if (window != nullptr && window->getCachedComponentImage() == nullptr)
+        if (window == nullptr || isWatching (*window))
+            continue;
+
+        if (window->getCachedComponentImage() == nullptr)
         {
             window->setCachedComponentImage (new WindowHook (*this, *window));
             newOne = true;
+        }
+        else
+        {
+            // A window with a cached image of its own cannot be watched: its repaints
+            // go unseen, so frames go on while it is there.
+            unwatched = true;
         }
     }
 
@@ -182,36 +214,55 @@ void RepaintPacer::takeUpNewWindows()
 void RepaintPacer::requestFrames()
 {
     asked = true;
-    if (! isTimerRunning())
-    {
-        quietFrames = 0;
-        startTimer (frameIntervalMs);
-    }
+    if (isTimerRunning() || isUpdatePending() || inFrame)
+        return;
+
+    const auto sinceLastFrame = juce::Time::getMillisecondCounter() - lastFrameMs;
+    if (sinceLastFrame >= (juce::uint32) frameIntervalMs)
+        triggerAsyncUpdate();
+    else
+        startTimer (frameIntervalMs - (int) sinceLastFrame);
 }
 
-void RepaintPacer::timerCallback()
+void RepaintPacer::paintFrame()
 {
+    const juce::ScopedValueSetter<bool> painting (inFrame, true);
     keepToolkitTimersSlow();
     watchDesktopWindows();
+    DesktopPointerPollStop::stopPolling();
 
     // Repaints asked for while painting count for the next frame.
-    const bool wasAsked = std::exchange (asked, false);
+    asked = false;
 
     // As the toolkit's own timer does: paints the server has finished are counted off
-    // first, else a window would wait for them for ever.
+    // first, else a window would wait for them for ever. A paint the server has not
+    // finished yet holds back a window's next one: frames go on until it is painted.
+    bool heldBack = false;
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
     {
         if (auto* peer = juce::ComponentPeer::getPeer (i))
         {
             takeFinishedWindowSystemPaints (*peer);
+            heldBack = heldBack || hasUnfinishedWindowSystemPaints (*peer);
             peer->performAnyPendingRepaintsNow();
         }
     }
 
-    if (wasAsked)
-        quietFrames = 0;
-    else if (++quietFrames >= framesAfterLastRequest && ! asked)
+    // A paint the server never reports done is left to the backstop after a while.
+    heldFrames = heldBack ? heldFrames + 1 : 0;
+    if (heldFrames > framesForAnUnfinishedPaint)
+        heldBack = false;
+
+    // The frame read the display connection: what it found waits in the queue.
+    dispatchQueuedWindowSystemEvents();
+
+    lastFrameMs = juce::Time::getMillisecondCounter();
+
+    // Done once a frame has painted everything asked for before it.
+    if (! asked && ! heldBack && ! unwatched)
         stopTimer();
+    else if (! isTimerRunning() || getTimerInterval() != frameIntervalMs)
+        startTimer (frameIntervalMs);
 }
 
 void RepaintPacer::globalFocusChanged (juce::Component*)

@@ -12,12 +12,14 @@ namespace corvane
 // window where nothing changes. The pacer slows those timers down to a backstop of
 // once a second and paints at the refresh rate itself, only while something asks for
 // it: a repaint inside a window it watches (a hook on the window that sees every
-// repaint reaching it) or the window system exposing part of one. A few frames after
-// the last request it stops.
+// repaint reaching it) or the window system exposing part of one. A request after a
+// quiet spell is painted as soon as the message thread is free (one wake-up, not a
+// timer's), later ones at the display's rate; it stops after the first frame that has
+// painted all that was asked for.
 //
 // One per program, made before the first window (a window takes its rate when it is
 // made); it watches every window on the desktop, taking up new ones as they come.
-class RepaintPacer : private juce::Timer, private juce::FocusChangeListener
+class RepaintPacer : private juce::Timer, private juce::AsyncUpdater, private juce::FocusChangeListener
 {
 public:
     RepaintPacer();
@@ -31,7 +33,7 @@ public:
     static void takeUpNewWindows();
 
     // Whether frames are being painted.
-    bool isPacing() const { return isTimerRunning(); }
+    bool isPacing() const { return isTimerRunning() || isUpdatePending() || inFrame; }
     int getFrameIntervalMs() const noexcept { return frameIntervalMs; }
     // Whether the window is watched.
     bool isWatching (const juce::Component& window) const;
@@ -44,7 +46,9 @@ private:
 
     void requestFrames();
     void keepToolkitTimersSlow();
-    void timerCallback() override;
+    void paintFrame();
+    void timerCallback() override { paintFrame(); }
+    void handleAsyncUpdate() override { paintFrame(); }
     void globalFocusChanged (juce::Component*) override;
 
     static inline RepaintPacer* current = nullptr;
@@ -52,8 +56,10 @@ private:
     // The displays' own rates, given back when the pacer goes.
     std::vector<std::optional<double>> ownRates;
     double frameRateHz = 0.0;
-    int frameIntervalMs = 16, quietFrames = 0;
-    bool asked = false;
+    int frameIntervalMs = 16, heldFrames = 0;
+    juce::uint32 lastFrameMs = 0;
+    // unwatched: a window on the desktop that the pacer cannot watch.
+    bool asked = false, unwatched = false, inFrame = false;
 
     JUCE_DECLARE_NON_COPYABLE (RepaintPacer)
 };

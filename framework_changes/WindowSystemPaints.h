@@ -10,4 +10,19 @@ namespace corvane
 // the display connection shows nothing to read). Nothing without X.
 void takeFinishedWindowSystemPaints (juce::ComponentPeer& peer);
 
+// Whether the window has paints the server has not reported done.
+bool hasUnfinishedWindowSystemPaints (juce::ComponentPeer& peer);
+
+// Handles the window system's events that wait in the X library's queue. The toolkit
+// reads them from the display connection whenever it waits for a reply (destroying a
+// window waits for the server, and the areas that window uncovers are reported in that
+// time); the connection then shows nothing to read, and the message loop, which waits
+// on it, would leave them until the next input. True when there were any.
+bool dispatchQueuedWindowSystemEvents();
+
+// Dispatches those events and paints what every window has waiting now, instead of at
+// the next frame: what a closed window uncovered is on the screen again before the
+// work that follows begins.
+void paintUncoveredAreasNow();
+
 } // namespace corvane

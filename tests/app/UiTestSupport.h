@@ -4,6 +4,7 @@
 
 #include "framework_changes/SettingsFile.h"
 #include "presets/PresetManager.h"
+#include "widgets/SxNamingDialog.h"
 
 #include <set>
 
@@ -44,6 +45,7 @@ public:
     std::set<int> heldKeys;
 
     SxTabSegmentController* getTabRow() const noexcept { return tabSegmentController; }
+    SxNamingDialog* getNamingDialog() const noexcept { return namingDialog.getComponent(); }
 };
 
 // The main component with its whole user interface in a 1024 x 601 window, as the

@@ -2,6 +2,11 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/PresetThumbnailThread.h"
+#include "framework_changes/DesktopPointerPoll.h"
+#include "framework_changes/FileDialogs.h"
+#include "framework_changes/RepaintPacer.h"
+#include "support/WakeUps.h"
+#include "widgets/SxNamingDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +70,72 @@ bool fireUntilSettled (UiWindow& ui)
 
     return component.getRunningTimerIds().empty();
 }
+// The span the wake-ups are counted over, and the message thread's wake-ups a second
+// that rest allows a window: the toolkit's backstop paint and focus check, the count's
+// own timer, the image cache's checks.
+constexpr int spanMs = 2000;
+constexpr int restWakeUpsPerSecondAndWindow = 5;
+
+// A caret blinks as the framework has it: each blink wakes the message thread for its
+// timer and for the frame that paints it. The framework also runs a text editor's own
+// timer every 350 ms while it has the keys.
+constexpr int wakeUpsPerBlink = 2;
+constexpr int textEditorTimerMs = 350;
+
+long long allowedWakeUps (int blinks, bool textEditorHasTheKeys)
+{
+    return restWakeUpsPerSecondAndWindow * juce::ComponentPeer::getNumPeers() * spanMs / 1000 + wakeUpsPerBlink * blinks
+           + (textEditorHasTheKeys ? spanMs / textEditorTimerMs + 1 : 0);
+}
+
+// Counts the blinks of a text editor's caret.
+class CaretBlinks : private juce::ComponentListener
+{
+public:
+    explicit CaretBlinks (juce::Component& editor) : caret (findCaret (editor))
+    {
+        if (caret != nullptr)
+            caret->addComponentListener (this);
+    }
+
+    ~CaretBlinks() override
+    {
+        if (caret != nullptr)
+            caret->removeComponentListener (this);
+    }
+
+    bool found() const { return caret != nullptr; }
+    int count = 0;
+
+private:
+    static juce::Component* findCaret (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (dynamic_cast<juce::CaretComponent*> (child) != nullptr)
+                return child;
+            if (auto* deeper = findCaret (*child))
+                return deeper;
+        }
+        return nullptr;
+    }
+
+    void componentVisibilityChanged (juce::Component&) override { ++count; }
+
+    juce::Component::SafePointer<juce::Component> caret;
+};
+
+juce::TextEditor* findTextEditor (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            return editor;
+        if (auto* deeper = findTextEditor (*child))
+            return deeper;
+    }
+    return nullptr;
+}
 } // namespace
 
 // A window at rest wakes only for what changes on screen: once the start-up, the
@@ -96,4 +167,89 @@ TEST (WindowAtRest, NothingRunsOnceTheArmedWorkIsDone)
     EXPECT_TRUE (ui.component.isTimerRunning (GenericAppComponent::presetPreviewsTimerId));
     ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
     EXPECT_TRUE (stillRunning (ui).isEmpty()) << stillRunning (ui).joinIntoString (", ");
+}
+
+// Waiting for a person costs no more than rest, wherever in the program a timer
+// would poll: the message thread's wake-ups are counted over a span, at rest, with the
+// preset name box open and with a file dialog open (the caret's blinks allowed for).
+TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
+{
+    // As the program has them, made before its window.
+    corvane::RepaintPacer pacer;
+    corvane::DesktopPointerPollStop pointerPolls;
+
+    TempHome home;
+    TempFolder folder;
+    UiWindow ui;
+    pacer.watchDesktopWindows();
+    ui.completeStartUp();
+    ASSERT_TRUE (ui.openPicture (folder));
+    ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! pacer.isPacing(); },
+                                      hangGuardMs));
+
+    // The toolkit checks the focus at lengthening intervals after it has moved, for a
+    // few seconds: a first span lets that end.
+    countMessageThreadWakeUps (4000);
+    const auto atRest = countMessageThreadWakeUps (spanMs);
+    EXPECT_LE (atRest, allowedWakeUps (0, false)) << "at rest";
+
+    // The preset name box, slid in, with the keys.
+    ui.component.showSavePresetDialog();
+    auto* naming = ui.component.getNamingDialog();
+    ASSERT_NE (naming, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! naming->animator.isAnimating (naming) && naming->nameBox->hasKeyboardFocus (false) && ! pacer.isPacing(); },
+                                      hangGuardMs));
+    {
+        CaretBlinks blinks (*naming->nameBox);
+        ASSERT_TRUE (blinks.found());
+        const auto named = countMessageThreadWakeUps (spanMs);
+        EXPECT_LE (named, allowedWakeUps (blinks.count, true)) << "with the preset name box, " << blinks.count << " blinks";
+    }
+    ui.component.exitModal (naming);
+    delete naming;
+
+    // A file dialog, counted from inside its modal loop once it has settled. What the
+    // count's end touches is its own, should it come after the test.
+    struct DialogCount
+    {
+        long long before = 0, wakeUps = -1, allowed = 0;
+        int blinks = 0;
+        std::unique_ptr<CaretBlinks> caret;
+    };
+    auto count = std::make_shared<DialogCount>();
+    struct Starter : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    } starter;
+    starter.tick = [&starter, &pacer, count]
+    {
+        auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        auto* box = dialog != nullptr ? findTextEditor (*dialog) : nullptr;
+        if (box == nullptr || ! box->hasKeyboardFocus (false) || pacer.isPacing())
+            return;
+
+        // The starter's own ticks would count: the end of the span is a one-shot.
+        starter.stopTimer();
+        count->caret = std::make_unique<CaretBlinks> (*box);
+        count->before = timesThisThreadRan();
+        juce::Timer::callAfterDelay (spanMs, [count, shown = juce::Component::SafePointer<juce::Component> (dialog)]
+                                     {
+                                         count->wakeUps = timesThisThreadRan() - count->before;
+                                         count->blinks = count->caret->count;
+                                         count->allowed = allowedWakeUps (count->blinks, true);
+                                         count->caret.reset();
+                                         if (shown != nullptr)
+                                             shown->exitModalState (0); });
+    };
+    starter.startTimer (10);
+    EXPECT_EQ (corvane::showFileDialog ("Image Selection", folder.get(), "*.jpg;*.png", false, false), juce::File());
+    starter.stopTimer();
+    const auto inDialog = count->wakeUps;
+    const auto dialogBlinks = count->blinks;
+    ASSERT_GE (inDialog, 0) << "the dialog was not counted";
+    EXPECT_LE (inDialog, count->allowed) << "with a file dialog, " << dialogBlinks << " blinks";
 }

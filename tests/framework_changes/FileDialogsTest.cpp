@@ -157,37 +157,69 @@ TEST (FileDialogs, TheFocusComesBackWhenTheDialogCloses)
     window.clearContentComponent();
 }
 
+namespace
+{
+// Presses keys on the display's keyboard once a file dialog is up and has the X focus,
+// as a person would; closes the dialog itself past the hang guard.
+struct DialogKeys : juce::Timer
+{
+    explicit DialogKeys (std::vector<unsigned long> k) : keys (std::move (k)) { startTimer (10); }
+
+    void timerCallback() override
+    {
+        auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        if (dialog == nullptr)
+            return;
+
+        // A window manager gives a new window the focus; the keys then come from the
+        // display's keyboard, before anything in the dialog is clicked.
+        if (! typed && corvane::test::x11::askForFocus (*dialog))
+        {
+            typed = true;
+            for (auto key : keys)
+                pressed = corvane::test::x11::pressKey (key) && pressed;
+        }
+
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            timedOut = true;
+            dialog->exitModalState (0);
+        }
+    }
+
+    const std::vector<unsigned long> keys;
+    bool typed = false, pressed = true, timedOut = false;
+    const juce::uint32 deadline = juce::Time::getMillisecondCounter() + (juce::uint32) corvane::test::hangGuardMs;
+};
+} // namespace
+
+TEST (FileDialogs, EscapeClosesTheDialogAsCancel)
+{
+    corvane::test::TempFolder folder;
+    const auto suggested = folder.file ("suggested.jpg");
+    ASSERT_TRUE (suggested.replaceWithText ("x"));
+
+    // The name box has the keys as the dialog opens (and a suggested name in it).
+    for (const bool save : { false, true })
+    {
+        SCOPED_TRACE (save ? "save" : "open");
+        DialogKeys keys ({ XK_Escape });
+        const auto chosen = corvane::showFileDialog ("Dialog", suggested, "*.jpg;*.png", save, false);
+        keys.stopTimer();
+        ASSERT_TRUE (keys.typed);
+        EXPECT_TRUE (keys.pressed);
+        EXPECT_FALSE (keys.timedOut) << "Escape left the dialog open";
+        EXPECT_EQ (chosen, juce::File());
+    }
+}
+
 TEST (FileDialogs, ANameTypedAsTheDialogOpensIsOpenedByReturn)
 {
     corvane::test::TempFolder folder;
     ASSERT_TRUE (folder.file ("other.jpg").replaceWithText ("x"));
     ASSERT_TRUE (folder.file ("typed.jpg").replaceWithText ("x"));
 
-    struct Typist : juce::Timer
-    {
-        void timerCallback() override
-        {
-            auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
-            if (dialog == nullptr)
-                return;
-
-            // A window manager gives a new window the focus; the keys then come from
-            // the display's keyboard, before anything in the dialog is clicked.
-            if (! typed && corvane::test::x11::askForFocus (*dialog))
-            {
-                typed = true;
-                for (auto key : { XK_t, XK_y, XK_p, XK_e, XK_d, XK_period, XK_j, XK_p, XK_g, XK_Return })
-                    pressed = corvane::test::x11::pressKey ((unsigned long) key) && pressed;
-            }
-
-            if (juce::Time::getMillisecondCounter() > deadline)
-                dialog->exitModalState (0);
-        }
-
-        bool typed = false, pressed = true;
-        const juce::uint32 deadline = juce::Time::getMillisecondCounter() + (juce::uint32) corvane::test::hangGuardMs;
-    } typist;
-    typist.startTimer (10);
+    DialogKeys typist ({ XK_t, XK_y, XK_p, XK_e, XK_d, XK_period, XK_j, XK_p, XK_g, XK_Return });
 
     const auto chosen = corvane::showFileDialog ("Image Selection", folder.get(), "*.jpg;*.png", false, false);
     typist.stopTimer();

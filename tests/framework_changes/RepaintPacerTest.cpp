@@ -1,5 +1,6 @@
 #include "framework_changes/RepaintPacer.h"
 #include "support/TempHome.h"
+#include "support/XInput.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,14 @@ struct PaintCounter : juce::Component
     {
         ++paints;
         paintedWhilePacing = pacer != nullptr && pacer->isPacing();
+        lastClip = g.getClipBounds();
         g.fillAll (juce::Colours::grey);
     }
 
     const RepaintPacer* pacer = nullptr;
     int paints = 0;
     bool paintedWhilePacing = false;
+    juce::Rectangle<int> lastClip;
 };
 
 struct PacedWindow
@@ -105,4 +108,42 @@ TEST (RepaintPacer, PaintsWhatIsAskedForAndThenRests)
     EXPECT_EQ (window->window.getCachedComponentImage(), nullptr);
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
         EXPECT_NE (display.verticalFrequencyHz, RepaintPacer::backstopHz);
+}
+
+// An area the window system uncovers is painted at the next frame, not left to the
+// toolkit's timer of once a second: the window system asks for it, the toolkit is not
+// told, and until then the screen shows there whatever covered it.
+TEST (RepaintPacer, AnUncoveredAreaIsPaintedAtTheNextFrame)
+{
+    RepaintPacer pacer;
+    PacedWindow paced (pacer);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return paced.content.paints > 0 && ! pacer.isPacing(); },
+                                      hangGuardMs));
+    ASSERT_TRUE (corvane::test::x11::forgetCoveredContents (paced.window));
+
+    const auto area = paced.content.getScreenBounds().withSizeKeepingCentre (120, 80);
+    const auto centre = [&]
+    { return corvane::test::x11::grabScreen (area).getPixelAt (60, 40); };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        auto cover = std::make_unique<corvane::test::x11::ScopedCover> (area, juce::Colours::red);
+        ASSERT_TRUE (cover->isShown());
+        ASSERT_EQ (centre(), juce::Colours::red);
+
+        const int before = paced.content.paints;
+        cover.reset();
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return paced.content.paints > before; },
+                                          hangGuardMs));
+        EXPECT_TRUE (paced.content.paintedWhilePacing) << "the uncovered area waited for the toolkit's own timer";
+        EXPECT_TRUE (paced.content.lastClip.intersects (paced.content.getLocalArea (nullptr, area)));
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return centre() == juce::Colours::grey; },
+                                          hangGuardMs));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! pacer.isPacing(); },
+                                          hangGuardMs));
+    }
 }

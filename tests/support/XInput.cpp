@@ -149,6 +149,44 @@ bool focusWindow (juce::Component& window)
                                 hangGuardMs);
 }
 
+bool forgetCoveredContents (juce::Component& window)
+{
+    auto* d = display();
+    auto* peer = window.getPeer();
+    if (d == nullptr || peer == nullptr)
+        return false;
+
+    XSetWindowAttributes attributes {};
+    attributes.backing_store = NotUseful;
+    XChangeWindowAttributes (d, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), CWBackingStore, &attributes);
+    XSync (d, False);
+    return true;
+}
+
+ScopedCover::ScopedCover (juce::Rectangle<int> area, juce::Colour colour)
+{
+    auto* d = display();
+    if (d == nullptr || area.isEmpty())
+        return;
+
+    // Placed by no window manager, above the program's windows.
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = ((unsigned long) colour.getRed() << 16) | ((unsigned long) colour.getGreen() << 8) | colour.getBlue();
+    window = XCreateWindow (d, DefaultRootWindow (d), area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised (d, (Window) window);
+    XSync (d, False);
+}
+
+ScopedCover::~ScopedCover()
+{
+    if (auto* d = display(); d != nullptr && window != 0)
+    {
+        XDestroyWindow (d, (Window) window);
+        XSync (d, False);
+    }
+}
+
 namespace
 {
     juce::Image grab (Display* d, Window drawable, juce::Rectangle<int> area)

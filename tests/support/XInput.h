@@ -32,6 +32,29 @@ bool askForFocus (juce::Component& window);
 // Asks for the X focus and waits, running the message loop, until the window has it.
 bool focusWindow (juce::Component& window);
 
+// Has the server forget what other windows cover of the window, as a server without
+// backing store does: what a window over it uncovers is then exposed, for the program
+// to paint again. (A virtual server with the composite extension keeps it instead.)
+bool forgetCoveredContents (juce::Component& window);
+
+// A plain window of the test's own connection over an area of the screen, filled with
+// a colour, until it goes (as a dialog of another program would be). What it uncovers
+// is reported to the program's windows as the server reports it, not through the
+// toolkit's own connection.
+class ScopedCover
+{
+public:
+    ScopedCover (juce::Rectangle<int> screenArea, juce::Colour colour);
+    ~ScopedCover();
+
+    bool isShown() const noexcept { return window != 0; }
+
+private:
+    unsigned long window = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedCover)
+};
+
 // The pixels the screen shows in an area, as the X server holds them (what a user
 // sees, windows of other programs and stale paint included).
 juce::Image grabScreen (juce::Rectangle<int> area);

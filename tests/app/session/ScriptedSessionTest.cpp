@@ -13,6 +13,7 @@
 #include "app/CorvaneBWApp.h"
 #include "app/CorvaneBWAppComponent.h"
 #include "app/GenericAppDocument.h"
+#include "app/PictureSaving.h"
 #include "app/WorkingPicture.h"
 #include "app/ZendriMainWindow.h"
 #include "effects/BlackWhite.h"
@@ -23,11 +24,13 @@
 #include "image/SxPropertySet.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
+#include "widgets/SxActivityContainer.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <iostream>
@@ -60,10 +63,22 @@ struct SessionComponent : CorvaneBWAppComponent
     }
 
     void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
-    juce::File chooseImageSaveFile (const juce::File&) override { return saveTarget; }
+    juce::File chooseImageSaveFile (const juce::File& suggested) override { return chooseInDialog ? CorvaneBWAppComponent::chooseImageSaveFile (suggested) : saveTarget; }
+
+    // On the save's worker: with holdWrite, the write waits until it is let go.
+    corvane::PictureWriteResult writeSavedPicture (SxImageRgbaBytes& picture, const juce::File& target, int* writeError) override
+    {
+        writeStarted = true;
+        if (holdWrite)
+            writeLetGo.wait (hangGuardMs);
+        return CorvaneBWAppComponent::writeSavedPicture (picture, target, writeError);
+    }
 
     juce::StringArray failures;
     juce::File saveTarget;
+    bool chooseInDialog = false, holdWrite = false;
+    std::atomic<bool> writeStarted { false };
+    juce::WaitableEvent writeLetGo;
 };
 
 struct SessionApp : CorvaneBWApp
@@ -979,4 +994,159 @@ TEST (ScriptedSession, AboutChosenFromTheMenuLeavesNoMenuOnTheScreen)
         EXPECT_TRUE (runMessageLoopUntil ([&]
                                           { return ! helpLit(); }));
     }
+}
+
+namespace
+{
+// Steps taken from inside the modal loops a key starts: a timer looks at the screen
+// and acts. Past the hang guard it closes whatever is modal, so a fault ends the test.
+struct ModalScript : juce::Timer
+{
+    explicit ModalScript (std::function<bool()> s) : step (std::move (s)) { startTimer (10); }
+
+    void timerCallback() override
+    {
+        if (step())
+        {
+            stopTimer();
+            done = true;
+        }
+        else if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            stopTimer();
+            timedOut = true;
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                modal->exitModalState (0);
+        }
+    }
+
+    std::function<bool()> step;
+    bool done = false, timedOut = false;
+    const juce::uint32 deadline = juce::Time::getMillisecondCounter() + (juce::uint32) hangGuardMs;
+};
+
+juce::DialogWindow* modalDialog()
+{
+    return dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+} // namespace
+
+// A save as a person makes it, seen on the screen: once Return is pressed in the save
+// dialog, the window shows again what the dialog covered, and the card says that the
+// save is under way for as long as the file is written.
+TEST (ScriptedSession, TheSaveCardShowsWhereTheDialogWasWhileTheFileIsWritten)
+{
+    TempFolder folder;
+    Session session (writeSessionPicture (folder.file ("session.png")));
+    ASSERT_TRUE (session.isReady());
+    ASSERT_TRUE (session.settle());
+    auto& window = *session.window;
+    auto& component = *session.component;
+    ASSERT_TRUE (x11::focusWindow (window));
+    // The server then asks the window for what a window over it uncovers.
+    ASSERT_TRUE (x11::forgetCoveredContents (window));
+
+    component.chooseInDialog = true;
+    component.holdWrite = true;
+    const auto target = folder.file ("saved.png");
+
+    juce::Rectangle<int> dialogArea;
+    juce::Component::SafePointer<SxActivityContainer> card;
+    bool typed = false, coveredAreaShown = false, cardShown = false;
+    ModalScript script ([&]
+                        {
+                            if (! typed)
+                            {
+                                auto* dialog = modalDialog();
+                                if (dialog == nullptr || ! x11::askForFocus (*dialog))
+                                    return false;
+
+                                dialogArea = dialog->getScreenBounds().getIntersection (window.getScreenBounds());
+                                typed = x11::pressKey (XK_a, juce::ModifierKeys::ctrlModifier);
+                                for (const char c : target.getFullPathName())
+                                    typed = x11::pressKey (c == '/' ? (unsigned long) XK_slash : c == '.' ? (unsigned long) XK_period : c == '_' ? (unsigned long) XK_underscore : c == '-' ? (unsigned long) XK_minus : (unsigned long) c) && typed;
+                                // The first Return goes to the typed name's folder, the second saves.
+                                typed = x11::pressKey (XK_Return) && x11::pressKey (XK_Return) && typed;
+                                return false;
+                            }
+
+                            // The write waits; the message thread paints meanwhile.
+                            if (! component.writeStarted.load() || modalDialog() != nullptr)
+                                return false;
+
+                            card = dynamic_cast<SxActivityContainer*> (juce::Component::getCurrentlyModalComponent());
+                            if (card == nullptr || ! card->isShowing())
+                                return false;
+
+                            coveredAreaShown = pixelsNotShowingTheWindow (window, dialogArea) == 0;
+                            cardShown = pixelsNotShowingTheWindow (window, card->getScreenBounds()) == 0 && card->getIndicator()->isRunning();
+                            if (! coveredAreaShown || ! cardShown)
+                                return false;
+
+                            component.writeLetGo.signal();
+                            return true; });
+
+    ASSERT_TRUE (x11::pressKey (XK_s, juce::ModifierKeys::ctrlModifier));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return script.done || script.timedOut; }));
+    component.writeLetGo.signal();
+    EXPECT_TRUE (typed);
+    EXPECT_FALSE (script.timedOut) << "the write started: " << (int) component.writeStarted.load() << ", the dialog's area shown: " << (int) coveredAreaShown << ", the card shown: " << (int) cardShown;
+
+    // Written, the card goes and the screen shows the window without it.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return target.existsAsFile() && juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("; ");
+    EXPECT_TRUE (card == nullptr || ! card->isVisible());
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return pixelsNotShowingTheWindow (window, dialogArea) == 0; }));
+}
+
+// The file dialog of Ctrl+O, cancelled with its button, leaves no name of the menu bar
+// lit: the bar flashed "File" for the command's key.
+TEST (ScriptedSession, TheMenuBarLightsNothingAfterADialogOfAKeyIsCancelled)
+{
+    TempFolder folder;
+    Session session (writeSessionPicture (folder.file ("session.png")));
+    ASSERT_TRUE (session.isReady());
+    ASSERT_TRUE (session.settle());
+    auto& window = *session.window;
+    ASSERT_TRUE (x11::focusWindow (window));
+
+    auto* menuBar = window.getMenuBarComponent();
+    ASSERT_NE (menuBar, nullptr);
+    auto* file = menuBar->getChildComponent (0);
+    const auto barArea = window.getLocalArea (menuBar, menuBar->getLocalBounds());
+    const auto fileArea = window.getLocalArea (file, file->getLocalBounds());
+    const auto fileLit = [&]
+    {
+        const auto bar = x11::grabWindow (window, barArea);
+        return bar.getPixelAt (fileArea.getX() + 2 - barArea.getX(), fileArea.getCentreY() - barArea.getY()) != bar.getPixelAt (barArea.getWidth() - 3, barArea.getHeight() / 2);
+    };
+    ASSERT_FALSE (fileLit());
+
+    bool clicked = false;
+    ModalScript script ([&]
+                        {
+                            auto* dialog = modalDialog();
+                            if (dialog == nullptr || ! x11::askForFocus (*dialog))
+                                return false;
+
+                            for (auto* button : dialog->getContentComponent()->getChildren())
+                                if (auto* cancel = dynamic_cast<juce::TextButton*> (button); cancel != nullptr && cancel->getButtonText() == "Cancel")
+                                    clicked = x11::clickAndWait (cancel->getScreenBounds().getCentre());
+                            return clicked; });
+
+    ASSERT_TRUE (x11::pressKey (XK_o, juce::ModifierKeys::ctrlModifier));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return script.done || script.timedOut; }));
+    ASSERT_TRUE (clicked);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return modalDialog() == nullptr && session.component->areMainControlsEnabled(); }));
+    ASSERT_TRUE (session.settle());
+
+    // The pointer rests where Cancel was, away from the bar.
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return pixelsNotShowingTheWindow (window, window.getScreenBounds().withHeight (barArea.getBottom())) == 0; }));
+    EXPECT_FALSE (fileLit());
 }
