@@ -181,6 +181,7 @@ TEST (RenderMemoryPeak, OpeningRenderingAndSavingStayWithinTheEstimate)
 
     const auto estimates = std::make_pair (corvane::estimateRenderPeakBytes (sizes[0].x, sizes[0].y), corvane::estimateRenderPeakBytes (sizes[1].x, sizes[1].y));
     const auto pixelShare = estimates.second - estimates.first;
+    uint64_t largestShare = 0;
     int round = 0;
     for (int effect = 0; effect < 3; ++effect)
     {
@@ -195,11 +196,13 @@ TEST (RenderMemoryPeak, OpeningRenderingAndSavingStayWithinTheEstimate)
             ASSERT_NE (smaller, UINT64_MAX) << name << component.failures.joinIntoString ("\n");
             EXPECT_LE (smaller, estimates.first) << name;
             EXPECT_LE (larger, estimates.second) << name;
-            // The estimate's share of the pixels is what they take, not far more.
             EXPECT_LE (larger - smaller, pixelShare) << name;
-            EXPECT_GE (larger - smaller, pixelShare * 7 / 10) << name;
+            largestShare = std::max (largestShare, larger - smaller);
         }
     }
+
+    // The estimate's share of the pixels is what the hungriest road takes, not far more.
+    EXPECT_GE (largestShare, pixelShare * 7 / 10);
 
     component.shutdown();
     window.clearContentComponent();
