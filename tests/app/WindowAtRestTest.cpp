@@ -235,10 +235,10 @@ TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
         // The starter's own ticks would count: the end of the span is a one-shot.
         starter.stopTimer();
         count->caret = std::make_unique<CaretBlinks> (*box);
-        count->before = timesThisThreadRan();
+        count->before = timesThisThreadWoke();
         juce::Timer::callAfterDelay (spanMs, [count, shown = juce::Component::SafePointer<juce::Component> (dialog)]
                                      {
-                                         count->wakeUps = timesThisThreadRan() - count->before;
+                                         count->wakeUps = timesThisThreadWoke() - count->before;
                                          count->blinks = count->caret->count;
                                          count->allowed = allowedWakeUps (count->blinks, true);
                                          count->caret.reset();

@@ -6,17 +6,22 @@
 
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace corvane::test
 {
-// How often the kernel has put the calling thread to run (the third figure of its
-// schedstat): a thread that sleeps between events counts one a wake-up.
-inline long long timesThisThreadRan()
+// How often the calling thread went to sleep of its own accord, each sleep ending in a
+// wake-up. Times the kernel took the processor from it while it ran are not counted: a
+// busy machine adds those to a thread that does the same work.
+inline long long timesThisThreadWoke()
 {
-    std::ifstream in ("/proc/thread-self/schedstat");
-    long long onCpu = 0, waiting = 0, runs = 0;
-    in >> onCpu >> waiting >> runs;
-    return runs;
+    std::ifstream in ("/proc/thread-self/status");
+    std::string line;
+    const std::string key = "voluntary_ctxt_switches:";
+    while (std::getline (in, line))
+        if (line.compare (0, key.size(), key) == 0)
+            return std::stoll (line.substr (key.size()));
+    return 0;
 }
 
 // Lets the program run for a span as time goes (a one-shot framework timer ends it),
@@ -28,10 +33,10 @@ inline long long countMessageThreadWakeUps (int spanMs)
     auto over = std::make_shared<bool> (false);
     juce::Timer::callAfterDelay (spanMs, [over]
                                  { *over = true; });
-    const auto before = timesThisThreadRan();
+    const auto before = timesThisThreadWoke();
     while (! *over)
         corvane::platform::waitForAndDispatchEvents();
-    return timesThisThreadRan() - before;
+    return timesThisThreadWoke() - before;
 }
 
 } // namespace corvane::test
