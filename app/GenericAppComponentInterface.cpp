@@ -211,6 +211,9 @@ void GenericAppComponent::buildUserInterface()
     {
         corvane::setBoundsFromExpression (*document, "0, subToolBarComp.height + subToolBarComp.top, left + effectControlComponent.left - left + 1, top + presetControlComponent.top - top + 1");
         document->toFront (false);
+        // The closed preset panel's up arrow lies in the view's lower corner.
+        if (auto* upArrow = presetPanel->getUpArrow())
+            upArrow->toFront (false);
     }
 
     createNotificationObject();
