@@ -342,7 +342,7 @@ void GenericAppComponent::showToolTips()
     if (tooltipWindow != nullptr || (settings != nullptr && ! corvane::settings::showToolTips.read (*settings)))
         return;
 
-    tooltipWindow = std::make_unique<corvane::QuietTooltipWindow> (*this, 700);
+    tooltipWindow = std::make_unique<corvane::QuietTooltipWindow> (700);
     tooltipWindow->setMillisecondsBeforeTipAppears (800);
     tooltipWindow->setLookAndFeel (lookAndFeel.get());
 }

@@ -25,6 +25,13 @@ int countDescendantsNamed (juce::Component& parent, const juce::String& name)
     return count;
 }
 
+// Puts the X server's pointer back where it was, out of the next test's way.
+struct PointerKept
+{
+    ~PointerKept() { x11::movePointer (position); }
+    juce::Point<int> position = juce::Desktop::getMousePosition();
+};
+
 // An effect whose panel has two pages, so the tab row shows.
 class TwoPageLayer : public InvertLayer
 {
@@ -372,12 +379,7 @@ TEST (MainInterface, TheUpArrowShowsItsTipAndBringsThePresetPanelBack)
         juce::Point<int> spot; // on the arrows
     };
 
-    // The pointer goes back where it was, out of the next test's way.
-    const struct PointerKept
-    {
-        ~PointerKept() { x11::movePointer (position); }
-        juce::Point<int> position = juce::Desktop::getMousePosition();
-    } pointerKept;
+    const PointerKept pointerKept;
 
     for (const auto c : { Case { true, { 20, 15 } }, Case { true, { 3, 3 } }, Case { true, { 37, 26 } }, Case { false, { 20, 15 } } })
     {
@@ -448,5 +450,65 @@ TEST (MainInterface, TheUpArrowShowsItsTipAndBringsThePresetPanelBack)
         ui.finishSlides();
         ASSERT_TRUE (ui.presetPanelOpen());
         EXPECT_NE (component.getComponentAt (component.getLocalPoint (nullptr, target)), arrow);
+    }
+}
+
+// A click that changes the settings takes the button's tip down until the pointer moves
+// on: the render it starts blocks the window for a moment, and the tip does not come
+// back after it, whether it was up before the click or the click came at once. The
+// pointer and the clicks are the X server's.
+TEST (MainInterface, AClickThatRendersKeepsTheButtonsTipDown)
+{
+    struct Case
+    {
+        const char* button;
+        bool tipUpFirst;
+    };
+
+    const PointerKept pointerKept;
+    for (const auto c : { Case { "randomizeButton", true }, Case { "randomizeButton", false }, Case { "undoButton", true }, Case { "undoButton", false } })
+    {
+        SCOPED_TRACE (juce::String (c.button) + (c.tipUpFirst ? ", tip up first" : ", clicked at once"));
+        TempHome home;
+        TempFolder folder;
+        UiWindow ui;
+        auto& component = ui.component;
+        ui.completeStartUp();
+        ASSERT_TRUE (ui.openPicture (folder));
+        ASSERT_TRUE (x11::focusWindow (ui.window));
+        auto* tips = component.getTooltipWindow();
+        ASSERT_NE (tips, nullptr);
+        // Clicked at once: the tip is not due before the click.
+        tips->setMillisecondsBeforeTipAppears (c.tipUpFirst ? 1 : hangGuardMs);
+
+        if (juce::String (c.button) == "undoButton")
+        {
+            component.selectRandomEffect();
+            ASSERT_TRUE (ui.waitForRenders());
+            ASSERT_TRUE (component.getUndoHistory().canUndo());
+        }
+
+        auto& button = dynamic_cast<juce::Button&> (ui.child (c.button));
+        ASSERT_TRUE (button.isEnabled());
+        const int renders = component.effect->renders.load();
+        const auto centre = button.getScreenBounds().getCentre();
+        ASSERT_TRUE (x11::movePointer (centre));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return button.isOver(); },
+                                          hangGuardMs));
+        if (c.tipUpFirst)
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+                                              { return tips->isVisible(); },
+                                              hangGuardMs));
+        }
+
+        ASSERT_TRUE (x11::clickAndWait (centre));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return component.effect->renders.load() > renders && ! component.isRendering(); },
+                                          hangGuardMs));
+        ASSERT_TRUE (flushMessageQueue());
+        EXPECT_FALSE (tips->isVisible());
+        EXPECT_FALSE (tips->isWaitingToShow());
     }
 }
