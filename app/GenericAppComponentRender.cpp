@@ -124,8 +124,10 @@ void GenericAppComponent::layersChanged (bool showOverlay, const SxPixelRect* re
     if (noRender || renderThread != nullptr || busy)
         return;
 
+    // The view shows nothing of the busy state (the card is not shown in this product,
+    // and shows itself when it is): a repaint now would paint the same picture once
+    // more, a frame ahead of the result.
     busy = true;
-    repaintView();
 
     const bool overlayShown = shouldShowBusyOverlay() && showOverlay;
     showActivityOverlay ("Rendering...", true, overlayShown);
@@ -211,6 +213,10 @@ bool GenericAppComponent::fetchRenderedImage()
         return false;
     }
     setDocumentImage (renderedPicture);
+
+    // Painted now: the result would otherwise wait for the window's next frame.
+    if (auto* peer = document != nullptr ? document->getPeer() : nullptr)
+        peer->performAnyPendingRepaintsNow();
     return true;
 }
 
