@@ -11,6 +11,7 @@
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/SettingsFile.h"
+#include "framework_changes/WindowSystemPaints.h"
 #include "image/PictureMemory.h"
 #include "widgets/SxActivityContainer.h"
 
@@ -214,9 +215,13 @@ bool GenericAppComponent::fetchRenderedImage()
     }
     setDocumentImage (renderedPicture);
 
-    // Painted now: the result would otherwise wait for the window's next frame.
+    // Painted now: the result would otherwise wait for the window's next frame. The
+    // toolkit paints nothing while the server has not reported its last copies done.
     if (auto* peer = document != nullptr ? document->getPeer() : nullptr)
+    {
+        corvane::takeFinishedWindowSystemPaints (*peer);
         peer->performAnyPendingRepaintsNow();
+    }
     return true;
 }
 
