@@ -35,8 +35,6 @@ public:
     juce::String getTipShowing() const { return tipShowing; }
     // Whether the pointer rests on a component whose tip is due.
     bool isWaitingToShow() const { return isTimerRunning(); }
-    // Whether the pointer is followed over this window of the desktop.
-    bool isWatching (const juce::Component& window) const;
 
     // The tip of a component: its TooltipClient text, none while a modal component blocks it.
     static juce::String tipFor (juce::Component& component);
@@ -45,6 +43,7 @@ private:
     class WindowWatcher;
 
     void watchDesktopWindows();
+    bool isWatching (const juce::Component& window) const;
     void pointerOver (juce::Component* component, juce::Point<int> screenPosition);
     void dismiss (juce::Point<int> screenPosition);
     void paint (juce::Graphics&) override;
