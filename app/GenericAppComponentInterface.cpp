@@ -211,6 +211,9 @@ void GenericAppComponent::buildUserInterface()
     {
         corvane::setBoundsFromExpression (*document, "0, subToolBarComp.height + subToolBarComp.top, left + effectControlComponent.left - left + 1, top + presetControlComponent.top - top + 1");
         document->toFront (false);
+        // The closed preset panel's up arrow lies in the view's lower corner.
+        if (auto* upArrow = presetPanel->getUpArrow())
+            upArrow->toFront (false);
     }
 
     createNotificationObject();
@@ -339,7 +342,7 @@ void GenericAppComponent::showToolTips()
     if (tooltipWindow != nullptr || (settings != nullptr && ! corvane::settings::showToolTips.read (*settings)))
         return;
 
-    tooltipWindow = std::make_unique<corvane::QuietTooltipWindow> (*this, 700);
+    tooltipWindow = std::make_unique<corvane::QuietTooltipWindow> (700);
     tooltipWindow->setMillisecondsBeforeTipAppears (800);
     tooltipWindow->setLookAndFeel (lookAndFeel.get());
 }

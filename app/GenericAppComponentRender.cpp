@@ -11,6 +11,7 @@
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/SettingsFile.h"
+#include "framework_changes/WindowSystemPaints.h"
 #include "image/PictureMemory.h"
 #include "widgets/SxActivityContainer.h"
 
@@ -124,8 +125,10 @@ void GenericAppComponent::layersChanged (bool showOverlay, const SxPixelRect* re
     if (noRender || renderThread != nullptr || busy)
         return;
 
+    // The view shows nothing of the busy state (the card is not shown in this product,
+    // and shows itself when it is): a repaint now would paint the same picture once
+    // more, a frame ahead of the result.
     busy = true;
-    repaintView();
 
     const bool overlayShown = shouldShowBusyOverlay() && showOverlay;
     showActivityOverlay ("Rendering...", true, overlayShown);
@@ -211,6 +214,14 @@ bool GenericAppComponent::fetchRenderedImage()
         return false;
     }
     setDocumentImage (renderedPicture);
+
+    // Painted now: the result would otherwise wait for the window's next frame. The
+    // toolkit paints nothing while the server has not reported its last copies done.
+    if (auto* peer = document != nullptr ? document->getPeer() : nullptr)
+    {
+        corvane::takeFinishedWindowSystemPaints (*peer);
+        peer->performAnyPendingRepaintsNow();
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "RepaintPacer.h"
 
+#include <algorithm>
+
 namespace corvane
 {
 namespace
@@ -10,36 +12,86 @@ namespace
     constexpr juce::uint32 followOnMs = 500;
 } // namespace
 
-class QuietTooltipWindow::AreaWatcher : public juce::MouseListener
+// One listener on every window taken up: their components' events, nested ones too.
+class QuietTooltipWindow::WindowWatcher : public juce::MouseListener
 {
 public:
-    explicit AreaWatcher (QuietTooltipWindow& o) : owner (o) {}
+    explicit WindowWatcher (QuietTooltipWindow& o) : owner (o) {}
 
-    void mouseEnter (const juce::MouseEvent& e) override { owner.pointerOver (e.eventComponent, e.getScreenPosition()); }
-    void mouseMove (const juce::MouseEvent& e) override { owner.pointerOver (e.eventComponent, e.getScreenPosition()); }
-    void mouseExit (const juce::MouseEvent& e) override { owner.pointerOver (nullptr, e.getScreenPosition()); }
-    void mouseDown (const juce::MouseEvent&) override { owner.dismiss(); }
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { owner.dismiss(); }
+    void mouseEnter (const juce::MouseEvent& e) override { over (e.eventComponent, e); }
+    void mouseMove (const juce::MouseEvent& e) override { over (e.eventComponent, e); }
+    void mouseExit (const juce::MouseEvent& e) override { over (nullptr, e); }
+    // A release where a drag ended is where the pointer now rests.
+    void mouseUp (const juce::MouseEvent& e) override { over (e.source.getComponentUnderMouse(), e); }
+    void mouseDown (const juce::MouseEvent& e) override { owner.dismiss (e.getScreenPosition()); }
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override { owner.dismiss (e.getScreenPosition()); }
 
 private:
+    void over (juce::Component* component, const juce::MouseEvent& e)
+    {
+        // The pointer leaving a window may be on its way into a new one.
+        owner.watchDesktopWindows();
+        owner.pointerOver (component, e.getScreenPosition());
+    }
+
     QuietTooltipWindow& owner;
 };
 
-QuietTooltipWindow::QuietTooltipWindow (juce::Component& areaToWatch, int millisecondsBeforeTipAppears)
-    : juce::Component ("tooltip"), area (&areaToWatch), watcher (std::make_unique<AreaWatcher> (*this)), delayMs (millisecondsBeforeTipAppears)
+QuietTooltipWindow::QuietTooltipWindow (int millisecondsBeforeTipAppears)
+    : juce::Component ("tooltip"), watcher (std::make_unique<WindowWatcher> (*this)), delayMs (millisecondsBeforeTipAppears)
 {
     setAlwaysOnTop (true);
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
     setAccessible (false);
-    areaToWatch.addMouseListener (watcher.get(), true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    watchDesktopWindows();
 }
 
 QuietTooltipWindow::~QuietTooltipWindow()
 {
-    if (area != nullptr)
-        area->removeMouseListener (watcher.get());
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    for (auto& window : watched)
+        if (window != nullptr)
+            window->removeMouseListener (watcher.get());
     hideTip();
+}
+
+void QuietTooltipWindow::watchDesktopWindows()
+{
+    // A window gone, or no longer a window of its own, is let go.
+    watched.erase (std::remove_if (watched.begin(), watched.end(), [this] (const auto& window)
+                                   {
+                                       if (window == nullptr)
+                                           return true;
+                                       if (window->isOnDesktop())
+                                           return false;
+                                       window->removeMouseListener (watcher.get());
+                                       return true; }),
+                   watched.end());
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+        if (window != nullptr && window != this && ! isWatching (*window))
+        {
+            window->addMouseListener (watcher.get(), true);
+            watched.emplace_back (window);
+        }
+    }
+}
+
+bool QuietTooltipWindow::isWatching (const juce::Component& window) const
+{
+    return std::any_of (watched.begin(), watched.end(), [&window] (const auto& w)
+                        { return w.getComponent() == &window; });
+}
+
+void QuietTooltipWindow::globalFocusChanged (juce::Component*)
+{
+    // A new window usually takes the focus.
+    watchDesktopWindows();
 }
 
 juce::String QuietTooltipWindow::tipFor (juce::Component& component)
@@ -59,11 +111,14 @@ void QuietTooltipWindow::pointerOver (juce::Component* component, juce::Point<in
     lastTip = tip;
     lastPosition = screenPosition;
 
-    if (changed)
-        dismissed = false;
-
-    if (dismissed)
-        return;
+    // A modal state that comes and goes with the click's work reports the pointer
+    // leaving and entering again where it was: that is no reason to bring the tip back.
+    if (dismissedAt.has_value())
+    {
+        if (*dismissedAt == screenPosition)
+            return;
+        dismissedAt.reset();
+    }
 
     if (tip.isEmpty())
     {
@@ -84,23 +139,24 @@ void QuietTooltipWindow::pointerOver (juce::Component* component, juce::Point<in
     startTimer (juce::jmax (1, delayMs));
 }
 
-void QuietTooltipWindow::dismiss()
+void QuietTooltipWindow::dismiss (juce::Point<int> screenPosition)
 {
     stopTimer();
     hideTip();
-    dismissed = true;
+    dismissedAt = screenPosition;
 }
 
 void QuietTooltipWindow::timerCallback()
 {
     stopTimer();
 
-    if (lastComponent == nullptr || dismissed || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    if (lastComponent == nullptr || dismissedAt.has_value() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         return;
 
-    const auto tip = tipFor (*lastComponent);
-    if (tip.isNotEmpty() && tip == lastTip)
-        displayTip (lastPosition, tip);
+    // The text it has now: one changed while the pointer rested is the one shown.
+    lastTip = tipFor (*lastComponent);
+    if (lastTip.isNotEmpty())
+        displayTip (lastPosition, lastTip);
 }
 
 void QuietTooltipWindow::displayTip (juce::Point<int> screenPosition, const juce::String& tip)

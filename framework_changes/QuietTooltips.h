@@ -2,20 +2,28 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+#include <vector>
+
 namespace corvane
 {
-// Tooltips for the components of one area, shown in a window of their own. The
-// toolkit's own tooltip window asks where the pointer is eight times a second, and
-// has the desktop ask ten times more, for as long as it exists; this one follows the
-// area's mouse events instead, and only waits (one timer) while the pointer rests on a
-// component whose tip is not up yet. A tip comes up once the pointer has rested for
-// the delay, follows at once to the next component while one is up (or has just gone),
-// and goes away when the pointer leaves it or a button or the wheel is used, until the
-// pointer reaches another component. The look-and-feel sizes and draws it.
-class QuietTooltipWindow : public juce::Component, private juce::Timer
+// Tooltips for the components of every window on the desktop, shown in a window of
+// their own. The toolkit's own tooltip window asks where the pointer is eight times a
+// second, and has the desktop ask ten times more, for as long as it exists; this one
+// follows the mouse events of the windows instead, and only waits (one timer) while
+// the pointer rests on a component whose tip is not up yet. Windows are taken up as
+// they come: when the focus moves and with every mouse event in a window taken up
+// before (the pointer leaving one for a new window, a modal window taking it).
+//
+// A tip comes up once the pointer has rested for the delay, with the text the
+// component has then, follows at once to the next component while one is up (or has
+// just gone), and goes away when the pointer leaves it or a modal component blocks it.
+// A press or the wheel takes it down until the pointer moves on from where that
+// happened and rests again. The look-and-feel sizes and draws it.
+class QuietTooltipWindow : public juce::Component, private juce::Timer, private juce::FocusChangeListener
 {
 public:
-    explicit QuietTooltipWindow (juce::Component& area, int millisecondsBeforeTipAppears = 700);
+    explicit QuietTooltipWindow (int millisecondsBeforeTipAppears = 700);
     ~QuietTooltipWindow() override;
 
     void setMillisecondsBeforeTipAppears (int milliseconds) noexcept { delayMs = milliseconds; }
@@ -32,21 +40,25 @@ public:
     static juce::String tipFor (juce::Component& component);
 
 private:
-    class AreaWatcher;
+    class WindowWatcher;
 
+    void watchDesktopWindows();
+    bool isWatching (const juce::Component& window) const;
     void pointerOver (juce::Component* component, juce::Point<int> screenPosition);
-    void dismiss();
+    void dismiss (juce::Point<int> screenPosition);
     void paint (juce::Graphics&) override;
     void timerCallback() override;
+    void globalFocusChanged (juce::Component*) override;
 
-    juce::Component::SafePointer<juce::Component> area;
-    std::unique_ptr<AreaWatcher> watcher;
+    std::unique_ptr<WindowWatcher> watcher;
+    std::vector<juce::Component::SafePointer<juce::Component>> watched;
     juce::Component::SafePointer<juce::Component> lastComponent;
     juce::String lastTip, tipShowing;
     juce::Point<int> lastPosition;
+    // Where the press or the wheel took the tip down, while the pointer is still there.
+    std::optional<juce::Point<int>> dismissedAt;
     juce::uint32 lastHideTime = 0;
     int delayMs;
-    bool dismissed = false;
 
     JUCE_DECLARE_NON_COPYABLE (QuietTooltipWindow)
 };

@@ -313,7 +313,7 @@ void PresetManager::buildPanel()
     // 15. Up arrow, in the main component's bottom-left corner.
     upArrowButton = addImageButton (nullptr, "upArrowButton", "ui_arrow-up", "ui_arrow-up", 82, 60, false);
     upArrowButton->setTooltip ("Click to show the Style Browser.");
-    placeUpArrow();
+    placeUpArrow (true);
 
     // 16 - 18. Save, edit and randomize buttons (images swapped with the app row).
     const auto stateImages = [appRow] (const juce::String& name)
@@ -595,7 +595,7 @@ void PresetManager::resized()
 }
 
 //==============================================================================
-void PresetManager::placeUpArrow()
+void PresetManager::placeUpArrow (bool inFront)
 {
     if (upArrowButton == nullptr)
         return;
@@ -606,8 +606,17 @@ void PresetManager::placeUpArrow()
     if (main == nullptr)
         return;
 
-    main->addAndMakeVisible (upArrowButton.getComponent());
-    setBoundsFromExpression (*upArrowButton.getComponent(), upArrowLayout);
+    auto& arrow = *upArrowButton.getComponent();
+    main->addAndMakeVisible (arrow);
+    setBoundsFromExpression (arrow, upArrowLayout);
+
+    // Adding a child it already has leaves its place among the others. The closed
+    // panel's arrow goes over the document view, which reaches down over it; under the
+    // open panel it takes none of the strip's clicks.
+    if (inFront)
+        arrow.toFront (false);
+    else if (getParentComponent() == main)
+        arrow.toBehind (this);
 }
 
 void PresetManager::showPanel()
@@ -621,7 +630,7 @@ void PresetManager::showPanel()
 
     if (upArrowButton != nullptr)
         upArrowButton->setAlpha (0.0f);
-    placeUpArrow();
+    placeUpArrow (false);
 
     if (callback != nullptr && callback->isHostMode (7))
         corvane::enterModal (this, 1);
@@ -671,7 +680,7 @@ void PresetManager::timerCallback (int timerId)
             setBoundsFromExpression (*this, "0, parent.height, " + widthExpression + ", top + " + juce::String (getHeight()));
             setOpenedSetting (false);
             // Placed before the fade, which keeps the bounds it starts with.
-            placeUpArrow();
+            placeUpArrow (true);
             if (upArrowButton != nullptr)
                 slideAnimator.fadeIn (upArrowButton, 300);
             break;

@@ -129,7 +129,9 @@ private:
     juce::ImageButton* addImageButton (juce::Component* parent, const juce::String& name, const juce::String& normal, const juce::String& down, int artWidth, int artHeight, bool preserveProportions);
     void addEffectTiles();
     void placeTileScroller (SxScroller& scroller, const juce::Component& content, const juce::Component& frame, int height);
-    void placeUpArrow();
+    // In the main component's bottom-left corner, in front of everything or just
+    // behind the panel.
+    void placeUpArrow (bool inFront);
     void setOpenedSetting (bool opened);
     void chooseApp (int index);
     // Points the strip at the effect of that tile and reads its folder again.

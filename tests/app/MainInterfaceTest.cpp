@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "app/NotificationService.h"
+#include "support/XInput.h"
 #include "widgets/SxColorComponent.h"
 #include "widgets/SxMainLookAndFeel.h"
 #include "widgets/SxTabs.h"
@@ -23,6 +24,13 @@ int countDescendantsNamed (juce::Component& parent, const juce::String& name)
         count += (child->getName() == name ? 1 : 0) + countDescendantsNamed (*child, name);
     return count;
 }
+
+// Puts the X server's pointer back where it was, out of the next test's way.
+struct PointerKept
+{
+    ~PointerKept() { x11::movePointer (position); }
+    juce::Point<int> position = juce::Desktop::getMousePosition();
+};
 
 // An effect whose panel has two pages, so the tab row shows.
 class TwoPageLayer : public InvertLayer
@@ -358,4 +366,149 @@ TEST (MainInterface, NotificationObjectAndTheQuietTabRow)
     row->showsHoverText = true;
     row->buttonClicked (row->buttons[0]);
     EXPECT_EQ (countDescendantsNamed (component, "SxTabControllerMessageLabel"), 1);
+}
+
+// The up arrow the closed preset panel leaves in the corner is what the pointer reaches
+// there, through the X server: it shows its tip and its click brings the panel back,
+// wherever on the arrow it lands. Under the open panel it takes no clicks.
+TEST (MainInterface, TheUpArrowShowsItsTipAndBringsThePresetPanelBack)
+{
+    struct Case
+    {
+        bool closedByItsArrow; // else left closed at the last start
+        juce::Point<int> spot; // on the arrows
+    };
+
+    const PointerKept pointerKept;
+
+    for (const auto c : { Case { true, { 20, 15 } }, Case { true, { 3, 3 } }, Case { true, { 37, 26 } }, Case { false, { 20, 15 } } })
+    {
+        SCOPED_TRACE ((c.closedByItsArrow ? "closed by its arrow at " : "closed at the start, at ") + c.spot.toString());
+        TempHome home;
+        TempFolder folder;
+        if (! c.closedByItsArrow)
+        {
+            UiWindow first;
+            auto& settings = *first.component.getUserSettings();
+            corvane::settings::presetManagerOpened.write (settings, false);
+            settings.save();
+        }
+
+        UiWindow ui;
+        auto& component = ui.component;
+        ui.completeStartUp();
+        ASSERT_TRUE (ui.openPicture (folder));
+        ASSERT_TRUE (x11::focusWindow (ui.window));
+        auto* tips = component.getTooltipWindow();
+        ASSERT_NE (tips, nullptr);
+        tips->setMillisecondsBeforeTipAppears (1);
+        auto& presets = ui.presetPanel();
+        auto* arrow = presets.getUpArrow();
+        ASSERT_NE (arrow, nullptr);
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+
+        if (c.closedByItsArrow)
+        {
+            juce::Component* hide = nullptr;
+            for (auto* child : presets.getChildren())
+                if (child->getName() == "presetArrowDownButton")
+                    hide = child;
+            ASSERT_NE (hide, nullptr);
+            ASSERT_TRUE (ui.presetPanelOpen());
+            ASSERT_TRUE (x11::clickAndWait (hide->localPointToGlobal (c.spot)));
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+                                              { return presets.isTimerRunning (PresetManager::slidDownTimerId); },
+                                              hangGuardMs));
+            ui.finishSlides();
+            // The arrow's fade-in, done.
+            presets.getSlideAnimator().cancelAllAnimations (true);
+        }
+        ASSERT_FALSE (ui.presetPanelOpen());
+        ASSERT_TRUE (arrow->isShowing());
+
+        const auto target = arrow->localPointToGlobal (c.spot);
+        // Once the toolkit has taken in the move, it has the pointer on what its hit
+        // test finds there. (Asking the server where the pointer is would take the
+        // move's report off the connection before the message loop sees it.)
+        ASSERT_TRUE (x11::movePointer (target));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return mouse.getComponentUnderMouse() == ui.window.getComponentAt (ui.window.getLocalPoint (nullptr, target)); },
+                                          hangGuardMs));
+        const auto* under = mouse.getComponentUnderMouse();
+        ASSERT_EQ (under, arrow) << "under the pointer: " << under->getName();
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return tips->isVisible(); },
+                                          hangGuardMs));
+        EXPECT_EQ (tips->getTipShowing(), "Click to show the Style Browser.");
+
+        ASSERT_TRUE (x11::clickAndWait (target));
+        ASSERT_TRUE (runMessageLoopUntil ([]
+                                          { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); },
+                                          hangGuardMs));
+        ASSERT_TRUE (flushMessageQueue());
+        EXPECT_TRUE (presets.isTimerRunning (PresetManager::slidUpTimerId));
+        ui.finishSlides();
+        ASSERT_TRUE (ui.presetPanelOpen());
+        EXPECT_NE (component.getComponentAt (component.getLocalPoint (nullptr, target)), arrow);
+    }
+}
+
+// A click that changes the settings takes the button's tip down until the pointer moves
+// on: the render it starts blocks the window for a moment, and the tip does not come
+// back after it, whether it was up before the click or the click came at once. The
+// pointer and the clicks are the X server's.
+TEST (MainInterface, AClickThatRendersKeepsTheButtonsTipDown)
+{
+    struct Case
+    {
+        const char* button;
+        bool tipUpFirst;
+    };
+
+    const PointerKept pointerKept;
+    for (const auto c : { Case { "randomizeButton", true }, Case { "randomizeButton", false }, Case { "undoButton", true }, Case { "undoButton", false } })
+    {
+        SCOPED_TRACE (juce::String (c.button) + (c.tipUpFirst ? ", tip up first" : ", clicked at once"));
+        TempHome home;
+        TempFolder folder;
+        UiWindow ui;
+        auto& component = ui.component;
+        ui.completeStartUp();
+        ASSERT_TRUE (ui.openPicture (folder));
+        ASSERT_TRUE (x11::focusWindow (ui.window));
+        auto* tips = component.getTooltipWindow();
+        ASSERT_NE (tips, nullptr);
+        // Clicked at once: the tip is not due before the click.
+        tips->setMillisecondsBeforeTipAppears (c.tipUpFirst ? 1 : hangGuardMs);
+
+        if (juce::String (c.button) == "undoButton")
+        {
+            component.selectRandomEffect();
+            ASSERT_TRUE (ui.waitForRenders());
+            ASSERT_TRUE (component.getUndoHistory().canUndo());
+        }
+
+        auto& button = dynamic_cast<juce::Button&> (ui.child (c.button));
+        ASSERT_TRUE (button.isEnabled());
+        const int renders = component.effect->renders.load();
+        const auto centre = button.getScreenBounds().getCentre();
+        ASSERT_TRUE (x11::movePointer (centre));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return button.isOver(); },
+                                          hangGuardMs));
+        if (c.tipUpFirst)
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+                                              { return tips->isVisible(); },
+                                              hangGuardMs));
+        }
+
+        ASSERT_TRUE (x11::clickAndWait (centre));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return component.effect->renders.load() > renders && ! component.isRendering(); },
+                                          hangGuardMs));
+        ASSERT_TRUE (flushMessageQueue());
+        EXPECT_FALSE (tips->isVisible());
+        EXPECT_FALSE (tips->isWaitingToShow());
+    }
 }

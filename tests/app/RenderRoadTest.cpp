@@ -110,6 +110,61 @@ TEST (RenderRoad, AChangeDuringARenderIsRefusedAndCaughtUpByTheCompletion)
     EXPECT_FALSE (effect->needsRender());
 }
 
+// One change of the stack gives one render and one paint of the view, with the result:
+// nothing asks the view to paint the picture it already shows while the render runs.
+TEST (RenderRoad, OneChangeRendersAndPaintsTheViewOnce)
+{
+    // Counts what the view is asked to repaint and what it paints, and lets both through.
+    struct PaintCounter : juce::CachedComponentImage
+    {
+        explicit PaintCounter (juce::Component& c) : component (c) {}
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            component.paintEntireComponent (g, false);
+        }
+        bool invalidateAll() override { return ++requests > 0; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
+        void releaseResources() override {}
+
+        juce::Component& component;
+        int paints = 0, requests = 0;
+    };
+
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    auto* effect = component.effect;
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 640, 480), false));
+    ASSERT_TRUE (test.waitForRenders());
+    ASSERT_TRUE (flushMessageQueue());
+
+    auto& view = *component.getDocument();
+    auto* counter = new PaintCounter (view);
+    view.setCachedComponentImage (counter);
+    // Taking it up repaints the view: counted from that paint on.
+    ASSERT_TRUE (runMessageLoopUntil ([counter]
+                                      { return counter->paints > 0; },
+                                      hangGuardMs));
+    ASSERT_TRUE (flushMessageQueue());
+    counter->paints = counter->requests = 0;
+    const int rendersBefore = effect->renders.load();
+
+    effect->level = 70;
+    component.getLayerManager()->invalidateFrom (effect, true);
+    ASSERT_TRUE (test.waitForRenders());
+    ASSERT_TRUE (runMessageLoopUntil ([counter]
+                                      { return counter->paints > 0; },
+                                      hangGuardMs));
+    ASSERT_TRUE (flushMessageQueue());
+
+    EXPECT_EQ (effect->renders.load(), rendersBefore + 1);
+    EXPECT_EQ (counter->requests, 1);
+    EXPECT_EQ (counter->paints, 1);
+    EXPECT_EQ (view.getDisplayedImage()->getPixel (5, 5), invertedRed (70));
+    view.setCachedComponentImage (nullptr);
+}
+
 TEST (RenderRoad, RenderScaleFollowsThePictureInTheStack)
 {
     TempFolder folder;

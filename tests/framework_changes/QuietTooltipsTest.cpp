@@ -1,12 +1,42 @@
 #include "framework_changes/QuietTooltips.h"
 #include "support/HalvesWindow.h"
 #include "support/TempHome.h"
+#include "support/XInput.h"
 
 #include <gtest/gtest.h>
 
 using corvane::QuietTooltipWindow;
+using corvane::test::flushMessageQueue;
 using corvane::test::hangGuardMs;
 using corvane::test::runMessageLoopUntil;
+namespace x11 = corvane::test::x11;
+
+namespace
+{
+// The pointer as the window system reports it at the middle of a component of any
+// window, with the buttons given; false without a peer.
+bool reportPointerOver (juce::Component& over, juce::ModifierKeys buttons = {})
+{
+    auto* peer = over.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->getComponent().getLocalPoint (&over, over.getLocalBounds().getCentre()).toFloat(),
+                            buttons,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    return true;
+}
+
+bool waitForTip (const QuietTooltipWindow& tips)
+{
+    return runMessageLoopUntil ([&]
+                                { return tips.isVisible(); },
+                                hangGuardMs);
+}
+} // namespace
 
 // The pointer resting on a component with a tip brings it up after the delay; once it
 // is up, or the pointer rests where there is none, nothing waits any more.
@@ -17,7 +47,7 @@ TEST (QuietTooltipWindow, FollowsThePointerAndRestsWhenItDoes)
     auto& plain = halves.right;
     withTip.setTooltip ("Save it");
 
-    QuietTooltipWindow tips (halves.content, 1);
+    QuietTooltipWindow tips (1);
     EXPECT_FALSE (tips.isWaitingToShow());
 
     ASSERT_TRUE (halves.reportPointerOver (withTip));
@@ -43,4 +73,125 @@ TEST (QuietTooltipWindow, FollowsThePointerAndRestsWhenItDoes)
     halves.reportPointerOver (withTip);
     EXPECT_FALSE (tips.isVisible());
     EXPECT_FALSE (tips.isWaitingToShow());
+}
+
+// The components of every window have their tips: a call-out box in the window beside
+// its content, and a window of its own made after the tooltip window, each reached from
+// a component of the first window whose tip is up.
+TEST (QuietTooltipWindow, CoversTheComponentsOfEveryWindow)
+{
+    for (const bool ownWindow : { true, false })
+    {
+        SCOPED_TRACE (ownWindow ? "a window of its own" : "a call-out box");
+        corvane::test::HalvesWindow<juce::TextButton> halves;
+        halves.left.setTooltip ("Save it");
+        QuietTooltipWindow tips (1);
+
+        juce::TextButton elsewhere;
+        elsewhere.setTooltip ("Over there");
+        elsewhere.setSize (120, 40);
+        std::unique_ptr<juce::Component> holder;
+        if (ownWindow)
+        {
+            auto window = std::make_unique<juce::DocumentWindow> ("other", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+            window->setContentNonOwned (&elsewhere, true);
+            window->setTopLeftPosition (600, 50);
+            window->setVisible (true);
+            holder = std::move (window);
+        }
+        else
+        {
+            // Pointing at the right half's top right corner, clear of the left half.
+            holder = std::make_unique<juce::CallOutBox> (elsewhere, halves.window.getLocalArea (&halves.right, juce::Rectangle<int> (180, 5, 10, 10)), &halves.window);
+        }
+        ASSERT_FALSE (holder->getScreenBounds().intersects (halves.left.getScreenBounds()));
+
+        ASSERT_TRUE (reportPointerOver (halves.left));
+        ASSERT_TRUE (waitForTip (tips));
+
+        ASSERT_TRUE (reportPointerOver (elsewhere));
+        EXPECT_TRUE (tips.isVisible());
+        EXPECT_EQ (tips.getTipShowing(), "Over there");
+
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (holder.get()))
+            window->clearContentComponent();
+        holder.reset();
+    }
+}
+
+// A tip whose text changes while the pointer rests on it comes up with the new text;
+// while a modal component blocks it, it has none, and once that ends it is back.
+TEST (QuietTooltipWindow, FollowsTheTextOfTheComponentItRestsOn)
+{
+    corvane::test::HalvesWindow<juce::TextButton> halves;
+    halves.left.setTooltip ("Save it");
+    QuietTooltipWindow tips (1);
+    // Nothing else reports the pointer meanwhile (the window's own moves, made up once
+    // it is shown).
+    ASSERT_TRUE (flushMessageQueue());
+
+    ASSERT_TRUE (reportPointerOver (halves.left));
+    ASSERT_TRUE (tips.isWaitingToShow());
+    halves.left.setTooltip ("Save it as...");
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! tips.isWaitingToShow(); },
+                                      hangGuardMs));
+    EXPECT_TRUE (tips.isVisible());
+    EXPECT_EQ (tips.getTipShowing(), "Save it as...");
+
+    juce::Component busy;
+    busy.enterModalState (false);
+    EXPECT_FALSE (tips.isVisible());
+    busy.exitModalState (0);
+    EXPECT_TRUE (waitForTip (tips));
+    EXPECT_EQ (tips.getTipShowing(), "Save it as...");
+}
+
+// A press takes the tip down until the pointer moves on from where it was pressed and
+// rests again: a modal state that comes and goes with the click's work, which reports
+// the pointer leaving and entering again, brings nothing back. Pressed once the tip was
+// up, or before it came; the pointer and the click are the X server's.
+TEST (QuietTooltipWindow, APressKeepsTheTipDownUntilThePointerMovesOnAndRests)
+{
+    for (const bool tipUpFirst : { true, false })
+    {
+        SCOPED_TRACE (tipUpFirst ? "tip up first" : "pressed at once");
+        corvane::test::HalvesWindow<juce::TextButton> halves;
+        auto& button = halves.left;
+        button.setTooltip ("Undo");
+        // Pressed at once: the tip is not due before the press.
+        QuietTooltipWindow tips (tipUpFirst ? 1 : hangGuardMs);
+        ASSERT_TRUE (x11::focusWindow (halves.window));
+
+        const auto centre = button.getScreenBounds().getCentre();
+        ASSERT_TRUE (x11::movePointer (centre));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return button.isOver(); },
+                                          hangGuardMs));
+        if (tipUpFirst)
+        {
+            ASSERT_TRUE (waitForTip (tips));
+        }
+
+        ASSERT_TRUE (x11::clickAndWait (centre));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); },
+                                          hangGuardMs));
+        EXPECT_FALSE (tips.isVisible());
+
+        {
+            juce::Component busy;
+            busy.enterModalState (false);
+            busy.exitModalState (0);
+        }
+        ASSERT_TRUE (flushMessageQueue());
+        EXPECT_FALSE (tips.isVisible());
+        EXPECT_FALSE (tips.isWaitingToShow());
+
+        // A pixel on, the tip comes once the pointer rests.
+        tips.setMillisecondsBeforeTipAppears (1);
+        ASSERT_TRUE (x11::movePointer (centre.translated (1, 0)));
+        EXPECT_TRUE (waitForTip (tips));
+        EXPECT_EQ (tips.getTipShowing(), "Undo");
+    }
 }
