@@ -1006,6 +1006,12 @@ struct ModalScript : juce::Timer
 
     void timerCallback() override
     {
+        // A step that runs the message loop (a click waiting for its report) would
+        // otherwise be entered again by this timer from inside it.
+        if (inStep)
+            return;
+        const juce::ScopedValueSetter<bool> stepping (inStep, true);
+
         if (step())
         {
             stopTimer();
@@ -1021,7 +1027,7 @@ struct ModalScript : juce::Timer
     }
 
     std::function<bool()> step;
-    bool done = false, timedOut = false;
+    bool done = false, timedOut = false, inStep = false;
     const juce::uint32 deadline = juce::Time::getMillisecondCounter() + (juce::uint32) hangGuardMs;
 };
 
