@@ -1021,8 +1021,8 @@ struct ModalScript : juce::Timer
         {
             stopTimer();
             timedOut = true;
-            if (auto* modal = juce::Component::getCurrentlyModalComponent())
-                modal->exitModalState (0);
+            // An alert the script did not expect may sit over its dialog.
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         }
     }
 
@@ -1065,6 +1065,10 @@ TEST (ScriptedSession, TheSaveCardShowsWhereTheDialogWasWhileTheFileIsWritten)
                             {
                                 auto* dialog = modalDialog();
                                 if (dialog == nullptr || ! x11::askForFocus (*dialog))
+                                    return false;
+                                // Keys before the name box has them would pick files in the list by their letters.
+                                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                                if (dynamic_cast<juce::TextEditor*> (focused) == nullptr || ! dialog->isParentOf (focused))
                                     return false;
 
                                 dialogArea = dialog->getScreenBounds().getIntersection (window.getScreenBounds());
@@ -1151,8 +1155,9 @@ TEST (ScriptedSession, TheMenuBarLightsNothingAfterADialogOfAKeyIsCancelled)
                                       { return modalDialog() == nullptr && session.component->areMainControlsEnabled(); }));
     ASSERT_TRUE (session.settle());
 
-    // The pointer rests where Cancel was, away from the bar.
+    // The pointer rests where Cancel was, away from the bar. The key's flash lasts a
+    // fifth of a second from the key, which a quick Cancel may come within.
     EXPECT_TRUE (runMessageLoopUntil ([&]
-                                      { return pixelsNotShowingTheWindow (window, window.getScreenBounds().withHeight (barArea.getBottom())) == 0; }));
-    EXPECT_FALSE (fileLit());
+                                      { return pixelsNotShowingTheWindow (window, window.getScreenBounds().withHeight (barArea.getBottom())) == 0 && ! fileLit(); },
+                                      hangGuardMs));
 }
