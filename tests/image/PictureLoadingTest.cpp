@@ -83,7 +83,7 @@ bool near (SxRgbaPixel p, juce::Colour c, int tolerance = 24)
     return std::abs (p.r - c.getRed()) <= tolerance && std::abs (p.g - c.getGreen()) <= tolerance && std::abs (p.b - c.getBlue()) <= tolerance;
 }
 
-struct TiffSpec
+struct TiffShape
 {
     int width = 6, height = 4;
     int bitsPerSample = 8;
@@ -96,38 +96,38 @@ struct TiffSpec
 
 // A TIFF with a left half red, right half blue (alpha 128 on the right when asked),
 // and a green top row, written by libtiff.
-void writeTiff (const juce::File& file, const TiffSpec& spec)
+void writeTiff (const juce::File& file, const TiffShape& shape)
 {
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
     ASSERT_NE (tif, nullptr);
-    const int samples = spec.alpha ? 4 : 3;
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (uint32_t) spec.width);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (uint32_t) spec.height);
-    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) spec.bitsPerSample);
+    const int samples = shape.alpha ? 4 : 3;
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (uint32_t) shape.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (uint32_t) shape.height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) shape.bitsPerSample);
     TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) samples);
     TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField (tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, (uint32_t) (spec.oneStrip ? spec.height : 1));
-    if (spec.alpha)
+    TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, (uint32_t) (shape.oneStrip ? shape.height : 1));
+    if (shape.alpha)
     {
         const uint16_t extra[] = { EXTRASAMPLE_UNASSALPHA };
         TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
-    if (spec.resolution)
+    if (shape.resolution)
     {
-        TIFFSetField (tif, TIFFTAG_XRESOLUTION, spec.resolutionX);
-        TIFFSetField (tif, TIFFTAG_YRESOLUTION, spec.resolutionY);
-        TIFFSetField (tif, TIFFTAG_RESOLUTIONUNIT, spec.resolutionUnit);
+        TIFFSetField (tif, TIFFTAG_XRESOLUTION, shape.resolutionX);
+        TIFFSetField (tif, TIFFTAG_YRESOLUTION, shape.resolutionY);
+        TIFFSetField (tif, TIFFTAG_RESOLUTIONUNIT, shape.resolutionUnit);
     }
 
-    const int bytesPerSample = spec.bitsPerSample / 8;
-    std::vector<uint8_t> row ((size_t) (spec.width * samples * bytesPerSample));
-    for (int y = 0; y < spec.height; ++y)
+    const int bytesPerSample = shape.bitsPerSample / 8;
+    std::vector<uint8_t> row ((size_t) (shape.width * samples * bytesPerSample));
+    for (int y = 0; y < shape.height; ++y)
     {
-        for (int x = 0; x < spec.width; ++x)
+        for (int x = 0; x < shape.width; ++x)
         {
-            const bool right = x >= spec.width / 2;
+            const bool right = x >= shape.width / 2;
             const uint8_t rgba[4] = { (uint8_t) (y == 0 ? 0 : right ? 0
                                                                     : 200),
                                       (uint8_t) (y == 0 ? 255 : 0),
@@ -557,7 +557,7 @@ TEST (PictureLoading, TiffVariants)
     struct Case
     {
         const char* name;
-        TiffSpec spec;
+        TiffShape shape;
         float resolutionX, resolutionY;
     };
     const Case cases[] = {
@@ -573,22 +573,22 @@ TEST (PictureLoading, TiffVariants)
     {
         SCOPED_TRACE (c.name);
         const auto file = folder.file (c.name);
-        writeTiff (file, c.spec);
+        writeTiff (file, c.shape);
 
         LoadedPictureInfo info;
         Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
         ASSERT_NE (picture, nullptr);
         EXPECT_TRUE (info.isTiff);
-        EXPECT_EQ (picture->getWidth(), c.spec.width);
-        EXPECT_EQ (picture->getHeight(), c.spec.height);
+        EXPECT_EQ (picture->getWidth(), c.shape.width);
+        EXPECT_EQ (picture->getHeight(), c.shape.height);
         EXPECT_FLOAT_EQ (info.tiffResolutionX, c.resolutionX);
         EXPECT_FLOAT_EQ (info.tiffResolutionY, c.resolutionY);
 
         // Upright, and straight colour where the alpha is 128.
         EXPECT_EQ (picture->getPixel (0, 0), SxRgbaPixel (255, 0, 255, 0));
-        EXPECT_EQ (picture->getPixel (0, c.spec.height - 1), SxRgbaPixel (255, 200, 0, 0));
-        const auto right = picture->getPixel (c.spec.width - 1, c.spec.height - 1);
-        EXPECT_EQ (right.a, c.spec.alpha ? 128 : 255);
+        EXPECT_EQ (picture->getPixel (0, c.shape.height - 1), SxRgbaPixel (255, 200, 0, 0));
+        const auto right = picture->getPixel (c.shape.width - 1, c.shape.height - 1);
+        EXPECT_EQ (right.a, c.shape.alpha ? 128 : 255);
         EXPECT_NEAR (right.b, 200, 2);
         EXPECT_EQ (right.r, 0);
     }
@@ -639,36 +639,36 @@ const SampleForm sampleForms[] = {
     { "32-bit unsigned", 32, SAMPLEFORMAT_UINT, { bytesOf<uint32_t> (0), bytesOf<uint32_t> (0x40000000), bytesOf<uint32_t> (0x80000000), bytesOf<uint32_t> (0xffffffff), bytesOf<uint32_t> (0x01000000), bytesOf<uint32_t> (0x00ffffff), bytesOf<uint32_t> (0xc0000000), bytesOf<uint32_t> (0x80000000) }, { 0, 64, 128, 255, 1, 0, 192, 128 } },
 };
 
-size_t sampleIndex (int x, int y, int s, const SampleTiff& spec)
+size_t sampleIndex (int x, int y, int s, const SampleTiff& shape)
 {
-    return s == spec.samples - 1 && spec.alpha >= 0 ? 7 : (size_t) ((x + 2 * s + y) % 7);
+    return s == shape.samples - 1 && shape.alpha >= 0 ? 7 : (size_t) ((x + 2 * s + y) % 7);
 }
 
-void writeSampleTiff (const juce::File& file, const SampleTiff& spec, const SampleForm& form)
+void writeSampleTiff (const juce::File& file, const SampleTiff& shape, const SampleForm& form)
 {
-    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), spec.bigEndian ? "wb" : "wl");
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), shape.bigEndian ? "wb" : "wl");
     ASSERT_NE (tif, nullptr);
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (uint32_t) spec.width);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (uint32_t) spec.height);
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (uint32_t) shape.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (uint32_t) shape.height);
     TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, form.bits);
     TIFFSetField (tif, TIFFTAG_SAMPLEFORMAT, form.format);
-    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
-    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, spec.planar);
-    TIFFSetField (tif, TIFFTAG_COMPRESSION, spec.compression);
-    if (spec.predictor != PREDICTOR_NONE)
-        TIFFSetField (tif, TIFFTAG_PREDICTOR, spec.predictor);
-    if (spec.orientation != ORIENTATION_TOPLEFT)
-        TIFFSetField (tif, TIFFTAG_ORIENTATION, spec.orientation);
-    if (spec.alpha >= 0)
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, shape.samples);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, shape.photometric);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, shape.planar);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, shape.compression);
+    if (shape.predictor != PREDICTOR_NONE)
+        TIFFSetField (tif, TIFFTAG_PREDICTOR, shape.predictor);
+    if (shape.orientation != ORIENTATION_TOPLEFT)
+        TIFFSetField (tif, TIFFTAG_ORIENTATION, shape.orientation);
+    if (shape.alpha >= 0)
     {
-        const uint16_t extra[] = { (uint16_t) spec.alpha };
+        const uint16_t extra[] = { (uint16_t) shape.alpha };
         TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
 
     const size_t sampleBytes = form.bits / 8;
-    const bool planes = spec.planar == PLANARCONFIG_SEPARATE;
-    const int planeCount = planes ? spec.samples : 1, perPixel = planes ? 1 : spec.samples;
+    const bool planes = shape.planar == PLANARCONFIG_SEPARATE;
+    const int planeCount = planes ? shape.samples : 1, perPixel = planes ? 1 : shape.samples;
     // The samples of plane p for pixels x0.. of row y, n of them, into out (the form's
     // bytes in the file's order: libtiff writes what it is given).
     const auto fill = [&] (int p, int x0, int y, int n, uint8_t* out)
@@ -676,33 +676,33 @@ void writeSampleTiff (const juce::File& file, const SampleTiff& spec, const Samp
         for (int x = x0; x < x0 + n; ++x)
             for (int k = 0; k < perPixel; ++k, out += sampleBytes)
             {
-                const auto& bytes = form.values[sampleIndex (std::min (x, spec.width - 1), std::min (y, spec.height - 1), planes ? p : k, spec)];
+                const auto& bytes = form.values[sampleIndex (std::min (x, shape.width - 1), std::min (y, shape.height - 1), planes ? p : k, shape)];
                 std::memcpy (out, bytes.data(), sampleBytes);
             }
     };
 
-    if (spec.tileSide > 0)
+    if (shape.tileSide > 0)
     {
-        TIFFSetField (tif, TIFFTAG_TILEWIDTH, spec.tileSide);
-        TIFFSetField (tif, TIFFTAG_TILELENGTH, spec.tileSide);
-        std::vector<uint8_t> tile ((size_t) spec.tileSide * spec.tileSide * sampleBytes * (size_t) perPixel);
+        TIFFSetField (tif, TIFFTAG_TILEWIDTH, shape.tileSide);
+        TIFFSetField (tif, TIFFTAG_TILELENGTH, shape.tileSide);
+        std::vector<uint8_t> tile ((size_t) shape.tileSide * shape.tileSide * sampleBytes * (size_t) perPixel);
         for (int p = 0; p < planeCount; ++p)
-            for (uint32_t ty = 0; ty < (uint32_t) spec.height; ty += spec.tileSide)
-                for (uint32_t tx = 0; tx < (uint32_t) spec.width; tx += spec.tileSide)
+            for (uint32_t ty = 0; ty < (uint32_t) shape.height; ty += shape.tileSide)
+                for (uint32_t tx = 0; tx < (uint32_t) shape.width; tx += shape.tileSide)
                 {
-                    for (uint32_t r = 0; r < spec.tileSide; ++r)
-                        fill (p, (int) tx, (int) (ty + r), (int) spec.tileSide, tile.data() + (size_t) r * spec.tileSide * sampleBytes * (size_t) perPixel);
+                    for (uint32_t r = 0; r < shape.tileSide; ++r)
+                        fill (p, (int) tx, (int) (ty + r), (int) shape.tileSide, tile.data() + (size_t) r * shape.tileSide * sampleBytes * (size_t) perPixel);
                     ASSERT_GT (TIFFWriteTile (tif, tile.data(), tx, ty, 0, (uint16_t) p), 0);
                 }
     }
     else
     {
         TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, 3u);
-        std::vector<uint8_t> row ((size_t) spec.width * sampleBytes * (size_t) perPixel);
+        std::vector<uint8_t> row ((size_t) shape.width * sampleBytes * (size_t) perPixel);
         for (int p = 0; p < planeCount; ++p)
-            for (int y = 0; y < spec.height; ++y)
+            for (int y = 0; y < shape.height; ++y)
             {
-                fill (p, 0, y, spec.width, row.data());
+                fill (p, 0, y, shape.width, row.data());
                 ASSERT_EQ (TIFFWriteScanline (tif, row.data(), (uint32_t) y, (uint16_t) p), 1);
             }
     }
@@ -711,27 +711,27 @@ void writeSampleTiff (const juce::File& file, const SampleTiff& spec, const Samp
 
 // The picture writeSampleTiff's file gives: each sample as its byte, grey to all three
 // colours, white-is-zero inverted, premultiplied alpha taken out.
-void expectSamplePicture (const SxImageRgbaBytes& picture, const SampleTiff& spec, const SampleForm& form)
+void expectSamplePicture (const SxImageRgbaBytes& picture, const SampleTiff& shape, const SampleForm& form)
 {
-    ASSERT_EQ (picture.getWidth(), spec.width);
-    ASSERT_EQ (picture.getHeight(), spec.height);
+    ASSERT_EQ (picture.getWidth(), shape.width);
+    ASSERT_EQ (picture.getHeight(), shape.height);
 
-    const bool grey = spec.photometric != PHOTOMETRIC_RGB;
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
+    const bool grey = shape.photometric != PHOTOMETRIC_RGB;
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x)
         {
             uint8_t channel[3];
             for (int c = 0; c < 3; ++c)
             {
-                const int storedRow = spec.orientation == ORIENTATION_BOTLEFT ? spec.height - 1 - y : y;
-                auto v = form.expected[sampleIndex (x, storedRow, grey ? 0 : c, spec)];
-                if (spec.photometric == PHOTOMETRIC_MINISWHITE)
+                const int storedRow = shape.orientation == ORIENTATION_BOTLEFT ? shape.height - 1 - y : y;
+                auto v = form.expected[sampleIndex (x, storedRow, grey ? 0 : c, shape)];
+                if (shape.photometric == PHOTOMETRIC_MINISWHITE)
                     v = (uint8_t) (255 - v);
-                if (spec.alpha == EXTRASAMPLE_ASSOCALPHA)
+                if (shape.alpha == EXTRASAMPLE_ASSOCALPHA)
                     v = (uint8_t) std::min (255, v * 255 / form.expected[7]);
                 channel[c] = v;
             }
-            const auto alpha = spec.alpha >= 0 ? form.expected[7] : (uint8_t) 255;
+            const auto alpha = shape.alpha >= 0 ? form.expected[7] : (uint8_t) 255;
             ASSERT_EQ (picture.getPixel (x, y), SxRgbaPixel (alpha, channel[0], channel[1], channel[2])) << x << ", " << y;
         }
 }
@@ -745,7 +745,7 @@ TEST (PictureLoading, FloatingPointAndWideSampleTiffsLoad)
     const struct
     {
         const char* name;
-        SampleTiff spec;
+        SampleTiff shape;
     } layouts[] = {
         { "grey", {} },
         { "grey, LZW with horizontal differences, big-endian", { .compression = COMPRESSION_LZW, .predictor = PREDICTOR_HORIZONTAL, .bigEndian = true } },
@@ -762,18 +762,18 @@ TEST (PictureLoading, FloatingPointAndWideSampleTiffsLoad)
     for (const auto& form : sampleForms)
         for (const auto& layout : layouts)
         {
-            const auto& spec = layout.spec;
+            const auto& shape = layout.shape;
             // The floating-point predictor is for floating point.
-            if (spec.predictor == PREDICTOR_FLOATINGPOINT && form.format != SAMPLEFORMAT_IEEEFP)
+            if (shape.predictor == PREDICTOR_FLOATINGPOINT && form.format != SAMPLEFORMAT_IEEEFP)
                 continue;
             SCOPED_TRACE (juce::String (form.name) + ", " + layout.name);
             const auto file = folder.file ("samples.tif");
-            writeSampleTiff (file, spec, form);
+            writeSampleTiff (file, shape, form);
 
             LoadedPictureInfo info;
             Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
             ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
-            expectSamplePicture (*picture, spec, form);
+            expectSamplePicture (*picture, shape, form);
         }
 }
 
@@ -794,7 +794,7 @@ TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
     const struct
     {
         const char* name;
-        SampleTiff spec;
+        SampleTiff shape;
         SampleForm form;
         const char* words;
     } cases[] = {
@@ -811,7 +811,7 @@ TEST (PictureLoading, TiffFormsThatCannotBeReadAreNamed)
     {
         SCOPED_TRACE (c.name);
         const auto file = folder.file ("form.tif");
-        writeSampleTiff (file, c.spec, c.form);
+        writeSampleTiff (file, c.shape, c.form);
         LoadedPictureInfo info;
         Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
         EXPECT_EQ (picture, nullptr);
@@ -887,14 +887,14 @@ TEST (PictureLoading, TiffFormsLibtiffsReaderTakesLoad)
     };
     const SampleTiff layouts[] = { {}, { .samples = 3, .photometric = PHOTOMETRIC_RGB } };
     for (const auto& form : signedForms)
-        for (const auto& spec : layouts)
+        for (const auto& shape : layouts)
         {
-            SCOPED_TRACE (juce::String (form.name) + (spec.samples == 3 ? " RGB" : " grey"));
-            writeSampleTiff (file, spec, form);
+            SCOPED_TRACE (juce::String (form.name) + (shape.samples == 3 ? " RGB" : " grey"));
+            writeSampleTiff (file, shape, form);
             LoadedPictureInfo info;
             Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
             ASSERT_NE (picture, nullptr) << info.failure.form;
-            expectSamplePicture (*picture, spec, form);
+            expectSamplePicture (*picture, shape, form);
         }
 
     // The sRGB red primary; its luminance alone is a darker grey.
@@ -1014,41 +1014,41 @@ struct FlatTiff
     uint16_t samples = 1, planar = PLANARCONFIG_CONTIG;
 };
 
-void writeFlatTiff (const juce::File& file, const FlatTiff& spec)
+void writeFlatTiff (const juce::File& file, const FlatTiff& shape)
 {
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
     ASSERT_NE (tif, nullptr);
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, shape.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, shape.height);
     TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 8);
-    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, spec.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, spec.planar);
-    TIFFSetField (tif, TIFFTAG_COMPRESSION, spec.compression);
-    if (spec.compression == COMPRESSION_ADOBE_DEFLATE)
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, shape.samples);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, shape.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, shape.planar);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, shape.compression);
+    if (shape.compression == COMPRESSION_ADOBE_DEFLATE)
         TIFFSetField (tif, TIFFTAG_ZIPQUALITY, 9);
 
-    const int planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
-    const size_t pixelBytes = spec.planar == PLANARCONFIG_SEPARATE ? 1 : spec.samples;
-    if (spec.tileSide > 0)
+    const int planes = shape.planar == PLANARCONFIG_SEPARATE ? shape.samples : 1;
+    const size_t pixelBytes = shape.planar == PLANARCONFIG_SEPARATE ? 1 : shape.samples;
+    if (shape.tileSide > 0)
     {
-        TIFFSetField (tif, TIFFTAG_TILEWIDTH, spec.tileSide);
-        TIFFSetField (tif, TIFFTAG_TILELENGTH, spec.tileSide);
-        const std::vector<uint8_t> tile ((size_t) spec.tileSide * spec.tileSide * pixelBytes, 128);
+        TIFFSetField (tif, TIFFTAG_TILEWIDTH, shape.tileSide);
+        TIFFSetField (tif, TIFFTAG_TILELENGTH, shape.tileSide);
+        const std::vector<uint8_t> tile ((size_t) shape.tileSide * shape.tileSide * pixelBytes, 128);
         for (int p = 0; p < planes; ++p)
-            for (uint32_t y = 0; y < spec.height; y += spec.tileSide)
-                for (uint32_t x = 0; x < spec.width; x += spec.tileSide)
+            for (uint32_t y = 0; y < shape.height; y += shape.tileSide)
+                for (uint32_t x = 0; x < shape.width; x += shape.tileSide)
                     ASSERT_GT (TIFFWriteTile (tif, (void*) tile.data(), x, y, 0, (uint16_t) p), 0);
     }
     else
     {
-        const uint32_t rows = spec.rowsPerStrip > 0 ? spec.rowsPerStrip : spec.height, strips = (spec.height + rows - 1) / rows;
+        const uint32_t rows = shape.rowsPerStrip > 0 ? shape.rowsPerStrip : shape.height, strips = (shape.height + rows - 1) / rows;
         TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, rows);
-        const std::vector<uint8_t> strip ((size_t) spec.width * rows * pixelBytes, 128);
+        const std::vector<uint8_t> strip ((size_t) shape.width * rows * pixelBytes, 128);
         for (uint32_t p = 0; p < (uint32_t) planes; ++p)
             for (uint32_t s = 0; s < strips; ++s)
             {
-                const auto bytes = (size_t) spec.width * std::min (rows, spec.height - s * rows) * pixelBytes;
+                const auto bytes = (size_t) shape.width * std::min (rows, shape.height - s * rows) * pixelBytes;
                 ASSERT_EQ (TIFFWriteEncodedStrip (tif, p * strips + s, (void*) strip.data(), (tmsize_t) bytes), (tmsize_t) bytes);
             }
     }
@@ -1125,7 +1125,7 @@ TEST (PictureLoading, FlatCompressedTiffsLoad)
     const struct
     {
         const char* name;
-        FlatTiff spec;
+        FlatTiff shape;
         uint64_t leastRatio; // of the first decoded block to its stored bytes
     } cases[] = {
         { "deflated strip", { .compression = COMPRESSION_ADOBE_DEFLATE }, 950 },
@@ -1140,10 +1140,10 @@ TEST (PictureLoading, FlatCompressedTiffsLoad)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        writeFlatTiff (file, c.spec);
-        const auto blockSide = c.spec.tileSide > 0 ? c.spec.tileSide : side;
-        const auto blockRows = c.spec.rowsPerStrip > 0 ? c.spec.rowsPerStrip : blockSide;
-        const auto decoded = (uint64_t) blockSide * blockRows * (c.spec.planar == PLANARCONFIG_SEPARATE ? 1 : c.spec.samples);
+        writeFlatTiff (file, c.shape);
+        const auto blockSide = c.shape.tileSide > 0 ? c.shape.tileSide : side;
+        const auto blockRows = c.shape.rowsPerStrip > 0 ? c.shape.rowsPerStrip : blockSide;
+        const auto decoded = (uint64_t) blockSide * blockRows * (c.shape.planar == PLANARCONFIG_SEPARATE ? 1 : c.shape.samples);
         EXPECT_GT (decoded / firstStoredBlock (file).getSize(), c.leastRatio);
 
         LoadedPictureInfo info;
