@@ -8,6 +8,7 @@
 #include "effects/BlackWhite.h"
 #include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
+#include "support/EveryPass.h"
 
 #include <gtest/gtest.h>
 
@@ -106,26 +107,6 @@ juce::File writePhotograph (const juce::File& file, int width, int height)
     juce::FileOutputStream out (file);
     corvane::JPEGImageFormat::writeOpaqueArgb (argb.data(), width, height, {}, out);
     return file;
-}
-
-// Every pass of the effects: contrast, local contrast, toning, spotlights, grain, and
-// softening (blur below 0) or sharpening.
-BlackWhiteParameters everyPass (float blur)
-{
-    BlackWhiteParameters p;
-    p.toneColor = { 255, 112, 84, 40 };
-    p.toneColorStrength = 0.3f;
-    p.grainFileName = "Grain-01";
-    p.grainStrength = 0.4f;
-    p.redColorOutsideStrength = 0.4f;
-    p.greenColorOutsideStrength = 0.45f;
-    p.blueColorOutsideStrength = 0.15f;
-    p.saturationOutsideStrength = 1.0f;
-    p.contrastOutsideStrength = 0.6f;
-    p.brightnessOutsideStrength = 0.7f;
-    p.blurOutsideStrength = blur;
-    p.brightnessStrength = 0.1f;
-    return p;
 }
 } // namespace
 

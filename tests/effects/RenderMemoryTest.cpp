@@ -9,6 +9,7 @@
 #include "effects/PresetThumbnails.h"
 #include "effects/StaticImageLayer.h"
 #include "platform/BufferRefusals.h"
+#include "support/EveryPass.h"
 
 #include <gtest/gtest.h>
 
@@ -39,26 +40,6 @@ const MemoryCase cases[] = {
     { "full size, picture spent, soften", 1400, 1240, -0.4f, true, true },
     { "full size, picture spent, sharpen", 1400, 1240, 0.5f, true, true },
 };
-
-// Every pass: contrast (unsharp masks, the local contrast of the Corvane effect), toning,
-// spotlights, soften or sharpen, grain.
-BlackWhiteParameters everyPass (float blur)
-{
-    BlackWhiteParameters p;
-    p.toneColor = { 255, 112, 84, 40 };
-    p.toneColorStrength = 0.3f;
-    p.grainFileName = "Grain-01";
-    p.grainStrength = 0.4f;
-    p.redColorOutsideStrength = 0.4f;
-    p.greenColorOutsideStrength = 0.45f;
-    p.blueColorOutsideStrength = 0.15f;
-    p.saturationOutsideStrength = 1.0f;
-    p.contrastOutsideStrength = 0.6f;
-    p.brightnessOutsideStrength = 0.7f;
-    p.blurOutsideStrength = blur;
-    p.brightnessStrength = 0.1f;
-    return p;
-}
 
 // The picture layer and one effect, as the main component and the save build them.
 class Stack

@@ -8,28 +8,12 @@
 using corvane::QuietTooltipWindow;
 using corvane::test::flushMessageQueue;
 using corvane::test::hangGuardMs;
+using corvane::test::reportPointerOver;
 using corvane::test::runMessageLoopUntil;
 namespace x11 = corvane::test::x11;
 
 namespace
 {
-// The pointer as the window system reports it at the middle of a component of any
-// window, with the buttons given; false without a peer.
-bool reportPointerOver (juce::Component& over, juce::ModifierKeys buttons = {})
-{
-    auto* peer = over.getPeer();
-    if (peer == nullptr)
-        return false;
-
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                            peer->getComponent().getLocalPoint (&over, over.getLocalBounds().getCentre()).toFloat(),
-                            buttons,
-                            juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
-    return true;
-}
-
 bool waitForTip (const QuietTooltipWindow& tips)
 {
     return runMessageLoopUntil ([&]

@@ -4,6 +4,23 @@
 
 namespace corvane::test
 {
+// The pointer as the window system reports it at the middle of a component of any
+// window, with the buttons given; false without a peer.
+inline bool reportPointerOver (juce::Component& over, juce::ModifierKeys buttons = {})
+{
+    auto* peer = over.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->getComponent().getLocalPoint (&over, over.getLocalBounds().getCentre()).toFloat(),
+                            buttons,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    return true;
+}
+
 // A window at (50, 50) whose 400 x 200 content holds two halves side by side, and the
 // pointer as the window system reports it over a component of the window.
 template <typename Half = juce::Component>
@@ -24,20 +41,7 @@ struct HalvesWindow
     ~HalvesWindow() { window.clearContentComponent(); }
 
     // At the middle of the component, with the buttons given; false without a peer.
-    bool reportPointerOver (juce::Component& over, juce::ModifierKeys buttons = {})
-    {
-        auto* peer = window.getPeer();
-        if (peer == nullptr)
-            return false;
-
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                peer->getComponent().getLocalPoint (&over, over.getLocalBounds().getCentre()).toFloat(),
-                                buttons,
-                                juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-        return true;
-    }
+    bool reportPointerOver (juce::Component& over, juce::ModifierKeys buttons = {}) { return test::reportPointerOver (over, buttons); }
 
     juce::DocumentWindow window;
     juce::Component content;
