@@ -103,8 +103,9 @@ for size in "${size_list[@]}"; do
         "$probe" focus "$(basename "$picture")"
 
         echo "${megapixels} MP (${size}), run $run:"
-        "$probe" save-run "Save Image Location" "$x" "$y" "$width" "$height" "saved$run.tif" | sed 's/^/  /'
-        [ -s "$HOME/saved$run.tif" ] || [ -n "$(find "$work" -name "saved$run.tif" -size +1k)" ] || echo "  (the picture was not written)"
+        # A name of its own for each size and run: a name in use brings up the replace question.
+        "$probe" save-run "Save Image Location" "$x" "$y" "$width" "$height" "saved-$size-$run.tif" | sed 's/^/  /'
+        [ -s "$HOME/saved-$size-$run.tif" ] || [ -n "$(find "$work" -name "saved-$size-$run.tif" -size +1k)" ] || echo "  (the picture was not written)"
 
         kill "$app" 2> /dev/null
         wait "$app" 2> /dev/null || true
