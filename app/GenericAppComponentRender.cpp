@@ -221,6 +221,7 @@ bool GenericAppComponent::fetchRenderedImage()
     {
         corvane::takeFinishedWindowSystemPaints (*peer);
         peer->performAnyPendingRepaintsNow();
+        corvane::sendWindowSystemRequests();
     }
     return true;
 }

@@ -247,6 +247,8 @@ void RepaintPacer::paintFrame()
             peer->performAnyPendingRepaintsNow();
         }
     }
+    // Else the frame's paints wait in the connection while the program sleeps.
+    sendWindowSystemRequests();
 
     // A paint the server never reports done is left to the backstop after a while.
     heldFrames = heldBack ? heldFrames + 1 : 0;

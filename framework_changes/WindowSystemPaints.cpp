@@ -17,6 +17,16 @@ void takeFinishedWindowSystemPaints (juce::ComponentPeer& peer)
         windowSystem->processPendingPaintsForWindow ((::Window) peer.getNativeHandle());
 }
 
+void sendWindowSystemRequests()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xFlush (windowSystem->getDisplay());
+}
+
 bool hasUnfinishedWindowSystemPaints (juce::ComponentPeer& peer)
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -66,6 +76,7 @@ void paintUncoveredAreasNow()
             peer->performAnyPendingRepaintsNow();
         }
     }
+    sendWindowSystemRequests();
 
     // The paints read the connection too.
     dispatchQueuedWindowSystemEvents();

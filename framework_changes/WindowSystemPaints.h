@@ -10,6 +10,12 @@ namespace corvane
 // the display connection shows nothing to read). Nothing without X.
 void takeFinishedWindowSystemPaints (juce::ComponentPeer& peer);
 
+// Sends what the toolkit has written to the display connection. A paint goes out only
+// with the next request that waits for the server or the next read of the connection:
+// without this, a frame after which the program sleeps reaches the screen with the
+// toolkit's backstop a second later. Nothing without X.
+void sendWindowSystemRequests();
+
 // Whether the window has paints the server has not reported done.
 bool hasUnfinishedWindowSystemPaints (juce::ComponentPeer& peer);
 

@@ -19,10 +19,11 @@ struct PaintCounter : juce::Component
         ++paints;
         paintedWhilePacing = pacer != nullptr && pacer->isPacing();
         lastClip = g.getClipBounds();
-        g.fillAll (juce::Colours::grey);
+        g.fillAll (colour);
     }
 
     const RepaintPacer* pacer = nullptr;
+    juce::Colour colour = juce::Colours::grey;
     int paints = 0;
     bool paintedWhilePacing = false;
     juce::Rectangle<int> lastClip;
@@ -145,5 +146,33 @@ TEST (RepaintPacer, AnUncoveredAreaIsPaintedAtTheNextFrame)
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return ! pacer.isPacing(); },
                                           hangGuardMs));
+    }
+}
+
+// What a frame paints reaches the screen with the frame, also when the program then
+// sleeps: nothing else wakes it here, and the toolkit's own timer would send it a second
+// later. The screen is read through a display connection of the test's own.
+TEST (RepaintPacer, AFramesPaintsReachTheScreenWhileTheProgramSleeps)
+{
+    RepaintPacer pacer;
+    PacedWindow paced (pacer);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return paced.content.paints > 0 && ! pacer.isPacing(); },
+                                      hangGuardMs));
+
+    const auto area = paced.content.getScreenBounds().withSizeKeepingCentre (40, 40);
+    for (const auto colour : { juce::Colours::blue, juce::Colours::orange })
+    {
+        const int before = paced.content.paints;
+        paced.content.colour = colour;
+        paced.content.repaint();
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return paced.content.paints > before && ! pacer.isPacing(); },
+                                          hangGuardMs));
+
+        // The message loop no longer runs.
+        EXPECT_TRUE (corvane::test::waitUntil ([&]
+                                               { return corvane::test::x11::grabScreen (area).getPixelAt (20, 20) == colour; }))
+            << "the frame's paint stayed in the program's connection";
     }
 }
