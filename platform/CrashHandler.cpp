@@ -2,6 +2,7 @@
 
 #include "MinidumpWriter.h"
 #include "PlatformFolders.h"
+#include "SignalDefaults.h"
 #include "ThreadStopper.h"
 
 #include <atomic>
@@ -303,24 +304,6 @@ namespace
 
         const int status = waitForChild (child);
         return status >= 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0;
-    }
-
-    // Not marked noreturn, for the reason given at exitNow.
-    void endWithDefaultAction (int signal)
-    {
-        struct sigaction action
-        {
-        };
-        action.sa_handler = SIG_DFL;
-        sigemptyset (&action.sa_mask);
-        sigaction (signal, &action, nullptr);
-
-        sigset_t unblock;
-        sigemptyset (&unblock);
-        sigaddset (&unblock, signal);
-        pthread_sigmask (SIG_UNBLOCK, &unblock, nullptr);
-        raise (signal);
-        exitNow (128 + signal);
     }
 
     void onCrashSignal (int signal, siginfo_t* info, void* context)

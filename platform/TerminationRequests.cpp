@@ -1,12 +1,13 @@
 #include "TerminationRequests.h"
 
+#include "SignalDefaults.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -28,26 +29,13 @@ namespace
     bool haveGraceTimer = false;
     itimerspec graceTime {};
 
-    // As the signal's default action would have it from the start.
-    [[noreturn]] void endBy (int signalNumber) noexcept
-    {
-        struct sigaction byDefault = {};
-        byDefault.sa_handler = SIG_DFL;
-        sigemptyset (&byDefault.sa_mask);
-        sigaction (signalNumber, &byDefault, nullptr);
-
-        sigset_t unblocked;
-        sigemptyset (&unblocked);
-        sigaddset (&unblocked, signalNumber);
-        pthread_sigmask (SIG_UNBLOCK, &unblocked, nullptr);
-        raise (signalNumber);
-        _exit (128 + signalNumber);
-    }
-
     extern "C" void onTerminationSignal (int signalNumber)
     {
         if (received != 0)
-            endBy (signalNumber);
+        {
+            endWithDefaultAction (signalNumber);
+            return;
+        }
 
         received = 1;
         firstSignal = signalNumber;
@@ -67,7 +55,7 @@ namespace
     extern "C" void onGraceOver (int)
     {
         if (requested != 0)
-            endBy (firstSignal);
+            endWithDefaultAction (firstSignal);
     }
 
     void install (int signalNumber, void (*handler) (int))

@@ -93,6 +93,16 @@ private:
     bool held = false;
 };
 
+// The product as shipped, with its three effects; alerts and the save chooser replaced.
+struct ProductComponent : CorvaneBWAppComponent
+{
+    void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
+    juce::File chooseImageSaveFile (const juce::File&) override { return saveTarget; }
+
+    juce::StringArray failures;
+    juce::File saveTarget;
+};
+
 // The product's main component with the test effect and recorded alerts instead of
 // message boxes.
 class TestAppComponent : public CorvaneBWAppComponent

@@ -4,19 +4,6 @@
 
 using namespace corvane::test;
 
-namespace
-{
-// The product as shipped, with its three effects; alerts and the save chooser replaced.
-struct ProductComponent : CorvaneBWAppComponent
-{
-    void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
-    juce::File chooseImageSaveFile (const juce::File&) override { return saveTarget; }
-
-    juce::StringArray failures;
-    juce::File saveTarget;
-};
-} // namespace
-
 TEST (ProductEffects, RenderWhileSettingsChangeThenSaveFullSize)
 {
     TempFolder folder;

@@ -29,15 +29,6 @@ using namespace corvane::test;
 
 namespace
 {
-struct ProductComponent : CorvaneBWAppComponent
-{
-    void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
-    juce::File chooseImageSaveFile (const juce::File&) override { return saveTarget; }
-
-    juce::StringArray failures;
-    juce::File saveTarget;
-};
-
 // The program's own memory while a road runs: its heap (through the sanitizer's
 // allocation hooks) and its mapped picture buffers together, at every allocation and
 // release of the heap; the largest sum, from where it stood at the start.
