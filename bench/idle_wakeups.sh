@@ -10,8 +10,9 @@
 # States (measured in this order, each from the window at rest; "rest" alone without
 # --state): rest, open-dialog (Ctrl+O's file dialog), save-dialog (Ctrl+S: the render,
 # then the save dialog), preset-name (Ctrl+Shift+S's name box), menu (the File menu
-# clicked open). Keys and clicks come from the X server (bench/x_probe.cpp, built here
-# with the system compiler).
+# clicked open, the pointer left on its name in the bar), menu-item (the same with the
+# pointer resting on the menu's first item). Keys, clicks and moves come from the X
+# server (bench/x_probe.cpp, built here with the system compiler).
 #
 # The binary defaults to the Release build of run.sh (build/release/corvane-bw, built
 # when missing); the picture to a JPEG the program's batch makes of the source
@@ -25,7 +26,7 @@ settle=15
 span=10
 picture=""
 states=()
-all_states=(rest open-dialog save-dialog preset-name menu)
+all_states=(rest open-dialog save-dialog preset-name menu menu-item)
 while [ $# -gt 0 ]; do
     case "$1" in
         --binary) binary="$2"; shift 2 ;;
@@ -133,6 +134,18 @@ measure() {
         }' "$work/before" "$work/after"
 }
 
+# Opens the File menu with a click on its name and prints the menu window's geometry.
+# A window manager that raises the window at its first click reports the window moved,
+# which closes a menu just opened: the click is made again then.
+open_menu() {
+    local tries
+    for tries in 1 2 3; do
+        "$probe" click $((win_x + 16)) $((win_y + 10))
+        "$probe" window menu 2 > /dev/null && sleep 0.5 && "$probe" window menu 0.1 && return 0
+    done
+    return 1
+}
+
 # Brings the state about; the window is at rest before and after each.
 enter() {
     "$probe" focus "$title"
@@ -141,7 +154,13 @@ enter() {
         open-dialog) "$probe" key ctrl+o && "$probe" window "Image Selection" > /dev/null ;;
         save-dialog) "$probe" key ctrl+s && "$probe" window "Save Image Location" 120 > /dev/null ;;
         preset-name) "$probe" key ctrl+shift+s ;;
-        menu) "$probe" click $((win_x + 16)) $((win_y + 10)) ;;
+        menu) open_menu > /dev/null ;;
+        menu-item)
+            local menu menu_x menu_y menu_w menu_h
+            menu=$(open_menu) || return 1
+            read -r menu_x menu_y menu_w menu_h <<< "$menu"
+            "$probe" move $((menu_x + menu_w / 2)) $((menu_y + 12))
+            ;;
     esac
 }
 
@@ -150,6 +169,7 @@ leave() {
         rest) ;;
         open-dialog) "$probe" key Escape && "$probe" gone "Image Selection" ;;
         save-dialog) "$probe" key Escape && "$probe" gone "Save Image Location" ;;
+        menu | menu-item) "$probe" key Escape && "$probe" gone menu ;;
         *) "$probe" key Escape ;;
     esac
 }

@@ -6,6 +6,7 @@
 //   x_probe key KEYS...            keys such as ctrl+o, ctrl+shift+s, Escape, Return
 //   x_probe type TEXT              the characters of TEXT
 //   x_probe click X Y              a left click at a point of the screen
+//   x_probe move X Y               moves the pointer there, without a click
 //   x_probe window TITLE [S]       waits up to S seconds (10) for a viewable window of
 //                                  that title; prints its x y width height
 //   x_probe gone TITLE [S]         waits until no viewable window has that title
@@ -360,6 +361,12 @@ int main (int argc, char** argv)
         XSync (display, False);
         std::this_thread::sleep_for (std::chrono::milliseconds (60));
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+        return 0;
+    }
+    if (command == "move" && argc > 3)
+    {
+        XTestFakeMotionEvent (display, -1, std::atoi (argv[2]), std::atoi (argv[3]), CurrentTime);
         XSync (display, False);
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "DesktopPointerPoll.h"
 #include "FrameworkVersion.h"
+#include "MenuPointerPolls.h"
 #include "WindowSystemPaints.h"
 #include "platform/ModalLoop.h"
 
@@ -230,6 +231,7 @@ void RepaintPacer::paintFrame()
     keepToolkitTimersSlow();
     watchDesktopWindows();
     DesktopPointerPollStop::stopPolling();
+    MenuPointerPollStop::somethingChanged();
 
     // Repaints asked for while painting count for the next frame.
     asked = false;

@@ -4,8 +4,10 @@
 #include "app/PresetThumbnailThread.h"
 #include "framework_changes/DesktopPointerPoll.h"
 #include "framework_changes/FileDialogs.h"
+#include "framework_changes/MenuPointerPolls.h"
 #include "framework_changes/RepaintPacer.h"
 #include "support/WakeUps.h"
+#include "support/XInput.h"
 #include "widgets/SxNamingDialog.h"
 
 #include <gtest/gtest.h>
@@ -171,12 +173,14 @@ TEST (WindowAtRest, NothingRunsOnceTheArmedWorkIsDone)
 
 // Waiting for a person costs no more than rest, wherever in the program a timer
 // would poll: the message thread's wake-ups are counted over a span, at rest, with the
-// preset name box open and with a file dialog open (the caret's blinks allowed for).
+// preset name box open, with a menu open and with a file dialog open (the caret's
+// blinks allowed for).
 TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
 {
     // As the program has them, made before its window.
     corvane::RepaintPacer pacer;
     corvane::DesktopPointerPollStop pointerPolls;
+    corvane::MenuPointerPollStop menuPolls;
 
     TempHome home;
     TempFolder folder;
@@ -210,6 +214,34 @@ TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
     }
     ui.component.exitModal (naming);
     delete naming;
+
+    // The File menu clicked open in the window's menu bar, the pointer left on its name.
+    ui.component.installCommands();
+    ui.window.setMenuBar (&ui.component);
+    ASSERT_TRUE (x11::focusWindow (ui.window));
+    auto* bar = ui.window.getMenuBarComponent();
+    ASSERT_NE (bar, nullptr);
+    ASSERT_TRUE (x11::click (bar->getChildComponent (0)->getScreenBounds().getCentre()));
+    const auto menuOpen = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i)->getName() == "menu" && desktop.getComponent (i)->isShowing())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return menuOpen() && ! menuPolls.isWaitingForRest() && ! pacer.isPacing(); },
+                                      hangGuardMs));
+    {
+        const auto inMenu = countMessageThreadWakeUps (spanMs);
+        EXPECT_LE (inMenu, allowedWakeUps (0, false)) << "with a menu open";
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! menuOpen(); },
+                                      hangGuardMs));
+    ui.window.setMenuBar (nullptr);
 
     // A file dialog, counted from inside its modal loop once it has settled. What the
     // count's end touches is its own, should it come after the test.
