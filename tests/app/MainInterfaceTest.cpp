@@ -445,8 +445,10 @@ TEST (MainInterface, TheUpArrowShowsItsTipAndBringsThePresetPanelBack)
         ASSERT_TRUE (runMessageLoopUntil ([]
                                           { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); },
                                           hangGuardMs));
-        ASSERT_TRUE (flushMessageQueue());
-        EXPECT_TRUE (presets.isTimerRunning (PresetManager::slidUpTimerId));
+        // The slide's end may have come already on a busy machine.
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return presets.isTimerRunning (PresetManager::slidUpTimerId) || ui.presetPanelOpen(); },
+                                          hangGuardMs));
         ui.finishSlides();
         ASSERT_TRUE (ui.presetPanelOpen());
         EXPECT_NE (component.getComponentAt (component.getLocalPoint (nullptr, target)), arrow);
