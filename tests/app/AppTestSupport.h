@@ -129,10 +129,11 @@ public:
     juce::File saveTarget, suggestedSaveFile;
 };
 
-// A window holding a test component that has been through the settings step.
-struct TestWindow
+// A window holding a component that has been through the settings step.
+template <typename ComponentType>
+struct SettledWindow
 {
-    TestWindow()
+    SettledWindow()
         : window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true)
     {
         component.initialiseSettings();
@@ -141,7 +142,7 @@ struct TestWindow
         window.setVisible (true);
     }
 
-    ~TestWindow()
+    ~SettledWindow()
     {
         component.shutdown();
         window.clearContentComponent();
@@ -156,8 +157,11 @@ struct TestWindow
     }
 
     juce::DocumentWindow window;
-    TestAppComponent component;
+    ComponentType component;
 };
+
+using TestWindow = SettledWindow<TestAppComponent>;
+using ProductWindow = SettledWindow<ProductComponent>;
 
 // A picture file of the given size: left half red, right half blue.
 inline juce::File writePicture (const juce::File& file, int width, int height, const juce::NamedValueSet& properties = {})

@@ -7,12 +7,8 @@ using namespace corvane::test;
 TEST (ProductEffects, RenderWhileSettingsChangeThenSaveFullSize)
 {
     TempFolder folder;
-    juce::DocumentWindow window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true);
-    ProductComponent component;
-    component.initialiseSettings();
-    component.setSize (1000, 700);
-    window.setContentNonOwned (&component, true);
-    window.setVisible (true);
+    ProductWindow shown;
+    auto& component = shown.component;
 
     ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 900, 600), false));
     auto* first = component.getEffectLayer();
@@ -53,7 +49,4 @@ TEST (ProductEffects, RenderWhileSettingsChangeThenSaveFullSize)
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getWidth(), 900);
     EXPECT_EQ (saved->getHeight(), 600);
-
-    component.shutdown();
-    window.clearContentComponent();
 }

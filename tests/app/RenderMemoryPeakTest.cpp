@@ -107,12 +107,8 @@ TEST (RenderMemoryPeak, OpeningRenderingAndSavingStayWithinTheEstimate)
         GTEST_SKIP() << "the heap is counted through a sanitizer's hooks";
 
     TempFolder folder;
-    juce::DocumentWindow window ("test", juce::Colours::black, juce::DocumentWindow::allButtons, true);
-    ProductComponent component;
-    component.initialiseSettings();
-    component.setSize (1000, 700);
-    window.setContentNonOwned (&component, true);
-    window.setVisible (true);
+    ProductWindow shown;
+    auto& component = shown.component;
 
     // Two sizes: what the larger adds over the smaller is what the pixels take, the fixed
     // part of either aside.
@@ -175,7 +171,4 @@ TEST (RenderMemoryPeak, OpeningRenderingAndSavingStayWithinTheEstimate)
 
     // The estimate's share of the pixels is what the hungriest road takes, not far more.
     EXPECT_GE (largestShare, pixelShare * 7 / 10);
-
-    component.shutdown();
-    window.clearContentComponent();
 }

@@ -7,6 +7,7 @@
 #include "EffectTestSupport.h"
 
 #include "image/ParallelRows.h"
+#include "support/EveryPass.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +35,6 @@ std::uint64_t hashBytes (std::uint64_t h, const SxImageRgbaBytes& p)
         h = (h ^ bytes[i]) * 1099511628211ull;
 
     return h;
-}
-
-BlackWhiteParameters everyStep()
-{
-    BlackWhiteParameters p;
-    p.toneColor = { 255, 112, 84, 40 };
-    p.toneColorStrength = 0.3f;
-    p.grainFileName = "Grain-01";
-    p.grainStrength = 0.3f;
-    p.redColorOutsideStrength = 0.4f;
-    p.greenColorOutsideStrength = 0.45f;
-    p.blueColorOutsideStrength = 0.15f;
-    p.saturationOutsideStrength = 1.0f;
-    p.contrastOutsideStrength = 0.6f;
-    p.brightnessOutsideStrength = 0.8f;
-    p.blurOutsideStrength = -0.3f;
-    p.brightnessStrength = 0.1f;
-    return p;
 }
 
 BlackWhiteParameters extremes (bool high)
@@ -103,7 +86,7 @@ BlackWhiteParameters randomParameters (std::mt19937& rng)
 std::vector<RenderCase> makeCases()
 {
     std::vector<RenderCase> cases {
-        { everyStep(), 1, 1.0f, false },
+        { everyPass (-0.3f), 1, 1.0f, false },
         { extremes (true), 0, 6.0f, true },
         { extremes (false), 2, 3.0f, false },
         { everyStepOff(), 0, 1.0f, true },

@@ -13,13 +13,13 @@ inline BlackWhiteParameters everyPass (float blur)
     p.toneColor = { 255, 112, 84, 40 };
     p.toneColorStrength = 0.3f;
     p.grainFileName = "Grain-01";
-    p.grainStrength = 0.4f;
+    p.grainStrength = 0.3f;
     p.redColorOutsideStrength = 0.4f;
     p.greenColorOutsideStrength = 0.45f;
     p.blueColorOutsideStrength = 0.15f;
     p.saturationOutsideStrength = 1.0f;
     p.contrastOutsideStrength = 0.6f;
-    p.brightnessOutsideStrength = 0.7f;
+    p.brightnessOutsideStrength = 0.8f;
     p.blurOutsideStrength = blur;
     p.brightnessStrength = 0.1f;
     return p;
