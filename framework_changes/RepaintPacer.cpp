@@ -227,6 +227,15 @@ void RepaintPacer::requestFrames()
 
 void RepaintPacer::paintFrame()
 {
+    paintWindows();
+
+    // The frame read the display connection: what it found waits in the queue. Handled
+    // after the frame, so that a modal loop an event starts is paced as at any other time.
+    dispatchQueuedWindowSystemEvents();
+}
+
+void RepaintPacer::paintWindows()
+{
     const juce::ScopedValueSetter<bool> painting (inFrame, true);
     keepToolkitTimersSlow();
     watchDesktopWindows();
@@ -256,9 +265,6 @@ void RepaintPacer::paintFrame()
     heldFrames = heldBack ? heldFrames + 1 : 0;
     if (heldFrames > framesForAnUnfinishedPaint)
         heldBack = false;
-
-    // The frame read the display connection: what it found waits in the queue.
-    dispatchQueuedWindowSystemEvents();
 
     lastFrameMs = juce::Time::getMillisecondCounter();
 

@@ -47,6 +47,7 @@ private:
     void requestFrames();
     void keepToolkitTimersSlow();
     void paintFrame();
+    void paintWindows();
     void timerCallback() override { paintFrame(); }
     void handleAsyncUpdate() override { paintFrame(); }
     void globalFocusChanged (juce::Component*) override;

@@ -2,6 +2,7 @@
 #include "support/TempHome.h"
 #include "support/XInput.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,4 +176,66 @@ TEST (RepaintPacer, AFramesPaintsReachTheScreenWhileTheProgramSleeps)
                                                { return corvane::test::x11::grabScreen (area).getPixelAt (20, 20) == colour; }))
             << "the frame's paint stayed in the program's connection";
     }
+}
+
+// An event a frame reads from the display connection is handled after the frame: a
+// modal loop it starts (a dialog opened by a key) is paced as at any other time, and
+// its repaints do not wait for the toolkit's own timer.
+TEST (RepaintPacer, AModalLoopStartedByAnEventAFrameReadIsPaced)
+{
+    struct KeyedContent : PaintCounter
+    {
+        void paint (juce::Graphics& g) override
+        {
+            PaintCounter::paint (g);
+            if (! sendKeyInPaint)
+                return;
+
+            // The key reaches the program's connection, and the toolkit's question about
+            // the pointer reads it into the X library's queue while the frame paints.
+            sendKeyInPaint = false;
+            keySent = corvane::test::x11::pressKey (XK_space);
+            juce::Desktop::getMousePosition();
+        }
+
+        bool keyPressed (const juce::KeyPress&) override
+        {
+            if (keyHandled)
+                return true;
+
+            keyHandled = true;
+            const int before = paints;
+            repaint();
+            pacedInside = runMessageLoopUntil ([&]
+                                               { return paints > before && ! pacer->isPacing(); },
+                                               hangGuardMs);
+            return true;
+        }
+
+        bool sendKeyInPaint = false, keySent = false, keyHandled = false, pacedInside = false;
+    };
+
+    RepaintPacer pacer;
+    juce::DocumentWindow window ("paced", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    KeyedContent content;
+    content.pacer = &pacer;
+    content.setWantsKeyboardFocus (true);
+    content.setSize (300, 200);
+    window.setContentNonOwned (&content, true);
+    window.setVisible (true);
+    pacer.watchDesktopWindows();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return content.paints > 0 && ! pacer.isPacing(); },
+                                      hangGuardMs));
+    ASSERT_TRUE (corvane::test::x11::focusWindow (window));
+    content.grabKeyboardFocus();
+
+    content.sendKeyInPaint = true;
+    content.repaint();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return content.keyHandled; },
+                                      hangGuardMs));
+    EXPECT_TRUE (content.keySent);
+    EXPECT_TRUE (content.pacedInside) << "the frames stopped inside the loop the event started";
+    window.clearContentComponent();
 }
