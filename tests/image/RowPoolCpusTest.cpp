@@ -1,5 +1,6 @@
 #include "image/ParallelRows.h"
 #include "image/PictureMemory.h"
+#include "platform/CpuCount.h"
 #include "platform/SystemMemory.h"
 
 #include "support/ChildProcess.h"
@@ -31,8 +32,10 @@ TEST (RowPool, HasAThreadForEachProcessorTheProcessMayUse)
 {
     const int allowed = allowedCpus();
     ASSERT_GT (allowed, 0);
-    EXPECT_EQ (getRowBandThreadCount(), std::min (allowed, 64));
-    EXPECT_EQ (getRowPoolWorkerCount(), std::min (allowed, 64) - 1);
+    // The affinity, and no more than a control group's CPU quota gives.
+    const int usable = countUsableCpus ({});
+    EXPECT_EQ (getRowBandThreadCount(), std::min (usable, 64));
+    EXPECT_EQ (getRowPoolWorkerCount(), std::min (usable, 64) - 1);
     EXPECT_LT (getProgramAddressSpace(), uint64_t (64 + 8) * 1048576 + uint64_t (allowed + 8) * platform::getThreadStackBytes());
 }
 
