@@ -265,7 +265,7 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto candidate = numberedOutputFile (target);
-        if (file.commitAs (candidate, false))
+        if (file.commitAs (candidate))
         {
             written = candidate;
             return PictureWriteResult::written;

@@ -1,4 +1,4 @@
-#include "effects/LocalContrastColoursOut.h"
+#include "effects/LocalContrastRun.h"
 
 #include "image/ParallelRows.h"
 

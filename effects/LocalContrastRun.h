@@ -7,6 +7,7 @@
 // passes over picture-sized fields (LocalContrastTerms.cpp); both write the colours out
 // with LocalContrastColoursOut.h. LocalContrast.cpp holds the run itself and the workspace.
 
+#include "effects/ColourRestoration.h"
 #include "effects/LocalContrast.h"
 #include "image/PixelBuffer.h"
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -64,6 +65,39 @@ namespace localcontrast
         // Two-byte precision: cos and sin of the high byte's angle and of the low byte's share.
         double cosHigh[256] = {}, sinHigh[256] = {}, cosLow[256] = {}, sinLow[256] = {};
     };
+
+    // The luminance of a pixel from tables of the three products: the same doubles added
+    // in the same order as luminanceOf, so the same truncated value.
+    struct LuminanceTables
+    {
+        double r[256], g[256], b[256];
+        std::uint8_t grey[256];
+
+        LuminanceTables() noexcept
+        {
+            for (int v = 0; v < 256; ++v)
+            {
+                r[v] = 0.212671 * v;
+                g[v] = 0.71516 * v;
+                b[v] = 0.072169 * v;
+                grey[v] = (std::uint8_t) luminanceOf ((std::uint8_t) v, (std::uint8_t) v, (std::uint8_t) v);
+            }
+        }
+
+        std::uint8_t operator() (const SxRgbaPixel& p) const noexcept
+        {
+            if (p.r == p.g && p.g == p.b)
+                return grey[p.r];
+
+            return (std::uint8_t) (int) (g[p.g] + r[p.r] + b[p.b]);
+        }
+    };
+
+    inline const LuminanceTables& luminanceTables()
+    {
+        static const LuminanceTables tables;
+        return tables;
+    }
 
     inline bool hasAvx2() noexcept
     {

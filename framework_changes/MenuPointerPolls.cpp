@@ -63,7 +63,8 @@ void MenuPointerPollStop::askAgain()
 {
     // The pointer entered or left a component: where it is now, the menus see only at a
     // tick of their asking (over a menu they take no entry; outside the program's
-    // windows nothing more is reported).
+    // windows nothing more is reported). The focus changed: the framework ends its menus
+    // at a tick once the program has lost it.
     if (framework_menus::openWindows() > 0)
         framework_menus::startAskingForThePointer();
     restartRest();
@@ -84,16 +85,6 @@ void MenuPointerPollStop::timerCallback()
         return;
 
     framework_menus::stopAskingForThePointer();
-}
-
-void MenuPointerPollStop::globalFocusChanged (juce::Component*)
-{
-    // The framework ends its menus when the program has lost the focus, at a tick.
-    if (framework_menus::openWindows() == 0)
-        return;
-
-    framework_menus::startAskingForThePointer();
-    restartRest();
 }
 
 } // namespace corvane

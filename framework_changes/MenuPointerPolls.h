@@ -47,7 +47,7 @@ private:
     void restartRest();
     void askAgain();
     void timerCallback() override;
-    void globalFocusChanged (juce::Component*) override;
+    void globalFocusChanged (juce::Component*) override { askAgain(); }
 
     void mouseMove (const juce::MouseEvent&) override { restartRest(); }
     void mouseEnter (const juce::MouseEvent&) override { askAgain(); }

@@ -4,9 +4,17 @@
 
 #include "WindowSystemPaints.h"
 
+#include "FrameworkVersion.h"
+
 // The framework's declaration of its run loop's descriptor callbacks (see
 // platform/ModalLoop.cpp).
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+// Relies on, in the X11 windowing: XWindowSystem's count of a window's paints the
+// server has not reported done (processPendingPaintsForWindow,
+// getNumPaintsPendingForWindow), and the X connection's descriptor callback taking
+// every event queued in the X library, as invokeEventLoopCallbackForFd runs it.
+static_assert (CORVANE_FRAMEWORK_IS_7_0_5, "Check what WindowSystemPaints.cpp relies on in the framework's windowing, then raise this version");
 
 namespace corvane
 {

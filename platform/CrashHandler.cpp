@@ -89,13 +89,6 @@ namespace
         return true;
     }
 
-    // Ends the process without a call to a noreturn function: sanitizers hook those calls
-    // with code that allocates, and a fork may hold the allocator's lock for ever.
-    void exitNow (int code)
-    {
-        syscall (SYS_exit_group, code);
-    }
-
     int waitForChild (pid_t child)
     {
         int status = 0;

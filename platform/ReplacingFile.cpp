@@ -39,7 +39,7 @@ namespace
             stepObserver (step);
     }
 
-    // The calls whose order a test watches go through these.
+    // The sync, whose order against the placing a test watches.
     int syncFile (int fd)
     {
         const int result = ::fsync (fd);
@@ -49,9 +49,7 @@ namespace
 
     bool renameFile (const juce::File& from, const juce::File& to)
     {
-        const bool renamed = std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-        observe (ReplacingFile::Step::placed);
-        return renamed;
+        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
 
     // The name under which the nameless file's bytes can be linked into a folder; linking
@@ -440,10 +438,17 @@ bool ReplacingFile::linkTo (const juce::File& name)
 
 bool ReplacingFile::commit()
 {
-    return commitAs (target, true);
+    // The replaced file is the one the target's links lead to.
+    return commitTo (destination, true);
 }
 
-bool ReplacingFile::commitAs (const juce::File& name, bool replace)
+bool ReplacingFile::commitAs (const juce::File& name)
+{
+    // A new name is taken as it stands: a link there is a taken name.
+    return commitTo (name, false);
+}
+
+bool ReplacingFile::commitTo (const juce::File& place, bool replace)
 {
     if (committed)
     {
@@ -454,22 +459,17 @@ bool ReplacingFile::commitAs (const juce::File& name, bool replace)
     if (! flushBuffer())
         return refuse (error);
 
-    // A replaced file is the one its links lead to; a new name is taken as it stands (a
-    // link there is a taken name).
-    auto place = name;
     if (replace)
-    {
-        place = name == target ? destination : followLinks (name);
-        if (place == juce::File())
-            return refuse (errno);
         takeModeOf (place, fd);
-    }
 
     // Renamed unsynced, a crash could leave an empty file under the target's name.
     if (syncFile (fd) != 0)
         return refuse (errno);
 
-    if (placeAs (place, replace))
+    const bool placed = placeAs (place, replace);
+    const int why = errno;
+    observe (Step::placed);
+    if (placed)
     {
         committed = true;
         close();
@@ -477,7 +477,6 @@ bool ReplacingFile::commitAs (const juce::File& name, bool replace)
     }
 
     // A taken name may still be tried under another; anything else is the reason given.
-    const int why = errno;
     if (! replace && why == EEXIST)
     {
         errno = why;
@@ -497,25 +496,13 @@ bool ReplacingFile::refuse (int errorNumber)
 bool ReplacingFile::placeAs (const juce::File& name, bool replace)
 {
     if (namedTemporary != juce::File())
-    {
-        if (replace)
-            return renameFile (namedTemporary, name);
-
-        const bool moved = moveFileWithoutReplacing (namedTemporary, name);
-        observe (Step::placed);
-        return moved;
-    }
+        return replace ? renameFile (namedTemporary, name) : moveFileWithoutReplacing (namedTemporary, name);
 
     // A link is refused for a taken name, in the same step that claims a free one; a
     // free target thus needs no hidden name in between.
     const bool linked = linkTo (name);
     if (linked || ! replace || errno != EEXIST)
-    {
-        const int why = errno;
-        observe (Step::placed);
-        errno = why;
         return linked;
-    }
 
     // Linked under a hidden name first; the rename then replaces the target in one step
     // and refuses to replace a folder. The hidden name is locked as the file is: a kill

@@ -50,9 +50,10 @@ public:
     // file there, never a folder). False, with the target as it was, when any write, the
     // sync or the rename failed; getError then tells why, and the file is gone.
     bool commit();
-    // The same under another name in the target's folder; without replace a taken name
-    // fails with errno EEXIST and the file stays uncommitted, to be tried under another.
-    bool commitAs (const juce::File& name, bool replace);
+    // The same under a new name in the folder the file is written in (the one the target's
+    // links lead to), replacing nothing: a taken name fails with errno EEXIST and the file
+    // stays uncommitted, to be tried under another.
+    bool commitAs (const juce::File& name);
 
     // juce::OutputStream
     void flush() override;
@@ -93,6 +94,7 @@ private:
     // Keeps the reason and lets the file go: nothing of it stays once it cannot be committed.
     bool refuse (int errorNumber);
     void discard() noexcept;
+    bool commitTo (const juce::File& place, bool replace);
     bool placeAs (const juce::File& name, bool replace);
     bool linkTo (const juce::File& name);
     void close() noexcept;

@@ -20,6 +20,11 @@ void endWithDefaultAction (int signal) noexcept
     sigaddset (&unblocked, signal);
     pthread_sigmask (SIG_UNBLOCK, &unblocked, nullptr);
     raise (signal);
-    syscall (SYS_exit_group, 128 + signal);
+    exitNow (128 + signal);
+}
+
+void exitNow (int code) noexcept
+{
+    syscall (SYS_exit_group, code);
 }
 } // namespace corvane::platform

@@ -8,4 +8,7 @@ namespace corvane::platform
 // sanitizers hook calls to noreturn functions with code that allocates, and in a
 // crash the allocator's lock may be held for ever.
 void endWithDefaultAction (int signal) noexcept;
+
+// Ends the process with the code at once, for the same reason without a noreturn call.
+void exitNow (int code) noexcept;
 } // namespace corvane::platform

@@ -20,8 +20,7 @@ namespace
     constexpr int graceSignal = SIGALRM;
 
     volatile std::sig_atomic_t requested = 0; // a request waits for the message thread
-    volatile std::sig_atomic_t received = 0; // a request came at all
-    volatile std::sig_atomic_t firstSignal = 0;
+    volatile std::sig_atomic_t firstSignal = 0; // 0 until a request came
     int requestFd = -1;
 
     // Set up before the handlers are installed, read by them only.
@@ -31,13 +30,12 @@ namespace
 
     extern "C" void onTerminationSignal (int signalNumber)
     {
-        if (received != 0)
+        if (firstSignal != 0)
         {
             endWithDefaultAction (signalNumber);
             return;
         }
 
-        received = 1;
         firstSignal = signalNumber;
         requested = 1;
 

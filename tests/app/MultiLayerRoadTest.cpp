@@ -76,19 +76,6 @@ std::vector<StackLayer> stackOf (LayerManager& stack)
     return layers;
 }
 
-template <typename T>
-T* findDescendant (juce::Component& parent, const std::function<bool (T&)>& matches = {})
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && (! matches || matches (*typed)))
-            return typed;
-        if (auto* found = findDescendant<T> (*child, matches))
-            return found;
-    }
-    return nullptr;
-}
-
 struct Road : ContainerWindow
 {
     Road() : ContainerWindow (true, true) {}

@@ -9,6 +9,7 @@
 #include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
 #include "support/EveryPass.h"
+#include "support/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,7 @@ struct MemoryCount
 {
     MemoryCount()
     {
-        // Long buffers given back earlier may still be on their way: a new mapping waits for them.
-        corvane::platform::unmapBuffer (corvane::platform::mapZeroedBuffer (4096, false));
+        corvane::test::waitForBufferReleases();
         before = heapBytes.load() + (int64_t) corvane::platform::getMappedBufferBytes();
         memoryPeak = before;
     }

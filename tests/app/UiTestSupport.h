@@ -6,6 +6,7 @@
 #include "presets/PresetManager.h"
 #include "widgets/SxNamingDialog.h"
 
+#include <functional>
 #include <set>
 
 namespace corvane::test
@@ -47,6 +48,20 @@ public:
     SxTabSegmentController* getTabRow() const noexcept { return tabSegmentController; }
     SxNamingDialog* getNamingDialog() const noexcept { return namingDialog.getComponent(); }
 };
+
+// The first component of the type under parent, at any depth, that matches.
+template <typename T>
+T* findDescendant (juce::Component& parent, const std::function<bool (T&)>& matches = {})
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && (! matches || matches (*typed)))
+            return typed;
+        if (auto* found = findDescendant<T> (*child, matches))
+            return found;
+    }
+    return nullptr;
+}
 
 // The main component with its whole user interface in a 1024 x 601 window, as the
 // main window builds it. Tests give it a home folder of their own first.

@@ -94,7 +94,7 @@ long long allowedWakeUps (int blinks, bool textEditorHasTheKeys)
 class CaretBlinks : private juce::ComponentListener
 {
 public:
-    explicit CaretBlinks (juce::Component& editor) : caret (findCaret (editor))
+    explicit CaretBlinks (juce::Component& editor) : caret (findDescendant<juce::CaretComponent> (editor))
     {
         if (caret != nullptr)
             caret->addComponentListener (this);
@@ -110,34 +110,11 @@ public:
     int count = 0;
 
 private:
-    static juce::Component* findCaret (juce::Component& c)
-    {
-        for (auto* child : c.getChildren())
-        {
-            if (dynamic_cast<juce::CaretComponent*> (child) != nullptr)
-                return child;
-            if (auto* deeper = findCaret (*child))
-                return deeper;
-        }
-        return nullptr;
-    }
-
     void componentVisibilityChanged (juce::Component&) override { ++count; }
 
     juce::Component::SafePointer<juce::Component> caret;
 };
 
-juce::TextEditor* findTextEditor (juce::Component& c)
-{
-    for (auto* child : c.getChildren())
-    {
-        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-            return editor;
-        if (auto* deeper = findTextEditor (*child))
-            return deeper;
-    }
-    return nullptr;
-}
 } // namespace
 
 // A window at rest wakes only for what changes on screen: once the start-up, the
@@ -260,7 +237,7 @@ TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
     starter.tick = [&starter, &pacer, count]
     {
         auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
-        auto* box = dialog != nullptr ? findTextEditor (*dialog) : nullptr;
+        auto* box = dialog != nullptr ? findDescendant<juce::TextEditor> (*dialog) : nullptr;
         if (box == nullptr || ! box->hasKeyboardFocus (false) || pacer.isPacing())
             return;
 

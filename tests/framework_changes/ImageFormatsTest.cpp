@@ -18,7 +18,9 @@
 
 using namespace corvane;
 using corvane::test::ExifBuilder;
+using corvane::test::frameHeaderAt;
 using corvane::test::JpegMarker;
+using corvane::test::withFrameSides;
 
 namespace
 {
@@ -1167,27 +1169,11 @@ TEST (GifFormat, APictureThatStopsShortIsRefusedOneCutAfterItsLastPixelIsNot)
 //==============================================================================
 namespace
 {
-// Where the frame header's sides lie in a JPEG file, or 0.
-size_t frameHeaderAt (const juce::MemoryBlock& file)
-{
-    const auto* p = static_cast<const uint8_t*> (file.getData());
-    for (size_t pos = 2; pos + 9 < file.getSize(); pos += 2 + (size_t) ((p[pos + 2] << 8) | p[pos + 3]))
-        if (p[pos] == 0xff && (p[pos + 1] == 0xc0 || p[pos + 1] == 0xc1 || p[pos + 1] == 0xc2 || p[pos + 1] == 0xc9 || p[pos + 1] == 0xca))
-            return pos;
-    return 0;
-}
-
 // The file with its frame header claiming more columns and rows than its scans hold.
-juce::MemoryBlock claimingMore (juce::MemoryBlock file, int moreColumns, int moreRows)
+juce::MemoryBlock claimingMore (const juce::MemoryBlock& file, int moreColumns, int moreRows)
 {
-    const auto at = frameHeaderAt (file);
-    auto* p = static_cast<uint8_t*> (file.getData());
-    const int height = ((p[at + 5] << 8) | p[at + 6]) + moreRows, width = ((p[at + 7] << 8) | p[at + 8]) + moreColumns;
-    p[at + 5] = (uint8_t) (height >> 8);
-    p[at + 6] = (uint8_t) height;
-    p[at + 7] = (uint8_t) (width >> 8);
-    p[at + 8] = (uint8_t) width;
-    return file;
+    const auto* p = static_cast<const uint8_t*> (file.getData()) + frameHeaderAt (file);
+    return withFrameSides (file, ((p[7] << 8) | p[8]) + moreColumns, ((p[5] << 8) | p[6]) + moreRows);
 }
 
 // Where the last scan header of a JPEG file begins.

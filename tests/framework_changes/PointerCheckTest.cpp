@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using corvane::test::reportPointerOver;
 using corvane::test::runMessageLoopUntil;
 
 namespace
@@ -32,12 +33,12 @@ TEST (PointerPositionCheck, AnEntryReportedAwayFromThePointerIsCorrected)
     // The pointer really rests on the right half, and the window knows it.
     juce::Desktop::setMousePosition (right.getScreenBounds().getCentre());
     ASSERT_EQ (juce::Desktop::getMousePosition(), right.getScreenBounds().getCentre());
-    ASSERT_TRUE (halves.reportPointerOver (right));
+    ASSERT_TRUE (reportPointerOver (right));
     ASSERT_TRUE (handlePostedMessages());
     ASSERT_EQ (mouse.getComponentUnderMouse(), &right);
 
     // The window is told of an entry on the left half, where the pointer is not.
-    halves.reportPointerOver (left);
+    reportPointerOver (left);
     ASSERT_EQ (mouse.getComponentUnderMouse(), &left);
     ASSERT_TRUE (handlePostedMessages());
     EXPECT_EQ (mouse.getComponentUnderMouse(), &right);

@@ -34,7 +34,7 @@ TEST (QuietTooltipWindow, FollowsThePointerAndRestsWhenItDoes)
     QuietTooltipWindow tips (1);
     EXPECT_FALSE (tips.isWaitingToShow());
 
-    ASSERT_TRUE (halves.reportPointerOver (withTip));
+    ASSERT_TRUE (reportPointerOver (withTip));
     EXPECT_TRUE (tips.isWaitingToShow());
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return tips.isVisible(); },
@@ -43,18 +43,18 @@ TEST (QuietTooltipWindow, FollowsThePointerAndRestsWhenItDoes)
     EXPECT_FALSE (tips.isWaitingToShow());
 
     // Where there is no tip, none is shown and none is waited for.
-    halves.reportPointerOver (plain);
+    reportPointerOver (plain);
     EXPECT_FALSE (tips.isVisible());
     EXPECT_FALSE (tips.isWaitingToShow());
 
-    halves.reportPointerOver (withTip);
+    reportPointerOver (withTip);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return tips.isVisible(); },
                                       hangGuardMs));
 
     // A click takes it down, and moving on the same component does not bring it back.
-    halves.reportPointerOver (withTip, juce::ModifierKeys::leftButtonModifier);
-    halves.reportPointerOver (withTip);
+    reportPointerOver (withTip, juce::ModifierKeys::leftButtonModifier);
+    reportPointerOver (withTip);
     EXPECT_FALSE (tips.isVisible());
     EXPECT_FALSE (tips.isWaitingToShow());
 }

@@ -61,8 +61,8 @@ TEST (RepaintPacer, PaintsWhatIsAskedForAndThenRests)
                                       { return window->content.paints > 0 && ! pacer->isPacing(); },
                                       hangGuardMs));
 
-    // At rest a repaint starts the frames; the first one paints it, and a few later
-    // they stop again. The toolkit's own timer, held to once a second, did not.
+    // At rest a repaint starts the frames; they stop once a frame has painted all that
+    // was asked for. The toolkit's own timer, held to once a second, did not.
     for (int round = 0; round < 3; ++round)
     {
         const int before = window->content.paints;

@@ -944,9 +944,7 @@ int loadInAChild (const juce::File& file)
 {
     // The render's estimate is no matter here, only what the decode takes.
     const MemoryStandIn memory (uint64_t (64) << 30);
-    // A mapping waits for those earlier tests gave back, on threads a forked child
-    // would not have.
-    platform::unmapBuffer (platform::mapZeroedBuffer (4096, false));
+    test::waitForBufferReleases();
     return test::runWithLimit (RLIMIT_CORE, 0, [&]
                                {
                                    const auto before = test::residentPeakBytes();

@@ -144,10 +144,7 @@ TEST (PictureMemory, AMemoryLimitIsAPlainByteCountOrItIsTold)
 // during the opening does not, nor does a buffer made ahead for the picture itself.
 TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
 {
-    // Long buffers earlier tests gave back may still be going back on threads a forked
-    // child would not have (its next mapping would wait for them for ever): a mapping here
-    // waits until they are gone.
-    platform::unmapBuffer (platform::mapZeroedBuffer (4096, false));
+    test::waitForBufferReleases();
 
     const auto inUse = platform::getAddressSpaceInUse();
     ASSERT_GT (inUse, 0u);

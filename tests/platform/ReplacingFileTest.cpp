@@ -111,12 +111,12 @@ TEST_P (ReplacingFileRoad, CommitsUnderAFreeNameOrAFileNeverAFolder)
 
     platform::ReplacingFile file (target);
     ASSERT_TRUE (file.write ("theirs", 6));
-    EXPECT_FALSE (file.commitAs (target, false));
+    EXPECT_FALSE (file.commitAs (target));
     EXPECT_EQ (errno, EEXIST);
     EXPECT_EQ (target.loadFileAsString(), "mine");
     EXPECT_EQ (file.getError(), 0) << "a taken name is no failure of the file";
     // Still uncommitted: another name can be tried.
-    ASSERT_TRUE (file.commitAs (folder.file ("free"), false));
+    ASSERT_TRUE (file.commitAs (folder.file ("free")));
     EXPECT_EQ (folder.file ("free").loadFileAsString(), "theirs");
 
     ASSERT_TRUE (folder.file ("folder").createDirectory());
@@ -216,7 +216,7 @@ TEST_P (ReplacingFileRoad, SyncsBeforeTheFileTakesTheTargetsPlace)
         { "under a free name", [&]
           {
               platform::ReplacingFile file (target);
-              return file.write ("third", 5) && file.commitAs (folder.file ("free"), false);
+              return file.write ("third", 5) && file.commitAs (folder.file ("free"));
           },
           { Step::synced, Step::placed } },
     };

@@ -40,9 +40,6 @@ struct HalvesWindow
 
     ~HalvesWindow() { window.clearContentComponent(); }
 
-    // At the middle of the component, with the buttons given; false without a peer.
-    bool reportPointerOver (juce::Component& over, juce::ModifierKeys buttons = {}) { return test::reportPointerOver (over, buttons); }
-
     juce::DocumentWindow window;
     juce::Component content;
     Half left, right;

@@ -198,6 +198,30 @@ inline std::vector<JpegMarker> listJpegMarkers (const juce::MemoryBlock& file)
     return result;
 }
 
+// Where the frame header of a JPEG file lies (its marker), or 0.
+inline size_t frameHeaderAt (const juce::MemoryBlock& file)
+{
+    const auto* p = static_cast<const uint8_t*> (file.getData());
+    for (size_t pos = 2; pos + 9 < file.getSize(); pos += 2 + (size_t) ((p[pos + 2] << 8) | p[pos + 3]))
+        if (p[pos] == 0xff && (p[pos + 1] == 0xc0 || p[pos + 1] == 0xc1 || p[pos + 1] == 0xc2 || p[pos + 1] == 0xc9 || p[pos + 1] == 0xca))
+            return pos;
+    return 0;
+}
+
+// The JPEG file with its frame header claiming these sides.
+inline juce::MemoryBlock withFrameSides (juce::MemoryBlock file, int width, int height)
+{
+    if (const auto at = frameHeaderAt (file); at != 0)
+    {
+        auto* p = static_cast<uint8_t*> (file.getData());
+        p[at + 5] = (uint8_t) (height >> 8);
+        p[at + 6] = (uint8_t) height;
+        p[at + 7] = (uint8_t) (width >> 8);
+        p[at + 8] = (uint8_t) width;
+    }
+    return file;
+}
+
 // Files that claim far larger pictures than their bytes hold, the kind an attacker
 // or a damaged disk leaves: each should be refused at once, before its picture is
 // allocated.
@@ -206,17 +230,7 @@ inline std::vector<JpegMarker> listJpegMarkers (const juce::MemoryBlock& file)
 // the given length (a small real picture's header and tables, then zero bytes).
 inline juce::MemoryBlock jpegClaimingSides (int width, int height, size_t totalBytes)
 {
-    auto bytes = encodeJpeg (makeQuadrants (16, 16));
-    auto* p = static_cast<uint8_t*> (bytes.getData());
-    for (size_t at = 2; at + 9 < bytes.getSize(); ++at)
-        if (p[at] == 0xff && p[at + 1] == 0xc0)
-        {
-            p[at + 5] = (uint8_t) (height >> 8);
-            p[at + 6] = (uint8_t) height;
-            p[at + 7] = (uint8_t) (width >> 8);
-            p[at + 8] = (uint8_t) width;
-            break;
-        }
+    auto bytes = withFrameSides (encodeJpeg (makeQuadrants (16, 16)), width, height);
     bytes.setSize (totalBytes - 2, true);
     const uint8_t end[] = { 0xff, 0xd9 };
     bytes.append (end, 2);

@@ -57,7 +57,7 @@ inline juce::MemoryBlock compressWithLibjpeg (int width,
 // data ends long before a frame of more blocks does.
 inline juce::MemoryBlock arithmeticJpegClaimingSides (int width, int height)
 {
-    auto bytes = compressWithLibjpeg (
+    const auto noise = compressWithLibjpeg (
         64,
         64,
         3,
@@ -69,17 +69,7 @@ inline juce::MemoryBlock arithmeticJpegClaimingSides (int width, int height)
             for (int x = 0; x < 64 * 3; ++x)
                 row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y));
         });
-    auto* p = static_cast<uint8_t*> (bytes.getData());
-    for (size_t at = 2; at + 9 < bytes.getSize(); at += 2 + (size_t) ((p[at + 2] << 8) | p[at + 3]))
-        if (p[at] == 0xff && p[at + 1] == 0xc9)
-        {
-            p[at + 5] = (uint8_t) (height >> 8);
-            p[at + 6] = (uint8_t) height;
-            p[at + 7] = (uint8_t) (width >> 8);
-            p[at + 8] = (uint8_t) width;
-            break;
-        }
-    return bytes;
+    return withFrameSides (noise, width, height);
 }
 
 } // namespace corvane::test

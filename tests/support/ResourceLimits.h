@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LargeBuffers.h"
+
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -81,5 +83,13 @@ private:
     rlimit old {};
     void (*previousHandler) (int) = nullptr;
 };
+
+// Waits until the long buffers given back earlier are gone: they go back on threads of
+// their own, which a forked child would not have (its next mapping would wait for them
+// for ever), and which a count of the memory in use would still see.
+inline void waitForBufferReleases()
+{
+    platform::unmapBuffer (platform::mapZeroedBuffer (4096, false));
+}
 
 } // namespace corvane::test

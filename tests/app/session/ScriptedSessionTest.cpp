@@ -1073,8 +1073,9 @@ TEST (ScriptedSession, TheSaveCardShowsWhereTheDialogWasWhileTheFileIsWritten)
 
                                 dialogArea = dialog->getScreenBounds().getIntersection (window.getScreenBounds());
                                 typed = x11::pressKey (XK_a, juce::ModifierKeys::ctrlModifier);
+                                // A character of the path is its own key symbol.
                                 for (const char c : target.getFullPathName())
-                                    typed = x11::pressKey (c == '/' ? (unsigned long) XK_slash : c == '.' ? (unsigned long) XK_period : c == '_' ? (unsigned long) XK_underscore : c == '-' ? (unsigned long) XK_minus : (unsigned long) c) && typed;
+                                    typed = x11::pressKey ((unsigned long) (unsigned char) c) && typed;
                                 // The first Return goes to the typed name's folder, the second saves.
                                 typed = x11::pressKey (XK_Return) && x11::pressKey (XK_Return) && typed;
                                 return false;
