@@ -149,6 +149,9 @@ TEST (RenderMemoryPeak, OpeningRenderingAndSavingStayWithinTheEstimate)
 
     const auto estimates = std::make_pair (corvane::estimateRenderPeakBytes (sizes[0].x, sizes[0].y), corvane::estimateRenderPeakBytes (sizes[1].x, sizes[1].y));
     const auto pixelShare = estimates.second - estimates.first;
+    // Where the threads' buffers happen to overlap moves either size's peak by up to about
+    // 20 MB from run to run; a share of the pixels beyond that is more than they take.
+    constexpr uint64_t peakSpread = 24'000'000;
     uint64_t largestShare = 0;
     int round = 0;
     for (int effect = 0; effect < 3; ++effect)
@@ -164,7 +167,7 @@ TEST (RenderMemoryPeak, OpeningRenderingAndSavingStayWithinTheEstimate)
             ASSERT_NE (smaller, UINT64_MAX) << name << component.failures.joinIntoString ("\n");
             EXPECT_LE (smaller, estimates.first) << name;
             EXPECT_LE (larger, estimates.second) << name;
-            EXPECT_LE (larger - smaller, pixelShare) << name;
+            EXPECT_LE (larger - smaller, pixelShare + peakSpread) << name;
             largestShare = std::max (largestShare, larger - smaller);
         }
     }
