@@ -48,6 +48,14 @@ private:
     int fds[2] = { -1, -1 };
 };
 
+// The three signals as a program started from a terminal has them, however the test
+// itself was started (nohup, a shell's `&` leave some ignored): for each forked child.
+void startAsFromATerminal()
+{
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        ::signal (signalNumber, SIG_DFL);
+}
+
 // Blocks until a request has come: the program's message loop waits for the same.
 void waitForARequest()
 {
@@ -83,6 +91,7 @@ TEST (TerminationRequests, ASecondRequestEndsABusyProgramAtOnce)
             Reports reports;
             test::ForkedChild child ([&]
                                      {
+                                         startAsFromATerminal();
                                          platform::installTerminationHandler (24h);
                                          reports.send ('i');
                                          waitForARequest();
@@ -121,6 +130,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
         Reports reports;
         test::ForkedChild busy ([&]
                                 {
+                                    startAsFromATerminal();
                                     platform::installTerminationHandler (grace);
                                     reports.send ('i');
                                     stayBusy(); });
@@ -137,6 +147,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
     Reports reports;
     test::ForkedChild taking ([&]
                               {
+                                  startAsFromATerminal();
                                   platform::installTerminationHandler (24h);
                                   reports.send ('i');
                                   waitForARequest();
@@ -150,4 +161,45 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
     EXPECT_EQ (reports.next(), 's');
     ASSERT_TRUE (taking.waitForEnd());
     EXPECT_TRUE (WIFEXITED (taking.status()) && WEXITSTATUS (taking.status()) == 0) << taking.status();
+}
+
+// A hang-up or an interrupt the program was started with ignored (nohup, a shell's `&`)
+// stays ignored: the program lives on, and a later SIGTERM is its first request. SIGTERM
+// itself is taken whatever it was.
+TEST (TerminationRequests, AnInheritedIgnoreOfHangUpsAndInterruptsIsKept)
+{
+    const struct
+    {
+        int ignored;
+        bool kept;
+        int second; // a request after the first, which ends the program
+    } cases[] = { { SIGHUP, true, SIGINT }, { SIGINT, true, SIGHUP }, { SIGTERM, false, SIGHUP } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.ignored);
+        Reports reports;
+        test::ForkedChild child ([&]
+                                 {
+                                     startAsFromATerminal();
+                                     ::signal (c.ignored, SIG_IGN);
+                                     platform::installTerminationHandler (24h);
+                                     reports.send ('i');
+                                     waitForARequest();
+                                     if (! platform::takeTerminationRequest())
+                                         _exit (3);
+                                     reports.send ('r');
+                                     stayBusy(); });
+        reports.forked();
+
+        ASSERT_EQ (reports.next(), 'i');
+        ::kill (child.pid(), c.ignored);
+        if (c.kept)
+            ::kill (child.pid(), SIGTERM);
+        EXPECT_EQ (reports.next(), 'r');
+
+        // The other two are requests still.
+        ::kill (child.pid(), c.second);
+        EXPECT_TRUE (endedBy (child, c.second)) << child.status();
+    }
 }
