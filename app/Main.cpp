@@ -1,9 +1,12 @@
 #include "app/CorvaneBWApp.h"
 #include "platform/CrashMessage.h"
 #include "platform/ProcessLimits.h"
+#include "platform/TerminationRequests.h"
 
 int main (int argc, char* argv[])
 {
+    // Before the toolkit's message manager takes SIGINT over.
+    corvane::platform::noteInheritedSignalIgnores();
     corvane::platform::adaptToProcessLimits();
 
     // The crash handler re-runs the program to show its message from a sound process.

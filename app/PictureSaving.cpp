@@ -135,9 +135,19 @@ bool canCreateFileBeside (const juce::File& target, int* errorNumber)
     return probe.isOpen();
 }
 
+namespace
+{
+    // Anything under the name, a link that leads nowhere too: the name is not free.
+    bool nameInUse (const juce::File& file)
+    {
+        struct stat info = {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    }
+} // namespace
+
 juce::File numberedOutputFile (const juce::File& target)
 {
-    if (! target.exists())
+    if (! nameInUse (target))
         return target;
 
     // Only the trailing extension goes: "x.png.d/out.png" and "x.png.png" keep the rest.
@@ -148,7 +158,7 @@ juce::File numberedOutputFile (const juce::File& target)
     for (int n = 1;; ++n)
     {
         const juce::File candidate (base + " (" + juce::String (n) + ")" + extension);
-        if (! candidate.exists())
+        if (! nameInUse (candidate))
             return candidate;
     }
 }

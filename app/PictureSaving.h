@@ -19,8 +19,9 @@ enum class PictureFileType
 
 PictureFileType getPictureFileType (const juce::String& path);
 
-// The target itself when nothing exists there; otherwise the first free
-// "<path without its extension> (n)<extension>", n = 1, 2, 3 ...
+// The target itself when nothing is there (a link that leads nowhere takes the name
+// too); otherwise the first free "<path without its extension> (n)<extension>",
+// n = 1, 2, 3 ...
 juce::File numberedOutputFile (const juce::File& target);
 
 enum class PictureWriteResult

@@ -47,24 +47,40 @@ namespace
         return limit > held ? limit - held : 1;
     }
 
-    // One decimal of gigabytes, whole megabytes, and extra decimals on top of those; in
-    // powers of ten, as file sizes and memory caps (prlimit, systemd) are written.
-    juce::String withDigits (uint64_t bytes, int extra)
-    {
-        constexpr double megabyte = 1.0e6, gigabyte = 1.0e9;
-        if ((double) bytes >= gigabyte)
-            return juce::String ((double) bytes / gigabyte, 1 + extra) + " GB";
-        if (extra > 0)
-            return juce::String ((double) bytes / megabyte, extra) + " MB";
-        return juce::String (std::max<int64_t> (1, juce::roundToInt ((double) bytes / megabyte))) + " MB";
-    }
-
     juce::String grouped (int64_t value)
     {
         auto digits = juce::String (value);
         for (int i = digits.length() - 3; i > 0; i -= 3)
             digits = digits.substring (0, i) + "," + digits.substring (i);
         return digits;
+    }
+
+    juce::String groupedBytes (uint64_t bytes)
+    {
+        return grouped ((int64_t) std::min<uint64_t> (bytes, INT64_MAX)) + (bytes == 1 ? " byte" : " bytes");
+    }
+
+    // One decimal of gigabytes, whole megabytes, and extra decimals on top of those; in
+    // powers of ten, as file sizes and memory caps (prlimit, systemd) are written. Less
+    // than a megabyte is given in bytes: rounded up to one it would claim what is not there.
+    juce::String withDigits (uint64_t bytes, int extra)
+    {
+        constexpr double megabyte = 1.0e6, gigabyte = 1.0e9;
+        if ((double) bytes >= gigabyte)
+            return juce::String ((double) bytes / gigabyte, 1 + extra) + " GB";
+        if ((double) bytes < megabyte)
+            return groupedBytes (bytes);
+        if (extra > 0)
+            return juce::String ((double) bytes / megabyte, extra) + " MB";
+        return juce::String (juce::roundToInt ((double) bytes / megabyte)) + " MB";
+    }
+
+    // The bytes a figure above stands for, as a reader takes it.
+    double readAs (const juce::String& text)
+    {
+        if (text.endsWith ("byte") || text.endsWith ("bytes"))
+            return text.removeCharacters (",").getDoubleValue();
+        return text.getDoubleValue() * (text.endsWith ("GB") ? 1.0e9 : 1.0e6);
     }
 } // namespace
 
@@ -126,15 +142,13 @@ juce::String describePictureTooLargeForMemory (const juce::String& fileName, con
 
     // "2.6 GB; 2.6 GB can be used" would not say why: more digits until what the figures
     // read as differs, and the bytes themselves where even that does not tell them apart.
-    const auto readAs = [] (const juce::String& text)
-    { return text.getDoubleValue() * (text.endsWith ("GB") ? 1.0e9 : 1.0e6); };
     for (int extra = 0; extra <= 3; ++extra)
     {
         const auto needsText = withDigits (needs, extra), usableText = withDigits (usable, extra);
         if (readAs (needsText) > readAs (usableText) || needs <= usable)
             return prefix + "about " + needsText + "; " + usableText + " can be used).";
     }
-    return prefix + grouped ((int64_t) std::min<uint64_t> (needs, INT64_MAX)) + " bytes; " + grouped ((int64_t) std::min<uint64_t> (usable, INT64_MAX)) + " bytes can be used).";
+    return prefix + groupedBytes (needs) + "; " + groupedBytes (usable) + " can be used).";
 }
 
 juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, int64_t height, const juce::String& stage, PictureRoad road)

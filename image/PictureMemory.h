@@ -88,7 +88,8 @@ juce::String describeMemoryRanOut (const juce::String& fileName, int64_t width, 
 juce::String describePictureBeyondLimits (const juce::String& fileName, int64_t width, int64_t height);
 
 // A size for people in the units a computer's file sizes are shown in: "5.1 GB" (10^9
-// bytes) from 1 GB on, "750 MB" (10^6 bytes) below.
+// bytes) from 1 GB on, "750 MB" (10^6 bytes) below, and less than a megabyte in bytes
+// ("1,000 bytes").
 juce::String describeMemorySize (uint64_t bytes);
 
 // CORVANE_MEMORY_LIMIT read: a limit is a plain whole number of bytes above 0 ("3000000000");

@@ -99,10 +99,9 @@ namespace
         while (cut > 0 && cut < name.size() && ((unsigned char) name[cut] & 0xc0) == 0x80)
             --cut;
 
-        char digits[temporaryDigits + 1];
-        std::snprintf (digits, sizeof (digits), "%016llx", (unsigned long long) n);
-        const auto hidden = "." + name.substr (0, cut) + "." + digits + temporarySuffix;
-        return target.getSiblingFile (juce::String::fromUTF8 (hidden.data(), (int) hidden.size()));
+        char hidden[1 + temporaryNameBytes + 1 + temporaryDigits + temporarySuffixLength + 1];
+        const int length = std::snprintf (hidden, sizeof (hidden), ".%.*s.%016llx%s", (int) cut, name.data(), (unsigned long long) n, temporarySuffix);
+        return target.getSiblingFile (juce::String::fromUTF8 (hidden, length));
     }
 
     // Locks a temporary for as long as its writer lives. False when a sweep holds it: the

@@ -16,12 +16,17 @@ namespace corvane::platform
 namespace
 {
     constexpr int requestSignals[] = { SIGTERM, SIGINT, SIGHUP };
+    // The requests an inherited "ignore" keeps away.
+    constexpr int ignorableSignals[] = { SIGINT, SIGHUP };
     // The grace runs out as this signal, from a timer of the process.
     constexpr int graceSignal = SIGALRM;
 
     volatile std::sig_atomic_t requested = 0; // a request waits for the message thread
     volatile std::sig_atomic_t firstSignal = 0; // 0 until a request came
     int requestFd = -1;
+
+    bool inheritedNoted = false;
+    sigset_t inheritedIgnores;
 
     // Set up before the handlers are installed, read by them only.
     timer_t graceTimer {};
@@ -70,8 +75,25 @@ namespace
     }
 } // namespace
 
+void noteInheritedSignalIgnores() noexcept
+{
+    if (inheritedNoted)
+        return;
+    inheritedNoted = true;
+
+    sigemptyset (&inheritedIgnores);
+    for (int signalNumber : ignorableSignals)
+    {
+        struct sigaction current = {};
+        if (sigaction (signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)
+            sigaddset (&inheritedIgnores, signalNumber);
+    }
+}
+
 void installTerminationHandler (std::chrono::milliseconds grace)
 {
+    noteInheritedSignalIgnores();
+
     if (requestFd < 0)
         requestFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
 
@@ -91,7 +113,11 @@ void installTerminationHandler (std::chrono::milliseconds grace)
 
     install (graceSignal, onGraceOver);
     for (int signalNumber : requestSignals)
-        install (signalNumber, onTerminationSignal);
+    {
+        // An inherited ignore is put back where the toolkit took the signal over since.
+        const bool ignored = sigismember (&inheritedIgnores, signalNumber) == 1;
+        install (signalNumber, ignored ? SIG_IGN : onTerminationSignal);
+    }
 }
 
 int terminationRequestDescriptor()

@@ -16,6 +16,13 @@ namespace corvane::platform
 // are complete (platform/ReplacingFile.h).
 inline constexpr std::chrono::milliseconds defaultTerminationGrace { 5000 };
 
+// SIGHUP and SIGINT that the program was started with ignored (nohup, a shell's `&`
+// without job control) stay ignored, as programs have long kept them; SIGTERM is taken
+// all the same. The toolkit takes SIGINT for itself when its message manager is made, so
+// main notes what the program inherited before anything else does; without that note,
+// installTerminationHandler goes by what it finds.
+void noteInheritedSignalIgnores() noexcept;
+
 void installTerminationHandler (std::chrono::milliseconds grace = defaultTerminationGrace);
 
 // Readable once a request has come (-1 before installTerminationHandler, or when it

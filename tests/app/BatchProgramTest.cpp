@@ -314,6 +314,7 @@ TEST (BatchProgram, APictureTooLargeForTheMemoryIsRefusedUpFront)
         juce::String told;
     } cases[] = {
         { "10485760", false, "\"in.jpg\" is too large for this computer's memory (it needs about 85 MB; 10 MB can be used).\n" },
+        { "1000", false, "\"in.jpg\" is too large for this computer's memory (it needs about 85 MB; 1,000 bytes can be used).\n" },
         { "1e9", true, "The memory limit CORVANE_MEMORY_LIMIT=\"1e9\" is not a number of bytes" + ignored },
         { "0", true, "The memory limit CORVANE_MEMORY_LIMIT=\"0\" would leave no memory for any picture" + ignored },
         { "-1", true, "The memory limit CORVANE_MEMORY_LIMIT=\"-1\" is not a number of bytes" + ignored },

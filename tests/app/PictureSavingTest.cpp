@@ -144,6 +144,17 @@ TEST (PictureSaving, ANewFileNeverReplacesAnother)
     EXPECT_EQ (written, folder.file ("new.png"));
     EXPECT_EQ (writeNewPictureFile (*render, folder.file ("new.bmp"), {}, 72.0f, 72.0f, written), PictureWriteResult::unsupportedType);
     EXPECT_FALSE (folder.file ("new.bmp").exists());
+
+    // A link that leads nowhere holds its name all the same, and stays as it was.
+    const auto linked = folder.file ("linked");
+    ASSERT_TRUE (linked.createDirectory());
+    ASSERT_EQ (::symlink ("nowhere.png", linked.getChildFile ("out.png").getFullPathName().toRawUTF8()), 0);
+    auto another = makeRender();
+    ASSERT_EQ (writeNewPictureFile (*another, linked.getChildFile ("out.png"), {}, 72.0f, 72.0f, written), PictureWriteResult::written);
+    EXPECT_EQ (written, linked.getChildFile ("out (1).png"));
+    EXPECT_EQ (loadImage (written).getWidth(), 64);
+    EXPECT_EQ (linked.getChildFile ("out.png").getNativeLinkedTarget(), "nowhere.png");
+    EXPECT_EQ (test::namesIn (linked), juce::StringArray ({ "out (1).png", "out.png" }));
 }
 
 TEST (PictureSaving, JpegIsFlattenedKeepsItsSegmentsAndResolution)

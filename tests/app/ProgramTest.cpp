@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 
 using corvane::test::ChildProcess;
 
@@ -68,6 +71,50 @@ TEST (Program, StartsAndQuitsCleanlyOnRequest)
     EXPECT_EQ (values["lastVersionNumber"], "132613");
     EXPECT_EQ (values["freshProject"], "1");
     EXPECT_TRUE (values["windowSavedState"].isNotEmpty());
+}
+
+namespace
+{
+// Whether the running process ignores the signal, as its status in /proc says.
+bool ignores (pid_t pid, int signalNumber)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("SigIgn:", 0) == 0)
+            return ((std::stoull (line.substr (7), nullptr, 16) >> (signalNumber - 1)) & 1) != 0;
+    return false;
+}
+} // namespace
+
+// Started under nohup (or by a shell's `&` without job control), the window lives on
+// through hang-ups and interrupts; SIGTERM still quits it in order.
+TEST (Program, KeepsTheHangUpsAndInterruptsItWasStartedIgnoring)
+{
+    corvane::test::TempHome home;
+    std::optional<ChildProcess> child;
+    {
+        // What the test ignores while the program starts is what it inherits.
+        struct sigaction ignore = {}, hangUps = {}, interrupts = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset (&ignore.sa_mask);
+        ASSERT_EQ (sigaction (SIGHUP, &ignore, &hangUps), 0);
+        ASSERT_EQ (sigaction (SIGINT, &ignore, &interrupts), 0);
+        child.emplace (juce::StringArray { CORVANE_APP_PATH }, home.getHome());
+        sigaction (SIGHUP, &hangUps, nullptr);
+        sigaction (SIGINT, &interrupts, nullptr);
+    }
+
+    ASSERT_TRUE (waitForWindow (*child, home)) << child->getStderr();
+    child->sendSignal (SIGHUP);
+    child->sendSignal (SIGINT);
+    EXPECT_TRUE (ignores (child->getPid(), SIGHUP));
+    EXPECT_TRUE (ignores (child->getPid(), SIGINT));
+    EXPECT_FALSE (ignores (child->getPid(), SIGTERM));
+    EXPECT_TRUE (child->isRunning());
+
+    child->sendSignal (SIGTERM);
+    ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs));
+    EXPECT_EQ (child->getExitCode(), 0) << child->getStderr();
 }
 
 TEST (Program, ASecondStartHandsOverAndLeaves)

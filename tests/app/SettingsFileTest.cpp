@@ -77,6 +77,7 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
         { "a NUL in an element's name", withNul ("<VAL", "UE name=\"lost\" val=\"2\"/>") },
         { "a NUL in an attribute's name", withNul ("<VALUE na", "me=\"lost\" val=\"2\"/>") },
         { "a NUL in a value", withNul ("<VALUE name=\"lost\" val=\"", "\"/>") },
+        { "a NUL as the last byte", std::string ("<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>") + '\0' },
         { "binary form", std::string ("PROP\x01\x00\x00\x00"
                                       "a\0"
                                       "1\0",

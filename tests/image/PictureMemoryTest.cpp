@@ -52,7 +52,10 @@ TEST (PictureMemory, AnOpeningDecidesOnItsFirstFigureAndNotesWhatItCompared)
 TEST (PictureMemory, TheUserIsToldWhatThePictureNeedsAndWhatCanBeUsed)
 {
     const std::pair<uint64_t, const char*> sizes[] = {
-        { 1, "1 MB" },
+        { 1, "1 byte" },
+        { 1000, "1,000 bytes" },
+        { 999999, "999,999 bytes" },
+        { 1000000, "1 MB" },
         { 10000000, "10 MB" },
         { uint64_t (10) << 20, "10 MB" },
         { 999400000, "999 MB" },
@@ -75,6 +78,8 @@ TEST (PictureMemory, TheUserIsToldWhatThePictureNeedsAndWhatCanBeUsed)
         { { 61000000, 10485760 }, "it needs about 61 MB; 10 MB can be used" },
         { { 1000000000, 999600000 }, "it needs about 1.00 GB; 999.6 MB can be used" },
         { { 83886200, 83886080 }, "it needs 83,886,200 bytes; 83,886,080 bytes can be used" },
+        { { 85000000, 1000 }, "it needs about 85 MB; 1,000 bytes can be used" },
+        { { 1400000, 999999 }, "it needs about 1 MB; 999,999 bytes can be used" },
     };
     for (const auto& r : refusals)
     {

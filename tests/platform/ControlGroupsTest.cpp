@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 using namespace corvane;
@@ -131,13 +132,8 @@ TEST (CpuCount, FollowsTheAffinityAndTheQuota)
     CPU_ZERO (&all);
     ASSERT_EQ (sched_getaffinity (0, sizeof (all), &all), 0);
     const int allowed = CPU_COUNT (&all);
-    const FakeGroups unlimited ("0::/a\n", { { "cgroup.controllers", "cpu\n" }, { "a/cpu.max", "max 100000\n" } });
-    EXPECT_EQ (countUsableCpus (unlimited.files()), allowed);
 
-    const FakeGroups half ("0::/a\n", { { "cgroup.controllers", "cpu\n" }, { "a/cpu.max", "50000 100000\n" } });
-    EXPECT_EQ (countUsableCpus (half.files()), 1);
-
-    // Two of the allowed processors (one where there is only one), in a child of its own.
+    // Two of the allowed processors (one where there is only one), for a child of its own.
     cpu_set_t two;
     CPU_ZERO (&two);
     for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
@@ -148,13 +144,31 @@ TEST (CpuCount, FollowsTheAffinityAndTheQuota)
             ++taken;
         }
     }
-    const int expected = std::min (allowed, 2);
+    const int affinityOfTwo = std::min (allowed, 2);
+    const auto above = std::to_string ((allowed + 3) * 100000) + " 100000\n";
 
-    const auto files = unlimited.files();
-    test::ForkedChild child ([&]
-                             {
-                                 const bool counted = sched_setaffinity (0, sizeof (two), &two) == 0 && countUsableCpus (files) == expected;
-                                 _exit (counted ? 0 : 1); });
-    ASSERT_TRUE (child.waitForEnd());
-    EXPECT_TRUE (WIFEXITED (child.status()) && WEXITSTATUS (child.status()) == 0);
+    const struct
+    {
+        const char* name;
+        FakeGroups groups;
+        int cpus, cpusOfTwo; // with the test's affinity, and with two processors of it
+    } cases[] = {
+        { "no quota", { "0::/a\n", { { "cgroup.controllers", "cpu\n" }, { "a/cpu.max", "max 100000\n" } } }, allowed, affinityOfTwo },
+        { "half a processor", { "0::/a\n", { { "cgroup.controllers", "cpu\n" }, { "a/cpu.max", "50000 100000\n" } } }, 1, 1 },
+        { "a quota above the allowed processors", { "0::/a\n", { { "cgroup.controllers", "cpu\n" }, { "a/cpu.max", above.c_str() } } }, allowed, affinityOfTwo },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (countUsableCpus (c.groups.files()), c.cpus);
+
+        const auto files = c.groups.files();
+        test::ForkedChild child ([&]
+                                 {
+                                     const bool counted = sched_setaffinity (0, sizeof (two), &two) == 0 && countUsableCpus (files) == c.cpusOfTwo;
+                                     _exit (counted ? 0 : 1); });
+        ASSERT_TRUE (child.waitForEnd());
+        EXPECT_TRUE (WIFEXITED (child.status()) && WEXITSTATUS (child.status()) == 0);
+    }
 }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -234,6 +236,16 @@ TEST_P (ReplacingFileRoad, SyncsBeforeTheFileTakesTheTargetsPlace)
 
 namespace
 {
+// The hidden names and those ending as the temporaries do: what a sweep looks at.
+juce::StringArray temporaryLikeNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& name : namesIn (folder))
+        if (name.startsWithChar ('.') || name.endsWith (".corvane-tmp"))
+            names.add (name);
+    return names;
+}
+
 // Names in the temporaries' own form that are not a dead writer's: a sweep keeps them all.
 juce::StringArray plantLookAlikes (const juce::File& folder, std::vector<int>& heldOpen)
 {
@@ -241,6 +253,7 @@ juce::StringArray plantLookAlikes (const juce::File& folder, std::vector<int>& h
     { return folder.getChildFile (name).getFullPathName(); };
 
     folder.getChildFile (".file.0123456789abcdef.tmp").replaceWithText ("another program's");
+    folder.getChildFile ("file.0123456789abcdef.corvane-tmp").replaceWithText ("a visible file of the user's");
     folder.getChildFile (".file.0123456789abcdeX.corvane-tmp").replaceWithText ("not the digits");
     folder.getChildFile (".dir.0123456789abcdef.corvane-tmp").createDirectory();
     ::symlink ("settings", path (".link.0123456789abcdef.corvane-tmp").toRawUTF8());
@@ -258,7 +271,7 @@ juce::StringArray plantLookAlikes (const juce::File& folder, std::vector<int>& h
         ::chown (path (".theirs.0123456789abcdef.corvane-tmp").toRawUTF8(), 65534, 65534);
     }
 
-    return hiddenNamesIn (folder);
+    return temporaryLikeNamesIn (folder);
 }
 } // namespace
 
@@ -322,7 +335,7 @@ TEST_P (ReplacingFileRoad, AKilledWritersTemporaryIsRemovedByTheNextWriteOrStart
         else
             ASSERT_TRUE (platform::replaceFileContent (folder.getChildFile ("other"), "x", 1));
 
-        EXPECT_EQ (hiddenNamesIn (folder), lookAlikes);
+        EXPECT_EQ (temporaryLikeNamesIn (folder), lookAlikes);
         EXPECT_EQ (target.loadFileAsString(), "old");
         for (const int fd : held)
             ::close (fd);
@@ -392,20 +405,29 @@ TEST_P (ReplacingFileRoad, ALiveWritersTemporaryIsKept)
 }
 
 // A target that is a link (a settings file kept in a dotfiles folder) stays a link: its
-// target is written, in its own folder. Every replaced file keeps its mode and owner.
+// target is written, in its own folder. Every replaced file keeps its mode, owner and group.
 TEST_P (ReplacingFileRoad, ALinkIsWrittenThroughAndTheOldModeKept)
 {
+    enum class Owner
+    {
+        someoneElse, // another user and group, where the test may give them
+        thisUserInAnotherGroup
+    };
     struct Case
     {
         const char* what;
         const char* link; // to the file written; null: the target is that file
         const char* written; // relative to the test's folder; null: nothing may be written
         int error; // of a refused write
+        Owner owner = Owner::someoneElse;
     };
     const Case cases[] = {
         { "a plain file", nullptr, "config/settings", 0 },
+        { "a plain file of this user in another group", nullptr, "config/settings", 0, Owner::thisUserInAnotherGroup },
         { "a relative link into another folder", "../dots/settings", "dots/settings", 0 },
         { "a chain of links", "chain", "dots/settings", 0 },
+        // The second link's target is taken from its own folder, not from the first's.
+        { "a chain of relative links through another folder at another depth", "relative chain", "deep/dots/settings", 0 },
         // ".." goes from the folder the link really is in, as the kernel takes it.
         { "a link in a linked folder", "linked/up", "deep/dots/settings", 0 },
         { "a dangling link whose folder is there", "../dots/new", "dots/new", 0 },
@@ -413,9 +435,27 @@ TEST_P (ReplacingFileRoad, ALinkIsWrittenThroughAndTheOldModeKept)
         { "a loop of links", "loop", nullptr, ELOOP },
     };
 
+    // A group this process may give a file of its own: any where it runs as root, else
+    // one of its other groups.
+    gid_t anotherGroup = ::geteuid() == 0 ? 65534 : ::getegid();
+    if (::geteuid() != 0)
+    {
+        std::vector<gid_t> groups ((size_t) std::max (0, ::getgroups (0, nullptr)));
+        groups.resize ((size_t) std::max (0, ::getgroups ((int) groups.size(), groups.data())));
+        for (const auto group : groups)
+            if (group != ::getegid())
+                anotherGroup = group;
+    }
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        if (c.owner == Owner::thisUserInAnotherGroup && anotherGroup == ::getegid())
+        {
+            std::cout << "skipped: " << c.what << " (this user is in no other group)\n";
+            continue;
+        }
+
         test::TempFolder folder;
         for (const char* name : { "config", "dots", "deep/inner", "deep/dots" })
             ASSERT_TRUE (folder.file (name).createDirectory());
@@ -429,11 +469,15 @@ TEST_P (ReplacingFileRoad, ALinkIsWrittenThroughAndTheOldModeKept)
         }
         ASSERT_TRUE (folder.file ("config/settings").replaceWithText ("old"));
         ASSERT_EQ (::chmod (path ("config/settings").toRawUTF8(), 0604), 0);
-        if (::geteuid() == 0)
-        {
-            for (const char* name : { "config/settings", "dots/settings", "deep/dots/settings" })
-                ASSERT_EQ (::chown (path (name).toRawUTF8(), 65534, 65534), 0);
-        }
+        // The owner and group each replaced file had, to be kept.
+        uid_t owner = ::geteuid();
+        gid_t group = ::getegid();
+        if (c.owner == Owner::thisUserInAnotherGroup)
+            group = anotherGroup;
+        else if (::geteuid() == 0)
+            owner = group = 65534;
+        for (const char* name : { "config/settings", "dots/settings", "deep/dots/settings" })
+            ASSERT_EQ (::chown (path (name).toRawUTF8(), owner, group), 0);
 
         auto target = folder.file ("config/settings");
         juce::String linkText;
@@ -445,6 +489,11 @@ TEST_P (ReplacingFileRoad, ALinkIsWrittenThroughAndTheOldModeKept)
             {
                 ::symlink (path ("config/second").toRawUTF8(), path ("config/settings").toRawUTF8());
                 ::symlink ("../dots/settings", path ("config/second").toRawUTF8());
+            }
+            else if (link == "relative chain")
+            {
+                ::symlink ("../deep/inner/second", path ("config/settings").toRawUTF8());
+                ::symlink ("../dots/settings", path ("deep/inner/second").toRawUTF8());
             }
             else if (link == "linked/up")
             {
@@ -491,10 +540,8 @@ TEST_P (ReplacingFileRoad, ALinkIsWrittenThroughAndTheOldModeKept)
         if (hadFile)
         {
             EXPECT_EQ (info.st_mode & 07777, 0604u);
-            if (::geteuid() == 0)
-            {
-                EXPECT_EQ (info.st_uid, 65534u);
-            }
+            EXPECT_EQ (info.st_uid, owner);
+            EXPECT_EQ (info.st_gid, group);
         }
         else
         {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <poll.h>
+#include <string>
 
 using namespace corvane;
 using namespace std::chrono_literals;
@@ -18,12 +20,21 @@ public:
     ~Reports()
     {
         ::close (fds[0]);
-        ::close (fds[1]);
+        if (fds[1] >= 0)
+            ::close (fds[1]);
     }
 
     void send (char what) { [[maybe_unused]] const auto written = ::write (fds[1], &what, 1); }
 
-    // The next report, or 0 when none comes within the hang guard.
+    // Once the child is forked the test keeps no writing end: a child that ended without
+    // its report ends the reports at once instead of after the hang guard.
+    void forked()
+    {
+        ::close (fds[1]);
+        fds[1] = -1;
+    }
+
+    // The next report, or 0 when none comes within the hang guard or the child ended.
     char next()
     {
         pollfd readable { fds[0], POLLIN, 0 };
@@ -36,6 +47,14 @@ public:
 private:
     int fds[2] = { -1, -1 };
 };
+
+// The three signals as a program started from a terminal has them, however the test
+// itself was started (nohup, a shell's `&` leave some ignored): for each forked child.
+void startAsFromATerminal()
+{
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        ::signal (signalNumber, SIG_DFL);
+}
 
 // Blocks until a request has come: the program's message loop waits for the same.
 void waitForARequest()
@@ -60,27 +79,42 @@ bool endedBy (test::ForkedChild& child, int signalNumber)
 } // namespace
 
 // Whatever the message thread does, a second request ends the program at once, as the
-// signal itself would, whichever of the three signals it is.
+// signal itself would, whichever of the three signals it is, and whether or not the
+// first was taken up already.
 TEST (TerminationRequests, ASecondRequestEndsABusyProgramAtOnce)
 {
-    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    for (const bool firstTaken : { false, true })
     {
-        Reports reports;
-        test::ForkedChild child ([&]
-                                 {
-                                     platform::installTerminationHandler (24h);
-                                     reports.send ('i');
-                                     waitForARequest();
-                                     reports.send ('r');
-                                     stayBusy(); });
+        for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        {
+            SCOPED_TRACE ((firstTaken ? "the first taken up, signal " : "the first waiting, signal ") + std::to_string (signalNumber));
+            Reports reports;
+            test::ForkedChild child ([&]
+                                     {
+                                         startAsFromATerminal();
+                                         platform::installTerminationHandler (24h);
+                                         reports.send ('i');
+                                         waitForARequest();
+                                         if (firstTaken && ! platform::takeTerminationRequest())
+                                             _exit (3);
+                                         reports.send ('r');
+                                         // A second request taken as a first would wake it.
+                                         if (firstTaken)
+                                         {
+                                             waitForARequest();
+                                             _exit (4);
+                                         }
+                                         stayBusy(); });
+            reports.forked();
 
-        ASSERT_EQ (reports.next(), 'i') << signalNumber;
-        ::kill (child.pid(), signalNumber);
-        ASSERT_EQ (reports.next(), 'r') << signalNumber;
-        EXPECT_TRUE (child.isRunning()) << signalNumber;
+            ASSERT_EQ (reports.next(), 'i');
+            ::kill (child.pid(), signalNumber);
+            ASSERT_EQ (reports.next(), 'r');
+            EXPECT_TRUE (child.isRunning());
 
-        ::kill (child.pid(), signalNumber);
-        EXPECT_TRUE (endedBy (child, signalNumber)) << signalNumber;
+            ::kill (child.pid(), signalNumber);
+            EXPECT_TRUE (endedBy (child, signalNumber)) << child.status();
+        }
     }
 }
 
@@ -90,20 +124,30 @@ TEST (TerminationRequests, ASecondRequestEndsABusyProgramAtOnce)
 TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
 {
     {
+        // The grace lasts what it was asked: not less, and not the default's 5 s either
+        // (the bound above it leaves a loaded machine seconds to spare).
+        constexpr auto grace = 200ms;
         Reports reports;
         test::ForkedChild busy ([&]
                                 {
-                                    platform::installTerminationHandler (1ms);
+                                    startAsFromATerminal();
+                                    platform::installTerminationHandler (grace);
                                     reports.send ('i');
                                     stayBusy(); });
+        reports.forked();
         ASSERT_EQ (reports.next(), 'i');
+        const auto sent = std::chrono::steady_clock::now();
         ::kill (busy.pid(), SIGHUP);
         EXPECT_TRUE (endedBy (busy, SIGHUP));
+        const auto lasted = std::chrono::steady_clock::now() - sent;
+        EXPECT_GE (lasted, grace);
+        EXPECT_LT (lasted, 3s);
     }
 
     Reports reports;
     test::ForkedChild taking ([&]
                               {
+                                  startAsFromATerminal();
                                   platform::installTerminationHandler (24h);
                                   reports.send ('i');
                                   waitForARequest();
@@ -111,9 +155,51 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
                                       _exit (3);
                                   ::raise (SIGALRM);
                                   reports.send ('s'); });
+    reports.forked();
     ASSERT_EQ (reports.next(), 'i');
     ::kill (taking.pid(), SIGTERM);
     EXPECT_EQ (reports.next(), 's');
     ASSERT_TRUE (taking.waitForEnd());
     EXPECT_TRUE (WIFEXITED (taking.status()) && WEXITSTATUS (taking.status()) == 0) << taking.status();
+}
+
+// A hang-up or an interrupt the program was started with ignored (nohup, a shell's `&`)
+// stays ignored: the program lives on, and a later SIGTERM is its first request. SIGTERM
+// itself is taken whatever it was.
+TEST (TerminationRequests, AnInheritedIgnoreOfHangUpsAndInterruptsIsKept)
+{
+    const struct
+    {
+        int ignored;
+        bool kept;
+        int second; // a request after the first, which ends the program
+    } cases[] = { { SIGHUP, true, SIGINT }, { SIGINT, true, SIGHUP }, { SIGTERM, false, SIGHUP } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.ignored);
+        Reports reports;
+        test::ForkedChild child ([&]
+                                 {
+                                     startAsFromATerminal();
+                                     ::signal (c.ignored, SIG_IGN);
+                                     platform::installTerminationHandler (24h);
+                                     reports.send ('i');
+                                     waitForARequest();
+                                     if (! platform::takeTerminationRequest())
+                                         _exit (3);
+                                     reports.send ('r');
+                                     stayBusy(); });
+        reports.forked();
+
+        ASSERT_EQ (reports.next(), 'i');
+        ::kill (child.pid(), c.ignored);
+        if (c.kept)
+            ::kill (child.pid(), SIGTERM);
+        EXPECT_EQ (reports.next(), 'r');
+
+        // The other two are requests still.
+        ::kill (child.pid(), c.second);
+        EXPECT_TRUE (endedBy (child, c.second)) << child.status();
+    }
 }
