@@ -183,6 +183,12 @@ public:
     virtual bool openFile (const juce::File& file, bool fitToWindowLater);
     // Asks to save unsaved changes first; a file that cannot be used changes nothing.
     void openProject (const juce::File& file) override;
+    // From a save's start (its render, or a project's chooser) through its dialog to the
+    // end of its write, and for every activity window's work: the save's workers read the
+    // pictures, and what it writes is the picture it was started for. An open asked for
+    // meanwhile (picture or project, from any road) waits and is carried out once the
+    // save is over; of several, the last asked for.
+    bool isSaveUnderWay() const noexcept { return savesUnderWay > 0 || projectSaveChosen; }
     // Files the desktop hands the application: dropped, nothing is opened.
     virtual void openFileList (const juce::StringArray&) {}
     virtual void chooseAndOpenPicture();
@@ -615,6 +621,25 @@ protected:
     std::unique_ptr<SxActivityContainer> activityOverlay;
     SxUndo undoHistory;
 
+    // Held while a save is under way; the last to end lets a waiting open go.
+    class SaveUnderWay
+    {
+    public:
+        explicit SaveUnderWay (GenericAppComponent& o) : owner (o) { ++owner.savesUnderWay; }
+        ~SaveUnderWay() { owner.saveEnded(); }
+
+    private:
+        GenericAppComponent& owner;
+
+        JUCE_DECLARE_NON_COPYABLE (SaveUnderWay)
+    };
+    // A project file chosen in the save chooser whose write timer 303 has still to make.
+    bool projectSaveChosen = false;
+    // True when the open has to wait, and is kept to be carried out: a save is under
+    // way, or an open that waited for one has not run yet (a later open never comes
+    // before it).
+    bool waitsForSave (const juce::File& file, bool project, bool fitToWindowLater);
+
     //==============================================================================
     // Menus, commands and preferences
     // The preferences panel while it is shown; a child, deleted by timer 601.
@@ -818,6 +843,16 @@ private:
     juce::File presetFile;
     // The activity window whose work is running, so shut-down can wait for it.
     ThreadedActivityWindow* runningActivity = nullptr;
+    int savesUnderWay = 0;
+    // The open asked for last while a save was under way.
+    struct WaitingOpen
+    {
+        juce::File file;
+        bool project = false, fitToWindowLater = false;
+    };
+    std::optional<WaitingOpen> waitingOpen;
+    void saveEnded();
+    void openWaitingFile();
     // The effect layers of every app; the stack holds the current one without owning it.
     std::vector<std::unique_ptr<Layer>> ownedEffects;
     std::unique_ptr<corvane::OriginalPictureFile> originalPictureCopy;

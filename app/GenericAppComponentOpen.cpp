@@ -25,6 +25,7 @@
 #include "presets/PresetManager.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -149,6 +150,10 @@ void GenericAppComponent::chooseAndOpenPicture()
 //==============================================================================
 bool GenericAppComponentLayers::openFile (const juce::File& file, bool fitToWindowLater)
 {
+    // Before the question: it is asked once the save is over.
+    if (waitsForSave (file, false, fitToWindowLater))
+        return false;
+
     const bool fresh = settings == nullptr || corvane::settings::freshProject.read (*settings);
 
     if (! fresh && asksToSaveBeforeOpening() && ! saveChangesBeforeOpening (file))
@@ -162,16 +167,8 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
     if (layerManager == nullptr)
         return false;
 
-    // A save's worker is using the pictures: open once it is done.
-    if (runningActivity != nullptr || (busy && renderThread == nullptr))
-    {
-        juce::Component::SafePointer<GenericAppComponent> self (this);
-        juce::Timer::callAfterDelay (100, [self, file, fitToWindowLater]
-                                     {
-                                         if (self != nullptr)
-                                             self->openFile (file, fitToWindowLater); });
+    if (waitsForSave (file, false, fitToWindowLater))
         return false;
-    }
 
     // Read into temporaries first: a file that cannot be opened changes nothing. A
     // batch's input has been loading since the start.
@@ -264,6 +261,43 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
         startTimer (fitPictureTimerId, 1500);
 
     return true;
+}
+
+bool GenericAppComponent::waitsForSave (const juce::File& file, bool project, bool fitToWindowLater)
+{
+    if (! isSaveUnderWay() && ! waitingOpen.has_value())
+        return false;
+
+    // Each open replaces what the one before it opened: only the last is carried out.
+    waitingOpen = WaitingOpen { file, project, fitToWindowLater };
+    return true;
+}
+
+void GenericAppComponent::saveEnded()
+{
+    --savesUnderWay;
+    if (isSaveUnderWay() || ! waitingOpen.has_value())
+        return;
+
+    // Posted: whatever the save's caller does after it comes first.
+    juce::Component::SafePointer<GenericAppComponent> self (this);
+    juce::MessageManager::callAsync ([self]
+                                     {
+                                         if (self != nullptr)
+                                             self->openWaitingFile(); });
+}
+
+void GenericAppComponent::openWaitingFile()
+{
+    // A save begun since the post keeps it waiting; its end posts it again.
+    if (isSaveUnderWay() || ! waitingOpen.has_value())
+        return;
+
+    const auto open = *std::exchange (waitingOpen, std::nullopt);
+    if (open.project)
+        openProject (open.file);
+    else
+        openFile (open.file, open.fitToWindowLater);
 }
 
 void GenericAppComponent::writeOriginalPictureCopy()

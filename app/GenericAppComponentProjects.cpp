@@ -161,6 +161,8 @@ void GenericAppComponent::openPendingFile()
 
 void GenericAppComponent::saveChosenProject()
 {
+    const SaveUnderWay saving (*this);
+    projectSaveChosen = false;
     const bool openPending = std::exchange (openAfterProjectSave, false);
 
     if (runProjectSave (projectSaveTarget))
@@ -185,6 +187,8 @@ void GenericAppComponentLayers::saveProjectThenOpen (bool openPending)
     if (settings == nullptr || layerManager == nullptr)
         return;
 
+    // Under way from the chooser on; a chosen file's write, by timer 303, ends it.
+    const SaveUnderWay saving (*this);
     const auto extension = "." + getProjectFileExtension();
     const juce::File current (corvane::settings::imagePath.read (*settings));
 
@@ -213,6 +217,7 @@ void GenericAppComponentLayers::saveProjectThenOpen (bool openPending)
 
     projectSaveTarget = result;
     openAfterProjectSave = openPending;
+    projectSaveChosen = true;
     startTimer (projectSaveTimerId, 75);
 }
 
@@ -248,7 +253,7 @@ bool GenericAppComponent::saveChangesBeforeOpening (const juce::File& file)
 
 void GenericAppComponent::openProject (const juce::File& file)
 {
-    if (layerManager == nullptr)
+    if (layerManager == nullptr || waitsForSave (file, true, false))
         return;
 
     if (settings != nullptr && ! corvane::settings::freshProject.read (*settings) && ! saveChangesBeforeOpening (file))

@@ -49,6 +49,8 @@ void GenericAppComponent::renderFullResolution()
     if (fullPicture == nullptr || layerManager == nullptr)
         return;
 
+    const SaveUnderWay saving (*this);
+
     // A preview render still running is finished first, so its completion cannot
     // reset the stack in the middle of the save.
     finishRunningRender();
@@ -147,6 +149,9 @@ corvane::PictureWriteResult GenericAppComponent::writeSavedPicture (SxImageRgbaB
 
 bool GenericAppComponent::saveImage()
 {
+    // The render, the dialog and the write save the picture the save began with.
+    const SaveUnderWay saving (*this);
+
     if (fullPicture == nullptr)
     {
         if (batchRequested)

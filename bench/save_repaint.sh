@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A save as a person makes it, timed from the X server: the Release program opens a
-# large TIFF on an X server of its own, Ctrl+S renders it at full size and brings up
-# the save dialog, a name is typed and Return pressed. The script prints, for each run,
-# whether the overlay ("Saving..." with its indicator) was on the screen during the
+# large TIFF on an X server of its own and comes to rest, Ctrl+S renders it at full
+# size and brings up the save dialog, a name is typed and Return pressed. The script
+# prints, for each run, when the window painted and came to rest, whether the overlay ("Saving..." with its indicator) was on the screen during the
 # render and during the write, and the time from Return to the dialog's area being
 # repainted. Keys and the screen go through bench/x_probe.cpp (XTEST and XGetImage),
 # built here with the system compiler.
@@ -94,15 +94,17 @@ for size in "${size_list[@]}"; do
             exit 1
         fi
         read -r x y width height <<< "$geometry"
-        # The program says when a render is complete; the first is the opened picture's.
-        for _ in $(seq 1 240); do
-            grep -q "Render Complete" "$work/app.log" && break
-            sleep 0.5
-        done
-        sleep 3
+        # The picture is opened and rendered before the window first paints; the window
+        # then comes to rest (panels in place, preset thumbnails drawn).
+        if ! rest=$("$probe" rest "$(basename "$picture")" 120); then
+            echo "$size: the window did not come to rest" >&2
+            cat "$work/app.log" >&2
+            exit 1
+        fi
+        read -r painted settled <<< "$rest"
         "$probe" focus "$(basename "$picture")"
 
-        echo "${megapixels} MP (${size}), run $run:"
+        echo "${megapixels} MP (${size}), run $run (painted ${painted} ms, at rest ${settled} ms after the window showed):"
         # A name of its own for each size and run: a name in use brings up the replace question.
         "$probe" save-run "Save Image Location" "$x" "$y" "$width" "$height" "saved-$size-$run.tif" | sed 's/^/  /'
         [ -s "$HOME/saved-$size-$run.tif" ] || [ -n "$(find "$work" -name "saved-$size-$run.tif" -size +1k)" ] || echo "  (the picture was not written)"

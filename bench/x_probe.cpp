@@ -11,6 +11,11 @@
 //                                  that title; prints its x y width height
 //   x_probe gone TITLE [S]         waits until no viewable window has that title
 //   x_probe focus TITLE            gives that window the keyboard focus
+//   x_probe rest TITLE [S]         waits until that window has painted a patch of its
+//                                  middle that a window of the probe uncovered (its
+//                                  message loop runs), then until it has shown the same
+//                                  for a second, or S seconds (120) have passed; prints
+//                                  the ms from the start to each
 //   x_probe save-run TITLE X Y W H NAME [S]
 //       a save timed from the X server: presses Ctrl+S in the main window (its area
 //       X Y W H) and reads the screen until the save dialog (a window of that title)
@@ -26,6 +31,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +257,71 @@ std::vector<unsigned long> crop (const std::vector<unsigned long>& pixels, const
     return cropped;
 }
 
+// The window's patch is covered by a window of a colour the program does not paint and
+// uncovered again: without backing store the server leaves the patch as it was, and only
+// the program's paint, once its message loop runs, changes it. Then the whole window
+// is read until it has shown the same for a second (panels moving in, thumbnails drawn).
+int waitForRest (const char* title, double seconds)
+{
+    const auto start = Clock::now();
+    const auto timedOut = [&]
+    { return msSince (start) > seconds * 1000.0; };
+
+    const auto window = waitForWindow (title, seconds);
+    if (! window)
+        return 1;
+    const auto area = screenArea (*window);
+    const Area patch { area.x + area.width / 2 - 32, area.y + area.height / 2 - 32, 64, 64 };
+    constexpr unsigned long coverColour = 0xff00ff;
+    const auto showsCover = [&]
+    {
+        const auto pixels = grab (patch);
+        return ! pixels.empty() && std::all_of (pixels.begin(), pixels.end(), [] (unsigned long p)
+                                                { return p == coverColour; });
+    };
+
+    XWindowAttributes kept {};
+    XGetWindowAttributes (display, *window, &kept);
+    XSetWindowAttributes attributes {};
+    attributes.backing_store = NotUseful;
+    XChangeWindowAttributes (display, *window, CWBackingStore, &attributes);
+
+    attributes.override_redirect = True;
+    attributes.background_pixel = coverColour;
+    const auto cover = XCreateWindow (display, DefaultRootWindow (display), patch.x, patch.y, (unsigned) patch.width, (unsigned) patch.height, 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised (display, cover);
+    XSync (display, False);
+    while (! showsCover() && ! timedOut())
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    XDestroyWindow (display, cover);
+    XSync (display, False);
+
+    while (showsCover() && ! timedOut())
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const double paintedAt = msSince (start);
+
+    attributes.backing_store = kept.backing_store;
+    XChangeWindowAttributes (display, *window, CWBackingStore, &attributes);
+    XSync (display, False);
+
+    auto shown = grab (area);
+    auto sameSince = Clock::now();
+    while (! timedOut() && msSince (sameSince) < 1000.0)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (auto now = grab (area); now != shown)
+        {
+            shown = std::move (now);
+            sameSince = Clock::now();
+        }
+    }
+
+    if (timedOut())
+        return 1;
+    std::printf ("%.0f %.0f\n", paintedAt, msSince (start));
+    return 0;
+}
+
 int saveRun (const char* title, const Area& window, const char* name, double seconds)
 {
     const auto middle = middleOf (window);
@@ -390,6 +461,8 @@ int main (int argc, char** argv)
         }
         return 0;
     }
+    if (command == "rest" && argc > 2)
+        return waitForRest (argv[2], number (3, 120.0));
     if (command == "focus" && argc > 2)
     {
         const auto window = waitForWindow (argv[2], 10.0);

@@ -93,7 +93,17 @@ public:
     {
         suggestedProject = suggested;
         ++projectChoosers;
+        if (whileChoosingProject)
+            whileChoosingProject();
         return projectTarget;
+    }
+
+    // On the project save's worker, before the file is written.
+    bool writeProjectFile (const juce::File& target) override
+    {
+        if (beforeProjectWrite)
+            beforeProjectWrite();
+        return UiComponent::writeProjectFile (target);
     }
 
     bool asksToSaveBeforeOpening() const override { return asksBeforeOpening; }
@@ -126,6 +136,7 @@ public:
     corvane::platform::Answer saveAnswer = corvane::platform::Answer::no;
     int saveQuestions = 0, projectChoosers = 0;
     juce::File projectTarget, suggestedProject;
+    std::function<void()> whileChoosingProject, beforeProjectWrite;
 };
 
 struct ContainerWindow

@@ -2,6 +2,7 @@
 
 #include "effects/LayerStoredSets.h"
 #include "framework_changes/SettingsFile.h"
+#include "image/PictureLoading.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -331,4 +332,74 @@ TEST (Projects, MultiLayerProjectRebuildsTheStack)
     // The stack's layers are its own copies; the app's effect stays out of it.
     EXPECT_NE (component.getEffectLayer(), component.level);
     EXPECT_EQ (component.getPanelLayer(), component.getLayerManager()->getSelectedLayer());
+}
+
+// A picture or a project asked to open while a project is saved, with the save chooser
+// up or the file being written, opens once the file is written; the file holds the
+// picture it was saved from.
+TEST (Projects, AnOpenDuringAProjectSaveWaitsUntilTheFileIsWritten)
+{
+    for (const bool duringTheWrite : { false, true })
+    {
+        for (const bool project : { false, true })
+        {
+            SCOPED_TRACE (juce::String (project ? "a project" : "a picture") + (duringTheWrite ? " during the write" : " while the chooser is up"));
+            TempFolder folder;
+            ContainerWindow test;
+            auto& component = test.component;
+            ASSERT_TRUE (test.openPicture (folder, 12));
+            const corvane::Retained<SxImageRgbaBytes> saved (component.getFullPicture()->clone());
+
+            auto other = writePicture (folder.file ("other.png"), 90, 70);
+            if (project)
+            {
+                corvane::Retained<SxImageRgbaBytes> picture (corvane::loadImageFile (other));
+                ASSERT_NE (picture, nullptr);
+                SxPropertySet set;
+                ASSERT_TRUE (picture->saveToPropertySet (set, "ORIG_IMAGE", false));
+                other = folder.file ("other.zhp");
+                ASSERT_TRUE (container::writeContainerFile (other, set, nullptr));
+            }
+
+            bool keptMeanwhile = false;
+            juce::WaitableEvent asked;
+            const auto open = [&]
+            {
+                if (project)
+                    component.openProject (other);
+                else
+                    component.openFile (other, false);
+                keptMeanwhile = component.getFullPicture()->getWidth() == saved->getWidth();
+                asked.signal();
+            };
+
+            if (duringTheWrite)
+            {
+                // The open comes from the message thread while the worker waits.
+                component.beforeProjectWrite = [&]
+                {
+                    juce::MessageManager::callAsync (open);
+                    asked.wait (hangGuardMs);
+                };
+            }
+            else
+            {
+                component.whileChoosingProject = open;
+            }
+
+            const auto target = folder.file ("saved.zhp");
+            ASSERT_TRUE (saveProjectAs (test, target));
+            EXPECT_TRUE (keptMeanwhile);
+            EXPECT_TRUE (runMessageLoopUntil ([&]
+                                              { return component.getFullPicture()->getWidth() == 90; }));
+            ASSERT_TRUE (test.waitForRenders());
+            EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
+
+            container::ProjectContents contents;
+            ASSERT_TRUE (container::readProjectFile (target, contents));
+            const corvane::Retained<SxImageRgbaBytes> stored (SxImageRgbaBytes::createFromPropertySet (contents.set, "ORIG_IMAGE", false));
+            ASSERT_NE (stored, nullptr);
+            EXPECT_TRUE (stored->equals (saved.get()));
+        }
+    }
 }

@@ -10,6 +10,7 @@
 // component is not built yet is reported as skipped and the session goes on; where a
 // command can still be reached through the main component, the step runs it there.
 
+#include "app/CommandLine.h"
 #include "app/CorvaneBWApp.h"
 #include "app/CorvaneBWAppComponent.h"
 #include "app/GenericAppDocument.h"
@@ -21,7 +22,11 @@
 #include "effects/StaticImageLayer.h"
 #include "effects/SxTool.h"
 #include "image/PictureLoading.h"
+#include "image/SxContainerFile.h"
 #include "image/SxPropertySet.h"
+#include "platform/PlatformFolders.h"
+#include "platform/SingleInstance.h"
+#include "support/ImageFixtures.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
 #include "widgets/SxActivityContainer.h"
@@ -1161,4 +1166,219 @@ TEST (ScriptedSession, TheMenuBarLightsNothingAfterADialogOfAKeyIsCancelled)
     EXPECT_TRUE (runMessageLoopUntil ([&]
                                       { return pixelsNotShowingTheWindow (window, window.getScreenBounds().withHeight (barArea.getBottom())) == 0 && ! fileLit(); },
                                       hangGuardMs));
+}
+
+namespace
+{
+// A JPEG of its own size, resolution and comment: what a save of it carries over.
+juce::File writeNotedJpeg (const juce::File& file, int width, int height, double dpi, const juce::String& note)
+{
+    const juce::MemoryBlock comment (note.toRawUTF8(), note.getNumBytesAsUTF8());
+    const auto bytes = encodeJpeg (makeQuadrants (width, height), { { 0xfe, comment } }, dpi);
+    file.deleteFile();
+    return file.replaceWithData (bytes.getData(), bytes.getSize()) ? file : juce::File();
+}
+
+// What a saved JPEG holds of the picture it was saved from.
+struct SavedJpeg
+{
+    int width = 0, height = 0;
+    juce::Point<float> resolution;
+    juce::StringArray comments;
+};
+
+SavedJpeg readSavedJpeg (const juce::File& file)
+{
+    SavedJpeg saved;
+    corvane::LoadedPictureInfo info;
+    if (Picture picture { corvane::loadImageFile (file, &info) }; picture != nullptr)
+    {
+        saved.width = picture->getWidth();
+        saved.height = picture->getHeight();
+        saved.resolution = corvane::getPictureResolution (info);
+    }
+
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    for (const auto& marker : listJpegMarkers (bytes))
+        if (marker.code == 0xfe)
+            saved.comments.add (marker.payload.toString());
+    return saved;
+}
+
+// A second start of the program with the path: its command line goes to the running
+// window over the single-instance socket, which posts it to the message thread. A
+// marker posted once the line is taken is handled after it (shared, so a marker handled
+// after a failed test finds its flag still there).
+bool handOver (const Session& session, const juce::File& file, const std::shared_ptr<std::atomic<bool>>& delivered)
+{
+    corvane::platform::SingleInstance second (corvane::platform::getProductFolder (session.app->getApplicationName()));
+    if (second.acquire() != corvane::platform::SingleInstance::Role::secondary
+        || ! second.sendToPrimary (corvane::commandLineForHandOver (file.getFullPathName(), juce::File::getCurrentWorkingDirectory()), hangGuardMs))
+        return false;
+
+    return juce::MessageManager::callAsync ([delivered]
+                                            { *delivered = true; });
+}
+} // namespace
+
+// A project handed over while the saved picture is written opens once the write is
+// over: the file has the picture the save began with, its comment and resolution.
+TEST (ScriptedSession, AProjectHandedOverDuringTheWriteOpensOnceTheSaveIsOver)
+{
+    TempFolder folder;
+    const auto picture = writeNotedJpeg (folder.file ("session.jpg"), 600, 400, 300.0, "the saved picture");
+    ASSERT_NE (picture, juce::File());
+
+    // A project of another picture and resolution, without comments.
+    const auto project = folder.file ("other.zhp");
+    {
+        Picture other (SxImageRgbaBytes::create (500, 300));
+        ASSERT_NE (other, nullptr);
+        other->fill ({ 255, 30, 160, 90 });
+        SxPropertySet set;
+        ASSERT_TRUE (other->saveToPropertySet (set, "ORIG_IMAGE", false));
+        set.setValue ("doc_WidthDPI", 150.0);
+        set.setValue ("doc_HeightDPI", 150.0);
+        ASSERT_TRUE (corvane::container::writeContainerFile (project, set, nullptr));
+    }
+
+    Session session (picture);
+    ASSERT_TRUE (session.isReady());
+    ASSERT_TRUE (session.settle());
+    auto& window = *session.window;
+    auto& component = *session.component;
+    ASSERT_TRUE (x11::focusWindow (window));
+    ASSERT_EQ (component.getPictureResolution(), juce::Point<float> (300.0f, 300.0f));
+
+    component.holdWrite = true;
+    component.saveTarget = folder.file ("saved.jpg");
+
+    const auto delivered = std::make_shared<std::atomic<bool>> (false);
+    bool handedOver = false, keptDuringTheWrite = false;
+    ModalScript script ([&]
+                        {
+                            if (! component.writeStarted.load())
+                                return false;
+
+                            if (! handedOver)
+                            {
+                                handedOver = handOver (session, project, delivered);
+                                return ! handedOver;
+                            }
+
+                            if (! delivered->load())
+                                return false;
+
+                            keptDuringTheWrite = component.getFullPicture() != nullptr && component.getFullPicture()->getWidth() == 600
+                                                 && component.getPictureResolution() == juce::Point<float> (300.0f, 300.0f);
+                            component.writeLetGo.signal();
+                            return true; });
+
+    ASSERT_TRUE (x11::pressKey (XK_s, juce::ModifierKeys::ctrlModifier));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return script.done || script.timedOut; }));
+    component.writeLetGo.signal();
+    ASSERT_TRUE (handedOver);
+    EXPECT_FALSE (script.timedOut);
+    EXPECT_TRUE (keptDuringTheWrite) << "the project opened while the picture was written";
+
+    // Then the project opens.
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return component.getFullPicture() != nullptr && component.getFullPicture()->getWidth() == 500; }));
+    ASSERT_TRUE (session.settle());
+    EXPECT_EQ (component.getPictureResolution().toString(), "150, 150");
+    EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("; ");
+
+    const auto saved = readSavedJpeg (component.saveTarget);
+    EXPECT_EQ (saved.width, 600);
+    EXPECT_EQ (saved.height, 400);
+    EXPECT_EQ (saved.resolution.toString(), "300, 300");
+    EXPECT_EQ (saved.comments.joinIntoString ("|"), "the saved picture");
+}
+
+// A picture handed over while the save dialog is up opens once the dialog is answered
+// and the file written: the window keeps the saved picture's title until then, and the
+// file has that picture's comment and resolution.
+TEST (ScriptedSession, APictureHandedOverWhileTheSaveDialogIsUpOpensOnceTheSaveIsOver)
+{
+    TempFolder folder;
+    const auto picture = writeNotedJpeg (folder.file ("session.jpg"), 600, 400, 300.0, "the saved picture");
+    const auto other = writeNotedJpeg (folder.file ("other.jpg"), 320, 240, 96.0, "the handed-over picture");
+    ASSERT_NE (picture, juce::File());
+    ASSERT_NE (other, juce::File());
+
+    Session session (picture);
+    ASSERT_TRUE (session.isReady());
+    ASSERT_TRUE (session.settle());
+    auto& window = *session.window;
+    auto& component = *session.component;
+    ASSERT_TRUE (x11::focusWindow (window));
+    ASSERT_EQ (window.getName(), "session.jpg");
+
+    component.chooseInDialog = true;
+    component.holdWrite = true;
+    const auto target = folder.file ("saved.jpg");
+
+    const auto delivered = std::make_shared<std::atomic<bool>> (false);
+    bool handedOver = false, typed = false;
+    juce::StringArray titles; // under the dialog, then behind the card
+    ModalScript script ([&]
+                        {
+                            if (! handedOver)
+                            {
+                                if (modalDialog() == nullptr)
+                                    return false;
+                                handedOver = handOver (session, other, delivered);
+                                return ! handedOver;
+                            }
+
+                            if (! typed)
+                            {
+                                auto* dialog = modalDialog();
+                                if (! delivered->load() || dialog == nullptr || ! x11::askForFocus (*dialog))
+                                    return false;
+                                // Keys before the name box has them would pick files in the list by their letters.
+                                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                                if (dynamic_cast<juce::TextEditor*> (focused) == nullptr || ! dialog->isParentOf (focused))
+                                    return false;
+
+                                titles.add (window.getName());
+                                typed = x11::pressKey (XK_a, juce::ModifierKeys::ctrlModifier);
+                                for (const char c : target.getFullPathName())
+                                    typed = x11::pressKey ((unsigned long) (unsigned char) c) && typed;
+                                // The first Return goes to the typed name's folder, the second saves.
+                                typed = x11::pressKey (XK_Return) && x11::pressKey (XK_Return) && typed;
+                                return ! typed;
+                            }
+
+                            if (! component.writeStarted.load() || modalDialog() != nullptr)
+                                return false;
+
+                            titles.add (window.getName());
+                            component.writeLetGo.signal();
+                            return true; });
+
+    ASSERT_TRUE (x11::pressKey (XK_s, juce::ModifierKeys::ctrlModifier));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return script.done || script.timedOut; }));
+    component.writeLetGo.signal();
+    ASSERT_TRUE (handedOver);
+    ASSERT_TRUE (typed);
+    EXPECT_FALSE (script.timedOut);
+    EXPECT_EQ (titles.joinIntoString ("|"), "session.jpg|session.jpg");
+
+    // Written, then the handed-over picture opens.
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return target.existsAsFile() && component.getPictureFile() == other; }));
+    ASSERT_TRUE (session.settle());
+    EXPECT_EQ (window.getName(), "other.jpg");
+    EXPECT_EQ (component.getFullPicture()->getWidth(), 320);
+    EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("; ");
+
+    const auto saved = readSavedJpeg (target);
+    EXPECT_EQ (saved.width, 600);
+    EXPECT_EQ (saved.height, 400);
+    EXPECT_EQ (saved.resolution.toString(), "300, 300");
+    EXPECT_EQ (saved.comments.joinIntoString ("|"), "the saved picture");
 }
