@@ -17,22 +17,25 @@ juce::Point<int> fitPictureSize (int width, int height, int boxWidth, int boxHei
     return { (int) std::max<std::int64_t> (1, w * boxHeight / h), boxHeight };
 }
 
+juce::Point<int> workingPictureSize (int width, int height, SxPixelRect box) noexcept
+{
+    const auto fitted = aspectFitRect ({ 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f }, box);
+    const juce::Point<int> size { (int) (fitted.right - fitted.left) + 1, (int) (fitted.bottom - fitted.top) + 1 };
+
+    // A tiny picture's spans have another shape than its sides: it is fitted by those.
+    if (! fitKeepsShape (size.x, size.y, width, height))
+        return fitPictureSize (width, height, (int) (box.right - box.left) + 1, (int) (box.bottom - box.top) + 1);
+
+    return size;
+}
+
 SxImageRgbaBytes* createWorkingPicture (const SxImageRgbaBytes& full, SxPixelRect box, int resampleMode)
 {
     if (full.isEmpty())
         return nullptr;
 
     const SxPixelRect whole { 0.0f, 0.0f, (float) full.getWidth() - 1.0f, (float) full.getHeight() - 1.0f };
-    const auto fitted = aspectFitRect (whole, box);
-    auto width = (int) (fitted.right - fitted.left) + 1, height = (int) (fitted.bottom - fitted.top) + 1;
-
-    // A tiny picture's spans have another shape than its sides: it is fitted by those.
-    if (! fitKeepsShape (width, height, full.getWidth(), full.getHeight()))
-    {
-        const auto size = fitPictureSize (full.getWidth(), full.getHeight(), (int) (box.right - box.left) + 1, (int) (box.bottom - box.top) + 1);
-        width = size.x;
-        height = size.y;
-    }
+    const auto [width, height] = workingPictureSize (full.getWidth(), full.getHeight(), box);
 
     Retained<SxImageRgbaBytes> working (SxImageRgbaBytes::create (width, height));
     if (working == nullptr)

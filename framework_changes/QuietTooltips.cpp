@@ -24,7 +24,7 @@ public:
     // A release where a drag ended is where the pointer now rests.
     void mouseUp (const juce::MouseEvent& e) override { over (e.source.getComponentUnderMouse(), e); }
     void mouseDown (const juce::MouseEvent& e) override { owner.dismiss (e.getScreenPosition()); }
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override { owner.dismiss (e.getScreenPosition()); }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { owner.wheelTurned(); }
 
 private:
     void over (juce::Component* component, const juce::MouseEvent& e)
@@ -92,12 +92,19 @@ void QuietTooltipWindow::globalFocusChanged (juce::Component*)
 {
     // A new window usually takes the focus.
     watchDesktopWindows();
+
+    // Another program's window took it: no tip while it is in front.
+    if (! juce::Process::isForegroundProcess())
+    {
+        stopTimer();
+        hideTip();
+    }
 }
 
 juce::String QuietTooltipWindow::tipFor (juce::Component& component)
 {
     if (auto* client = dynamic_cast<juce::TooltipClient*> (&component))
-        if (! component.isCurrentlyBlockedByAnotherModalComponent())
+        if (juce::Process::isForegroundProcess() && ! component.isCurrentlyBlockedByAnotherModalComponent())
             return client->getTooltip();
 
     return {};
@@ -146,6 +153,15 @@ void QuietTooltipWindow::dismiss (juce::Point<int> screenPosition)
     dismissedAt = screenPosition;
 }
 
+void QuietTooltipWindow::wheelTurned()
+{
+    hideTip();
+
+    // Back once the wheel has rested for the delay; a press's dismissal holds on.
+    if (lastComponent != nullptr && lastTip.isNotEmpty() && ! dismissedAt.has_value())
+        startTimer (juce::jmax (1, delayMs));
+}
+
 void QuietTooltipWindow::timerCallback()
 {
     stopTimer();
@@ -176,8 +192,8 @@ void QuietTooltipWindow::displayTip (juce::Point<int> screenPosition, const juce
     setBounds (methods->getTooltipBounds (tip, screenPosition, display->userArea));
 
     if (! isOnDesktop())
-        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses
-                      | juce::ComponentPeer::windowIgnoresMouseClicks);
+        addToDesktop (juce::ComponentPeer::windowHasDropShadow | juce::ComponentPeer::windowIsTemporary
+                      | juce::ComponentPeer::windowIgnoresKeyPresses | juce::ComponentPeer::windowIgnoresMouseClicks);
 
     setVisible (true);
     toFront (false);

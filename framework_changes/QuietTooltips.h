@@ -17,9 +17,11 @@ namespace corvane
 //
 // A tip comes up once the pointer has rested for the delay, with the text the
 // component has then, follows at once to the next component while one is up (or has
-// just gone), and goes away when the pointer leaves it or a modal component blocks it.
-// A press or the wheel takes it down until the pointer moves on from where that
-// happened and rests again. The look-and-feel sizes and draws it.
+// just gone), and goes away when the pointer leaves it, a modal component blocks it or
+// another program comes in front (none shows while it is). A press takes it down until
+// the pointer moves on from where it was pressed and rests again; a wheel turn until the
+// wheel has rested for the delay. The look-and-feel sizes and draws it, in a window
+// that asks the window system for a drop shadow, as the framework's tooltip window does.
 class QuietTooltipWindow : public juce::Component, private juce::Timer, private juce::FocusChangeListener
 {
 public:
@@ -36,7 +38,8 @@ public:
     // Whether the pointer rests on a component whose tip is due.
     bool isWaitingToShow() const { return isTimerRunning(); }
 
-    // The tip of a component: its TooltipClient text, none while a modal component blocks it.
+    // The tip of a component: its TooltipClient text, none while a modal component blocks
+    // it or another program is in front.
     static juce::String tipFor (juce::Component& component);
 
 private:
@@ -46,6 +49,7 @@ private:
     bool isWatching (const juce::Component& window) const;
     void pointerOver (juce::Component* component, juce::Point<int> screenPosition);
     void dismiss (juce::Point<int> screenPosition);
+    void wheelTurned();
     void paint (juce::Graphics&) override;
     void timerCallback() override;
     void globalFocusChanged (juce::Component*) override;
@@ -55,7 +59,7 @@ private:
     juce::Component::SafePointer<juce::Component> lastComponent;
     juce::String lastTip, tipShowing;
     juce::Point<int> lastPosition;
-    // Where the press or the wheel took the tip down, while the pointer is still there.
+    // Where a press took the tip down, while the pointer is still there.
     std::optional<juce::Point<int>> dismissedAt;
     juce::uint32 lastHideTime = 0;
     int delayMs;

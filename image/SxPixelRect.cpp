@@ -51,8 +51,11 @@ SxPixelRect aspectFitRect (SxPixelRect source, SxPixelRect box)
 
 bool fitKeepsShape (int fittedWidth, int fittedHeight, int width, int height) noexcept
 {
-    const auto off = (std::int64_t) fittedWidth * height - (std::int64_t) fittedHeight * width;
-    return std::abs (off) <= 2 * (std::int64_t) std::max (width, height);
+    // The cross products are equal for the same shape; their difference over the longer
+    // source side is what the fitted shorter side misses by, in pixels.
+    const auto across = (std::int64_t) fittedWidth * height, down = (std::int64_t) fittedHeight * width;
+    const auto off = std::abs (across - down);
+    return off <= 2 * (std::int64_t) std::max (width, height) || off <= std::max (across, down) / 10;
 }
 
 } // namespace corvane

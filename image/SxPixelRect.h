@@ -40,10 +40,12 @@ void clampRectToBounds (SxPixelRect* rect, float leftBound, float topBound, floa
 // A picture made from the result is (nw + 1) x (nh + 1).
 SxPixelRect aspectFitRect (SxPixelRect source, SxPixelRect box);
 
-// Whether fittedWidth x fittedHeight whole pixels keep a width x height picture's shape
-// to within two pixels. The fit above works on the spans between the first and the last
-// pixels, which give a tiny picture another shape (2 x 3 becomes 1 : 2); a picture at
-// most doubled stays within those two pixels, its truncations included.
+// Whether fittedWidth x fittedHeight whole pixels keep a width x height picture's shape:
+// false only when it is grossly off, by more than a tenth and, on the shorter side, by
+// more than two pixels. The fit above works on the spans between the first and the
+// last pixels, which give a tiny picture another shape (2 x 3 becomes 1 : 2); a small
+// picture's spans are off by a few hundredths, and a thin strip's truncations by a
+// pixel or two, which both keep it.
 bool fitKeepsShape (int fittedWidth, int fittedHeight, int width, int height) noexcept;
 
 } // namespace corvane

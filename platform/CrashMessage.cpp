@@ -1,5 +1,7 @@
 #include "CrashMessage.h"
 
+#include "MessageBoxes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
@@ -26,8 +28,7 @@ namespace
                 return;
             }
 
-            auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-            window.reset (lookAndFeel.createAlertWindow ("Exception", "The Application has encountered an error and will now close.", "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+            window = createMessageBox ("Exception", "The Application has encountered an error and will now close.", MessageIcon::error, { "OK" });
             window->enterModalState (true, juce::ModalCallbackFunction::create ([] (int)
                                                                                 { quit(); }),
                                      false);

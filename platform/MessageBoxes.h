@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace corvane::platform
 {
@@ -38,6 +39,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedFocusReturn)
 };
+
+// A message box with one to three buttons, as the framework's alert window makes it
+// (results 1, 2, 0 for three buttons, 1, 0 for two, 0 for one; Escape and Return on
+// them as the framework puts them), not shown yet. Drawn with its icon inside the box.
+std::unique_ptr<juce::AlertWindow> createMessageBox (const juce::String& title, const juce::String& text, MessageIcon icon, const juce::StringArray& buttons);
 
 // Every dialog below gives the focus back when it closes (see ScopedFocusReturn).
 

@@ -23,11 +23,38 @@ using corvane::setBoundsFromExpression;
 
 namespace
 {
-juce::ImageButton* makeToolButton (juce::Component& panel, juce::Button::Listener* listener, const juce::String& name, const juce::String& normal, const juce::String& pressed, bool keepProportions, const juce::String& bounds, const juce::String& tooltip, bool add)
+// The picture with what it draws moved to its middle across.
+juce::Image centredAcross (const juce::Image& picture)
+{
+    int first = picture.getWidth(), last = -1;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (picture.getPixelAt (x, y).getAlpha() > 0)
+            {
+                first = std::min (first, x);
+                last = std::max (last, x);
+            }
+
+    const int shift = (picture.getWidth() - (first + last + 1)) / 2;
+    if (last < first || shift == 0)
+        return picture;
+
+    juce::Image moved (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), true);
+    juce::Graphics g (moved);
+    g.drawImageAt (picture, shift, 0);
+    return moved;
+}
+
+juce::ImageButton* makeToolButton (juce::Component& panel, juce::Button::Listener* listener, const juce::String& name, const juce::String& normal, const juce::String& pressed, bool keepProportions, const juce::String& bounds, const juce::String& tooltip, bool add, bool centreMark = false)
 {
     auto* button = new juce::ImageButton (name);
-    const auto up = corvane::getInterfaceImageOrStandIn (normal, 70, 88, juce::Colour (0xff5a5a5a), corvane::StandIn::rounded);
-    const auto down = corvane::getInterfaceImageOrStandIn (pressed, 70, 88, juce::Colour (0xff3a3a3a), corvane::StandIn::rounded);
+    auto up = corvane::getInterfaceImageOrStandIn (normal, 70, 88, juce::Colour (0xff5a5a5a), corvane::StandIn::rounded);
+    auto down = corvane::getInterfaceImageOrStandIn (pressed, 70, 88, juce::Colour (0xff3a3a3a), corvane::StandIn::rounded);
+    if (centreMark)
+    {
+        up = centredAcross (up);
+        down = centredAcross (down);
+    }
     const auto clear = juce::Colours::transparentBlack;
     button->setImages (false, true, keepProportions, up, 1.0f, clear, up, 1.0f, clear, down, 1.0f, clear, 0.0f);
     button->addListener (listener);
@@ -142,7 +169,9 @@ void LayerController::buildPanel()
     setBoundsFromExpression (*title, "4, 1, 95, top + 30");
 
     addLayerButton = makeToolButton (*this, this, "addLayerButton", "tool_M_add", "tool_M_add_down", false, "parent.width - 115, -6, left + 35, top + 44", "Add a layer using one of the included layer styles", true);
-    removeLayerButton = makeToolButton (*this, this, "removeLayerButton", "tool_M_delete", "tool_M_delete_down", true, "parent.width - 80, -6, left + 35, top + 44", "Delete the selected layer", true);
+    // The picture's minus sits left of its middle, where the colour panels' remove button
+    // shows it; here it is centred on the button.
+    removeLayerButton = makeToolButton (*this, this, "removeLayerButton", "tool_M_delete", "tool_M_delete_down", true, "parent.width - 80, -6, left + 35, top + 44", "Delete the selected layer", true, true);
     duplicateLayerButton = makeToolButton (*this, this, "duplicateLayerButton", "tool_M_layer_duplicate", "tool_M_layer_duplicate_down", true, "parent.width - 45, -6, left + 35, top + 44", "Duplicate the chosen layer or reset layers to default", true);
 
     auto* background = new SxColorComponent();

@@ -200,6 +200,34 @@ TEST (LayersPanel, RowsFollowTheStackUpToTheLimit)
     EXPECT_EQ (stack.getSelectedLayers().size(), 1u);
 }
 
+// The remove button's minus, as the button draws it, is centred on it across (its
+// picture, shared with the colour panels, draws it left of its middle).
+TEST (LayersPanel, TheRemoveButtonsMinusIsCentred)
+{
+    TempHome home;
+    MultiLayerWindow ui;
+    auto* button = ui.component.panel().removeLayerButton;
+    ASSERT_NE (button, nullptr);
+
+    for (const bool down : { false, true })
+    {
+        SCOPED_TRACE (down ? "pressed" : "up");
+        button->setState (down ? juce::Button::buttonDown : juce::Button::buttonNormal);
+        const auto drawn = button->createComponentSnapshot (button->getLocalBounds(), true, 1.0f);
+        int left = drawn.getWidth(), right = -1;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                if (drawn.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x + 1);
+                }
+        ASSERT_LT (left, right);
+        EXPECT_NEAR ((left + right) / 2.0, button->getWidth() / 2.0, 1.0) << "drawn from " << left << " to " << right << " on " << button->getWidth();
+    }
+    button->setState (juce::Button::buttonNormal);
+}
+
 TEST (LayersPanel, SelectingRenamingAndHidingInTheRows)
 {
     TempHome home;

@@ -227,3 +227,58 @@ TEST (FileDialogs, ANameTypedAsTheDialogOpensIsOpenedByReturn)
     EXPECT_TRUE (typist.pressed);
     EXPECT_EQ (chosen, folder.file ("typed.jpg"));
 }
+
+// Saving over a file asks first, and the question's warning sign is drawn whole inside
+// its box, clear of the edges (the framework's look drew it over the box's top-left
+// corner, where the window's edges cut it off). Read from the screen.
+TEST (FileDialogs, TheReplaceQuestionShowsItsSignInsideItsBox)
+{
+    corvane::test::TempFolder folder;
+    const auto taken = folder.file ("taken.jpg");
+    ASSERT_TRUE (taken.replaceWithText ("x"));
+
+    // Return in the dialog, whose name box holds the taken name; then reads the question
+    // off the screen once it is drawn and cancels it, and closes the dialog.
+    struct Answerer : juce::Timer
+    {
+        Answerer() { startTimer (10); }
+
+        void timerCallback() override
+        {
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+            if (auto* question = dynamic_cast<juce::AlertWindow*> (modal))
+            {
+                box = question->getScreenBounds();
+                const auto screen = corvane::test::x11::grabScreen (box.expanded (40));
+                for (int y = 0; y < screen.getHeight(); ++y)
+                    for (int x = 0; x < screen.getWidth(); ++x)
+                        if (const auto c = screen.getPixelAt (x, y); c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40)
+                            sign = sign.getUnion (juce::Rectangle<int> (x, y, 1, 1) + box.expanded (40).getPosition());
+                // Not drawn yet: read again on the next turn.
+                if (! sign.isEmpty())
+                    question->exitModalState (0);
+            }
+            else if (auto* dialog = dynamic_cast<juce::DialogWindow*> (modal))
+            {
+                if (! box.isEmpty())
+                    dialog->exitModalState (0);
+                else if (! pressed && corvane::test::x11::askForFocus (*dialog))
+                    pressed = corvane::test::x11::pressKey (XK_Return);
+            }
+
+            if (juce::Time::getMillisecondCounter() > deadline && modal != nullptr)
+                modal->exitModalState (0);
+        }
+
+        juce::Rectangle<int> box, sign;
+        bool pressed = false;
+        const juce::uint32 deadline = juce::Time::getMillisecondCounter() + (juce::uint32) corvane::test::hangGuardMs;
+    } answerer;
+
+    EXPECT_EQ (corvane::showFileDialog ("Save Image Location", taken, "*.jpg;*.jpeg;*.png;*.tif", true, true), juce::File());
+    answerer.stopTimer();
+    ASSERT_TRUE (answerer.pressed);
+    ASSERT_FALSE (answerer.box.isEmpty()) << "no question";
+    ASSERT_FALSE (answerer.sign.isEmpty()) << "no sign";
+    EXPECT_TRUE (answerer.box.reduced (4).contains (answerer.sign)) << "sign at " << answerer.sign.toString() << " in the box at " << answerer.box.toString();
+}

@@ -20,6 +20,22 @@ bool waitForTip (const QuietTooltipWindow& tips)
                                 { return tips.isVisible(); },
                                 hangGuardMs);
 }
+
+// A turn of the wheel as the window system reports it at the middle of a component.
+bool reportWheelOver (juce::Component& over)
+{
+    auto* peer = over.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.25f;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->getComponent().getLocalPoint (&over, over.getLocalBounds().getCentre()).toFloat(),
+                            juce::Time::currentTimeMillis(),
+                            wheel);
+    return true;
+}
 } // namespace
 
 // The pointer resting on a component with a tip brings it up after the delay; once it
@@ -33,6 +49,8 @@ TEST (QuietTooltipWindow, FollowsThePointerAndRestsWhenItDoes)
 
     QuietTooltipWindow tips (1);
     EXPECT_FALSE (tips.isWaitingToShow());
+    // Tips show while the program is in front.
+    ASSERT_TRUE (x11::focusWindow (halves.window));
 
     ASSERT_TRUE (reportPointerOver (withTip));
     EXPECT_TRUE (tips.isWaitingToShow());
@@ -70,6 +88,7 @@ TEST (QuietTooltipWindow, CoversTheComponentsOfEveryWindow)
         corvane::test::HalvesWindow<juce::TextButton> halves;
         halves.left.setTooltip ("Save it");
         QuietTooltipWindow tips (1);
+        ASSERT_TRUE (x11::focusWindow (halves.window));
 
         juce::TextButton elsewhere;
         elsewhere.setTooltip ("Over there");
@@ -110,6 +129,7 @@ TEST (QuietTooltipWindow, FollowsTheTextOfTheComponentItRestsOn)
     corvane::test::HalvesWindow<juce::TextButton> halves;
     halves.left.setTooltip ("Save it");
     QuietTooltipWindow tips (1);
+    ASSERT_TRUE (x11::focusWindow (halves.window));
     // Nothing else reports the pointer meanwhile (the window's own moves, made up once
     // it is shown).
     ASSERT_TRUE (flushMessageQueue());
@@ -178,4 +198,99 @@ TEST (QuietTooltipWindow, APressKeepsTheTipDownUntilThePointerMovesOnAndRests)
         EXPECT_TRUE (waitForTip (tips));
         EXPECT_EQ (tips.getTipShowing(), "Undo");
     }
+}
+
+// The tip window is asked of the window system as the framework's tooltip window asks
+// for its own: with a drop shadow, temporary, taking no keys and no clicks.
+TEST (QuietTooltipWindow, ItsWindowIsTheFrameworksKind)
+{
+    corvane::test::HalvesWindow<juce::TextButton> halves;
+    const auto at = halves.left.getScreenBounds().getCentre();
+
+    juce::TooltipWindow framework (nullptr, hangGuardMs);
+    framework.displayTip (at, "Save it");
+    ASSERT_NE (framework.getPeer(), nullptr);
+
+    QuietTooltipWindow tips (hangGuardMs);
+    tips.displayTip (at, "Save it");
+    ASSERT_NE (tips.getPeer(), nullptr);
+    EXPECT_NE (tips.getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasDropShadow, 0);
+    EXPECT_EQ (tips.getPeer()->getStyleFlags(), framework.getPeer()->getStyleFlags());
+}
+
+// No tip while another program's window has the focus: one that is up goes when it
+// takes it, and none comes or is waited for while it keeps it. Once a click brings the
+// program in front again, the tip comes when the pointer rests. The pointer, the clicks
+// and the focus are the X server's, the focus taken by a window of another client.
+TEST (QuietTooltipWindow, NoTipWhileAnotherProgramIsInFront)
+{
+    corvane::test::HalvesWindow<juce::TextButton> halves;
+    auto& button = halves.left;
+    button.setTooltip ("Save it");
+    QuietTooltipWindow tips (1);
+    const auto onButton = button.getScreenBounds().getCentre(), elsewhere = halves.right.getScreenBounds().getCentre();
+    // Once the toolkit has taken in the move, the button under the pointer knows it.
+    const auto moveOnto = [] (juce::Button& target, juce::Point<int> at)
+    {
+        return x11::movePointer (at) && runMessageLoopUntil ([&]
+                                                             { return target.isOver(); },
+                                                             hangGuardMs);
+    };
+    const auto clickInFront = [&]
+    {
+        return x11::clickAndWait (elsewhere) && runMessageLoopUntil ([]
+                                                                     { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && juce::Process::isForegroundProcess(); },
+                                                                     hangGuardMs);
+    };
+
+    ASSERT_TRUE (clickInFront());
+    // As in the program, a component of the window has the keys.
+    ASSERT_NE (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    ASSERT_TRUE (moveOnto (button, onButton));
+    ASSERT_TRUE (waitForTip (tips));
+
+    x11::ScopedCover other (juce::Rectangle<int> (900, 700, 100, 100), juce::Colours::red);
+    ASSERT_TRUE (other.takeFocus());
+    ASSERT_TRUE (runMessageLoopUntil ([]
+                                      { return ! juce::Process::isForegroundProcess(); },
+                                      hangGuardMs));
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! tips.isVisible(); },
+                                      hangGuardMs));
+
+    ASSERT_TRUE (moveOnto (halves.right, elsewhere));
+    ASSERT_TRUE (moveOnto (button, onButton.translated (1, 0)));
+    EXPECT_FALSE (tips.isVisible());
+    EXPECT_FALSE (tips.isWaitingToShow());
+
+    ASSERT_TRUE (clickInFront());
+    ASSERT_TRUE (moveOnto (button, onButton));
+    EXPECT_TRUE (waitForTip (tips));
+    EXPECT_EQ (tips.getTipShowing(), "Save it");
+}
+
+// A turn of the wheel takes the tip down, and it comes back once the wheel has rested
+// for the delay, the pointer where it was; after a press it stays down until the
+// pointer moves on.
+TEST (QuietTooltipWindow, AWheelTurnTakesTheTipDownForTheDelay)
+{
+    corvane::test::HalvesWindow<juce::TextButton> halves;
+    halves.left.setTooltip ("Save it");
+    QuietTooltipWindow tips (1);
+    ASSERT_TRUE (x11::focusWindow (halves.window));
+    ASSERT_TRUE (reportPointerOver (halves.left));
+    ASSERT_TRUE (waitForTip (tips));
+
+    ASSERT_TRUE (reportWheelOver (halves.left));
+    EXPECT_FALSE (tips.isVisible());
+    ASSERT_TRUE (tips.isWaitingToShow());
+    EXPECT_TRUE (waitForTip (tips));
+    EXPECT_EQ (tips.getTipShowing(), "Save it");
+
+    reportPointerOver (halves.left, juce::ModifierKeys::leftButtonModifier);
+    reportPointerOver (halves.left);
+    ASSERT_FALSE (tips.isVisible());
+    reportWheelOver (halves.left);
+    EXPECT_FALSE (tips.isVisible());
+    EXPECT_FALSE (tips.isWaitingToShow());
 }

@@ -183,37 +183,48 @@ TEST (CropPanel, FitsThePictureAndStartsOnTheWholeOfIt)
     }
 }
 
+namespace
+{
+// The frame as the fit is stated: the spans between the first and last pixels fitted
+// into the picture's sides at the panel's scale (the fit, kept), the margins taken off
+// twice, centred.
+SxDirtyRect spanFrame (int iw, int ih, int wc, int hc, SxDirtyRect* fit = nullptr)
+{
+    const float s = std::min ((float) wc / (float) iw, (float) hc / (float) ih);
+    const float a = (float) iw / (float) ih;
+    const float mx = a < 1.0f ? 10.0f * a : 10.0f, my = a < 1.0f ? 10.0f : 10.0f / a;
+    const auto r = corvane::aspectFitRect ({ 0.0f, 0.0f, (float) (iw - 1), (float) (ih - 1) },
+                                           { 0.0f, 0.0f, (float) ((int) ((float) iw * s) - 1), (float) ((int) ((float) ih * s) - 1) });
+    if (fit != nullptr)
+        *fit = { r.left, r.top, r.right, r.bottom };
+    SxDirtyRect f { r.left + mx, r.top + my, 0.0f, 0.0f };
+    f.right = f.left + (float) (int) (r.right - r.left + 1.0f) - 1.0f - 2.0f * mx;
+    f.bottom = f.top + (float) (int) (r.bottom - r.top + 1.0f) - 1.0f - 2.0f * my;
+    const int w1 = f.getWholeWidth(), h1 = f.getWholeHeight();
+    f.left = (float) ((wc - w1) / 2) + mx;
+    f.top = (float) ((hc - h1) / 2) + my;
+    f.right = f.left + (float) w1 - 1.0f - 2.0f * mx;
+    f.bottom = f.top + (float) h1 - 1.0f - 2.0f * my;
+    if (f.left > f.right || f.top > f.bottom)
+    {
+        // Too thin for the margins: 85 % of the fit, centred without them.
+        const SxDirtyRect g { r.left * 0.85f, r.top * 0.85f, r.right * 0.85f, r.bottom * 0.85f };
+        const int w2 = g.getWholeWidth(), h2 = g.getWholeHeight();
+        f = { (float) ((wc - w2) / 2), (float) ((hc - h2) / 2), 0.0f, 0.0f };
+        f.right = f.left + (float) w2 - 1.0f;
+        f.bottom = f.top + (float) h2 - 1.0f;
+    }
+    return f;
+}
+
+auto corners (const SxDirtyRect& r)
+{
+    return std::tie (r.left, r.top, r.right, r.bottom);
+}
+} // namespace
+
 TEST (CropPanel, OrdinaryPicturesAndStripsKeepTheFitOfTheirSpans)
 {
-    // The frame as the fit is stated: the spans between the first and last pixels fitted
-    // into the picture's sides at the panel's scale, the margins taken off twice, centred.
-    const auto spanFrame = [] (int iw, int ih, int wc, int hc)
-    {
-        const float s = std::min ((float) wc / (float) iw, (float) hc / (float) ih);
-        const float a = (float) iw / (float) ih;
-        const float mx = a < 1.0f ? 10.0f * a : 10.0f, my = a < 1.0f ? 10.0f : 10.0f / a;
-        const auto r = corvane::aspectFitRect ({ 0.0f, 0.0f, (float) (iw - 1), (float) (ih - 1) },
-                                               { 0.0f, 0.0f, (float) ((int) ((float) iw * s) - 1), (float) ((int) ((float) ih * s) - 1) });
-        SxDirtyRect f { r.left + mx, r.top + my, 0.0f, 0.0f };
-        f.right = f.left + (float) (int) (r.right - r.left + 1.0f) - 1.0f - 2.0f * mx;
-        f.bottom = f.top + (float) (int) (r.bottom - r.top + 1.0f) - 1.0f - 2.0f * my;
-        const int w1 = f.getWholeWidth(), h1 = f.getWholeHeight();
-        f.left = (float) ((wc - w1) / 2) + mx;
-        f.top = (float) ((hc - h1) / 2) + my;
-        f.right = f.left + (float) w1 - 1.0f - 2.0f * mx;
-        f.bottom = f.top + (float) h1 - 1.0f - 2.0f * my;
-        if (f.left > f.right || f.top > f.bottom)
-        {
-            // Too thin for the margins: 85 % of the fit, centred without them.
-            const SxDirtyRect g { r.left * 0.85f, r.top * 0.85f, r.right * 0.85f, r.bottom * 0.85f };
-            const int w2 = g.getWholeWidth(), h2 = g.getWholeHeight();
-            f = { (float) ((wc - w2) / 2), (float) ((hc - h2) / 2), 0.0f, 0.0f };
-            f.right = f.left + (float) w2 - 1.0f;
-            f.bottom = f.top + (float) h2 - 1.0f;
-        }
-        return f;
-    };
-
     // Pictures of 600 to 8000 pixels within 3 : 1, and 100 : 1 strips, in frames of
     // 300 to 900 pixels a side.
     juce::Random random (20261224);
@@ -227,9 +238,36 @@ TEST (CropPanel, OrdinaryPicturesAndStripsKeepTheFitOfTheirSpans)
 
         const auto expected = spanFrame (iw, ih, wc, hc);
         const auto frame = CropInsideComponent::fitFrame (iw, ih, wc, hc);
-        ASSERT_EQ (std::tie (frame.left, frame.top, frame.right, frame.bottom), std::tie (expected.left, expected.top, expected.right, expected.bottom))
-            << iw << " x " << ih << " in " << wc << " x " << hc;
+        ASSERT_EQ (corners (frame), corners (expected)) << iw << " x " << ih << " in " << wc << " x " << hc;
     }
+}
+
+// Every picture up to 1400 x 1400 in the frame of a 440 px panel (432 x 334) keeps the
+// stated frame unless the fit of its spans collapses (a side under two pixels at the
+// panel's scale) or has a shape grossly off the picture's: by more than a tenth and by
+// more than two pixels on the shorter side.
+TEST (CropPanel, SmallPicturesKeepTheFitOfTheirSpansUnlessGrosslyMisshapen)
+{
+    constexpr int wc = 432, hc = 334;
+    // 30 x 40: the spans' fit is 248 x 334, its sides' 250 x 334; the first is kept.
+    EXPECT_EQ (corners (CropInsideComponent::fitFrame (30, 40, wc, hc)), corners (spanFrame (30, 40, wc, hc)));
+
+    for (int iw = 1; iw <= 1400; ++iw)
+        for (int ih = 1; ih <= 1400; ++ih)
+        {
+            SxDirtyRect fit;
+            const auto expected = spanFrame (iw, ih, wc, hc, &fit);
+            const auto frame = CropInsideComponent::fitFrame (iw, ih, wc, hc);
+            if (corners (frame) == corners (expected))
+                continue;
+
+            const float s = std::min ((float) wc / (float) iw, (float) hc / (float) ih);
+            if ((int) ((float) iw * s) < 2 || (int) ((float) ih * s) < 2)
+                continue;
+            const double across = (double) fit.getWholeWidth() * ih, down = (double) fit.getWholeHeight() * iw;
+            const double ratio = std::min (across, down) / std::max (across, down), pixels = std::abs (across - down) / std::max (iw, ih);
+            ASSERT_TRUE (ratio < 0.9 && pixels > 2.0) << iw << " x " << ih << ": the fit of its spans, " << fit.getWholeWidth() << " x " << fit.getWholeHeight() << ", is not kept";
+        }
 }
 
 TEST (CropPanel, TinyAndThinPicturesKeepTheirRatioAndAnUprightFrame)
