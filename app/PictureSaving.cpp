@@ -1,6 +1,7 @@
 #include "PictureSaving.h"
 
 #include "framework_changes/ImageFormats.h"
+#include "platform/BufferRefusals.h"
 #include "platform/ReplacingFile.h"
 
 #include <tiffio.h>
@@ -67,6 +68,15 @@ namespace
 
     bool writeTiff (const SxImageRgbaBytes& picture, platform::ReplacingFile& file, float resolutionX, float resolutionY)
     {
+        const auto width = (uint32_t) picture.getWidth(), height = (uint32_t) picture.getHeight();
+
+        // The row and the strip buffer are ours, so that memory for them that cannot be had
+        // is told as such, not as a failed write; made before libtiff has the file, which
+        // writes out of the strip buffer until it is closed.
+        if (platform::isBufferRefused())
+            throw std::bad_alloc();
+        std::vector<uint8_t> row ((size_t) width * 4), strip ((size_t) 1 << 20);
+
         TiffOutput output { file, file.takeDescriptor() };
         if (output.fd < 0)
             return false;
@@ -75,7 +85,6 @@ namespace
         if (tif == nullptr)
             return false;
 
-        const auto width = (uint32_t) picture.getWidth(), height = (uint32_t) picture.getHeight();
         // The render keeps its alpha, which is straight, not premultiplied.
         const uint16_t extraSamples[] = { EXTRASAMPLE_UNASSALPHA };
 
@@ -93,9 +102,8 @@ namespace
                   // Without a strip length the whole picture is one strip, and libtiff would
                   // gather all of it (and a tenth more) before writing: a megabyte at a time
                   // gives the same bytes.
-                  && TIFFWriteBufferSetup (t, nullptr, tmsize_t (1) << 20) == 1;
+                  && TIFFWriteBufferSetup (t, strip.data(), (tmsize_t) strip.size()) == 1;
 
-        std::vector<uint8_t> row ((size_t) width * 4);
         for (uint32_t y = 0; ok && y < height; ++y)
         {
             const auto* in = picture.getLinePointer ((int) y);

@@ -3,7 +3,10 @@
 #include "image/ParallelRows.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace corvane::detail
 {
@@ -31,6 +34,80 @@ inline void forEachRowBand (int height, int rowsPerPiece, const std::function<vo
     const int pieces = (height + rowsPerPiece - 1) / rowsPerPiece;
     forEachPiece (pieces, [&] (int i)
                   { task (i * rowsPerPiece, std::min (height, (i + 1) * rowsPerPiece)); });
+}
+
+// Makes pieces 0..count-1 on the shared row threads and writes them in order: make (i)
+// on whichever thread claims piece i, write (i) once every piece before it is written, on
+// the thread whose piece let it go, one write at a time. A piece `ahead` or more past the
+// next one to write waits before it is made, so at most `ahead` made pieces wait for their
+// write. Stops at the first make or write that answers false (or throws: the exception
+// reaches the caller); answers whether every piece was made and written.
+inline bool makeAndWriteInOrder (int count, int ahead, const std::function<bool (int)>& make, const std::function<bool (int)>& write)
+{
+    ahead = std::max (1, ahead);
+    std::mutex lock;
+    std::condition_variable wrote;
+    std::vector<char> made ((size_t) std::max (0, count), 0);
+    int nextToWrite = 0;
+    bool writing = false, failed = false;
+
+    const auto fail = [&]
+    {
+        const std::lock_guard guard (lock);
+        failed = true;
+        wrote.notify_all();
+    };
+
+    forEachPiece (count, [&] (int i)
+                  {
+                      {
+                          std::unique_lock guard (lock);
+                          wrote.wait (guard, [&] { return failed || i < nextToWrite + ahead; });
+                          if (failed)
+                              return;
+                      }
+
+                      try
+                      {
+                          if (! make (i))
+                              return fail();
+                      }
+                      catch (...)
+                      {
+                          fail();
+                          throw;
+                      }
+
+                      std::unique_lock guard (lock);
+                      made[(size_t) i] = 1;
+                      if (writing)
+                          return; // the thread writing takes it up
+                      writing = true;
+                      while (! failed && nextToWrite < count && made[(size_t) nextToWrite] != 0)
+                      {
+                          const int piece = nextToWrite;
+                          guard.unlock();
+                          bool ok = false;
+                          try
+                          {
+                              ok = write (piece);
+                          }
+                          catch (...)
+                          {
+                              guard.lock();
+                              writing = false;
+                              failed = true;
+                              wrote.notify_all();
+                              throw;
+                          }
+                          guard.lock();
+                          failed = failed || ! ok;
+                          ++nextToWrite;
+                          wrote.notify_all();
+                      }
+                      writing = false; });
+
+    return ! failed && nextToWrite == count;
 }
 
 } // namespace corvane::detail

@@ -1,13 +1,13 @@
 #include "ImageFormats.h"
 
 #include "ImageFormatThreads.h"
+#include "platform/BufferRefusals.h"
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <jpeglib.h>
 
 #include <jerror.h> // after jpeglib.h, for the warning codes
 #include <jpegint.h> // the entropy coder's interface, which the banded encoder replaces
-#include <sys/mman.h>
 
 // Made public by the library for its own optimising coder; we build the same tables
 // from counts taken over all bands.
@@ -1119,77 +1119,103 @@ namespace
     // (a band other than the last has no bottom edge to pad), so the decoded pixels are
     // the same; only the Huffman coding is ours: one set of optimal tables counted over
     // all bands, as the library makes them, then each band coded with them.
+    //
+    // The bands go through their compressors twice: once to count their symbols, and once
+    // the tables are made to code them, a few bands at a time, each written as soon as the
+    // bands before it are. Keeping the symbols between the passes instead would take
+    // 4 bytes a symbol, and a grainy picture has nearly one a pixel; this way the writer
+    // holds the coded bytes of a few bands whatever the picture holds.
     namespace bands
     {
         constexpr int maxTables = NUM_HUFF_TBLS * 2; // DC tables, then AC tables
 
-        // One coded symbol: table, symbol and the bits that follow it.
-        constexpr uint32_t packSymbol (int table, int symbol, uint32_t extra) noexcept
+        // A block has at most 64 coefficients plus 3 runs of 16 zeros and its end, each of
+        // at most 16 + 11 bits: at most 230 bytes, each possibly stuffed.
+        constexpr size_t mostBytesOfABlock = 68 * 8;
+
+        // Codes and lengths by symbol, from a table's counts per length and symbols.
+        struct CodeTable
         {
-            return ((uint32_t) table << 24) | ((uint32_t) symbol << 16) | (extra & 0xffffu);
+            uint16_t code[256] {};
+            uint8_t length[256] {};
+        };
+
+        CodeTable makeCodeTable (const JHUFF_TBL& table)
+        {
+            CodeTable result;
+            unsigned code = 0;
+            int p = 0;
+            for (int length = 1; length <= 16; ++length)
+            {
+                for (int i = 0; i < table.bits[length] && p < 256; ++i, ++p)
+                {
+                    result.code[table.huffval[p]] = (uint16_t) code++;
+                    result.length[table.huffval[p]] = (uint8_t) length;
+                }
+                code <<= 1;
+            }
+            return result;
         }
 
-        // A band's symbols, in a mapping of their own: growing remaps it and never copies,
-        // and it goes back to the system as soon as the band is coded. From the heap, the
-        // few MB of every band would stay with the process until it ends (and a batch ends
-        // right after its save, giving them back then on one thread).
-        struct Symbols
+        // A band's coded bytes, from the heap: gone as soon as they are written.
+        struct CodedBytes
         {
-            uint32_t* data = nullptr;
-            size_t size = 0, capacity = 0, mappedBytes = 0;
-            long counts[maxTables][257] {};
+            uint8_t* data = nullptr;
+            size_t size = 0, capacity = 0;
 
-            Symbols() = default;
-            Symbols (const Symbols&) = delete;
-            Symbols& operator= (const Symbols&) = delete;
-            ~Symbols() { release(); }
+            CodedBytes() = default;
+            CodedBytes (const CodedBytes&) = delete;
+            CodedBytes& operator= (const CodedBytes&) = delete;
+            ~CodedBytes() { release(); }
 
             void release() noexcept
             {
-                if (data != nullptr)
-                {
-                    // Discarding the pages first keeps the unmapping's hold on the address
-                    // space short while other bands' pages still fault in.
-                    madvise (data, mappedBytes, MADV_DONTNEED);
-                    munmap (data, mappedBytes);
-                }
+                std::free (data);
                 data = nullptr;
-                size = capacity = mappedBytes = 0;
+                size = capacity = 0;
             }
 
             bool reserve (size_t wanted) noexcept
             {
                 if (wanted <= capacity)
                     return true;
-                if (wanted > SIZE_MAX / sizeof (uint32_t) - pageBytes)
+                if (platform::isBufferRefused())
                     return false;
-                const size_t bytes = (wanted * sizeof (uint32_t) + pageBytes - 1) / pageBytes * pageBytes;
-                void* grown = data == nullptr ? mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                              : mremap (data, mappedBytes, bytes, MREMAP_MAYMOVE);
-                if (grown == MAP_FAILED)
+                auto* grown = static_cast<uint8_t*> (std::realloc (data, wanted));
+                if (grown == nullptr)
                     return false;
-                data = static_cast<uint32_t*> (grown);
-                mappedBytes = bytes;
-                capacity = bytes / sizeof (uint32_t);
+                data = grown;
+                capacity = wanted;
                 return true;
             }
+        };
 
-        private:
-            static constexpr size_t pageBytes = 4096;
+        struct Band
+        {
+            int firstRow = 0, endRow = 0;
+            long counts[maxTables][257] {};
+            CodedBytes coded;
+            bool ok = false, outOfMemory = false;
         };
 
         // Stands in for the library's Huffman encoder in a band's compressor: it is given
         // each MCU's quantised blocks, in coding order with the edge's dummy blocks, and
-        // turns them into counted symbols.
-        struct SymbolCollector
+        // counts their symbols (first pass, counts set) or codes them (second pass, tables
+        // and out set).
+        struct BandCoder
         {
             jpeg_entropy_encoder pub; // first: the library sees only this
-            Symbols* symbols = nullptr;
             int lastDc[MAX_COMPS_IN_SCAN] {};
+            long (*counts)[257] = nullptr;
+            const CodeTable* tables = nullptr;
+            CodedBytes* out = nullptr;
+            uint64_t pending = 0;
+            int pendingBits = 0;
+            bool outOfMemory = false;
         };
 
-        void collectorStartPass (j_compress_ptr, boolean) {}
-        void collectorFinishPass (j_compress_ptr) {}
+        void coderStartPass (j_compress_ptr, boolean) {}
+        void coderFinishPass (j_compress_ptr) {}
 
         // The JPEG zig-zag order: the k-th coded coefficient is at naturalOrder[k].
         constexpr uint8_t naturalOrder[64] = { 0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
@@ -1219,19 +1245,11 @@ namespace
             return mask;
         }
 
-        boolean collectorEncodeMcu (j_compress_ptr cinfo, JBLOCKROW* mcu)
+        // Hands each symbol of the MCU to emit (table, symbol, extra bits, their count):
+        // the same symbols and limits as the library's own coder.
+        template <typename Emit>
+        inline void forEachSymbol (j_compress_ptr cinfo, JBLOCKROW* mcu, BandCoder& coder, Emit&& emit)
         {
-            auto* collector = reinterpret_cast<SymbolCollector*> (cinfo->entropy);
-            auto& symbols = *collector->symbols;
-
-            // A block has at most 64 coefficients plus 3 runs of 16 zeros and its end.
-            const size_t mostPerMcu = (size_t) cinfo->blocks_in_MCU * 68;
-            if (symbols.size + mostPerMcu > symbols.capacity
-                && ! symbols.reserve (std::max (symbols.capacity * 2, symbols.size + mostPerMcu)))
-                jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
-
-            uint32_t* out = symbols.data + symbols.size;
-
             for (int b = 0; b < cinfo->blocks_in_MCU; ++b)
             {
                 const int ci = cinfo->MCU_membership[b];
@@ -1239,14 +1257,12 @@ namespace
                 const JCOEF* block = mcu[b][0];
                 const int dcTable = component->dc_tbl_no, acTable = NUM_HUFF_TBLS + component->ac_tbl_no;
 
-                // The same symbols and limits as the library's own coder.
-                const int diff = block[0] - collector->lastDc[ci];
-                collector->lastDc[ci] = block[0];
+                const int diff = block[0] - coder.lastDc[ci];
+                coder.lastDc[ci] = block[0];
                 const int dcBits = bitLength ((unsigned) std::abs (diff));
                 if (dcBits > 11)
                     jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
-                ++symbols.counts[dcTable][dcBits];
-                *out++ = packSymbol (dcTable, dcBits, (uint32_t) (diff < 0 ? diff - 1 : diff) & ((1u << dcBits) - 1));
+                emit (dcTable, dcBits, (uint32_t) (diff < 0 ? diff - 1 : diff), dcBits);
 
                 // Most coefficients are zero: walk only the others, in zig-zag order.
                 int16_t zigzag[64];
@@ -1261,29 +1277,78 @@ namespace
                     last = k;
 
                     for (; run > 15; run -= 16)
-                    {
-                        ++symbols.counts[acTable][0xf0];
-                        *out++ = packSymbol (acTable, 0xf0, 0);
-                    }
+                        emit (acTable, 0xf0, 0u, 0);
 
                     const int v = zigzag[k];
                     const int bits = bitLength ((unsigned) std::abs (v));
                     if (bits > 10)
                         jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
-                    const int symbol = (run << 4) + bits;
-                    ++symbols.counts[acTable][symbol];
-                    *out++ = packSymbol (acTable, symbol, (uint32_t) (v < 0 ? v - 1 : v) & ((1u << bits) - 1));
+                    emit (acTable, (run << 4) + bits, (uint32_t) (v < 0 ? v - 1 : v), bits);
                 }
 
-                const int run = 63 - last;
-                if (run > 0)
+                if (last < 63)
+                    emit (acTable, 0, 0u, 0);
+            }
+        }
+
+        boolean countMcu (j_compress_ptr cinfo, JBLOCKROW* mcu)
+        {
+            auto& coder = *reinterpret_cast<BandCoder*> (cinfo->entropy);
+            auto* counts = coder.counts;
+            forEachSymbol (cinfo, mcu, coder, [counts] (int table, int symbol, uint32_t, int)
+                           { ++counts[table][symbol]; });
+            return TRUE;
+        }
+
+        // Bits into bytes, 0xff bytes stuffed; out has room for them.
+        struct BitWriter
+        {
+            uint8_t* out;
+            uint64_t pending;
+            int pendingBits;
+
+            inline void put (uint32_t bits, int count) noexcept
+            {
+                pending = (pending << count) | bits;
+                pendingBits += count;
+                while (pendingBits >= 8)
                 {
-                    ++symbols.counts[acTable][0];
-                    *out++ = packSymbol (acTable, 0, 0);
+                    pendingBits -= 8;
+                    const auto byte = (uint8_t) (pending >> pendingBits);
+                    *out++ = byte;
+                    if (byte == 0xff)
+                        *out++ = 0;
                 }
             }
+        };
 
-            symbols.size = (size_t) (out - symbols.data);
+        boolean codeMcu (j_compress_ptr cinfo, JBLOCKROW* mcu)
+        {
+            auto& coder = *reinterpret_cast<BandCoder*> (cinfo->entropy);
+            auto& coded = *coder.out;
+
+            const size_t most = (size_t) cinfo->blocks_in_MCU * mostBytesOfABlock;
+            if (coded.capacity - coded.size < most && ! coded.reserve (std::max (coded.capacity + coded.capacity / 2, coded.size + most)))
+            {
+                coder.outOfMemory = true;
+                jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+            }
+
+            BitWriter writer { coded.data + coded.size, coder.pending, coder.pendingBits };
+            const auto* tables = coder.tables;
+            forEachSymbol (cinfo, mcu, coder, [&writer, tables, cinfo] (int table, int symbol, uint32_t extra, int extraBits)
+                           {
+                               const auto& codes = tables[table];
+                               // Every symbol was counted in the first pass, so it has a code.
+                               if (codes.length[symbol] == 0)
+                                   jpegErrorExit (reinterpret_cast<j_common_ptr> (cinfo));
+                               writer.put (codes.code[symbol], codes.length[symbol]);
+                               if (extraBits > 0)
+                                   writer.put (extra & ((1u << extraBits) - 1), extraBits); });
+
+            coded.size = (size_t) (writer.out - coded.data);
+            coder.pending = writer.pending;
+            coder.pendingBits = writer.pendingBits;
             return TRUE;
         }
 
@@ -1309,29 +1374,16 @@ namespace
 
         void discardTerm (j_compress_ptr) {}
 
-        struct Band
-        {
-            int firstRow = 0, endRow = 0;
-            Symbols symbols;
-            uint8_t* coded = nullptr; // malloc'd
-            size_t codedSize = 0;
-            bool ok = false;
-
-            Band() = default;
-            Band (const Band&) = delete;
-            Band& operator= (const Band&) = delete;
-            ~Band() { std::free (coded); }
-        };
-
-        bool collectBandSymbols (jpeg_compress_struct& cinfo,
-                                 JpegErrorManager& err,
-                                 DiscardingDestination& dest,
-                                 SymbolCollector& collector,
-                                 const JpegRowSource& src,
-                                 int quality,
-                                 Band& band,
-                                 std::vector<uint8_t>& rows,
-                                 std::vector<JSAMPROW>& rowPointers)
+        // The band's rows through a compressor of its own, its blocks given to coder.
+        bool runBand (jpeg_compress_struct& cinfo,
+                      JpegErrorManager& err,
+                      DiscardingDestination& dest,
+                      BandCoder& coder,
+                      const JpegRowSource& src,
+                      int quality,
+                      const Band& band,
+                      std::vector<uint8_t>& rows,
+                      std::vector<JSAMPROW>& rowPointers)
         {
             if (setjmp (err.jump))
                 return false;
@@ -1348,18 +1400,30 @@ namespace
 
             // The library's coder has been set up for the pass; ours takes its place
             // for the blocks.
-            collector.pub.start_pass = collectorStartPass;
-            collector.pub.encode_mcu = collectorEncodeMcu;
-            collector.pub.finish_pass = collectorFinishPass;
-            collector.symbols = &band.symbols;
-            cinfo.entropy = &collector.pub;
+            coder.pub.start_pass = coderStartPass;
+            coder.pub.encode_mcu = coder.tables != nullptr ? codeMcu : countMcu;
+            coder.pub.finish_pass = coderFinishPass;
+            cinfo.entropy = &coder.pub;
 
             writeRows (cinfo, src, band.firstRow, band.endRow, rows, rowPointers);
             jpeg_finish_compress (&cinfo);
             return true;
         }
 
-        void collectBand (const JpegRowSource& src, int quality, Band& band)
+        // The bits the band's symbols take with these tables.
+        uint64_t codedBits (const Band& band, const CodeTable* tables)
+        {
+            uint64_t bits = 0;
+            for (int table = 0; table < maxTables; ++table)
+                for (int symbol = 0; symbol < 256; ++symbol)
+                    if (const auto count = band.counts[table][symbol]; count > 0)
+                        bits += (uint64_t) count * (uint64_t) (tables[table].length[symbol] + (table < NUM_HUFF_TBLS ? symbol : (symbol & 15)));
+            return bits;
+        }
+
+        // One pass over a band: its symbols counted (tables null) or coded with the
+        // tables into band.coded, the last byte padded with ones.
+        void passOverBand (const JpegRowSource& src, int quality, Band& band, const CodeTable* tables)
         {
             jpeg_compress_struct cinfo;
             std::memset (&cinfo, 0, sizeof (cinfo));
@@ -1367,93 +1431,44 @@ namespace
             setUpErrors (err);
             cinfo.err = &err.pub;
             DiscardingDestination dest;
-            SymbolCollector collector;
+            BandCoder coder;
+            coder.counts = band.counts;
+            coder.tables = tables;
+            coder.out = &band.coded;
 
             try
             {
+                // Room for the bytes the counts say and a little stuffing; more where the
+                // stuffing takes more.
+                if (tables != nullptr)
+                {
+                    const auto bytes = (size_t) (codedBits (band, tables) / 8);
+                    if (! band.coded.reserve (bytes + bytes / 64 + C_MAX_BLOCKS_IN_MCU * mostBytesOfABlock + 16))
+                        throw std::bad_alloc();
+                }
+
                 std::vector<uint8_t> rows;
                 std::vector<JSAMPROW> rowPointers;
                 prepareRowScratch (src, rows, rowPointers);
-                band.ok = collectBandSymbols (cinfo, err, dest, collector, src, quality, band, rows, rowPointers);
+                band.ok = runBand (cinfo, err, dest, coder, src, quality, band, rows, rowPointers);
+
+                if (band.ok && tables != nullptr && coder.pendingBits > 0)
+                {
+                    if (! band.coded.reserve (band.coded.size + 2))
+                        throw std::bad_alloc();
+                    BitWriter writer { band.coded.data + band.coded.size, coder.pending, coder.pendingBits };
+                    writer.put ((1u << (8 - coder.pendingBits)) - 1, 8 - coder.pendingBits);
+                    band.coded.size = (size_t) (writer.out - band.coded.data);
+                }
             }
             catch (const std::bad_alloc&)
             {
                 band.ok = false;
+                coder.outOfMemory = true;
             }
+
+            band.outOfMemory = ! band.ok && (coder.outOfMemory || err.pub.msg_code == JERR_OUT_OF_MEMORY);
             jpeg_destroy_compress (&cinfo);
-        }
-
-        // Codes and lengths by symbol, from a table's counts per length and symbols.
-        struct CodeTable
-        {
-            uint16_t code[256] {};
-            uint8_t length[256] {};
-        };
-
-        CodeTable makeCodeTable (const JHUFF_TBL& table)
-        {
-            CodeTable result;
-            unsigned code = 0;
-            int p = 0;
-            for (int length = 1; length <= 16; ++length)
-            {
-                for (int i = 0; i < table.bits[length] && p < 256; ++i, ++p)
-                {
-                    result.code[table.huffval[p]] = (uint16_t) code++;
-                    result.length[table.huffval[p]] = (uint8_t) length;
-                }
-                code <<= 1;
-            }
-            return result;
-        }
-
-        // A band's symbols as bits, 0xff bytes stuffed, the last byte padded with ones.
-        bool codeBand (Band& band, const CodeTable* tables)
-        {
-            // A symbol is at most 16 + 11 bits: four bytes, each possibly stuffed.
-            const size_t most = band.symbols.size * 8 + 8;
-            band.coded = static_cast<uint8_t*> (std::malloc (most));
-            if (band.coded == nullptr)
-                return false;
-
-            uint8_t* out = band.coded;
-            uint64_t pending = 0;
-            int pendingBits = 0;
-
-            const auto put = [&] (uint32_t bits, int count)
-            {
-                pending = (pending << count) | bits;
-                pendingBits += count;
-                while (pendingBits >= 8)
-                {
-                    pendingBits -= 8;
-                    const auto byte = (uint8_t) (pending >> pendingBits);
-                    *out++ = byte;
-                    if (byte == 0xff)
-                        *out++ = 0;
-                }
-            };
-
-            for (size_t i = 0; i < band.symbols.size; ++i)
-            {
-                const uint32_t s = band.symbols.data[i];
-                const int table = (int) (s >> 24);
-                const int symbol = (int) ((s >> 16) & 0xff);
-                const auto& codes = tables[table];
-                if (codes.length[symbol] == 0)
-                    return false;
-                put (codes.code[symbol], codes.length[symbol]);
-
-                const int extraBits = table < NUM_HUFF_TBLS ? symbol : (symbol & 15);
-                if (extraBits > 0)
-                    put (s & 0xffffu, extraBits);
-            }
-
-            if (pendingBits > 0)
-                put ((1u << (8 - pendingBits)) - 1, 8 - pendingBits);
-
-            band.codedSize = (size_t) (out - band.coded);
-            return true;
         }
 
         struct Plan
@@ -1480,21 +1495,29 @@ namespace
             return Plan { (int) (rowsPerBandInMcus * mcuHeight), (int) bandCount, (unsigned) (rowsPerBandInMcus * mcusPerRow) };
         }
 
+        enum class Result
+        {
+            notInBands, // nothing written: too small, or a band could not be counted
+            written,
+            failed,
+            outOfMemory
+        };
+
         // The file up to its first coded byte: everything the one-thread coder writes,
-        // with these tables, and the restart interval.
-        bool writeHeader (jpeg_compress_struct& cinfo,
-                          JpegErrorManager& err,
-                          JpegWriteState& dest,
-                          const JpegRowSource& src,
-                          int quality,
-                          int densityX,
-                          int densityY,
-                          int mcusPerBand,
-                          std::vector<std::unique_ptr<Band>>& bandList,
-                          CodeTable* codeTables)
+        // with tables counted over all bands, and the restart interval.
+        Result writeHeader (jpeg_compress_struct& cinfo,
+                            JpegErrorManager& err,
+                            JpegWriteState& dest,
+                            const JpegRowSource& src,
+                            int quality,
+                            int densityX,
+                            int densityY,
+                            int mcusPerBand,
+                            std::vector<std::unique_ptr<Band>>& bandList,
+                            CodeTable* codeTables)
         {
             if (setjmp (err.jump))
-                return false;
+                return err.pub.msg_code == JERR_OUT_OF_MEMORY ? Result::outOfMemory : Result::notInBands;
 
             jpeg_create_compress (&cinfo);
             dest.dest.init_destination = initDestination;
@@ -1508,7 +1531,7 @@ namespace
 
             const auto plan = planBands (cinfo, mcusPerBand);
             if (! plan)
-                return false;
+                return Result::notInBands;
 
             for (int b = 0; b < plan->bandCount; ++b)
             {
@@ -1519,11 +1542,11 @@ namespace
             }
 
             detail::forEachPiece (plan->bandCount, [&] (int b)
-                                  { collectBand (src, quality, *bandList[(size_t) b]); });
+                                  { passOverBand (src, quality, *bandList[(size_t) b], nullptr); });
 
             for (auto& band : bandList)
                 if (! band->ok)
-                    return false;
+                    return band->outOfMemory ? Result::outOfMemory : Result::notInBands;
 
             // The tables the components use, each made once from the counts of all bands
             // (making one changes its counts).
@@ -1540,7 +1563,7 @@ namespace
                     long counts[257] {};
                     for (auto& band : bandList)
                         for (int s = 0; s < 257; ++s)
-                            counts[s] += band->symbols.counts[table][s];
+                            counts[s] += band->counts[table][s];
 
                     const bool isDc = table < NUM_HUFF_TBLS;
                     auto*& huffman = isDc ? cinfo.dc_huff_tbl_ptrs[table] : cinfo.ac_huff_tbl_ptrs[table - NUM_HUFF_TBLS];
@@ -1560,16 +1583,9 @@ namespace
 
             const size_t used = dest.buffer.size() - dest.dest.free_in_buffer;
             if (used > 0 && ! dest.out->write (dest.buffer.data(), used))
-                return false;
-            return true;
+                return Result::failed;
+            return Result::written;
         }
-
-        enum class Result
-        {
-            notInBands, // nothing written: too small, or a band could not be coded
-            written,
-            failed
-        };
 
         Result encodeInBands (JpegRowSource& src, int quality, int densityX, int densityY, int mcusPerBand, juce::OutputStream& out)
         {
@@ -1587,45 +1603,60 @@ namespace
             CodeTable codeTables[maxTables];
             const auto startPosition = out.getPosition();
 
-            bool headerWritten = false;
+            auto header = Result::failed;
             try
             {
-                headerWritten = writeHeader (cinfo, err, dest, src, quality, densityX, densityY, mcusPerBand, bandList, codeTables);
+                header = writeHeader (cinfo, err, dest, src, quality, densityX, densityY, mcusPerBand, bandList, codeTables);
             }
             catch (const std::bad_alloc&)
             {
-                headerWritten = false;
+                header = Result::outOfMemory;
             }
             jpeg_destroy_compress (&cinfo);
 
-            if (! headerWritten)
-                return out.getPosition() == startPosition ? Result::notInBands : Result::failed;
+            if (header != Result::written)
+                return header == Result::notInBands && out.getPosition() != startPosition ? Result::failed : header;
 
-            std::atomic<bool> coded { true };
-            detail::forEachPiece ((int) bandList.size(), [&] (int b)
-                                  {
-                                      auto& band = *bandList[(size_t) b];
-                                      if (! codeBand (band, codeTables))
-                                          coded = false;
-                                      band.symbols.release(); });
-            if (! coded)
-                return Result::failed;
+            // Each band is written as soon as the bands before it are, at most two a thread
+            // ahead of the writing: the coded bytes waiting for it stay a few MB.
+            const bool written = detail::makeAndWriteInOrder (
+                (int) bandList.size(),
+                2 * getRowBandThreadCount(),
+                [&] (int b)
+                {
+                    auto& band = *bandList[(size_t) b];
+                    passOverBand (src, quality, band, codeTables);
+                    return band.ok;
+                },
+                [&] (int b)
+                {
+                    auto& band = *bandList[(size_t) b];
+                    const uint8_t marker[2] = { 0xff, (uint8_t) ((size_t) b + 1 < bandList.size() ? JPEG_RST0 + (b & 7) : JPEG_EOI) };
+                    const bool ok = out.write (band.coded.data, band.coded.size) && out.write (marker, 2);
+                    band.coded.release();
+                    return ok;
+                });
 
-            for (size_t b = 0; b < bandList.size(); ++b)
-            {
-                const auto& band = *bandList[b];
-                const uint8_t marker[2] = { 0xff, (uint8_t) (b + 1 < bandList.size() ? JPEG_RST0 + (int) (b & 7) : JPEG_EOI) };
-                if (! out.write (band.coded, band.codedSize) || ! out.write (marker, 2))
-                    return Result::failed;
-            }
-            return Result::written;
+            if (written)
+                return Result::written;
+            for (auto& band : bandList)
+                if (band->outOfMemory)
+                    return Result::outOfMemory;
+            return Result::failed;
         }
     } // namespace bands
 
+    // Fails noting outOfMemory where the memory of the coder, the library's or ours, could
+    // not be had.
     bool encodeJpeg (JpegRowSource& src, const juce::NamedValueSet& props, int qualityPercent, juce::OutputStream& out, int mcusPerBand)
     {
         readKeptMarkers (props, src);
         const int densityX = densityFrom (props, "resX"), densityY = densityFrom (props, "resY");
+        const auto ranOutOfMemory = [&src]
+        {
+            noteDecodeFailure ({ DecodeFailure::Kind::outOfMemory, src.width, src.height });
+            return false;
+        };
 
         if (mcusPerBand > 0)
         {
@@ -1635,6 +1666,8 @@ namespace
                     return flushAndCheck (out);
                 case bands::Result::failed:
                     return false;
+                case bands::Result::outOfMemory:
+                    return ranOutOfMemory();
                 case bands::Result::notInBands:
                     break;
             }
@@ -1652,17 +1685,19 @@ namespace
         setUpErrors (err);
         cinfo.err = &err.pub;
 
-        bool ok = false;
+        bool ok = false, outOfMemory = false;
         try
         {
             ok = writeJpeg (cinfo, err, dest, qualityPercent, densityX, densityY, src);
         }
         catch (const std::bad_alloc&)
         {
-            ok = false;
+            outOfMemory = true;
         }
         jpeg_destroy_compress (&cinfo);
 
+        if (outOfMemory || (! ok && err.pub.msg_code == JERR_OUT_OF_MEMORY))
+            return ranOutOfMemory();
         if (! ok)
             return false;
 

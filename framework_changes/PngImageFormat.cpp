@@ -1,5 +1,6 @@
 #include "ImageFormatThreads.h"
 #include "ImageFormats.h"
+#include "platform/BufferRefusals.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -312,7 +313,7 @@ namespace
         uLong adler = 1;
         size_t rawLength = 0;
         uLong crc = 0; // of "IDAT" and the compressed bytes
-        bool ok = false;
+        bool ok = false, outOfMemory = false;
     };
 
     void compressBand (const PngSource& src, Band& band, bool isLast, int level)
@@ -321,6 +322,8 @@ namespace
         const size_t bpp = src.hasAlpha ? 4 : 3;
         const int rows = band.endRow - band.firstRow;
 
+        if (platform::isBufferRefused())
+            throw std::bad_alloc();
         std::vector<uint8_t> prior (n, 0), current (n), scratch (n + 1);
         std::vector<uint8_t> filtered ((n + 1) * (size_t) rows);
 
@@ -338,8 +341,11 @@ namespace
         band.adler = adler32_z (1, filtered.data(), filtered.size());
 
         z_stream z {};
-        if (deflateInit2 (&z, level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
+        if (const auto started = deflateInit2 (&z, level, Z_DEFLATED, -15, 8, Z_FILTERED); started != Z_OK)
+        {
+            band.outOfMemory = started == Z_MEM_ERROR;
             return;
+        }
 
         band.compressed.resize (deflateBound (&z, filtered.size()) + 16);
         z.next_in = filtered.data();
@@ -460,34 +466,6 @@ bool PNGImageFormat::writeImageToStream (const juce::Image& source, juce::Output
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
         const PngSource src { &data, hasAlpha, (size_t) width * (hasAlpha ? 4u : 3u) };
 
-        const int rowsPerBand = (int) std::max<size_t> (1, bandBytes / (src.rowBytes + 1));
-        const int bandCount = (height + rowsPerBand - 1) / rowsPerBand;
-        std::vector<Band> bands ((size_t) bandCount);
-        for (int i = 0; i < bandCount; ++i)
-        {
-            bands[(size_t) i].firstRow = i * rowsPerBand;
-            bands[(size_t) i].endRow = std::min (height, (i + 1) * rowsPerBand);
-        }
-
-        detail::forEachPiece (bandCount, [&] (int i)
-                              {
-                                  try
-                                  {
-                                      compressBand (src, bands[(size_t) i], i == bandCount - 1, compressionLevel);
-                                  }
-                                  catch (...)
-                                  {
-                                      bands[(size_t) i].ok = false;
-                                  } });
-
-        uLong adler = 1;
-        for (auto& band : bands)
-        {
-            if (! band.ok)
-                return false;
-            adler = adler32_combine (adler, band.adler, (z_off_t) band.rawLength);
-        }
-
         static const uint8_t signature[8] = { 137, 80, 78, 71, 13, 10, 26, 10 };
         uint8_t ihdr[13];
         putUInt32 (ihdr, (uint32_t) width);
@@ -510,25 +488,62 @@ bool PNGImageFormat::writeImageToStream (const juce::Image& source, juce::Output
                                  << 6);
         flg = (uint8_t) (flg + 31 - ((cmf * 256 + flg) % 31));
         const uint8_t zlibHeader[2] = { cmf, flg };
-        uint8_t trailer[4];
-        putUInt32 (trailer, (uint32_t) adler);
 
         bool ok = out.write (signature, 8)
                   && writeChunk (out, "IHDR", ihdr, sizeof (ihdr))
                   && writeChunk (out, "pHYs", phys, sizeof (phys))
                   && writeChunk (out, "IDAT", zlibHeader, 2);
 
-        for (size_t i = 0; ok && i < bands.size(); ++i)
+        // Each band is written as soon as the bands before it are, at most two a thread
+        // ahead of the writing: the writer holds a few MB of compressed rows, not the file.
+        const int rowsPerBand = (int) std::max<size_t> (1, bandBytes / (src.rowBytes + 1));
+        const int bandCount = (height + rowsPerBand - 1) / rowsPerBand;
+        std::vector<Band> bands ((size_t) bandCount);
+        uLong adler = 1;
+
+        ok = ok && detail::makeAndWriteInOrder (
+                 bandCount,
+                 2 * getRowBandThreadCount(),
+                 [&] (int i)
+                 {
+                     auto& band = bands[(size_t) i];
+                     band.firstRow = i * rowsPerBand;
+                     band.endRow = std::min (height, band.firstRow + rowsPerBand);
+                     try
+                     {
+                         compressBand (src, band, i == bandCount - 1, compressionLevel);
+                     }
+                     catch (const std::bad_alloc&)
+                     {
+                         band.ok = false;
+                         band.outOfMemory = true;
+                     }
+                     return band.ok;
+                 },
+                 [&] (int i)
+                 {
+                     auto& band = bands[(size_t) i];
+                     adler = adler32_combine (adler, band.adler, (z_off_t) band.rawLength);
+                     uint8_t head[8], tail[4];
+                     putUInt32 (head, (uint32_t) band.compressed.size());
+                     std::memcpy (head + 4, "IDAT", 4);
+                     putUInt32 (tail, (uint32_t) band.crc);
+                     const bool written = out.write (head, 8) && out.write (band.compressed.data(), band.compressed.size()) && out.write (tail, 4);
+                     std::vector<uint8_t>().swap (band.compressed);
+                     return written;
+                 });
+
+        for (const auto& band : bands)
         {
-            auto& band = bands[i];
-            uint8_t head[8], tail[4];
-            putUInt32 (head, (uint32_t) band.compressed.size());
-            std::memcpy (head + 4, "IDAT", 4);
-            putUInt32 (tail, (uint32_t) band.crc);
-            ok = out.write (head, 8) && out.write (band.compressed.data(), band.compressed.size()) && out.write (tail, 4);
-            std::vector<uint8_t>().swap (band.compressed);
+            if (band.outOfMemory)
+            {
+                noteDecodeFailure ({ DecodeFailure::Kind::outOfMemory, width, height });
+                return false;
+            }
         }
 
+        uint8_t trailer[4];
+        putUInt32 (trailer, (uint32_t) adler);
         ok = ok && writeChunk (out, "IDAT", trailer, 4) && writeChunk (out, "IEND", nullptr, 0);
         if (! ok)
             return false;

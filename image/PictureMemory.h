@@ -10,9 +10,11 @@ namespace corvane
 {
 // The two roads a picture takes from its file through the full-size render to the saved
 // copy. The window keeps the opened picture all along (the view and the next render read
-// it), and its save holds the picture, the render and the writer's output at once. A
-// batch lends the opened picture to the render once it has been read (as its work
-// picture and the local contrast's luminance) and gives it back before the writer starts.
+// it), and its save holds the picture and the render while the writer runs. A batch
+// lends the opened picture to the render once it has been read (as its work picture and
+// the local contrast's luminance) and gives it back before the writer starts. A writer
+// holds a few bands of its file beside them, whatever the picture holds (each band goes
+// to the file once those before it have).
 enum class PictureRoad
 {
     window,
@@ -20,17 +22,18 @@ enum class PictureRoad
 };
 
 // The process's peak on a road beyond what it held before the picture: the picture and
-// the render's output (4 bytes a pixel each), the planes between and, in the window, the
-// writer's output beside both; plus the output rows the widest blur keeps aside while it
+// the render's output (4 bytes a pixel each), the planes between and, in the window, both
+// while the writer runs; plus the output rows the widest blur keeps aside while it
 // writes over the output, about this share of the longer side (so a wide panorama needs
-// more a pixel), and a fixed part (the writers' and decoders' tables, the grain texture,
-// the threads' first pages). Measured in address space: in the window as the program's
-// heap and mapped buffers (RenderMemoryPeak: 10.0-12.0 bytes a pixel between 3 and 12
-// megapixels, every effect, softened and sharpened, saved as JPEG, PNG and TIFF); in a
-// batch as its VmPeak less a batch's with a tiny picture, the most of every effect
-// (bench/memory_caps.sh, bench/batch_memory.sh): 96 MiB at 4.7 megapixels, 305 at 24, 681
-// at 64 in 4:1, 992 at 96, 1987 at 200 and 2479 at 256, 8 % or more below the batch's
-// figure. Lower these as the peaks come down.
+// more a pixel), and a fixed part (the writers' bands and the decoders' tables, the grain
+// texture, the threads' first pages). Measured in address space: as the program's heap
+// and mapped buffers (RenderMemoryPeak: 8.4-10.9 bytes a pixel between 3 and 12
+// megapixels in the window, every effect, softened and sharpened, saved as JPEG, PNG and
+// TIFF, and a batch of each effect within its estimate from grey grain, the most a JPEG
+// writer meets); in a batch as its VmPeak less a batch's with a tiny picture, the most of
+// every effect (bench/memory_caps.sh, bench/batch_memory.sh): 96 MiB at 4.7 megapixels,
+// 305 at 24, 681 at 64 in 4:1, 992 at 96, 1987 at 200 and 2479 at 256, 8 % or more below
+// the batch's figure. Lower these as the peaks come down.
 constexpr uint64_t renderPeakBytesPerPixel = 12;
 constexpr uint64_t batchRenderPeakBytesPerPixel = 10;
 constexpr uint64_t renderPeakAsideRowsPercentOfLongSide = 18;

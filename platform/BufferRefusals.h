@@ -23,7 +23,8 @@ public:
     ScopedBufferRefusal& operator= (const ScopedBufferRefusal&) = delete;
 };
 
-// Asked by every allocator of picture and plane buffers before it allocates.
+// Asked by every allocator of picture and plane buffers before it allocates, and by the
+// picture writers before they make a band's buffers.
 bool isBufferRefused() noexcept;
 
 } // namespace corvane::platform

@@ -7,12 +7,14 @@
 #include "effects/StaticImageLayer.h"
 #include "framework_changes/ImageFormats.h"
 #include "image/PictureLoading.h"
+#include "platform/BufferRefusals.h"
 #include "support/TempHome.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace corvane::test
@@ -57,6 +59,9 @@ public:
         lastScale.store (request.scale);
         lastWidth.store (input->getWidth());
         renders.fetch_add (1);
+
+        if (request.fullResolution && refusesBuffersAfterFullRender.load())
+            refusalAfterFullRender.emplace (0);
     }
 
     // While held, a render waits after reading its settings (a thread asked to
@@ -79,6 +84,10 @@ public:
     std::atomic<int> level { 0 }, started { 0 }, renders { 0 }, randomized { 0 }, lastWidth { 0 };
     std::atomic<float> lastScale { 0.0f };
     std::atomic<bool> runsOutOfMemory { false }, previewRunsOutOfMemory { false };
+    // Memory runs out once a full-size render is done: every buffer asked for from then
+    // on is refused, until the test resets the refusal (once the save has returned).
+    std::atomic<bool> refusesBuffersAfterFullRender { false };
+    std::optional<corvane::platform::ScopedBufferRefusal> refusalAfterFullRender;
 
 private:
     void waitWhileHeld()

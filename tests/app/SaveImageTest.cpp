@@ -142,6 +142,51 @@ TEST (SaveImage, ARenderThatRunsOutOfMemorySaysThePictureIsTooLarge)
     EXPECT_TRUE (component.failures.isEmpty());
 }
 
+// Memory that runs out while the picture is written is told as one that runs out in the
+// render, by the window (whose writer runs on the save's worker) and by a batch, whatever
+// the file type; nothing is left beside the target.
+TEST (SaveImage, AWriteThatRunsOutOfMemorySaysThePictureIsTooLarge)
+{
+    for (const auto road : { corvane::PictureRoad::window, corvane::PictureRoad::batch })
+    {
+        for (const char* type : { "jpg", "png", "tif" })
+        {
+            const bool batch = road == corvane::PictureRoad::batch;
+            SCOPED_TRACE (juce::String (batch ? "batch, " : "window, ") + type);
+            TempFolder folder;
+            TestWindow test;
+            auto& component = test.component;
+            // Two bands of the JPEG coder at least: the banded road is the one large pictures take.
+            const auto input = writePicture (folder.file ("in.png"), 1600, 1200);
+            const auto target = folder.file (juce::String ("out.") + type);
+
+            bool saved = true;
+            component.effect->refusesBuffersAfterFullRender = true;
+            if (batch)
+            {
+                component.recordBatchRequest ({ true, input.getFullPathName(), target.getFullPathName() });
+                saved = component.processBatchRequest();
+            }
+            else
+            {
+                ASSERT_TRUE (component.openFile (input, false));
+                ASSERT_TRUE (test.waitForRenders());
+                component.saveTarget = target;
+                saved = component.saveImage();
+            }
+            component.effect->refusesBuffersAfterFullRender = false;
+            ASSERT_TRUE (component.effect->refusalAfterFullRender.has_value());
+            const int refusals = component.effect->refusalAfterFullRender->getRefusals();
+            component.effect->refusalAfterFullRender.reset();
+
+            EXPECT_FALSE (saved);
+            EXPECT_GT (refusals, 0);
+            EXPECT_EQ (component.failures.joinIntoString ("\n"), corvane::describeMemoryRanOut ("in.png", 1600, 1200, "saved", road));
+            EXPECT_EQ (namesIn (folder.get()).joinIntoString (" "), "in.png");
+        }
+    }
+}
+
 TEST (SaveImage, WithImageLocationOffTheLastSaveIsRemembered)
 {
     TempFolder folder;
