@@ -262,3 +262,81 @@ TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
     ASSERT_GE (inDialog, 0) << "the dialog was not counted";
     EXPECT_LE (inDialog, count->allowed) << "with a file dialog, " << dialogBlinks << " blinks";
 }
+
+// A panel closed by its arrow and brought back by the arrow it leaves, each clicked
+// through the X server as a quick click comes (the release with the press, before the
+// pressed arrow has been painted): once the slides are over, the window wakes no more
+// than at rest.
+TEST (WindowAtRest, APanelsArrowsLeaveTheWindowAtRest)
+{
+    struct Case
+    {
+        const char* panel;
+        std::function<juce::Component*(UiWindow&)> away, back;
+        std::function<bool (UiWindow&)> isOpen;
+    };
+    const Case cases[] = {
+        { "preset browser",
+          [] (UiWindow& ui)
+          { return findDescendant<juce::Button> (ui.presetPanel(), [] (juce::Button& b)
+                                                 { return b.getName() == "presetArrowDownButton"; }); },
+          [] (UiWindow& ui) -> juce::Component*
+          { return ui.presetPanel().getUpArrow(); },
+          [] (UiWindow& ui)
+          { return ui.presetPanelOpen(); } },
+        { "effect panel",
+          [] (UiWindow& ui)
+          { return &ui.child ("arrowRightButton"); },
+          [] (UiWindow& ui)
+          { return &ui.child ("leftArrowButton"); },
+          [] (UiWindow& ui)
+          { return ui.effectPanelOpen(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.panel);
+        corvane::RepaintPacer pacer;
+        corvane::DesktopPointerPollStop pointerPolls;
+
+        TempHome home;
+        TempFolder folder;
+        UiWindow ui;
+        pacer.watchDesktopWindows();
+        // An effect with a tool strip under the top bar, as the program's have: the
+        // document view then starts below the effect panel's arrows.
+        ui.component.addEffect (std::make_unique<ToolPanelLayer>());
+        ui.completeStartUp();
+        ASSERT_TRUE (ui.openPicture (folder));
+        ui.component.showEffectControls (1, false);
+        ASSERT_TRUE (ui.waitForRenders());
+        ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
+        ASSERT_TRUE (x11::focusWindow (ui.window));
+
+        auto* away = c.away (ui);
+        auto* back = c.back (ui);
+        ASSERT_NE (away, nullptr);
+        ASSERT_NE (back, nullptr);
+        ASSERT_TRUE (c.isOpen (ui));
+        const auto settledWith = [&] (bool open)
+        {
+            return c.isOpen (ui) == open && stillRunning (ui).isEmpty() && ! pacer.isPacing();
+        };
+
+        ASSERT_TRUE (x11::click (away->getScreenBounds().getCentre()));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return settledWith (false); },
+                                          hangGuardMs))
+            << stillRunning (ui).joinIntoString (", ");
+
+        ASSERT_TRUE (x11::click (back->getScreenBounds().getCentre()));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return settledWith (true); },
+                                          hangGuardMs))
+            << stillRunning (ui).joinIntoString (", ");
+
+        // The clicks moved the focus: the toolkit's lengthening focus checks end first.
+        countMessageThreadWakeUps (4000);
+        EXPECT_LE (countMessageThreadWakeUps (spanMs), allowedWakeUps (0, false)) << "after the arrows";
+    }
+}
