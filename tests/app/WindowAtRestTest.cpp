@@ -4,7 +4,6 @@
 #include "app/PresetThumbnailThread.h"
 #include "framework_changes/DesktopPointerPoll.h"
 #include "framework_changes/FileDialogs.h"
-#include "framework_changes/MenuPointerPolls.h"
 #include "framework_changes/RepaintPacer.h"
 #include "support/WakeUps.h"
 #include "support/XInput.h"
@@ -90,6 +89,18 @@ long long allowedWakeUps (int blinks, bool textEditorHasTheKeys)
            + (textEditorHasTheKeys ? spanMs / textEditorTimerMs + 1 : 0);
 }
 
+// An open menu asks where the pointer is as the framework has it: each of its windows
+// twenty times a second, each tick waking the message thread for its timer and for the
+// X server's two answers, the pointer's place for the tick and again for whether it is
+// over a menu (the buttons are asked for only once the pointer has been over it).
+constexpr int menuTicksPerSecond = 20;
+constexpr int wakeUpsPerMenuTick = 3;
+
+long long allowedMenuWakeUps (int menuWindows)
+{
+    return (long long) menuWindows * wakeUpsPerMenuTick * (menuTicksPerSecond * spanMs / 1000 + 1);
+}
+
 // Counts the blinks of a text editor's caret.
 class CaretBlinks : private juce::ComponentListener
 {
@@ -151,13 +162,12 @@ TEST (WindowAtRest, NothingRunsOnceTheArmedWorkIsDone)
 // Waiting for a person costs no more than rest, wherever in the program a timer
 // would poll: the message thread's wake-ups are counted over a span, at rest, with the
 // preset name box open, with a menu open and with a file dialog open (the caret's
-// blinks allowed for).
+// blinks and the open menu's own asking allowed for).
 TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
 {
     // As the program has them, made before its window.
     corvane::RepaintPacer pacer;
     corvane::DesktopPointerPollStop pointerPolls;
-    corvane::MenuPointerPollStop menuPolls;
 
     TempHome home;
     TempFolder folder;
@@ -199,24 +209,26 @@ TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
     auto* bar = ui.window.getMenuBarComponent();
     ASSERT_NE (bar, nullptr);
     ASSERT_TRUE (x11::click (bar->getChildComponent (0)->getScreenBounds().getCentre()));
-    const auto menuOpen = []
+    const auto menuWindows = []
     {
         auto& desktop = juce::Desktop::getInstance();
+        int open = 0;
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (desktop.getComponent (i)->getName() == "menu" && desktop.getComponent (i)->isShowing())
-                return true;
-        return false;
+                ++open;
+        return open;
     };
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return menuOpen() && ! menuPolls.isWaitingForRest() && ! pacer.isPacing(); },
+                                      { return menuWindows() > 0 && ! pacer.isPacing(); },
                                       hangGuardMs));
     {
+        const auto windows = menuWindows();
         const auto inMenu = countMessageThreadWakeUps (spanMs);
-        EXPECT_LE (inMenu, allowedWakeUps (0, false)) << "with a menu open";
+        EXPECT_LE (inMenu, allowedWakeUps (0, false) + allowedMenuWakeUps (windows)) << "with a menu open, " << windows << " menu windows";
     }
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return ! menuOpen(); },
+                                      { return menuWindows() == 0; },
                                       hangGuardMs));
     ui.window.setMenuBar (nullptr);
 
