@@ -542,7 +542,10 @@ void GenericAppComponent::slideEffectPanelIn()
     startTimer (effectPanelOpenedTimerId, 150);
     arrowRightButton->setEnabled (true);
 
+    // Hidden, not only transparent: a quick click's release flashes the pressed arrow,
+    // and the button's timer ticks until the arrow has painted once.
     leftArrowButton->setAlpha (0.0f);
+    leftArrowButton->setVisible (false);
     leftArrowButton->setEnabled (false);
     corvane::setBoundsFromExpression (*leftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
 }

@@ -5,7 +5,6 @@
 #include "app/PictureLoadAhead.h"
 #include "app/ZendriMainWindow.h"
 #include "framework_changes/DesktopPointerPoll.h"
-#include "framework_changes/MenuPointerPolls.h"
 #include "framework_changes/MessageLoopQuit.h"
 #include "framework_changes/QuietDesktop.h"
 #include "framework_changes/RepaintPacer.h"
@@ -235,7 +234,6 @@ void GenericApplication::initialise (const juce::String& line)
     {
         repaintPacer = std::make_unique<corvane::RepaintPacer>();
         pointerPollStop = std::make_unique<corvane::DesktopPointerPollStop>();
-        menuPollStop = std::make_unique<corvane::MenuPointerPollStop>();
     }
 
     mainWindow = std::make_unique<ZendriMainWindow>();

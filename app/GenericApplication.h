@@ -11,7 +11,6 @@ namespace corvane
 {
 class PictureLoadAhead;
 class DesktopPointerPollStop;
-class MenuPointerPollStop;
 class RepaintPacer;
 } // namespace corvane
 
@@ -69,7 +68,6 @@ private:
     bool batchRun = false;
     std::unique_ptr<corvane::RepaintPacer> repaintPacer;
     std::unique_ptr<corvane::DesktopPointerPollStop> pointerPollStop;
-    std::unique_ptr<corvane::MenuPointerPollStop> menuPollStop;
     std::unique_ptr<ZendriMainWindow> mainWindow;
     std::unique_ptr<TerminationWatcher> terminationWatcher;
     std::unique_ptr<corvane::platform::SingleInstance> singleInstance;

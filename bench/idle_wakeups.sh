@@ -11,8 +11,10 @@
 # --state): rest, open-dialog (Ctrl+O's file dialog), save-dialog (Ctrl+S: the render,
 # then the save dialog), preset-name (Ctrl+Shift+S's name box), menu (the File menu
 # clicked open, the pointer left on its name in the bar), menu-item (the same with the
-# pointer resting on the menu's first item). Keys, clicks and moves come from the X
-# server (bench/x_probe.cpp, built here with the system compiler).
+# pointer resting on the menu's first item), preset-closed (the preset browser closed
+# by a quick click on its down arrow), preset-arrows (closed so and brought back by a
+# quick click on its up arrow). Keys, clicks and moves come from the X server
+# (bench/x_probe.cpp, built here with the system compiler).
 #
 # The binary defaults to the Release build of run.sh (build/release/corvane-bw, built
 # when missing); the picture to a JPEG the program's batch makes of the source
@@ -26,7 +28,7 @@ settle=15
 span=10
 picture=""
 states=()
-all_states=(rest open-dialog save-dialog preset-name menu menu-item)
+all_states=(rest open-dialog save-dialog preset-name menu menu-item preset-closed preset-arrows)
 while [ $# -gt 0 ]; do
     case "$1" in
         --binary) binary="$2"; shift 2 ;;
@@ -146,6 +148,12 @@ open_menu() {
     return 1
 }
 
+# The preset browser's arrows, in the main window's bottom-left corner: the down arrow
+# at the open browser's top edge (140 high), the up arrow where it leaves the closed one.
+# Quick clicks: the release comes before the pressed arrow has been painted.
+down_arrow() { "$probe" tap $((win_x + 20)) $((win_y + win_h - 126)); }
+up_arrow() { "$probe" tap $((win_x + 20)) $((win_y + win_h - 18)); }
+
 # Brings the state about; the window is at rest before and after each.
 enter() {
     "$probe" focus "$title"
@@ -161,6 +169,8 @@ enter() {
             read -r menu_x menu_y menu_w menu_h <<< "$menu"
             "$probe" move $((menu_x + menu_w / 2)) $((menu_y + 12))
             ;;
+        preset-closed) down_arrow ;;
+        preset-arrows) down_arrow && sleep 1 && up_arrow ;;
     esac
 }
 
@@ -170,6 +180,8 @@ leave() {
         open-dialog) "$probe" key Escape && "$probe" gone "Image Selection" ;;
         save-dialog) "$probe" key Escape && "$probe" gone "Save Image Location" ;;
         menu | menu-item) "$probe" key Escape && "$probe" gone menu ;;
+        preset-closed) up_arrow ;;
+        preset-arrows) ;;
         *) "$probe" key Escape ;;
     esac
 }

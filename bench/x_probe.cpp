@@ -6,6 +6,7 @@
 //   x_probe key KEYS...            keys such as ctrl+o, ctrl+shift+s, Escape, Return
 //   x_probe type TEXT              the characters of TEXT
 //   x_probe click X Y              a left click at a point of the screen
+//   x_probe tap X Y                the same, its release sent with its press (a quick click)
 //   x_probe move X Y               moves the pointer there, without a click
 //   x_probe window TITLE [S]       waits up to S seconds (10) for a viewable window of
 //                                  that title; prints its x y width height
@@ -431,6 +432,14 @@ int main (int argc, char** argv)
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XSync (display, False);
         std::this_thread::sleep_for (std::chrono::milliseconds (60));
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+        return 0;
+    }
+    if (command == "tap" && argc > 3)
+    {
+        XTestFakeMotionEvent (display, -1, std::atoi (argv[2]), std::atoi (argv[3]), CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XSync (display, False);
         return 0;

@@ -29,13 +29,6 @@ add_library(corvane_juce STATIC)
 foreach(module IN LISTS CORVANE_JUCE_MODULES)
     target_link_libraries(corvane_juce PRIVATE juce::${module})
 endforeach()
-# The GUI module compiles from framework_changes/FrameworkGuiModule.cpp, which includes the
-# module's own file and defines, beside the framework's menu classes, what the program
-# reads of them.
-get_target_property(corvane_gui_sources juce_gui_basics INTERFACE_SOURCES)
-list(FILTER corvane_gui_sources EXCLUDE REGEX "/juce_gui_basics\\.cpp$")
-set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${corvane_gui_sources}")
-target_sources(corvane_juce PRIVATE ${CMAKE_SOURCE_DIR}/framework_changes/FrameworkGuiModule.cpp)
 target_compile_definitions(corvane_juce PUBLIC ${CORVANE_JUCE_DEFINITIONS})
 target_include_directories(corvane_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
 target_link_libraries(corvane_juce PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB CURL::libcurl Threads::Threads ${CMAKE_DL_LIBS})

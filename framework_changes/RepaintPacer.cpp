@@ -2,7 +2,6 @@
 
 #include "DesktopPointerPoll.h"
 #include "FrameworkVersion.h"
-#include "MenuPointerPolls.h"
 #include "WindowSystemPaints.h"
 #include "platform/ModalLoop.h"
 
@@ -240,7 +239,6 @@ void RepaintPacer::paintWindows()
     keepToolkitTimersSlow();
     watchDesktopWindows();
     DesktopPointerPollStop::stopPolling();
-    MenuPointerPollStop::somethingChanged();
 
     // Repaints asked for while painting count for the next frame.
     asked = false;

@@ -607,7 +607,7 @@ void PresetManager::placeUpArrow (bool inFront)
         return;
 
     auto& arrow = *upArrowButton.getComponent();
-    main->addAndMakeVisible (arrow);
+    main->addChildComponent (arrow);
     setBoundsFromExpression (arrow, upArrowLayout);
 
     // Adding a child it already has leaves its place among the others. The closed
@@ -617,6 +617,11 @@ void PresetManager::placeUpArrow (bool inFront)
         arrow.toFront (false);
     else if (getParentComponent() == main)
         arrow.toBehind (this);
+
+    // Hidden under the open panel, not only transparent: a quick click's release
+    // flashes the pressed arrow, and the button's timer ticks until the arrow has
+    // painted once, which a transparent one never does.
+    arrow.setVisible (inFront);
 }
 
 void PresetManager::showPanel()

@@ -4,7 +4,6 @@
 #include "app/PresetThumbnailThread.h"
 #include "framework_changes/DesktopPointerPoll.h"
 #include "framework_changes/FileDialogs.h"
-#include "framework_changes/MenuPointerPolls.h"
 #include "framework_changes/RepaintPacer.h"
 #include "support/WakeUps.h"
 #include "support/XInput.h"
@@ -90,6 +89,18 @@ long long allowedWakeUps (int blinks, bool textEditorHasTheKeys)
            + (textEditorHasTheKeys ? spanMs / textEditorTimerMs + 1 : 0);
 }
 
+// An open menu asks where the pointer is as the framework has it: each of its windows
+// twenty times a second, each tick waking the message thread for its timer and for the
+// X server's two answers, the pointer's place for the tick and again for whether it is
+// over a menu (the buttons are asked for only once the pointer has been over it).
+constexpr int menuTicksPerSecond = 20;
+constexpr int wakeUpsPerMenuTick = 3;
+
+long long allowedMenuWakeUps (int menuWindows)
+{
+    return (long long) menuWindows * wakeUpsPerMenuTick * (menuTicksPerSecond * spanMs / 1000 + 1);
+}
+
 // Counts the blinks of a text editor's caret.
 class CaretBlinks : private juce::ComponentListener
 {
@@ -151,13 +162,12 @@ TEST (WindowAtRest, NothingRunsOnceTheArmedWorkIsDone)
 // Waiting for a person costs no more than rest, wherever in the program a timer
 // would poll: the message thread's wake-ups are counted over a span, at rest, with the
 // preset name box open, with a menu open and with a file dialog open (the caret's
-// blinks allowed for).
+// blinks and the open menu's own asking allowed for).
 TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
 {
     // As the program has them, made before its window.
     corvane::RepaintPacer pacer;
     corvane::DesktopPointerPollStop pointerPolls;
-    corvane::MenuPointerPollStop menuPolls;
 
     TempHome home;
     TempFolder folder;
@@ -199,24 +209,26 @@ TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
     auto* bar = ui.window.getMenuBarComponent();
     ASSERT_NE (bar, nullptr);
     ASSERT_TRUE (x11::click (bar->getChildComponent (0)->getScreenBounds().getCentre()));
-    const auto menuOpen = []
+    const auto menuWindows = []
     {
         auto& desktop = juce::Desktop::getInstance();
+        int open = 0;
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (desktop.getComponent (i)->getName() == "menu" && desktop.getComponent (i)->isShowing())
-                return true;
-        return false;
+                ++open;
+        return open;
     };
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return menuOpen() && ! menuPolls.isWaitingForRest() && ! pacer.isPacing(); },
+                                      { return menuWindows() > 0 && ! pacer.isPacing(); },
                                       hangGuardMs));
     {
+        const auto windows = menuWindows();
         const auto inMenu = countMessageThreadWakeUps (spanMs);
-        EXPECT_LE (inMenu, allowedWakeUps (0, false)) << "with a menu open";
+        EXPECT_LE (inMenu, allowedWakeUps (0, false) + allowedMenuWakeUps (windows)) << "with a menu open, " << windows << " menu windows";
     }
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return ! menuOpen(); },
+                                      { return menuWindows() == 0; },
                                       hangGuardMs));
     ui.window.setMenuBar (nullptr);
 
@@ -261,4 +273,82 @@ TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
     const auto dialogBlinks = count->blinks;
     ASSERT_GE (inDialog, 0) << "the dialog was not counted";
     EXPECT_LE (inDialog, count->allowed) << "with a file dialog, " << dialogBlinks << " blinks";
+}
+
+// A panel closed by its arrow and brought back by the arrow it leaves, each clicked
+// through the X server as a quick click comes (the release with the press, before the
+// pressed arrow has been painted): once the slides are over, the window wakes no more
+// than at rest.
+TEST (WindowAtRest, APanelsArrowsLeaveTheWindowAtRest)
+{
+    struct Case
+    {
+        const char* panel;
+        std::function<juce::Component*(UiWindow&)> away, back;
+        std::function<bool (UiWindow&)> isOpen;
+    };
+    const Case cases[] = {
+        { "preset browser",
+          [] (UiWindow& ui)
+          { return findDescendant<juce::Button> (ui.presetPanel(), [] (juce::Button& b)
+                                                 { return b.getName() == "presetArrowDownButton"; }); },
+          [] (UiWindow& ui) -> juce::Component*
+          { return ui.presetPanel().getUpArrow(); },
+          [] (UiWindow& ui)
+          { return ui.presetPanelOpen(); } },
+        { "effect panel",
+          [] (UiWindow& ui)
+          { return &ui.child ("arrowRightButton"); },
+          [] (UiWindow& ui)
+          { return &ui.child ("leftArrowButton"); },
+          [] (UiWindow& ui)
+          { return ui.effectPanelOpen(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.panel);
+        corvane::RepaintPacer pacer;
+        corvane::DesktopPointerPollStop pointerPolls;
+
+        TempHome home;
+        TempFolder folder;
+        UiWindow ui;
+        pacer.watchDesktopWindows();
+        // An effect with a tool strip under the top bar, as the program's have: the
+        // document view then starts below the effect panel's arrows.
+        ui.component.addEffect (std::make_unique<ToolPanelLayer>());
+        ui.completeStartUp();
+        ASSERT_TRUE (ui.openPicture (folder));
+        ui.component.showEffectControls (1, false);
+        ASSERT_TRUE (ui.waitForRenders());
+        ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
+        ASSERT_TRUE (x11::focusWindow (ui.window));
+
+        auto* away = c.away (ui);
+        auto* back = c.back (ui);
+        ASSERT_NE (away, nullptr);
+        ASSERT_NE (back, nullptr);
+        ASSERT_TRUE (c.isOpen (ui));
+        const auto settledWith = [&] (bool open)
+        {
+            return c.isOpen (ui) == open && stillRunning (ui).isEmpty() && ! pacer.isPacing();
+        };
+
+        ASSERT_TRUE (x11::click (away->getScreenBounds().getCentre()));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return settledWith (false); },
+                                          hangGuardMs))
+            << stillRunning (ui).joinIntoString (", ");
+
+        ASSERT_TRUE (x11::click (back->getScreenBounds().getCentre()));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return settledWith (true); },
+                                          hangGuardMs))
+            << stillRunning (ui).joinIntoString (", ");
+
+        // The clicks moved the focus: the toolkit's lengthening focus checks end first.
+        countMessageThreadWakeUps (4000);
+        EXPECT_LE (countMessageThreadWakeUps (spanMs), allowedWakeUps (0, false)) << "after the arrows";
+    }
 }
