@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -27,21 +28,54 @@ namespace
         void operator() (TIFF* tif) const noexcept { TIFFClose (tif); }
     };
 
-    struct TiffFree
-    {
-        void operator() (uint32_t* p) const noexcept { _TIFFfree (p); }
-    };
-
     struct TiffOptionsFree
     {
         void operator() (TIFFOpenOptions* o) const noexcept { TIFFOpenOptionsFree (o); }
     };
 
-    // Counts the errors libtiff reports for one file, then lets its global handler
-    // print them as before.
+    // What libtiff says of one file while it is read. An error ends the reading wherever it
+    // comes. Warnings are counted for the block being decoded: some schemes tell only by a
+    // warning that a block's data ended before its rows (they fill the rest and go on).
+    struct TiffMessages
+    {
+        uint16_t compression = COMPRESSION_NONE; // known once the file is open
+        int errors = 0;
+        int blockWarnings = 0;
+        bool blockLostRows = false;
+    };
+
+    // JBIG's decoder warns of nothing but a stream that decodes to less than its block; the
+    // fax decoders say "Premature EOL" of a row whose codes end before its width (where
+    // their data ends, too) and "Premature EOF" of data that ends before the rows.
+    bool warningTellsOfLostRows (uint16_t compression, const char* format, va_list args)
+    {
+        if (compression == COMPRESSION_JBIG)
+            return true;
+        if (compression != COMPRESSION_CCITTRLE && compression != COMPRESSION_CCITTRLEW && compression != COMPRESSION_CCITTFAX3
+            && compression != COMPRESSION_CCITTFAX4)
+            return false;
+
+        char message[32] = {};
+        va_list copy;
+        va_copy (copy, args);
+        std::vsnprintf (message, sizeof (message), format, copy);
+        va_end (copy);
+        return std::strncmp (message, "Premature", 9) == 0;
+    }
+
+    // Both let libtiff's global handlers print the message as before.
     int countTiffError (TIFF*, void* userData, const char*, const char*, va_list)
     {
-        ++*static_cast<int*> (userData);
+        ++static_cast<TiffMessages*> (userData)->errors;
+        return 0;
+    }
+
+    int watchTiffWarning (TIFF*, void* userData, const char*, const char* format, va_list args)
+    {
+        auto& messages = *static_cast<TiffMessages*> (userData);
+        ++messages.blockWarnings;
+        if (warningTellsOfLostRows (messages.compression, format, args))
+            messages.blockLostRows = true;
         return 0;
     }
 
@@ -258,50 +292,217 @@ namespace
         return picture.getLinePointer ((int) (t.bottomUp ? t.height - 1 - storedRow : storedRow));
     }
 
-    // The picture's pages are touched only as the file's blocks decode: a few bytes that
-    // claim a huge picture fail at the first block they lack, having cost what they hold
-    // (or, compressed, what they decode to), not the picture's size.
-    bool readOwnTiffForm (TIFF* tif, const TiffSamples& t, SxImageRgbaBytes& picture, const int& errors)
+    // How a picture lies in the file's blocks: strips of rows across its width, or tiles,
+    // each plane in blocks of its own where the samples are separate. Numbered as libtiff
+    // numbers them.
+    struct TiffBlocks
     {
-        const int planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
-        const auto pictureBytes = (uint64_t) t.width * t.height * 4;
+        bool tiled = false;
+        uint32_t blockWidth = 0, blockHeight = 0; // a tile's sides, or the width and a strip's rows
+        uint32_t across = 1, down = 0; // blocks of a plane
+        uint32_t planes = 1;
+        uint64_t bytes = 0; // the most a block decodes to
+        uint64_t rowBytes = 0; // of a decoded row of a block
 
-        if (TIFFIsTiled (tif) != 0)
+        uint32_t index (uint32_t plane, uint32_t row, uint32_t column) const noexcept { return (plane * down + row) * across + column; }
+
+        // The picture's rows in a row of blocks, and the rows its blocks decode (a tile's all).
+        uint32_t rowsOf (uint32_t row, uint32_t height) const noexcept { return std::min (blockHeight, height - row * blockHeight); }
+        uint32_t decodedRows (uint32_t row, uint32_t height) const noexcept { return tiled ? blockHeight : rowsOf (row, height); }
+    };
+
+    // Read once the decoded form is settled (TIFFRGBAImageBegin may change it). False for a
+    // layout the file does not hold.
+    bool readBlockLayout (TIFF* tif, const TiffSamples& t, TiffBlocks& b)
+    {
+        b.tiled = TIFFIsTiled (tif) != 0;
+        b.planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
+        if (b.tiled)
         {
-            uint32_t tileWidth = 0, tileHeight = 0;
-            TIFFGetField (tif, TIFFTAG_TILEWIDTH, &tileWidth);
-            TIFFGetField (tif, TIFFTAG_TILELENGTH, &tileHeight);
-            const auto tileBytes = TIFFTileSize64 (tif);
-            // A tile may overhang the picture, not claim far more than it.
-            if (tileWidth == 0 || tileHeight == 0 || tileBytes == 0 || tileBytes > std::max<uint64_t> (uint64_t (16) << 20, pictureBytes * 4))
+            TIFFGetField (tif, TIFFTAG_TILEWIDTH, &b.blockWidth);
+            TIFFGetField (tif, TIFFTAG_TILELENGTH, &b.blockHeight);
+            if (b.blockWidth == 0 || b.blockHeight == 0)
                 return false;
-
-            BlockBuffer tile ((size_t) tileBytes);
-            const size_t sampleBytes = t.bits / 8, pixelBytes = sampleBytes * (t.planar == PLANARCONFIG_SEPARATE ? 1 : t.samples);
-            for (uint32_t y0 = 0; y0 < t.height; y0 += tileHeight)
-                for (uint32_t x0 = 0; x0 < t.width; x0 += tileWidth)
-                    for (int plane = 0; plane < planes; ++plane)
-                    {
-                        if (TIFFReadTile (tif, tile.data(), x0, y0, 0, (uint16_t) plane) < 0 || errors > 0)
-                            return false;
-                        const uint32_t rows = std::min (tileHeight, t.height - y0), columns = std::min (tileWidth, t.width - x0);
-                        for (uint32_t r = 0; r < rows; ++r)
-                            placeRun (t, plane, tile.data() + (size_t) r * tileWidth * pixelBytes, columns, shownRow (t, picture, y0 + r) + x0);
-                    }
+            b.across = (t.width - 1) / b.blockWidth + 1;
+            b.bytes = TIFFTileSize64 (tif);
+            b.rowBytes = TIFFTileRowSize64 (tif);
         }
         else
         {
-            const auto lineBytes = TIFFScanlineSize64 (tif);
-            if (lineBytes == 0 || lineBytes > pictureBytes * 4 + 64)
+            uint32_t rowsPerStrip = t.height;
+            TIFFGetFieldDefaulted (tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+            b.blockWidth = t.width;
+            b.blockHeight = std::clamp (rowsPerStrip, 1u, t.height);
+            b.bytes = TIFFVStripSize64 (tif, b.blockHeight);
+            b.rowBytes = TIFFScanlineSize64 (tif);
+        }
+        b.down = (t.height - 1) / b.blockHeight + 1;
+
+        const uint64_t blocks = b.tiled ? TIFFNumberOfTiles (tif) : TIFFNumberOfStrips (tif);
+        // A block may overhang the picture, not claim far more than it.
+        const auto pictureBytes = (uint64_t) t.width * t.height * 4;
+        return b.planes > 0 && (uint64_t) b.across * b.down * b.planes == blocks && b.bytes > 0 && b.rowBytes > 0
+               && b.bytes <= std::max<uint64_t> (uint64_t (16) << 20, pictureBytes * 4);
+    }
+
+    // The bytes stored for a block that are there to read: its count, cut at the file's end.
+    uint64_t heldBytes (TIFF* tif, uint32_t block)
+    {
+        const uint64_t fileSize = TIFFGetSizeProc (tif) (TIFFClientdata (tif));
+        const uint64_t offset = TIFFGetStrileOffset (tif, block);
+        return offset < fileSize ? std::min<uint64_t> (TIFFGetStrileByteCount (tif, block), fileSize - offset) : 0;
+    }
+
+    // Up to bytes of a block as stored.
+    std::vector<uint8_t> readStoredBlock (TIFF* tif, bool tiled, uint32_t block, uint64_t bytes)
+    {
+        std::vector<uint8_t> stored ((size_t) bytes);
+        const auto read = tiled ? TIFFReadRawTile (tif, block, stored.data(), (tmsize_t) bytes)
+                                : TIFFReadRawStrip (tif, block, stored.data(), (tmsize_t) bytes);
+        stored.resize (read > 0 ? (size_t) read : 0);
+        return stored;
+    }
+
+    // A JPEG block as one stream: the file's shared tables (JPEGTables, a stream of their
+    // own) before the block's segments, as libtiff hands both to its decoder.
+    std::vector<uint8_t> jpegStreamOf (TIFF* tif, bool tiled, uint32_t block)
+    {
+        auto stream = readStoredBlock (tif, tiled, block, heldBytes (tif, block));
+        const auto startsStream = [] (const uint8_t* p, size_t n)
+        { return p != nullptr && n >= 2 && p[0] == 0xff && p[1] == 0xd8; };
+
+        uint32_t count = 0;
+        void* tables = nullptr;
+        if (TIFFGetField (tif, TIFFTAG_JPEGTABLES, &count, &tables) == 1 && startsStream (static_cast<const uint8_t*> (tables), count)
+            && startsStream (stream.data(), stream.size()))
+        {
+            const auto* t = static_cast<const uint8_t*> (tables);
+            const size_t kept = count >= 4 && t[count - 2] == 0xff && t[count - 1] == 0xd9 ? count - 2 : count;
+            stream.erase (stream.begin(), stream.begin() + 2);
+            stream.insert (stream.begin(), t, t + kept);
+        }
+        return stream;
+    }
+
+    // Whether a JPEG block's frame covers the block's rows (libtiff decodes a smaller one into
+    // its corner and leaves the rest as it was) and its data holds that frame, by the JPEG
+    // reader's rules.
+    bool jpegBlockHoldsItsRows (TIFF* tif, const TiffBlocks& b, uint32_t block, uint32_t rows)
+    {
+        const auto stream = jpegStreamOf (tif, b.tiled, block);
+        const auto frame = peekJpegFrame (stream.data(), stream.size());
+        if (frame.size.x > 0 && ((int64_t) frame.size.x < b.blockWidth || (int64_t) frame.size.y < rows))
+            return false;
+        return jpegDataHoldsItsFrame (stream.data(), stream.size());
+    }
+
+    // Before anything of the picture exists, from the block's first bytes: a frame that does
+    // not cover the block, or Huffman-coded data shorter than its frame's blocks need, cannot
+    // hold its rows. Arithmetic-coded data, which has no such floor, is read through.
+    bool jpegBlockCanHoldItsRows (TIFF* tif, const TiffBlocks& b, uint32_t block, uint32_t rows)
+    {
+        const auto held = heldBytes (tif, block);
+        if (held == 0)
+            return false;
+
+        // The frame header follows the block's few tables, if any.
+        auto head = readStoredBlock (tif, b.tiled, block, std::min<uint64_t> (held, 4096));
+        auto frame = peekJpegFrame (head.data(), head.size());
+        if (frame.size.x <= 0 && head.size() < held)
+            frame = peekJpegFrame ((head = readStoredBlock (tif, b.tiled, block, held)).data(), head.size());
+        if (frame.size.x <= 0)
+            return true; // its decoder says what is wrong with it
+        if ((int64_t) frame.size.x < b.blockWidth || (int64_t) frame.size.y < rows)
+            return false;
+        if (frame.smallestFileBytes > 0)
+            return (int64_t) held >= frame.smallestFileBytes;
+        return jpegBlockHoldsItsRows (tif, b, block, rows);
+    }
+
+    // Decodes blocks one at a time into buffers of ours, whose pages are touched only as the
+    // codec writes them (libtiff's own clears a whole block first): a block that claims far
+    // more than its data holds costs what the data decodes to. False for a block libtiff
+    // cannot read or whose data ended before its rows: the picture is cut short.
+    class TiffBlockReader
+    {
+    public:
+        TiffBlockReader (TIFF* t, TiffMessages& m, const TiffBlocks& b) noexcept : tif (t), messages (m), blocks (b) {}
+
+        bool read (uint32_t block, uint32_t rows, uint8_t* into)
+        {
+            messages.blockWarnings = 0;
+            messages.blockLostRows = false;
+            const auto decoded = blocks.tiled ? TIFFReadEncodedTile (tif, block, into, (tmsize_t) blocks.bytes)
+                                              : TIFFReadEncodedStrip (tif, block, into, (tmsize_t) blocks.bytes);
+            if (decoded < 0 || messages.errors > 0 || messages.blockLostRows)
                 return false;
 
-            std::vector<uint8_t> line ((size_t) lineBytes);
-            for (int plane = 0; plane < planes; ++plane)
+            // libjpeg fills what its data lacks with grey and tells libtiff only the first
+            // thing it meets in a block: a block it said anything of is judged on its own.
+            return messages.compression != COMPRESSION_JPEG || messages.blockWarnings == 0 || jpegBlockHoldsItsRows (tif, blocks, block, rows);
+        }
+
+    private:
+        TIFF* tif;
+        TiffMessages& messages;
+        const TiffBlocks& blocks;
+    };
+
+    // At least about this many pixels make a piece of rows worth a thread of its own.
+    int rowsPerPiece (uint32_t width, uint32_t group)
+    {
+        const auto rows = (uint32_t) std::max<int64_t> (1, parallelRowsMinPixels / std::max (1u, width));
+        return (int) std::min<uint64_t> (INT_MAX / 2, ((uint64_t) rows + group - 1) / group * group);
+    }
+
+    // The picture's pages are touched only as the file's blocks decode: a few bytes that
+    // claim a huge picture fail at the first block they lack, having cost what they hold
+    // (or, compressed, what they decode to), not the picture's size. Strips are read a row at
+    // a time, but PackBits strips: libtiff decodes a PackBits row on its own and drops what a
+    // run gives past its end, so a strip whose rows are wider than its runs would load; read
+    // whole, its runs must add up to its rows.
+    bool readOwnTiffForm (TIFF* tif, const TiffSamples& t, const TiffBlocks& b, TiffBlockReader& reader, const TiffMessages& messages, SxImageRgbaBytes& picture)
+    {
+        const size_t sampleBytes = t.bits / 8, pixelBytes = sampleBytes * (t.planar == PLANARCONFIG_SEPARATE ? 1 : t.samples);
+        if (b.tiled)
+        {
+            BlockBuffer tile ((size_t) b.bytes);
+            for (uint32_t row = 0; row < b.down; ++row)
+                for (uint32_t column = 0; column < b.across; ++column)
+                    for (uint32_t plane = 0; plane < b.planes; ++plane)
+                    {
+                        if (! reader.read (b.index (plane, row, column), b.blockHeight, tile.data()))
+                            return false;
+                        const uint32_t y0 = row * b.blockHeight, x0 = column * b.blockWidth;
+                        const uint32_t rows = b.rowsOf (row, t.height), columns = std::min (b.blockWidth, t.width - x0);
+                        for (uint32_t r = 0; r < rows; ++r)
+                            placeRun (t, (int) plane, tile.data() + (size_t) r * b.blockWidth * pixelBytes, columns, shownRow (t, picture, y0 + r) + x0);
+                    }
+        }
+        else if (messages.compression == COMPRESSION_PACKBITS)
+        {
+            BlockBuffer strip ((size_t) b.bytes);
+            for (uint32_t plane = 0; plane < b.planes; ++plane)
+                for (uint32_t row = 0; row < b.down; ++row)
+                {
+                    const uint32_t rows = b.rowsOf (row, t.height), y0 = row * b.blockHeight;
+                    if (! reader.read (b.index (plane, row, 0), rows, strip.data()))
+                        return false;
+                    detail::forEachRowBand ((int) rows, rowsPerPiece (t.width, 1), [&] (int first, int end)
+                                            {
+                                                for (int r = first; r < end; ++r)
+                                                    placeRun (t, (int) plane, strip.data() + (size_t) r * b.rowBytes, t.width, shownRow (t, picture, y0 + (uint32_t) r)); });
+                }
+        }
+        else
+        {
+            std::vector<uint8_t> line ((size_t) b.rowBytes);
+            for (uint32_t plane = 0; plane < b.planes; ++plane)
                 for (uint32_t y = 0; y < t.height; ++y)
                 {
-                    if (TIFFReadScanline (tif, line.data(), y, (uint16_t) plane) < 0 || errors > 0)
+                    if (TIFFReadScanline (tif, line.data(), y, (uint16_t) plane) < 0 || messages.errors > 0)
                         return false;
-                    placeRun (t, plane, line.data(), t.width, shownRow (t, picture, y));
+                    placeRun (t, (int) plane, line.data(), t.width, shownRow (t, picture, y));
                 }
         }
 
@@ -320,6 +521,176 @@ namespace
                                                     p[c] = a == 0 ? 0 : (uint8_t) std::min (255u, p[c] * 255u / a);
                                             }
                                         } });
+        return true;
+    }
+
+    // libtiff's RGBA conversion state (TIFFRGBAImageBegin picks the put routine of the form),
+    // ended with the reading.
+    struct RgbaConversion
+    {
+        TIFFRGBAImage image {};
+        bool begun = false;
+
+        RgbaConversion() = default;
+        RgbaConversion (const RgbaConversion&) = delete;
+        RgbaConversion& operator= (const RgbaConversion&) = delete;
+        ~RgbaConversion()
+        {
+            if (begun)
+                TIFFRGBAImageEnd (&image);
+        }
+
+        // The planes its separate put routine reads: the colours' (one for grey and palette)
+        // and alpha's.
+        uint32_t planesRead() const noexcept
+        {
+            if (image.isContig != 0)
+                return 1;
+            const bool oneColour = image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK
+                                   || image.photometric == PHOTOMETRIC_PALETTE;
+            return (oneColour ? 1u : 3u) + (image.alpha != 0 ? 1u : 0u);
+        }
+    };
+
+    // Where the conversion writes: straight into the picture's rows, as the packed ABGR words
+    // of its raster, the file's rows where the picture shows them, so that no raster of the
+    // picture's size is needed. Each row is then made our pixels in place.
+    class RgbaRows
+    {
+    public:
+        RgbaRows (const TIFFRGBAImage& image, SxImageRgbaBytes& p) noexcept : picture (p), width ((uint32_t) p.getWidth()), height ((uint32_t) p.getHeight())
+        {
+            // As libtiff's reader, which tells top from bottom and left from right.
+            switch (image.orientation)
+            {
+                case ORIENTATION_TOPRIGHT:
+                case ORIENTATION_RIGHTTOP:
+                    mirrored = true;
+                    break;
+                case ORIENTATION_BOTRIGHT:
+                case ORIENTATION_RIGHTBOT:
+                    mirrored = bottomUp = true;
+                    break;
+                case ORIENTATION_BOTLEFT:
+                case ORIENTATION_LEFTBOT:
+                    bottomUp = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+
+        uint32_t* at (uint32_t row, uint32_t column) const noexcept
+        {
+            return reinterpret_cast<uint32_t*> (picture.getLinePointer ((int) (bottomUp ? height - 1 - row : row))) + column;
+        }
+
+        // What a put routine adds after a row of count pixels to reach the next row's start.
+        int32_t skewAfter (uint32_t count) const noexcept { return bottomUp ? -(int32_t) (width + count) : (int32_t) (width - count); }
+
+        // The raster is premultiplied whenever the file has alpha: straightened again, or every
+        // open and save would darken it.
+        void finish (uint32_t firstRow, uint32_t rows) const noexcept
+        {
+            for (uint32_t row = firstRow; row < firstRow + rows; ++row)
+            {
+                auto* out = reinterpret_cast<SxRgbaPixel*> (at (row, 0));
+                for (uint32_t x = 0; x < width; ++x)
+                {
+                    uint32_t p;
+                    std::memcpy (&p, out + x, sizeof (p));
+                    unsigned r = TIFFGetR (p), g = TIFFGetG (p), b = TIFFGetB (p);
+                    const unsigned a = TIFFGetA (p);
+                    if (a < 255)
+                    {
+                        r = a == 0 ? 0 : std::min (255u, r * 255 / a);
+                        g = a == 0 ? 0 : std::min (255u, g * 255 / a);
+                        b = a == 0 ? 0 : std::min (255u, b * 255 / a);
+                    }
+                    out[x] = SxRgbaPixel ((uint8_t) a, (uint8_t) r, (uint8_t) g, (uint8_t) b);
+                }
+                if (mirrored)
+                    std::reverse (out, out + width);
+            }
+        }
+
+    private:
+        SxImageRgbaBytes& picture;
+        uint32_t width, height;
+        bool bottomUp = false, mirrored = false;
+    };
+
+    // Every form libtiff's RGBA reader takes, read as that reader reads it (its put routines
+    // over each block), but from blocks decoded by TiffBlockReader and into the picture
+    // itself. A strip's rows are converted in pieces on all cores.
+    bool readRgbaForm (TIFF* tif, RgbaConversion& conversion, const TiffBlocks& b, TiffBlockReader& reader, SxImageRgbaBytes& picture)
+    {
+        auto& img = conversion.image;
+        const RgbaRows target (img, picture);
+        const uint32_t width = img.width, height = img.height, planes = conversion.planesRead();
+
+        BlockBuffer buffer ((size_t) (b.bytes * planes));
+        const auto plane = [&] (uint32_t p)
+        { return buffer.data() + (size_t) (b.bytes * p); };
+        // Separate planes: one grey or palette plane stands for all three colours, alpha's
+        // comes after the colours'.
+        const uint32_t colours = planes - (img.alpha != 0 && img.isContig == 0 ? 1 : 0);
+        uint8_t* const red = plane (0);
+        uint8_t* const green = plane (colours == 1 ? 0 : 1);
+        uint8_t* const blue = plane (colours == 1 ? 0 : 2);
+        uint8_t* const alpha = img.alpha != 0 ? plane (planes - 1) : nullptr;
+
+        const auto put = [&] (uint32_t row, uint32_t column, uint32_t count, uint32_t rows, int32_t fromSkew, size_t offset)
+        {
+            if (img.isContig != 0)
+                img.put.contig (&img, target.at (row, column), column, row, count, rows, fromSkew, target.skewAfter (count), buffer.data() + offset);
+            else
+                img.put.separate (&img, target.at (row, column), column, row, count, rows, fromSkew, target.skewAfter (count), red + offset, green + offset, blue + offset, alpha != nullptr ? alpha + offset : nullptr);
+        };
+        const auto readBlocks = [&] (uint32_t row, uint32_t column)
+        {
+            for (uint32_t p = 0; p < planes; ++p)
+                if (! reader.read (b.index (p, row, column), b.decodedRows (row, height), plane (p)))
+                    return false;
+            return true;
+        };
+
+        if (b.tiled)
+        {
+            for (uint32_t row = 0; row < b.down; ++row)
+            {
+                const uint32_t y0 = row * b.blockHeight, rows = b.rowsOf (row, height);
+                for (uint32_t column = 0; column < b.across; ++column)
+                {
+                    const uint32_t x0 = column * b.blockWidth, count = std::min (b.blockWidth, width - x0);
+                    if (! readBlocks (row, column))
+                        return false;
+                    put (y0, x0, count, rows, (int32_t) (b.blockWidth - count), 0);
+                }
+                detail::forEachRowBand ((int) rows, rowsPerPiece (width, 1), [&] (int first, int end)
+                                        { target.finish (y0 + (uint32_t) first, (uint32_t) (end - first)); });
+            }
+            return true;
+        }
+
+        // Subsampled YCbCr is converted a group of rows at a time: a piece starts at a group.
+        uint16_t across = 1, group = 1;
+        if (img.photometric == PHOTOMETRIC_YCBCR)
+            TIFFGetFieldDefaulted (tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &group);
+        group = std::max<uint16_t> (group, 1);
+        const auto groupBytes = TIFFVStripSize64 (tif, group);
+
+        for (uint32_t row = 0; row < b.down; ++row)
+        {
+            const uint32_t y0 = row * b.blockHeight, rows = b.rowsOf (row, height);
+            if (! readBlocks (row, 0))
+                return false;
+            detail::forEachRowBand ((int) rows, rowsPerPiece (width, group), [&] (int first, int end)
+                                    {
+                                        const auto count = (uint32_t) (end - first);
+                                        put (y0 + (uint32_t) first, 0, width, count, 0, (size_t) ((uint64_t) first / group * groupBytes));
+                                        target.finish (y0 + (uint32_t) first, count); });
+        }
         return true;
     }
 
@@ -429,7 +800,10 @@ namespace
     // bounds it, or 0 where only decoding tells (JPEG, CCITT and the rest). Deflate gives
     // at most 258 bytes for a length and a distance code of a bit each (1032 a byte),
     // PackBits 128 for a run's two bytes, LZW a string of at most 4096 for each code of
-    // at least 9 bits; a few stored bytes more for margin.
+    // at least 9 bits. SGILog codes each byte of a pixel in a plane of runs of its own, at
+    // most 129 of them for two bytes, so four planes give at most 129 pixels (of three bytes
+    // as read, 8-bit RGB) for eight bytes, LogL's two a grey byte each for four; its 24-bit
+    // form keeps three bytes a pixel. A few stored bytes more for margin.
     uint64_t mostDecodedBytes (uint16_t compression, uint64_t stored)
     {
         uint64_t perByte = 0;
@@ -448,74 +822,54 @@ namespace
             case COMPRESSION_LZW:
                 perByte = 4096 * 8 / 9 + 1;
                 break;
+            case COMPRESSION_SGILOG:
+                perByte = 129 * 3 / 8 + 1;
+                break;
+            case COMPRESSION_SGILOG24:
+                perByte = 1;
+                break;
             default:
                 return 0;
         }
         return (stored + 16) * perByte;
     }
 
-    // Whether each block libtiff's RGBA reader reads has stored bytes enough to decode to
-    // what the reader asks of it, where the scheme bounds that. The reader allocates and
-    // clears a whole decoded block (three or four of them for planes) before it decodes a
-    // byte, so a few bytes claiming a huge block are refused here, before anything of the
-    // picture's size exists. One pass over the counts libtiff has already read.
-    bool blocksCanHoldTheirClaim (TIFF* tif, const TiffSamples& t)
+    // Whether each block read has stored bytes enough to decode to what is asked of it, where
+    // the scheme bounds that, and each JPEG block a frame and data that can hold its rows
+    // (jpegBlockCanHoldItsRows): a few bytes claiming a huge picture are refused here, before
+    // anything of its size exists. One pass over the counts libtiff has already read.
+    bool blocksCanHoldTheirClaim (TIFF* tif, const TiffBlocks& b, uint32_t height, uint16_t compression, uint32_t planesRead)
     {
-        uint16_t compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted (tif, TIFFTAG_COMPRESSION, &compression);
-        // A scheme without a bound is left to the reader.
-        if (mostDecodedBytes (compression, 0) == 0)
+        const bool jpeg = compression == COMPRESSION_JPEG;
+        // A scheme without a bound is left to its decoder.
+        if (! jpeg && mostDecodedBytes (compression, 0) == 0)
             return true;
 
-        const bool tiled = TIFFIsTiled (tif) != 0;
-        const uint32_t blocks = tiled ? TIFFNumberOfTiles (tif) : TIFFNumberOfStrips (tif);
-        const uint32_t planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
-        // Anything libtiff lays out otherwise is left to its reader.
-        if (planes == 0 || blocks == 0 || blocks % planes != 0)
-            return true;
-        const uint32_t perPlane = blocks / planes;
-
-        uint64_t blockBytes = 0, lastBlockBytes = 0;
-        if (tiled)
-            blockBytes = lastBlockBytes = TIFFTileSize64 (tif);
-        else
-        {
-            uint32_t rowsPerStrip = t.height;
-            TIFFGetFieldDefaulted (tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-            rowsPerStrip = std::clamp (rowsPerStrip, 1u, t.height);
-            if (perPlane != (t.height - 1) / rowsPerStrip + 1)
-                return true;
-            // At most what the reader asks of a strip: its rows of lines.
-            const auto line = TIFFScanlineSize64 (tif);
-            const uint32_t lastRows = t.height - (perPlane - 1) * rowsPerStrip;
-            blockBytes = std::min<uint64_t> (TIFFVStripSize64 (tif, rowsPerStrip), rowsPerStrip * line);
-            lastBlockBytes = std::min<uint64_t> (TIFFVStripSize64 (tif, lastRows), lastRows * line);
-        }
-
-        // Bytes claimed past the file's end are not there to decode.
-        const uint64_t fileSize = TIFFGetSizeProc (tif) (TIFFClientdata (tif));
-        // The reader reads the colour planes and alpha, none past the fourth.
-        const uint32_t planesRead = std::min<uint32_t> (planes, 4);
         for (uint32_t plane = 0; plane < planesRead; ++plane)
-            for (uint32_t i = 0; i < perPlane; ++i)
-            {
-                const uint32_t block = plane * perPlane + i;
-                const uint64_t offset = TIFFGetStrileOffset (tif, block);
-                const uint64_t held = offset < fileSize ? std::min<uint64_t> (TIFFGetStrileByteCount (tif, block), fileSize - offset) : 0;
-                if (mostDecodedBytes (compression, held) < (i + 1 < perPlane ? blockBytes : lastBlockBytes))
-                    return false;
-            }
+            for (uint32_t row = 0; row < b.down; ++row)
+                for (uint32_t column = 0; column < b.across; ++column)
+                {
+                    const uint32_t block = b.index (plane, row, column), rows = b.decodedRows (row, height);
+                    if (jpeg)
+                    {
+                        if (! jpegBlockCanHoldItsRows (tif, b, block, rows))
+                            return false;
+                    }
+                    else if (mostDecodedBytes (compression, heldBytes (tif, block)) < (b.tiled ? b.bytes : TIFFVStripSize64 (tif, rows)))
+                        return false;
+                }
         return true;
     }
 } // namespace
 
 SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)
 {
-    int errors = 0;
+    TiffMessages messages;
     std::unique_ptr<TIFFOpenOptions, TiffOptionsFree> options (TIFFOpenOptionsAlloc());
     if (options == nullptr)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR (options.get(), countTiffError, &errors);
+    TIFFOpenOptionsSetErrorHandlerExtR (options.get(), countTiffError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR (options.get(), watchTiffWarning, &messages);
 
     std::unique_ptr<TIFF, TiffCloser> tif (TIFFOpenExt (file.getFullPathName().toRawUTF8(), "r", options.get()));
     if (tif == nullptr)
@@ -544,78 +898,41 @@ SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)
         info->tiffResolutionY = tiffResolution (tif.get(), TIFFTAG_YRESOLUTION, unit);
     }
 
-    if (isOwnTiffForm (form))
-    {
-        Retained<SxImageRgbaBytes> picture (SxImageRgbaBytes::create ((int) width, (int) height));
-        if (picture == nullptr)
-        {
-            noteAllocationFailure();
-            return nullptr;
-        }
-
-        errors = 0;
-        if (! readOwnTiffForm (tif.get(), form, *picture, errors))
-        {
-            noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
-            return nullptr;
-        }
-        return picture.release();
-    }
-
-    if (! blocksCanHoldTheirClaim (tif.get(), form))
+    const auto cutShort = [&]() -> SxImageRgbaBytes*
     {
         noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
         return nullptr;
-    }
+    };
 
-    const auto pixels = (uint64_t) width * height;
-    std::unique_ptr<uint32_t, TiffFree> raster ((uint32_t*) _TIFFmalloc ((tmsize_t) (pixels * 4)));
-    if (raster == nullptr)
-    {
-        noteAllocationFailure();
-        return nullptr;
-    }
+    TIFFGetFieldDefaulted (tif.get(), TIFFTAG_COMPRESSION, &messages.compression);
+    const bool ownForm = isOwnTiffForm (form);
+    RgbaConversion conversion;
+    char message[1024] = {};
+    if (! ownForm && ! (conversion.begun = TIFFRGBAImageBegin (&conversion.image, tif.get(), 1, message) != 0))
+        return cutShort();
 
-    // A strip libtiff cannot read makes the picture damaged, not opened: it stops
-    // there rather than filling the rest of a raster nobody will take.
-    errors = 0;
-    if (TIFFReadRGBAImage (tif.get(), width, height, raster.get(), 1) == 0 || errors > 0)
-    {
-        noteDecodeFailure ({ DecodeFailure::Kind::incomplete, width, height });
-        return nullptr;
-    }
+    TiffBlocks blocks;
+    if (! readBlockLayout (tif.get(), form, blocks))
+        return cutShort();
 
-    auto* picture = SxImageRgbaBytes::create ((int) width, (int) height);
+    // A block libtiff cannot read makes the picture damaged, not opened: the reading stops
+    // there rather than filling the rest of a picture nobody will take.
+    messages.errors = 0;
+    if (! blocksCanHoldTheirClaim (tif.get(), blocks, height, messages.compression, ownForm ? blocks.planes : conversion.planesRead())
+        || messages.errors > 0)
+        return cutShort();
+
+    Retained<SxImageRgbaBytes> picture (SxImageRgbaBytes::create ((int) width, (int) height));
     if (picture == nullptr)
     {
         noteAllocationFailure();
         return nullptr;
     }
 
-    // The raster is bottom-up, bytes R, G, B, A, and premultiplied whenever the
-    // file has alpha: straighten it again or every open and save darkens it.
-    const uint32_t* source = raster.get();
-    detail::forEachRowBand ((int) height, 64, [&] (int y0, int y1)
-                            {
-                                for (int y = y0; y < y1; ++y)
-                                {
-                                    const uint32_t* in = source + (size_t) (height - 1 - (uint32_t) y) * width;
-                                    SxRgbaPixel* out = picture->getLinePointer (y);
-                                    for (uint32_t x = 0; x < width; ++x)
-                                    {
-                                        const uint32_t p = in[x];
-                                        unsigned r = TIFFGetR (p), g = TIFFGetG (p), b = TIFFGetB (p);
-                                        const unsigned a = TIFFGetA (p);
-                                        if (a < 255)
-                                        {
-                                            r = a == 0 ? 0 : std::min (255u, r * 255 / a);
-                                            g = a == 0 ? 0 : std::min (255u, g * 255 / a);
-                                            b = a == 0 ? 0 : std::min (255u, b * 255 / a);
-                                        }
-                                        out[x] = SxRgbaPixel ((uint8_t) a, (uint8_t) r, (uint8_t) g, (uint8_t) b);
-                                    }
-                                } });
-    return picture;
+    TiffBlockReader reader (tif.get(), messages, blocks);
+    const bool read = ownForm ? readOwnTiffForm (tif.get(), form, blocks, reader, messages, *picture)
+                              : readRgbaForm (tif.get(), conversion, blocks, reader, *picture);
+    return read ? picture.release() : cutShort();
 }
 
 } // namespace corvane
