@@ -4,6 +4,7 @@
 #include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
 #include "support/ImageFixtures.h"
+#include "support/LibjpegFiles.h"
 #include "support/ResourceLimits.h"
 #include "support/TempHome.h"
 
@@ -1527,6 +1528,30 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
         EXPECT_EQ (picture->getWidth(), (int) c.shape.width);
         EXPECT_EQ (picture->getHeight(), (int) c.shape.height);
     }
+
+    // Arithmetic-coded JPEG has no floor on its length: a strip's data is read through
+    // before anything is allocated, as a JPEG file's is, and one that claims 16000 x 16000
+    // fails at its first MCU of zeros.
+    const auto grey = test::compressWithLibjpeg (
+        64,
+        64,
+        1,
+        JCS_GRAYSCALE,
+        [] (jpeg_compress_struct& c)
+        { c.arith_code = TRUE; },
+        [] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < 64; ++x)
+                row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y));
+        });
+    const auto jpegTiff = [] (const juce::MemoryBlock& jpeg, uint32_t width, uint32_t height)
+    { return longEntryTiff ({ { 256, width }, { 257, height }, { 258, 8 }, { 259, COMPRESSION_JPEG }, { 262, PHOTOMETRIC_MINISBLACK }, { 273, 200 }, { 277, 1 }, { 278, height }, { 279, (uint32_t) jpeg.getSize() } }, jpeg, 200); };
+    save (file, jpegTiff (grey, 64, 64));
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file));
+    ASSERT_NE (picture, nullptr) << "arithmetic-coded, whole";
+    EXPECT_EQ (picture->getWidth(), 64);
+    save (file, jpegTiff (test::withFrameSides (grey, (int) side, (int) side), side, side));
+    EXPECT_EQ (loadInAChild (file), 0) << "arithmetic-coded, claiming 16000 x 16000";
 }
 
 // A few hundred bytes claiming 16000 x 16000 in schemes whose format does not bound what a
