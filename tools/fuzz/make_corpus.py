@@ -541,6 +541,9 @@ def main(root):
             "jpeg-grey-claiming-16000.tif": tiff_claiming_sides(tiff_strip(96, 64, jpeg(96, 64), 7), 16000, 16000),
             "jpeg-grey-cut-in-half.tif": tiff_strip(800, 600, jpeg(800, 600)[:len(jpeg(800, 600)) // 2], 7),
             "jpeg-grey-without-end-marker.tif": tiff_strip(800, 600, jpeg(800, 600)[:-2], 7),
+            # Arithmetic coding has no floor on its length: the strip's data is read through.
+            "jpeg-arithmetic.tif": tiff_strip(64, 32, ARITHMETIC_GREY_64X32, 7),
+            "jpeg-arithmetic-claiming-16000.tif": tiff_strip(16000, 16000, arithmetic_claiming(16000, 16000), 7),
             "jbig.tif": tiff_strip(96, 64, JBIG_BLANK_96X64, 34661, bits=1, photometric=0),
             "jbig-claiming-16000.tif": tiff_claiming_sides(tiff_strip(96, 64, JBIG_BLANK_96X64, 34661, bits=1, photometric=0), 16000, 16000),
             "g4.tif": tiff_strip(800, 600, g4_blank(800, 600), 4, bits=1, photometric=0),
