@@ -1,5 +1,6 @@
 // Opening TIFF files of the forms photographs come in, 24 megapixels each: as the program
-// saves them, LZW with differences, JPEG, 16-bit deflated, 32-bit floating point.
+// saves them, LZW with differences, uncompressed in strips of a row (libtiff's default for
+// these sides), JPEG, 16-bit deflated, 32-bit floating point.
 #include "BenchPictures.h"
 
 #include "image/PictureLoading.h"
@@ -18,12 +19,13 @@ struct TiffForm
 {
     const char* name;
     uint16_t bits, samples, compression, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_RGB, predictor = PREDICTOR_NONE;
-    uint32_t rowsPerStrip = 0; // 0: libtiff's default, or one strip where 1 << 31
+    uint32_t rowsPerStrip = 0; // 0: libtiff's default
 };
 
 const TiffForm forms[] = {
     { "RGBA as saved", 8, 4, COMPRESSION_NONE, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, PREDICTOR_NONE, photoHeight },
     { "RGB LZW", 8, 3, COMPRESSION_LZW, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, PREDICTOR_HORIZONTAL },
+    { "RGB in rows", 8, 3, COMPRESSION_NONE },
     { "JPEG YCbCr", 8, 3, COMPRESSION_JPEG, SAMPLEFORMAT_UINT, PHOTOMETRIC_YCBCR, PREDICTOR_NONE, 16 },
     { "RGB16 deflate", 16, 3, COMPRESSION_ADOBE_DEFLATE, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB, PREDICTOR_HORIZONTAL },
     { "RGB float32", 32, 3, COMPRESSION_NONE, SAMPLEFORMAT_IEEEFP },

@@ -622,37 +622,51 @@ namespace
 
     // Every form libtiff's RGBA reader takes, read as that reader reads it (its put routines
     // over each block), but from blocks decoded by TiffBlockReader and into the picture
-    // itself. A strip's rows are converted in pieces on all cores.
+    // itself, on all cores: a large strip in pieces of its rows, small ones a batch of
+    // strips at a time (decoded one after the other, then converted side by side), a row of
+    // tiles once its tiles are in.
     bool readRgbaForm (TIFF* tif, RgbaConversion& conversion, const TiffBlocks& b, TiffBlockReader& reader, SxImageRgbaBytes& picture)
     {
         auto& img = conversion.image;
         const RgbaRows target (img, picture);
         const uint32_t width = img.width, height = img.height, planes = conversion.planesRead();
 
-        BlockBuffer buffer ((size_t) (b.bytes * planes));
-        const auto plane = [&] (uint32_t p)
-        { return buffer.data() + (size_t) (b.bytes * p); };
-        // Separate planes: one grey or palette plane stands for all three colours, alpha's
-        // comes after the colours'.
-        const uint32_t colours = planes - (img.alpha != 0 && img.isContig == 0 ? 1 : 0);
-        uint8_t* const red = plane (0);
-        uint8_t* const green = plane (colours == 1 ? 0 : 1);
-        uint8_t* const blue = plane (colours == 1 ? 0 : 2);
-        uint8_t* const alpha = img.alpha != 0 ? plane (planes - 1) : nullptr;
+        // Subsampled YCbCr is converted a group of rows at a time: a piece starts at a group.
+        uint16_t across = 1, group = 1;
+        if (img.photometric == PHOTOMETRIC_YCBCR && ! b.tiled)
+            TIFFGetFieldDefaulted (tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &group);
+        group = std::max<uint16_t> (group, 1);
+        const int piece = rowsPerPiece (width, group);
+        const uint32_t blocksPerBatch = b.tiled ? 1 : (uint32_t) std::max<uint64_t> (1, 8 * (uint64_t) piece / b.blockHeight);
 
-        const auto put = [&] (uint32_t row, uint32_t column, uint32_t count, uint32_t rows, int32_t fromSkew, size_t offset)
+        // Each block of a batch holds its planes one after the other; separate planes give one
+        // grey or palette plane for all three colours, and alpha's after the colours'.
+        BlockBuffer buffer ((size_t) (b.bytes * planes * blocksPerBatch));
+        const auto plane = [&] (uint32_t block, uint32_t p)
+        { return buffer.data() + (size_t) (b.bytes * (block * planes + p)); };
+        const uint32_t colours = planes - (img.alpha != 0 && img.isContig == 0 ? 1 : 0);
+        const uint32_t greenPlane = colours == 1 ? 0 : 1, bluePlane = colours == 1 ? 0 : 2;
+
+        const auto put = [&] (uint32_t block, uint32_t row, uint32_t column, uint32_t count, uint32_t rows, int32_t fromSkew, size_t offset)
         {
+            auto* raster = target.at (row, column);
+            const auto toSkew = target.skewAfter (count);
             if (img.isContig != 0)
-                img.put.contig (&img, target.at (row, column), column, row, count, rows, fromSkew, target.skewAfter (count), buffer.data() + offset);
+                img.put.contig (&img, raster, column, row, count, rows, fromSkew, toSkew, plane (block, 0) + offset);
             else
-                img.put.separate (&img, target.at (row, column), column, row, count, rows, fromSkew, target.skewAfter (count), red + offset, green + offset, blue + offset, alpha != nullptr ? alpha + offset : nullptr);
+                img.put.separate (&img, raster, column, row, count, rows, fromSkew, toSkew, plane (block, 0) + offset, plane (block, greenPlane) + offset, plane (block, bluePlane) + offset, img.alpha != 0 ? plane (block, planes - 1) + offset : nullptr);
         };
-        const auto readBlocks = [&] (uint32_t row, uint32_t column)
+        const auto read = [&] (uint32_t slot, uint32_t row, uint32_t column)
         {
             for (uint32_t p = 0; p < planes; ++p)
-                if (! reader.read (b.index (p, row, column), b.decodedRows (row, height), plane (p)))
+                if (! reader.read (b.index (p, row, column), b.decodedRows (row, height), plane (slot, p)))
                     return false;
             return true;
+        };
+        const auto finish = [&] (uint32_t firstRow, uint32_t rows)
+        {
+            detail::forEachRowBand ((int) rows, piece, [&] (int first, int end)
+                                    { target.finish (firstRow + (uint32_t) first, (uint32_t) (end - first)); });
         };
 
         if (b.tiled)
@@ -663,33 +677,46 @@ namespace
                 for (uint32_t column = 0; column < b.across; ++column)
                 {
                     const uint32_t x0 = column * b.blockWidth, count = std::min (b.blockWidth, width - x0);
-                    if (! readBlocks (row, column))
+                    if (! read (0, row, column))
                         return false;
-                    put (y0, x0, count, rows, (int32_t) (b.blockWidth - count), 0);
+                    put (0, y0, x0, count, rows, (int32_t) (b.blockWidth - count), 0);
                 }
-                detail::forEachRowBand ((int) rows, rowsPerPiece (width, 1), [&] (int first, int end)
-                                        { target.finish (y0 + (uint32_t) first, (uint32_t) (end - first)); });
+                finish (y0, rows);
             }
             return true;
         }
 
-        // Subsampled YCbCr is converted a group of rows at a time: a piece starts at a group.
-        uint16_t across = 1, group = 1;
-        if (img.photometric == PHOTOMETRIC_YCBCR)
-            TIFFGetFieldDefaulted (tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &group);
-        group = std::max<uint16_t> (group, 1);
-        const auto groupBytes = TIFFVStripSize64 (tif, group);
-
-        for (uint32_t row = 0; row < b.down; ++row)
+        if (blocksPerBatch == 1)
         {
-            const uint32_t y0 = row * b.blockHeight, rows = b.rowsOf (row, height);
-            if (! readBlocks (row, 0))
-                return false;
-            detail::forEachRowBand ((int) rows, rowsPerPiece (width, group), [&] (int first, int end)
+            const auto groupBytes = TIFFVStripSize64 (tif, group);
+            for (uint32_t row = 0; row < b.down; ++row)
+            {
+                const uint32_t y0 = row * b.blockHeight, rows = b.rowsOf (row, height);
+                if (! read (0, row, 0))
+                    return false;
+                detail::forEachRowBand ((int) rows, piece, [&] (int first, int end)
+                                        {
+                                            const auto count = (uint32_t) (end - first);
+                                            put (0, y0 + (uint32_t) first, 0, width, count, 0, (size_t) ((uint64_t) first / group * groupBytes));
+                                            target.finish (y0 + (uint32_t) first, count); });
+            }
+            return true;
+        }
+
+        for (uint32_t first = 0; first < b.down; first += blocksPerBatch)
+        {
+            const uint32_t end = std::min (first + blocksPerBatch, b.down);
+            for (uint32_t row = first; row < end; ++row)
+                if (! read (row - first, row, 0))
+                    return false;
+            detail::forEachRowBand ((int) (end - first), std::max (1, piece / (int) b.blockHeight), [&] (int from, int to)
                                     {
-                                        const auto count = (uint32_t) (end - first);
-                                        put (y0 + (uint32_t) first, 0, width, count, 0, (size_t) ((uint64_t) first / group * groupBytes));
-                                        target.finish (y0 + (uint32_t) first, count); });
+                                        for (uint32_t row = first + (uint32_t) from; row < first + (uint32_t) to; ++row)
+                                        {
+                                            const uint32_t y0 = row * b.blockHeight, rows = b.rowsOf (row, height);
+                                            put (row - first, y0, 0, width, rows, 0, 0);
+                                            target.finish (y0, rows);
+                                        } });
         }
         return true;
     }

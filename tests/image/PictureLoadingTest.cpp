@@ -1372,6 +1372,7 @@ TEST (PictureLoading, TiffsLoadAsLibtiffsRgbaReaderReadsThem)
     {
         const char* name;
         CodedTiff shape;
+        uint32_t width = w, height = h;
     } cases[] = {
         { "grey", {} },
         { "grey in strips of 5 rows", { .rowsPerStrip = 5 } },
@@ -1388,6 +1389,7 @@ TEST (PictureLoading, TiffsLoadAsLibtiffsRgbaReaderReadsThem)
         { "RGB with premultiplied alpha", { .samples = 4, .photometric = rgb, .alpha = EXTRASAMPLE_ASSOCALPHA } },
         { "grey with straight alpha", { .samples = 2, .alpha = straight } },
         { "RGB in planes", { .samples = 3, .photometric = rgb, .planar = planes, .rowsPerStrip = 16 } },
+        { "RGB in strips of 4 rows, converted a few pieces at a time", { .samples = 3, .photometric = rgb, .rowsPerStrip = 4 }, 1024, 600 },
         { "RGB with alpha in planes", { .samples = 4, .photometric = rgb, .planar = planes, .alpha = straight } },
         { "grey with alpha in planes", { .samples = 2, .planar = planes, .alpha = straight } },
         { "CMYK", { .samples = 4, .photometric = PHOTOMETRIC_SEPARATED } },
@@ -1429,8 +1431,8 @@ TEST (PictureLoading, TiffsLoadAsLibtiffsRgbaReaderReadsThem)
     {
         SCOPED_TRACE (c.name);
         auto shape = c.shape;
-        shape.width = w;
-        shape.height = h;
+        shape.width = c.width;
+        shape.height = c.height;
         ASSERT_TRUE (TIFFIsCODECConfigured (shape.compression));
         writeCodedTiff (file, shape);
         const auto expected = rgbaReaderPicture (file);
@@ -1444,8 +1446,8 @@ TEST (PictureLoading, TiffsLoadAsLibtiffsRgbaReaderReadsThem)
             LoadedPictureInfo info;
             Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
             ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
-            ASSERT_EQ (picture->getWidth(), (int) w);
-            ASSERT_EQ (picture->getHeight(), (int) h);
+            ASSERT_EQ (picture->getWidth(), (int) c.width);
+            ASSERT_EQ (picture->getHeight(), (int) c.height);
             EXPECT_EQ (firstDifference (*picture, *expected), juce::String()) << (oneThread ? "on one thread" : "on all cores");
         }
     }
