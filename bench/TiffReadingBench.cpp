@@ -75,7 +75,8 @@ juce::File tiffFile (int index)
                 for (uint32_t x = 0; x < photoWidth; ++x)
                     for (uint16_t s = 0; s < form.samples; ++s)
                     {
-                        const uint8_t v = s == 0 ? in[x].r : s == 1 ? in[x].g : s == 2 ? in[x].b : in[x].a;
+                        const uint8_t channels[] = { in[x].r, in[x].g, in[x].b, in[x].a };
+                        const uint8_t v = channels[s];
                         auto* out = row.data() + ((size_t) x * form.samples + s) * sampleBytes;
                         if (form.bits == 8)
                             *out = v;
