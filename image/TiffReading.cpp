@@ -396,9 +396,15 @@ namespace
         return jpegDataHoldsItsFrame (stream.data(), stream.size());
     }
 
+    // More pixels a stored byte than photographs have (a flat stretch, or bytes that cannot
+    // hold the frame): libtiff's decoder fills what Huffman-coded data lacks with grey to the
+    // block's end before it tells, so such data is read through first.
+    constexpr int64_t jpegPixelsPerByteReadFirst = 32;
+
     // Before anything of the picture exists, from the block's first bytes: a frame that does
     // not cover the block, or Huffman-coded data shorter than its frame's blocks need, cannot
-    // hold its rows. Arithmetic-coded data, which has no such floor, is read through.
+    // hold its rows. Data packed tighter than jpegPixelsPerByteReadFirst is read through, and
+    // arithmetic-coded data always: its decoder reads zeros past its end without a word.
     bool jpegBlockCanHoldItsRows (TIFF* tif, const TiffBlocks& b, uint32_t block, uint32_t rows)
     {
         const auto held = heldBytes (tif, block);
@@ -412,11 +418,10 @@ namespace
             frame = peekJpegFrame ((head = readStoredBlock (tif, b.tiled, block, held)).data(), head.size());
         if (frame.size.x <= 0)
             return true; // its decoder says what is wrong with it
-        if ((int64_t) frame.size.x < b.blockWidth || (int64_t) frame.size.y < rows)
+        if ((int64_t) frame.size.x < b.blockWidth || (int64_t) frame.size.y < rows || (int64_t) held < frame.smallestFileBytes)
             return false;
-        if (frame.smallestFileBytes > 0)
-            return (int64_t) held >= frame.smallestFileBytes;
-        return jpegBlockHoldsItsRows (tif, b, block, rows);
+        const bool readThrough = frame.smallestFileBytes == 0 || (int64_t) frame.size.x * frame.size.y > jpegPixelsPerByteReadFirst * (int64_t) held;
+        return ! readThrough || jpegBlockHoldsItsRows (tif, b, block, rows);
     }
 
     // Decodes blocks one at a time into buffers of ours, whose pages are touched only as the

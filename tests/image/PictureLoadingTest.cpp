@@ -1531,9 +1531,10 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
         EXPECT_EQ (picture->getHeight(), (int) c.shape.height);
     }
 
-    // Arithmetic-coded JPEG has no floor on its length: a strip's data is read through
-    // before anything is allocated, as a JPEG file's is, and one that claims 16000 x 16000
-    // fails at its first MCU of zeros.
+    // Arithmetic-coded JPEG has no floor on its length, and its decoder reads zeros past its
+    // data without a word: a strip's data is read through before anything is allocated, as
+    // a JPEG file's is. One whose frame claims a row of blocks more, or 16000 x 16000, fails
+    // at its first MCU of zeros.
     const auto grey = test::compressWithLibjpeg (
         64,
         64,
@@ -1552,8 +1553,36 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
     Retained<SxImageRgbaBytes> picture (loadImageFile (file));
     ASSERT_NE (picture, nullptr) << "arithmetic-coded, whole";
     EXPECT_EQ (picture->getWidth(), 64);
+    save (file, jpegTiff (test::withFrameSides (grey, 64, 72), 64, 72));
+    LoadedPictureInfo info;
+    picture.reset (loadImageFile (file, &info));
+    EXPECT_EQ (picture, nullptr) << "arithmetic-coded, claiming a row of blocks more";
+    EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::incomplete);
     save (file, jpegTiff (test::withFrameSides (grey, (int) side, (int) side), side, side));
     EXPECT_EQ (loadInAChild (file), 0) << "arithmetic-coded, claiming 16000 x 16000";
+
+    // Nor does Huffman-coded data with bytes enough for a bit a block of its subsampled
+    // colours (a few hundred KB): far more pixels a byte than photographs have are read through.
+    const auto colour = test::compressWithLibjpeg (
+        1024,
+        1024,
+        3,
+        JCS_RGB,
+        [] (jpeg_compress_struct&) {},
+        [] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < 1024 * 3; ++x)
+                row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y));
+        });
+    const auto ycbcrTiff = [] (const juce::MemoryBlock& jpeg, uint32_t width, uint32_t height)
+    { return longEntryTiff ({ { 256, width }, { 257, height }, { 258, 8 }, { 259, COMPRESSION_JPEG }, { 262, PHOTOMETRIC_YCBCR }, { 273, 200 }, { 277, 3 }, { 278, height }, { 279, (uint32_t) jpeg.getSize() } }, jpeg, 200); };
+    EXPECT_GT ((int64_t) colour.getSize(), smallestHuffmanJpegBytes (side, side, std::array { JpegSampling { 2, 2 }, JpegSampling {}, JpegSampling {} }));
+    save (file, ycbcrTiff (colour, 1024, 1024));
+    picture.reset (loadImageFile (file));
+    ASSERT_NE (picture, nullptr) << "YCbCr, whole";
+    EXPECT_EQ (picture->getWidth(), 1024);
+    save (file, ycbcrTiff (test::withFrameSides (colour, (int) side, (int) side), side, side));
+    EXPECT_EQ (loadInAChild (file), 0) << "YCbCr of a megapixel's bytes, claiming 16000 x 16000";
 }
 
 // A few hundred bytes claiming 16000 x 16000 in schemes whose format does not bound what a
