@@ -617,6 +617,41 @@ namespace
         return ! err.endedEarly;
     }
 
+    // Runs the whole of a stream's entropy-coded data through the decoder at its smallest
+    // scale, without colour conversion, so that the rules above judge it; false where
+    // they stop it (a bit its rows need is missing, a scan never came).
+    bool readAllScans (jpeg_decompress_struct& cinfo, JpegErrorManager& err, jpeg_progress_mgr& progress, ScanSource& src)
+    {
+        if (setjmp (err.jump))
+            return false;
+
+        jpeg_create_decompress (&cinfo);
+        cinfo.progress = &progress;
+        cinfo.src = &src.pub;
+        err.arithmetic.source = &src;
+        if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
+            return false;
+
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
+        cinfo.out_color_space = cinfo.jpeg_color_space;
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+        jpeg_start_decompress (&cinfo);
+        if (endedBeforeItsLastScan (&cinfo, err))
+        {
+            err.endedEarly = true;
+            return false;
+        }
+
+        // The library's own pool: nothing with a destructor may live past the setjmp.
+        const auto batch = (JDIMENSION) std::max (1, cinfo.rec_outbuf_height);
+        auto rows = (*cinfo.mem->alloc_sarray) (reinterpret_cast<j_common_ptr> (&cinfo), JPOOL_IMAGE, std::max<JDIMENSION> (1, cinfo.output_width * (JDIMENSION) cinfo.output_components), batch);
+        while (cinfo.output_scanline < cinfo.output_height)
+            jpeg_read_scanlines (&cinfo, rows, batch);
+        return true;
+    }
+
     //==============================================================================
     // COM and APPn segments are read by us, not saved by the library, which would append
     // each one at the end of its list by walking it (quadratic in their number). Only
@@ -1870,6 +1905,28 @@ int64_t smallestHuffmanJpegBytes (int64_t width, int64_t height, std::span<const
         fewest = fewest < 0 ? blocks : std::min (fewest, blocks);
     }
     return fewest <= 0 ? 0 : (fewest + 7) / 8;
+}
+
+bool jpegDataHoldsItsFrame (const void* data, size_t size) noexcept
+{
+    jpeg_decompress_struct cinfo;
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    JpegErrorManager err;
+    setUpErrors (err);
+    cinfo.err = &err.pub;
+    jpeg_progress_mgr progress {};
+    progress.progress_monitor = watchScans;
+    ScanSource src;
+    setUpScanSource (src, static_cast<const uint8_t*> (data), size);
+    try
+    {
+        readAllScans (cinfo, err, progress, src);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    jpeg_destroy_decompress (&cinfo);
+    return ! err.endedEarly;
 }
 
 bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::OutputStream& out)

@@ -1219,7 +1219,8 @@ JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
 
 // A JPEG whose data ends before its last row is refused as cut short, whatever the row,
 // the coding and the decoder's road (the framework image, or our rows in bands); one that
-// lacks only its end marker, or has stray bytes before it, loses no pixel and loads.
+// lacks only its end marker, or has stray bytes before it, loses no pixel and loads. The
+// check of a stream's data alone (jpegDataHoldsItsFrame) says the same of each.
 // Arithmetic-coded data meets its end without a word (the decoder reads zeros on). No
 // rows are allocated for a multi-scan frame whose rest is missing, nor for a frame of
 // 16000 x 16000 that a few hundred kilobytes of arithmetic-coded data claim.
@@ -1283,6 +1284,7 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
             const auto what = juce::String (layout.name) + ", " + juce::String (width) + " x " + juce::String (height) + ": ";
             const auto expected = decodeBothRoads (whole);
             ASSERT_TRUE (expected.image.isValid() && expected.argbOk) << what;
+            EXPECT_TRUE (jpegDataHoldsItsFrame (whole.getData(), whole.getSize())) << what;
 
             // Half way through the last MCU row of the last scan's data.
             const auto mcusAcross = (width + layout.mcuSide - 1) / layout.mcuSide;
@@ -1319,6 +1321,7 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
                 EXPECT_FALSE (decoded.argbOk) << what << damage;
                 EXPECT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what << damage;
                 EXPECT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what << damage;
+                EXPECT_FALSE (jpegDataHoldsItsFrame (bytes.getData(), bytes.getSize())) << what << damage;
                 const auto* frame = static_cast<const uint8_t*> (bytes.getData()) + frameHeaderAt (bytes);
                 EXPECT_EQ (decoded.argbFailure.width, (frame[7] << 8) | frame[8]) << what << damage;
                 EXPECT_EQ (decoded.argbFailure.height, (frame[5] << 8) | frame[6]) << what << damage;
@@ -1341,6 +1344,7 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
                 const auto decoded = decodeBothRoads (bytes);
                 ASSERT_TRUE (decoded.image.isValid()) << what << change;
                 ASSERT_TRUE (decoded.argbOk) << what << change;
+                EXPECT_TRUE (jpegDataHoldsItsFrame (bytes.getData(), bytes.getSize())) << what << change;
                 EXPECT_TRUE (decoded.argb == expected.argb) << what << change;
                 for (int y = 0; y < height; y += 7)
                     for (int x = 0; x < width; x += 5)
@@ -1351,7 +1355,7 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
 
 // Arithmetic-coded data may end early where the rest of the picture codes to nothing
 // (an encoder leaves out the zero bytes it would end with, as after a flat stretch):
-// such files load whole.
+// such files load whole, and the check of their data finds nothing missing.
 TEST (JpegFormat, ArithmeticDataEndingBeforeAFlatStretchLoadsWhole)
 {
     const struct
@@ -1388,6 +1392,7 @@ TEST (JpegFormat, ArithmeticDataEndingBeforeAFlatStretchLoadsWhole)
         const auto corner = decoded.image.getPixelAt (picture.width - 1, picture.height - 1);
         const auto expected = picture.sample (picture.width - 1, picture.height - 1, 0);
         EXPECT_NEAR (corner.getRed(), expected, 3) << picture.name;
+        EXPECT_TRUE (jpegDataHoldsItsFrame (bytes.getData(), bytes.getSize())) << picture.name;
     }
 }
 

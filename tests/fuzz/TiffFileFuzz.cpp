@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes as a TIFF file opened by the program: libtiff's reader,
-// the memory check before the raster is allocated, and the resolution fields.
+// Feeds arbitrary bytes as a TIFF file opened by the program: the checks of what its
+// blocks can hold before the picture is allocated, libtiff's decoders a block at a time
+// with its RGBA conversion, our own float reader, and the resolution fields.
 #include "FuzzScratch.h"
 #include "PictureBounds.h"
 #include "image/PictureLoading.h"

@@ -1,8 +1,10 @@
 #include "image/PictureLoading.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/ParallelRows.h"
 #include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
 #include "support/ImageFixtures.h"
+#include "support/LibjpegFiles.h"
 #include "support/ResourceLimits.h"
 #include "support/TempHome.h"
 
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
@@ -756,6 +759,8 @@ TEST (PictureLoading, FloatingPointAndWideSampleTiffsLoad)
         { "RGB with straight alpha in planes of tiles", { .width = 40, .height = 20, .samples = 4, .photometric = PHOTOMETRIC_RGB, .planar = PLANARCONFIG_SEPARATE, .alpha = EXTRASAMPLE_UNASSALPHA, .tileSide = 16 } },
         { "RGB with premultiplied alpha", { .samples = 4, .photometric = PHOTOMETRIC_RGB, .alpha = EXTRASAMPLE_ASSOCALPHA } },
         { "RGB stored bottom up", { .samples = 3, .photometric = PHOTOMETRIC_RGB, .orientation = ORIENTATION_BOTLEFT } },
+        { "grey, PackBits", { .compression = COMPRESSION_PACKBITS } },
+        { "RGB with straight alpha in planes, zstd", { .samples = 4, .photometric = PHOTOMETRIC_RGB, .planar = PLANARCONFIG_SEPARATE, .compression = COMPRESSION_ZSTD, .alpha = EXTRASAMPLE_UNASSALPHA } },
     };
 
     TempFolder folder;
@@ -1151,6 +1156,490 @@ TEST (PictureLoading, FlatCompressedTiffsLoad)
         ASSERT_EQ (picture->getHeight(), (int) side);
         for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 1999, 2001 }, std::pair { 3999, 3999 } })
             EXPECT_EQ (picture->getPixel (x, y), SxRgbaPixel (255, 128, 128, 128)) << x << ", " << y;
+    }
+}
+
+namespace
+{
+// A TIFF written by libtiff a whole block at a time, of noise (floats from 0..1 where its
+// samples are floating point) or, flat, of zeros, which every scheme packs into a few bytes.
+struct CodedTiff
+{
+    uint32_t width = 96, height = 64;
+    uint16_t bits = 8, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, compression = COMPRESSION_NONE;
+    uint16_t planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT;
+    uint32_t rowsPerStrip = 0; // 0: one strip
+    uint32_t tileSide = 0; // 0: strips
+    int alpha = -1; // its EXTRASAMPLE type, or none
+    uint16_t subsampling = 0x22; // YCbCr's: horizontal << 4 | vertical
+    bool flat = false;
+};
+
+void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
+    ASSERT_NE (tif, nullptr);
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, shape.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, shape.height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, shape.bits);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, shape.samples);
+    TIFFSetField (tif, TIFFTAG_SAMPLEFORMAT, shape.format);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, shape.photometric);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, shape.planar);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, shape.compression);
+    if (shape.orientation != ORIENTATION_TOPLEFT)
+        TIFFSetField (tif, TIFFTAG_ORIENTATION, shape.orientation);
+    if (shape.alpha >= 0)
+    {
+        const uint16_t extra[] = { (uint16_t) shape.alpha };
+        TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (shape.photometric == PHOTOMETRIC_YCBCR)
+    {
+        TIFFSetField (tif, TIFFTAG_YCBCRSUBSAMPLING, (uint16_t) (shape.subsampling >> 4), (uint16_t) (shape.subsampling & 15));
+        if (shape.compression == COMPRESSION_JPEG)
+            TIFFSetField (tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // libtiff takes RGB
+    }
+    if (shape.photometric == PHOTOMETRIC_LOGLUV || shape.photometric == PHOTOMETRIC_LOGL)
+        TIFFSetField (tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+    std::vector<uint16_t> colours;
+    if (shape.photometric == PHOTOMETRIC_PALETTE)
+    {
+        colours.resize ((size_t) 3 << shape.bits);
+        for (size_t i = 0; i < colours.size(); ++i)
+            colours[i] = (uint16_t) (i * 40503u);
+        const size_t n = colours.size() / 3;
+        TIFFSetField (tif, TIFFTAG_COLORMAP, colours.data(), colours.data() + n, colours.data() + 2 * n);
+    }
+
+    uint32_t state = 12345;
+    const auto fill = [&] (std::vector<uint8_t>& block)
+    {
+        const auto next = [&state]
+        {
+            state = state * 1103515245u + 12345u;
+            return state >> 23;
+        };
+        if (shape.flat)
+            std::fill (block.begin(), block.end(), uint8_t (0));
+        else if (shape.format == SAMPLEFORMAT_IEEEFP && shape.bits == 32)
+            for (size_t i = 0; i + 4 <= block.size(); i += 4)
+            {
+                const float v = (float) (next() & 255) / 256.0f;
+                std::memcpy (block.data() + i, &v, 4);
+            }
+        else
+            for (auto& b : block)
+                b = (uint8_t) next();
+    };
+
+    const uint32_t planes = shape.planar == PLANARCONFIG_SEPARATE ? shape.samples : 1;
+    if (shape.tileSide > 0)
+    {
+        TIFFSetField (tif, TIFFTAG_TILEWIDTH, shape.tileSide);
+        TIFFSetField (tif, TIFFTAG_TILELENGTH, shape.tileSide);
+        std::vector<uint8_t> tile ((size_t) TIFFTileSize (tif));
+        for (uint32_t p = 0; p < planes; ++p)
+            for (uint32_t y = 0; y < shape.height; y += shape.tileSide)
+                for (uint32_t x = 0; x < shape.width; x += shape.tileSide)
+                {
+                    fill (tile);
+                    ASSERT_GE (TIFFWriteEncodedTile (tif, TIFFComputeTile (tif, x, y, 0, (uint16_t) p), tile.data(), (tmsize_t) tile.size()), 0);
+                }
+    }
+    else
+    {
+        const uint32_t rows = shape.rowsPerStrip > 0 ? shape.rowsPerStrip : shape.height, strips = (shape.height - 1) / rows + 1;
+        TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, rows);
+        for (uint32_t p = 0; p < planes; ++p)
+            for (uint32_t s = 0; s < strips; ++s)
+            {
+                std::vector<uint8_t> strip ((size_t) TIFFVStripSize (tif, std::min (rows, shape.height - s * rows)));
+                fill (strip);
+                ASSERT_GE (TIFFWriteEncodedStrip (tif, p * strips + s, strip.data(), (tmsize_t) strip.size()), 0);
+            }
+    }
+    TIFFClose (tif);
+}
+
+// The first directory of a little-endian TIFF as libtiff writes it, its fields edited in
+// place: a value held in the entry, or one of those it points to.
+struct TiffFields
+{
+    juce::MemoryBlock bytes;
+
+    static TiffFields of (const juce::File& file)
+    {
+        TiffFields fields;
+        EXPECT_TRUE (file.loadFileAsData (fields.bytes));
+        return fields;
+    }
+
+    uint32_t get (uint16_t tag, uint32_t index = 0)
+    {
+        uint32_t value = 0;
+        if (auto [at, size] = find (tag, index); at != nullptr)
+            std::memcpy (&value, at, size);
+        return value;
+    }
+
+    TiffFields& set (uint16_t tag, uint32_t value, uint32_t index = 0)
+    {
+        if (auto [at, size] = find (tag, index); at != nullptr)
+            std::memcpy (at, &value, size);
+        return *this;
+    }
+
+    // Each strip claiming these sides: as many rows as the picture.
+    TiffFields& claim (uint32_t width, uint32_t height) { return set (256, width).set (257, height).set (278, height); }
+
+private:
+    std::pair<uint8_t*, size_t> find (uint16_t tag, uint32_t index)
+    {
+        auto* b = static_cast<uint8_t*> (bytes.getData());
+        const auto read = [b] (size_t at, size_t n)
+        {
+            uint32_t v = 0;
+            std::memcpy (&v, b + at, n);
+            return v;
+        };
+        const uint32_t directory = read (4, 4);
+        for (uint32_t i = 0, n = read (directory, 2); i < n; ++i)
+        {
+            const size_t entry = directory + 2 + 12 * (size_t) i;
+            if (read (entry, 2) != tag)
+                continue;
+            const size_t size = read (entry + 2, 2) == TIFF_SHORT ? 2 : 4;
+            const uint32_t count = read (entry + 4, 4);
+            EXPECT_LT (index, count);
+            const size_t values = count * size <= 4 ? entry + 8 : read (entry + 8, 4);
+            return { b + values + index * size, size };
+        }
+        ADD_FAILURE() << "no field " << tag;
+        return { nullptr, 0 };
+    }
+};
+
+// The picture libtiff's own RGBA reader gives of a file (TIFFReadRGBAImage), turned
+// upright and with its premultiplied colours made straight, as the loading makes them.
+Retained<SxImageRgbaBytes> rgbaReaderPicture (const juce::File& file)
+{
+    std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
+    if (tif == nullptr)
+        return nullptr;
+    uint32_t width = 0, height = 0;
+    TIFFGetField (tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField (tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    std::vector<uint32_t> raster ((size_t) width * height);
+    if (TIFFReadRGBAImage (tif.get(), width, height, raster.data(), 1) == 0)
+        return nullptr;
+
+    Retained<SxImageRgbaBytes> picture (new SxImageRgbaBytes ((int) width, (int) height));
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint32_t p = raster[(size_t) (height - 1 - y) * width + x];
+            const unsigned a = TIFFGetA (p);
+            const auto straight = [a] (unsigned c)
+            { return (uint8_t) (a == 0 ? 0 : std::min (255u, c * 255 / a)); };
+            picture->setPixel (SxRgbaPixel ((uint8_t) a, straight (TIFFGetR (p)), straight (TIFFGetG (p)), straight (TIFFGetB (p))), (int) x, (int) y);
+        }
+    return picture;
+}
+
+// Where two pictures of the same sides first differ, or an empty text.
+juce::String firstDifference (const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixel (x, y) != b.getPixel (x, y))
+                return juce::String (x) + ", " + juce::String (y) + ": " + juce::String::toHexString ((int) a.getPixel (x, y).toWord())
+                       + " for " + juce::String::toHexString ((int) b.getPixel (x, y).toWord());
+    return {};
+}
+} // namespace
+
+// Every form libtiff's RGBA reader takes gives the picture that reader gives, though its
+// blocks are decoded here and converted into the picture's rows (a strip's in pieces on
+// all cores): grey of every depth, palette, RGB(A) of 8 and 16 bits, planes, CMYK,
+// subsampled YCbCr, L*a*b*, SGILog, JPEG, every scheme, tiles clipped at the edges, and the
+// orientations that reader honours; on all cores as on one.
+TEST (PictureLoading, TiffsLoadAsLibtiffsRgbaReaderReadsThem)
+{
+    constexpr uint32_t w = 701, h = 251; // a strip of the whole picture is several pieces
+    constexpr uint16_t rgb = PHOTOMETRIC_RGB, ycbcr = PHOTOMETRIC_YCBCR, planes = PLANARCONFIG_SEPARATE, straight = EXTRASAMPLE_UNASSALPHA;
+    const struct
+    {
+        const char* name;
+        CodedTiff shape;
+        uint32_t width = w, height = h;
+    } cases[] = {
+        { "grey", {} },
+        { "grey in strips of 5 rows", { .rowsPerStrip = 5 } },
+        { "white-is-zero bits in strips of 7 rows", { .bits = 1, .photometric = PHOTOMETRIC_MINISWHITE, .rowsPerStrip = 7 } },
+        { "2-bit grey", { .bits = 2 } },
+        { "4-bit grey", { .bits = 4 } },
+        { "16-bit grey", { .bits = 16 } },
+        { "signed 16-bit grey", { .bits = 16, .format = SAMPLEFORMAT_INT } },
+        { "palette", { .photometric = PHOTOMETRIC_PALETTE } },
+        { "4-bit palette", { .bits = 4, .photometric = PHOTOMETRIC_PALETTE } },
+        { "RGB", { .samples = 3, .photometric = rgb } },
+        { "16-bit RGB", { .bits = 16, .samples = 3, .photometric = rgb } },
+        { "RGB with straight alpha", { .samples = 4, .photometric = rgb, .alpha = straight } },
+        { "RGB with premultiplied alpha", { .samples = 4, .photometric = rgb, .alpha = EXTRASAMPLE_ASSOCALPHA } },
+        { "grey with straight alpha", { .samples = 2, .alpha = straight } },
+        { "RGB in planes", { .samples = 3, .photometric = rgb, .planar = planes, .rowsPerStrip = 16 } },
+        { "RGB in strips of 4 rows, converted a few pieces at a time", { .samples = 3, .photometric = rgb, .rowsPerStrip = 4 }, 1024, 600 },
+        { "RGB with alpha in planes", { .samples = 4, .photometric = rgb, .planar = planes, .alpha = straight } },
+        { "grey with alpha in planes", { .samples = 2, .planar = planes, .alpha = straight } },
+        { "CMYK", { .samples = 4, .photometric = PHOTOMETRIC_SEPARATED } },
+        { "YCbCr 4:2:0 in strips of 6 rows", { .samples = 3, .photometric = ycbcr, .rowsPerStrip = 6 } },
+        { "YCbCr 4:2:0 in one strip", { .samples = 3, .photometric = ycbcr } },
+        { "YCbCr 4:2:2", { .samples = 3, .photometric = ycbcr, .subsampling = 0x21 } },
+        { "CIE L*a*b*", { .samples = 3, .photometric = PHOTOMETRIC_CIELAB } },
+        { "LogLuv", { .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG, .format = SAMPLEFORMAT_IEEEFP } },
+        { "LogL", { .bits = 32, .photometric = PHOTOMETRIC_LOGL, .compression = COMPRESSION_SGILOG, .format = SAMPLEFORMAT_IEEEFP } },
+        { "JPEG YCbCr", { .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG } },
+        { "JPEG YCbCr in strips of 16 rows", { .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .rowsPerStrip = 16 } },
+        { "JPEG grey", { .compression = COMPRESSION_JPEG } },
+        { "JPEG RGB", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_JPEG } },
+        { "RGB, LZW", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZW, .rowsPerStrip = 32 } },
+        { "RGB, deflated", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_ADOBE_DEFLATE } },
+        { "RGB, PackBits", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_PACKBITS } },
+        { "RGB, zstd", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_ZSTD } },
+        { "RGB, LZMA", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZMA } },
+        { "RGB, WebP", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP } },
+        { "fax, CCITT G3", { .bits = 1, .photometric = PHOTOMETRIC_MINISWHITE, .compression = COMPRESSION_CCITTFAX3, .rowsPerStrip = 100 } },
+        { "fax, CCITT G4", { .bits = 1, .photometric = PHOTOMETRIC_MINISWHITE, .compression = COMPRESSION_CCITTFAX4 } },
+        { "JBIG", { .bits = 1, .photometric = PHOTOMETRIC_MINISWHITE, .compression = COMPRESSION_JBIG } },
+        { "RGB in tiles", { .samples = 3, .photometric = rgb, .tileSide = 64 } },
+        { "RGB with alpha in planes of tiles", { .samples = 4, .photometric = rgb, .planar = planes, .tileSide = 32, .alpha = straight } },
+        { "YCbCr 4:2:0 in tiles", { .samples = 3, .photometric = ycbcr, .tileSide = 32 } },
+        { "JPEG YCbCr in tiles", { .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .tileSide = 64 } },
+        { "RGB, top right", { .samples = 3, .photometric = rgb, .orientation = ORIENTATION_TOPRIGHT, .rowsPerStrip = 50 } },
+        { "RGB, bottom right", { .samples = 3, .photometric = rgb, .orientation = ORIENTATION_BOTRIGHT, .rowsPerStrip = 50 } },
+        { "RGB, bottom left", { .samples = 3, .photometric = rgb, .orientation = ORIENTATION_BOTLEFT } },
+        { "RGB, left bottom", { .samples = 3, .photometric = rgb, .orientation = ORIENTATION_LEFTBOT } },
+        { "RGB in tiles, bottom right", { .samples = 3, .photometric = rgb, .orientation = ORIENTATION_BOTRIGHT, .tileSide = 64 } },
+        { "YCbCr 4:2:0, bottom left", { .samples = 3, .photometric = ycbcr, .orientation = ORIENTATION_BOTLEFT, .rowsPerStrip = 6 } },
+        { "YCbCr 4:2:0 in tiles, top right", { .samples = 3, .photometric = ycbcr, .orientation = ORIENTATION_TOPRIGHT, .tileSide = 32 } },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("form.tif");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto shape = c.shape;
+        shape.width = c.width;
+        shape.height = c.height;
+        ASSERT_TRUE (TIFFIsCODECConfigured (shape.compression));
+        writeCodedTiff (file, shape);
+        const auto expected = rgbaReaderPicture (file);
+        ASSERT_NE (expected, nullptr);
+
+        for (const bool oneThread : { false, true })
+        {
+            std::optional<ScopedSingleThreadRows> single;
+            if (oneThread)
+                single.emplace();
+            LoadedPictureInfo info;
+            Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+            ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
+            ASSERT_EQ (picture->getWidth(), (int) c.width);
+            ASSERT_EQ (picture->getHeight(), (int) c.height);
+            EXPECT_EQ (firstDifference (*picture, *expected), juce::String()) << (oneThread ? "on one thread" : "on all cores");
+        }
+    }
+}
+
+// Schemes that tell of a block whose data ends before its rows only by a warning fill the
+// rest and go on: a JPEG block whose frame is smaller than the block or whose data runs
+// out (libjpeg's grey), a JBIG stream of fewer rows, a fax strip whose codes end early,
+// a PackBits float strip whose runs are narrower than its rows (read a row at a time, each
+// took the next row's bytes). Each is refused as cut short at about what its bytes hold;
+// the whole files, and a JPEG strip that lacks only its end marker, load.
+TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
+{
+    constexpr uint32_t side = 16000;
+    constexpr uint16_t ycbcr = PHOTOMETRIC_YCBCR, white = PHOTOMETRIC_MINISWHITE;
+    const auto sides = [] (TiffFields& f)
+    { f.claim (side, side); };
+    const auto rowsMore = [] (TiffFields& f)
+    { f.claim (f.get (256), f.get (257) + 8); };
+    const auto widerByOne = [] (TiffFields& f)
+    { f.set (256, f.get (256) + 1); };
+    const auto halveStrip = [] (uint32_t strip)
+    { return [strip] (TiffFields& f)
+      { f.set (279, f.get (279, strip) / 2, strip); }; };
+    const auto halveTile = [] (TiffFields& f)
+    { f.set (325, f.get (325, 1) / 2, 1); };
+    const auto withoutEndMarker = [] (TiffFields& f)
+    { f.set (279, f.get (279) - 2); };
+    const std::function<void (TiffFields&)> whole = [] (TiffFields&) {};
+
+    const struct
+    {
+        const char* name;
+        CodedTiff shape;
+        std::function<void (TiffFields&)> edit;
+        bool loads = false;
+    } cases[] = {
+        { "JPEG YCbCr strip given sides of 16000 x 16000", { .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .flat = true }, sides },
+        { "grey JPEG strip given sides of 16000 x 16000", { .compression = COMPRESSION_JPEG, .flat = true }, sides },
+        { "grey JPEG strip claiming a row of blocks more", { .compression = COMPRESSION_JPEG }, rowsMore },
+        { "grey JPEG strip cut in half", { .width = 800, .height = 600, .compression = COMPRESSION_JPEG, .flat = true }, halveStrip (0) },
+        { "JPEG YCbCr whose third strip is cut in half", { .width = 256, .height = 256, .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .rowsPerStrip = 64 }, halveStrip (2) },
+        { "grey JPEG whose second tile is cut in half", { .width = 256, .height = 128, .compression = COMPRESSION_JPEG, .tileSide = 128 }, halveTile },
+        { "JBIG strip given sides of 16000 x 16000", { .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG, .flat = true }, sides },
+        { "JBIG strip claiming rows more", { .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG }, rowsMore },
+        { "fax G4 strip given sides of 16000 x 16000", { .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4, .flat = true }, sides },
+        { "fax G4 strip whose byte count is halved", { .width = 800, .height = 600, .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4, .flat = true }, halveStrip (0) },
+        { "fax G3 strip claiming rows more", { .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX3 }, rowsMore },
+        { "32-bit float PackBits one column wider than its data", { .bits = 32, .compression = COMPRESSION_PACKBITS, .format = SAMPLEFORMAT_IEEEFP, .rowsPerStrip = 16 }, widerByOne },
+
+        { "JPEG YCbCr, whole", { .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .rowsPerStrip = 16 }, whole, true },
+        { "grey JPEG in tiles, whole", { .width = 256, .height = 128, .compression = COMPRESSION_JPEG, .tileSide = 128 }, whole, true },
+        { "grey JPEG strip without its end marker", { .width = 800, .height = 600, .compression = COMPRESSION_JPEG, .flat = true }, withoutEndMarker, true },
+        { "JBIG, whole", { .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG }, whole, true },
+        { "fax G4, whole", { .width = 800, .height = 600, .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4, .flat = true }, whole, true },
+        { "fax G3, whole", { .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX3 }, whole, true },
+        { "32-bit float PackBits, whole", { .bits = 32, .compression = COMPRESSION_PACKBITS, .format = SAMPLEFORMAT_IEEEFP, .rowsPerStrip = 16 }, whole, true },
+    };
+
+    TempFolder folder;
+    const auto written = folder.file ("written.tif"), file = folder.file ("edited.tif");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (TIFFIsCODECConfigured (c.shape.compression));
+        writeCodedTiff (written, c.shape);
+        auto fields = TiffFields::of (written);
+        c.edit (fields);
+        save (file, fields.bytes);
+        EXPECT_LT (file.getSize(), 200 * 1024);
+
+        if (! c.loads)
+        {
+            EXPECT_EQ (loadInAChild (file), 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+            continue;
+        }
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
+        EXPECT_EQ (picture->getWidth(), (int) c.shape.width);
+        EXPECT_EQ (picture->getHeight(), (int) c.shape.height);
+    }
+
+    // Arithmetic-coded JPEG has no floor on its length, and its decoder reads zeros past its
+    // data without a word: a strip's data is read through before anything is allocated, as
+    // a JPEG file's is. One whose frame claims a row of blocks more, or 16000 x 16000, fails
+    // at its first MCU of zeros.
+    const auto grey = test::compressWithLibjpeg (
+        64,
+        64,
+        1,
+        JCS_GRAYSCALE,
+        [] (jpeg_compress_struct& c)
+        { c.arith_code = TRUE; },
+        [] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < 64; ++x)
+                row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y));
+        });
+    const auto jpegTiff = [] (const juce::MemoryBlock& jpeg, uint32_t width, uint32_t height)
+    { return longEntryTiff ({ { 256, width }, { 257, height }, { 258, 8 }, { 259, COMPRESSION_JPEG }, { 262, PHOTOMETRIC_MINISBLACK }, { 273, 200 }, { 277, 1 }, { 278, height }, { 279, (uint32_t) jpeg.getSize() } }, jpeg, 200); };
+    save (file, jpegTiff (grey, 64, 64));
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file));
+    ASSERT_NE (picture, nullptr) << "arithmetic-coded, whole";
+    EXPECT_EQ (picture->getWidth(), 64);
+    save (file, jpegTiff (test::withFrameSides (grey, 64, 72), 64, 72));
+    LoadedPictureInfo info;
+    picture.reset (loadImageFile (file, &info));
+    EXPECT_EQ (picture, nullptr) << "arithmetic-coded, claiming a row of blocks more";
+    EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::incomplete);
+    save (file, jpegTiff (test::withFrameSides (grey, (int) side, (int) side), side, side));
+    EXPECT_EQ (loadInAChild (file), 0) << "arithmetic-coded, claiming 16000 x 16000";
+
+    // Nor does Huffman-coded data with bytes enough for a bit a block of its subsampled
+    // colours (a few hundred KB): far more pixels a byte than photographs have are read through.
+    const auto colour = test::compressWithLibjpeg (
+        1024,
+        1024,
+        3,
+        JCS_RGB,
+        [] (jpeg_compress_struct&) {},
+        [] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < 1024 * 3; ++x)
+                row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y));
+        });
+    const auto ycbcrTiff = [] (const juce::MemoryBlock& jpeg, uint32_t width, uint32_t height)
+    { return longEntryTiff ({ { 256, width }, { 257, height }, { 258, 8 }, { 259, COMPRESSION_JPEG }, { 262, PHOTOMETRIC_YCBCR }, { 273, 200 }, { 277, 3 }, { 278, height }, { 279, (uint32_t) jpeg.getSize() } }, jpeg, 200); };
+    EXPECT_GT ((int64_t) colour.getSize(), smallestHuffmanJpegBytes (side, side, std::array { JpegSampling { 2, 2 }, JpegSampling {}, JpegSampling {} }));
+    save (file, ycbcrTiff (colour, 1024, 1024));
+    picture.reset (loadImageFile (file));
+    ASSERT_NE (picture, nullptr) << "YCbCr, whole";
+    EXPECT_EQ (picture->getWidth(), 1024);
+    save (file, ycbcrTiff (test::withFrameSides (colour, (int) side, (int) side), side, side));
+    EXPECT_EQ (loadInAChild (file), 0) << "YCbCr of a megapixel's bytes, claiming 16000 x 16000";
+}
+
+// A few hundred bytes claiming 16000 x 16000 in schemes whose format does not bound what a
+// byte decodes to (zstd, LZMA, WebP, CCITT fax, JBIG), in SGILog, and in a float form of
+// ours cost about what they hold before they are refused as cut short: libtiff's own
+// reading allocated and cleared a whole strip of the claim (264 MB to 1.5 GB) first. SGILog's
+// bound refuses no whole picture: flat ones, near the most its runs give, load.
+TEST (PictureLoading, TiffsOfEverySchemeClaimingMoreThanTheirBytesCostLittle)
+{
+    constexpr uint32_t side = 16000;
+    constexpr uint16_t rgb = PHOTOMETRIC_RGB;
+    const struct
+    {
+        const char* name;
+        CodedTiff shape;
+    } claims[] = {
+        { "zstd RGB", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_ZSTD } },
+        { "LZMA RGB", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZMA } },
+        { "WebP RGB", { .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP } },
+        { "LogLuv", { .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG, .format = SAMPLEFORMAT_IEEEFP } },
+        { "LogL", { .bits = 32, .photometric = PHOTOMETRIC_LOGL, .compression = COMPRESSION_SGILOG, .format = SAMPLEFORMAT_IEEEFP } },
+        { "zstd signed 16-bit grey", { .bits = 16, .compression = COMPRESSION_ZSTD, .format = SAMPLEFORMAT_INT } },
+        { "zstd 32-bit float RGB", { .bits = 32, .samples = 3, .photometric = rgb, .compression = COMPRESSION_ZSTD, .format = SAMPLEFORMAT_IEEEFP } },
+        { "fax G3", { .bits = 1, .photometric = PHOTOMETRIC_MINISWHITE, .compression = COMPRESSION_CCITTFAX3 } },
+        { "JBIG", { .bits = 1, .photometric = PHOTOMETRIC_MINISWHITE, .compression = COMPRESSION_JBIG } },
+    };
+
+    TempFolder folder;
+    const auto written = folder.file ("written.tif"), file = folder.file ("claim.tif");
+    for (const auto& c : claims)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (TIFFIsCODECConfigured (c.shape.compression));
+        auto shape = c.shape;
+        shape.flat = true;
+        writeCodedTiff (written, shape);
+        save (file, TiffFields::of (written).claim (side, side).bytes);
+        EXPECT_LT (file.getSize(), 4096);
+        EXPECT_EQ (loadInAChild (file), 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+    }
+
+    // And in one tile of the claim.
+    CodedTiff tiled { .samples = 3, .photometric = rgb, .compression = COMPRESSION_ZSTD, .tileSide = 96, .flat = true };
+    writeCodedTiff (written, tiled);
+    save (file, TiffFields::of (written).set (256, side).set (257, side).set (322, side).set (323, side).bytes);
+    EXPECT_EQ (loadInAChild (file), 0) << "zstd RGB in one tile";
+
+    for (const uint16_t photometric : { PHOTOMETRIC_LOGLUV, PHOTOMETRIC_LOGL })
+    {
+        SCOPED_TRACE (photometric == PHOTOMETRIC_LOGLUV ? "flat LogLuv" : "flat LogL");
+        const bool luv = photometric == PHOTOMETRIC_LOGLUV;
+        writeCodedTiff (file, { .width = 4000, .height = 1000, .bits = 32, .samples = (uint16_t) (luv ? 3 : 1), .photometric = photometric, .compression = COMPRESSION_SGILOG, .format = SAMPLEFORMAT_IEEEFP, .flat = true });
+        const auto decoded = uint64_t (4000) * 1000 * (luv ? 3 : 1);
+        EXPECT_GT (decoded / firstStoredBlock (file).getSize(), luv ? 45u : 30u);
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file));
+        ASSERT_NE (picture, nullptr);
+        EXPECT_EQ (picture->getPixel (3999, 999), SxRgbaPixel (255, 0, 0, 0));
     }
 }
 

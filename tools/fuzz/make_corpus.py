@@ -3,8 +3,10 @@
 
 The pictures are made here byte by byte (no imaging library), so the seeds are
 small and the script runs anywhere:  tools/fuzz/make_corpus.py tests/fuzz/corpus
-The one arithmetic-coded picture is written out as libjpeg's encoder made it.
+The one arithmetic-coded picture is written out as libjpeg's encoder made it, the JBIG and
+zstd strips as libtiff wrote them.
 """
+import lzma
 import os
 import struct
 import sys
@@ -304,6 +306,65 @@ def tiff_logluv():
             + struct.pack("<HHH", 16, 16, 16) + struct.pack("<HHH", 2, 2, 2))
 
 
+def tiff_strip(width, height, payload, compression, bits=8, samples=1, photometric=1, sample_format=1):
+    """A little-endian TIFF of one strip holding the payload as its scheme coded it."""
+    base = 8
+    ifd_size = 2 + 12 * 11 + 4
+    arrays_at = base + ifd_size
+    arrays = b""
+    if samples > 1:
+        arrays = struct.pack("<" + "H" * samples, *([bits] * samples)) + struct.pack("<" + "H" * samples, *([sample_format] * samples))
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, samples, bits if samples == 1 else arrays_at),
+               (259, 3, 1, compression), (262, 3, 1, photometric), (273, 4, 1, arrays_at + len(arrays)),
+               (277, 3, 1, samples), (278, 4, 1, height), (279, 4, 1, len(payload)), (284, 3, 1, 1),
+               (339, 3, samples, sample_format if samples == 1 else arrays_at + 2 * samples)]
+    return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + arrays + payload
+
+
+def tiff_with_fields(data, **fields):
+    """The TIFF with values of its first directory's entries replaced (given by tag as
+    t256=...), each held in its entry."""
+    out = bytearray(data)
+    at = struct.unpack("<I", out[4:8])[0]
+    for i in range(struct.unpack("<H", out[at:at + 2])[0]):
+        entry = at + 2 + 12 * i
+        tag, kind = struct.unpack("<HH", out[entry:entry + 4])
+        if "t%d" % tag in fields:
+            value = fields["t%d" % tag]
+            out[entry + 8:entry + 12] = struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value)
+    return bytes(out)
+
+
+def tiff_claiming_sides(data, width, height):
+    """A one-strip TIFF whose strip claims these sides."""
+    return tiff_with_fields(data, t256=width, t257=height, t278=height)
+
+
+def g4_blank(width, height):
+    """CCITT G4 data of a blank page: every row coded as the one above (a single bit,
+    vertical mode 0), then the end of the block."""
+    bits = "1" * height + "000000000001" * 2
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def packbits_literals(rows):
+    """PackBits of each row on its own, in literal runs of up to 128 bytes."""
+    out = b""
+    for row in rows:
+        for i in range(0, len(row), 128):
+            chunk = row[i:i + 128]
+            out += bytes([len(chunk) - 1]) + chunk
+    return out
+
+
+# The strips libtiff writes for a blank 96 x 64 page in JBIG (its bytes in the file's fill
+# order) and for 96 x 64 black RGB in zstd (level 19).
+JBIG_BLANK_96X64 = bytes.fromhex(
+    "000080000000000600000002000000401000c038" + "ff40" * 32)
+ZSTD_BLACK_RGB_96X64 = bytes.fromhex("28b52ffd006845000008000100fcc70e84")
+
+
 def prop_binary(pairs):
     out = struct.pack("<i", len(pairs))
     for key, value in pairs:
@@ -474,6 +535,30 @@ def main(root):
             "float32-claiming-8000-deflated.tif": tiff_claiming(8000, 8000, 32, compression=8, payload=zlib.compress(bytes(4000))),
             # 8-bit grey through libtiff's reader: a deflated strip too short for its rows.
             "uint8-claiming-16000-deflated.tif": tiff_claiming(16000, 16000, 8, compression=8, payload=zlib.compress(bytes(4000)), sample_format=1),
+            # Schemes that tell of a strip whose data ends before its rows only by a warning:
+            # whole, claiming 16000 x 16000, and cut short.
+            "jpeg-grey.tif": tiff_strip(96, 64, jpeg(96, 64), 7),
+            "jpeg-grey-claiming-16000.tif": tiff_claiming_sides(tiff_strip(96, 64, jpeg(96, 64), 7), 16000, 16000),
+            "jpeg-grey-cut-in-half.tif": tiff_strip(800, 600, jpeg(800, 600)[:len(jpeg(800, 600)) // 2], 7),
+            "jpeg-grey-without-end-marker.tif": tiff_strip(800, 600, jpeg(800, 600)[:-2], 7),
+            # Arithmetic coding has no floor on its length: the strip's data is read through.
+            "jpeg-arithmetic.tif": tiff_strip(64, 32, ARITHMETIC_GREY_64X32, 7),
+            "jpeg-arithmetic-claiming-16000.tif": tiff_strip(16000, 16000, arithmetic_claiming(16000, 16000), 7),
+            "jbig.tif": tiff_strip(96, 64, JBIG_BLANK_96X64, 34661, bits=1, photometric=0),
+            "jbig-claiming-16000.tif": tiff_claiming_sides(tiff_strip(96, 64, JBIG_BLANK_96X64, 34661, bits=1, photometric=0), 16000, 16000),
+            "g4.tif": tiff_strip(800, 600, g4_blank(800, 600), 4, bits=1, photometric=0),
+            "g4-claiming-16000.tif": tiff_claiming_sides(tiff_strip(96, 64, g4_blank(96, 64), 4, bits=1, photometric=0), 16000, 16000),
+            "g4-cut-in-half.tif": tiff_strip(800, 600, g4_blank(800, 600)[:len(g4_blank(800, 600)) // 2], 4, bits=1, photometric=0),
+            "float32-packbits.tif": tiff_strip(96, 64, packbits_literals([struct.pack("<96f", *[((x + y) % 10) / 10 for x in range(96)]) for y in range(64)]),
+                                               32773, bits=32, sample_format=3),
+            "float32-packbits-a-column-wider.tif": tiff_with_fields(tiff_strip(96, 64, packbits_literals(
+                [struct.pack("<96f", *[((x + y) % 10) / 10 for x in range(96)]) for y in range(64)]), 32773, bits=32, sample_format=3), t256=97),
+            # Schemes whose bytes put no bound on what they decode to, claiming 16000 x 16000.
+            "zstd-rgb.tif": tiff_strip(96, 64, ZSTD_BLACK_RGB_96X64, 50000, samples=3, photometric=2),
+            "zstd-rgb-claiming-16000.tif": tiff_claiming_sides(tiff_strip(96, 64, ZSTD_BLACK_RGB_96X64, 50000, samples=3, photometric=2), 16000, 16000),
+            "lzma-rgb-claiming-16000.tif": tiff_claiming_sides(tiff_strip(96, 64, lzma.compress(bytes(96 * 64 * 3), format=lzma.FORMAT_XZ), 34925,
+                                                                          samples=3, photometric=2), 16000, 16000),
+            "logluv-claiming-16000.tif": tiff_with_fields(tiff_logluv(), t256=16000, t257=16000, t278=16000),
         },
         "PictureFileFuzz": {
             "tif": b"\0" + small_tiff,
