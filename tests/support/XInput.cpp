@@ -178,6 +178,17 @@ ScopedCover::ScopedCover (juce::Rectangle<int> area, juce::Colour colour)
     XSync (d, False);
 }
 
+bool ScopedCover::takeFocus()
+{
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return false;
+
+    XSetInputFocus (d, (Window) window, RevertToParent, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
 ScopedCover::~ScopedCover()
 {
     if (auto* d = display(); d != nullptr && window != 0)

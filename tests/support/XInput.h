@@ -49,6 +49,9 @@ public:
 
     bool isShown() const noexcept { return window != 0; }
 
+    // Gives the cover the X focus, as another program's window takes it when clicked.
+    bool takeFocus();
+
 private:
     unsigned long window = 0;
 
