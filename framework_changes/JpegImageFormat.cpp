@@ -64,7 +64,12 @@ namespace
 
     [[noreturn]] void jpegErrorExit (j_common_ptr cinfo)
     {
-        std::longjmp (reinterpret_cast<JpegErrorManager*> (cinfo->err)->jump, 1);
+        // Once the bytes ran out, the library reads the end marker it put in their place:
+        // a segment cut short then breaks on it.
+        auto& err = *reinterpret_cast<JpegErrorManager*> (cinfo->err);
+        if (err.ranOutOfBytes)
+            err.endedEarly = true;
+        std::longjmp (err.jump, 1);
     }
 
     void jpegOutputMessage (j_common_ptr) {}
@@ -80,10 +85,11 @@ namespace
     // so exactly: a bit the decoder needs is not there (JWRN_HIT_MARKER, wherever the
     // data stops, in whatever row). The end of the bytes (JWRN_JPEG_EOF) loses nothing
     // where only the end marker or the last byte's padding is missing, so it ends the
-    // decode only before the picture's data. Arithmetic-coded data, which reads zeros
-    // past its end without a word, is watched MCU by MCU (decodeWatchedMcu), and a code
-    // its decoder cannot read leaves the rest of the scan unread. Whether a multi-scan
-    // file lost a whole scan is told once its scans are read (endedBeforeItsLastScan).
+    // decode only before the picture's data. Arithmetic-coded data stops short where its
+    // decoder needs a byte past the file's end (fillScanSource); the zeros it reads after
+    // a marker without a word are watched MCU by MCU (decodeWatchedMcu), and a code its
+    // decoder cannot read leaves the rest of the scan unread. Whether a multi-scan file
+    // lost a whole scan is told once its scans are read (endedBeforeItsLastScan).
     void jpegEmitMessage (j_common_ptr cinfo, int level)
     {
         if (level >= 0 || ! cinfo->is_decompressor)
@@ -118,9 +124,13 @@ namespace
     // arithmetic-coded scans. Their decoder reads zeros without a word once it meets a
     // marker, and an encoder leaves out the zero bytes its data would end with (a flat
     // stretch codes to next to nothing), so their data may well end before their last
-    // MCUs. While such a scan is decoded, the source hands out its data only, then zero
-    // bytes one at a time, counted, then an end marker; decodeWatchedMcu judges the
-    // MCUs made from them.
+    // MCUs. While such a scan is decoded, the source hands out its data only, then, where
+    // a marker follows it, zero bytes one at a time, counted, then an end marker;
+    // decodeWatchedMcu judges the MCUs made from them. Data that runs to the end of the
+    // file gets no zeros: a decoder that needs a byte past it is cut short. The decoder of
+    // a whole file from libjpeg reads one to three zeros past its data, and a cut of a
+    // single byte can need no more and still change the last blocks, so no count of zeros
+    // there tells a file that lacks only its end marker from one that lacks data.
     struct ScanSource
     {
         jpeg_source_mgr pub; // first: the library sees only this
@@ -142,12 +152,12 @@ namespace
         }
     };
 
-    // What whole files may draw from zeros. The decoder holds up to three bytes it has not
-    // used yet when it asks for the next; and a scan's last decisions can come from
-    // zeros after a stretch that coded to zeros, where the encoder's final interval took
-    // them in (its last bytes were zeros, left out). Measured on thousands of files of
-    // every layout: MCUs that got anything from zeros came within 4 of them past the
-    // data, or within 5 of the scan's last zero.
+    // What whole files may draw from the zeros after a marker. The decoder holds up to
+    // three bytes it has not used yet when it asks for the next; and a scan's last
+    // decisions can come from zeros after a stretch that coded to zeros, where the
+    // encoder's final interval took them in (its last bytes were zeros, left out).
+    // Measured on thousands of files of every layout: MCUs that got anything from zeros
+    // came within 4 of them past the data, or within 5 of the scan's last zero.
     constexpr int arithmeticLookaheadBytes = 8;
     constexpr int arithmeticClosingZeroBytes = 16;
     // Zeros handed out before an end marker: enough for every judgement above, and a
@@ -162,9 +172,9 @@ namespace
         static const JOCTET endMarker[2] = { 0xff, JPEG_EOI };
         auto& src = *reinterpret_cast<ScanSource*> (cinfo->src);
 
-        // A file that ends inside a scan ran out of bytes as much as one that ends in
-        // its header.
-        if (! src.inScan || (src.zerosGiven == 0 && src.scanEnd >= src.size))
+        if (src.inScan && src.scanEnd >= src.size)
+            endEarly (reinterpret_cast<j_common_ptr> (cinfo));
+        if (! src.inScan)
             WARNMS (cinfo, JWRN_JPEG_EOF);
 
         if (src.inScan && src.zerosGiven < arithmeticZeroBytesAtMost)

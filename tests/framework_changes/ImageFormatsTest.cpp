@@ -1218,11 +1218,13 @@ JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
 } // namespace
 
 // A JPEG whose data ends before its last row is refused as cut short, whatever the row,
-// the coding and the decoder's road (the framework image, or our rows in bands); one that
-// lacks only its end marker, or has stray bytes before it, loses no pixel and loads.
-// Arithmetic-coded data meets its end without a word (the decoder reads zeros on). No
-// rows are allocated for a multi-scan frame whose rest is missing, nor for a frame of
-// 16000 x 16000 that a few hundred kilobytes of arithmetic-coded data claim.
+// the coding and the decoder's road (the framework image, or our rows in bands); a
+// Huffman-coded one that lacks only its end marker, or has stray bytes before it, loses
+// no pixel and loads. Arithmetic-coded data meets its end without a word (the decoder
+// reads zeros on), so one that lacks its end marker is cut short where its decoder needs
+// a byte past the end, as these do. No rows are allocated for a multi-scan frame whose
+// rest is missing, nor for a frame of 16000 x 16000 that a few hundred kilobytes of
+// arithmetic-coded data claim.
 TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreNot)
 {
     const auto arithmetic = [] (jpeg_compress_struct& c)
@@ -1306,6 +1308,7 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
                 cutShort.push_back ({ "its last scan cut", juce::MemoryBlock (whole.getData(), lastScanAt (whole)) });
             if (layout.arithmetic)
             {
+                cutShort.push_back ({ "without its end marker", juce::MemoryBlock (whole.getData(), whole.getSize() - 2) });
                 cutShort.push_back ({ "claiming 16000 x 16000", claimingMore (whole, 16000 - width, 16000 - height) });
                 if (mcus < 65500 / layout.mcuSide)
                     cutShort.push_back ({ "claiming 1 x 65500", claimingMore (whole, 1 - width, 65500 - height) });
@@ -1328,14 +1331,15 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
                 }
             }
 
+            // (Arithmetic-coded data would read stray bytes as its own.)
+            if (layout.arithmetic)
+                continue;
             auto strayBytes = juce::MemoryBlock (whole.getData(), whole.getSize() - 2);
             strayBytes.append ("\x12\x34\x56\xff\xd9", 5);
-            std::vector<std::pair<const char*, juce::MemoryBlock>> whole_ = {
+            const std::pair<const char*, juce::MemoryBlock> whole_[] = {
                 { "without its end marker", juce::MemoryBlock (whole.getData(), whole.getSize() - 2) },
+                { "with stray bytes before its end marker", strayBytes },
             };
-            // (Arithmetic-coded data would read them as its own.)
-            if (! layout.arithmetic)
-                whole_.push_back ({ "with stray bytes before its end marker", strayBytes });
             for (const auto& [change, bytes] : whole_)
             {
                 const auto decoded = decodeBothRoads (bytes);
@@ -1388,6 +1392,92 @@ TEST (JpegFormat, ArithmeticDataEndingBeforeAFlatStretchLoadsWhole)
         const auto corner = decoded.image.getPixelAt (picture.width - 1, picture.height - 1);
         const auto expected = picture.sample (picture.width - 1, picture.height - 1, 0);
         EXPECT_NEAR (corner.getRed(), expected, 3) << picture.name;
+    }
+}
+
+// Arithmetic-coded data cut anywhere, end marker and all, is refused as cut short or
+// decodes to the whole file's pixels: where its decoder needs a byte past the end, zeros
+// would stand for bytes the cut took, and even one cut byte changes the last blocks.
+TEST (JpegFormat, ArithmeticCodedDataCutAnywhereIsRefusedOrLosesNoPixel)
+{
+    const auto noise = [] (int width)
+    {
+        return [width] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < width * 3; ++x)
+                row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y));
+        };
+    };
+    const auto slopes = [] (int width)
+    {
+        return [width] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                row[x * 3] = (uint8_t) (x * 4 + y);
+                row[x * 3 + 1] = (uint8_t) (128 + ((x * y) & 31));
+                row[x * 3 + 2] = (uint8_t) (200 - y * 2);
+            }
+        };
+    };
+    const struct
+    {
+        const char* name;
+        int side;
+        std::function<void (jpeg_compress_struct&)> configure;
+        std::function<void (int y, uint8_t* row)> fill;
+    } files[] = {
+        { "noise, 4:2:0", 64, [] (jpeg_compress_struct& c)
+          { c.arith_code = TRUE; },
+          noise (64) },
+        { "slopes, 4:2:0, a restart marker every MCU row", 48, [] (jpeg_compress_struct& c)
+          {
+              c.arith_code = TRUE;
+              c.restart_in_rows = 1;
+          },
+          slopes (48) },
+        { "noise, progressive", 32, [] (jpeg_compress_struct& c)
+          {
+              c.arith_code = TRUE;
+              jpeg_simple_progression (&c);
+          },
+          noise (32) },
+        // (Cut a byte short, the FF that begins its end marker would be a byte of data to
+        // a decoder handed a zero after it: other last blocks.)
+        { "stripes, progressive", 16, [] (jpeg_compress_struct& c)
+          {
+              c.arith_code = TRUE;
+              jpeg_simple_progression (&c); },
+          [] (int y, uint8_t* row)
+          {
+              for (int x = 0; x < 16 * 3; ++x)
+                  row[x] = (uint8_t) ((x / 3 * 5 + y * 11 + x % 3 * 17) % 97 * 2);
+          } },
+    };
+
+    for (const auto& file : files)
+    {
+        const auto whole = test::compressWithLibjpeg (file.side, file.side, 3, JCS_RGB, file.configure, file.fill);
+        const auto expected = decodeBothRoads (whole);
+        ASSERT_TRUE (expected.image.isValid() && expected.argbOk) << file.name;
+
+        for (size_t kept = 17; kept < whole.getSize(); ++kept)
+        {
+            const auto decoded = decodeBothRoads (juce::MemoryBlock (whole.getData(), kept));
+            const auto what = juce::String (file.name) + ", " + juce::String ((int) (whole.getSize() - kept)) + " bytes cut";
+            ASSERT_EQ (decoded.image.isValid(), decoded.argbOk) << what;
+            if (! decoded.argbOk)
+            {
+                ASSERT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what;
+                ASSERT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what;
+                continue;
+            }
+
+            ASSERT_TRUE (decoded.argb == expected.argb) << what;
+            for (int y = 0; y < file.side; ++y)
+                for (int x = 0; x < file.side; ++x)
+                    ASSERT_EQ (decoded.image.getPixelAt (x, y), expected.image.getPixelAt (x, y)) << what << " at " << x << ", " << y;
+        }
     }
 }
 

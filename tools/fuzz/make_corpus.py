@@ -526,6 +526,10 @@ def main(root):
             "arithmetic_claiming_a_block_column_more.jpg": arithmetic_claiming(72, 32),
             "arithmetic_claiming_16000.jpg": arithmetic_claiming(16000, 16000),
             "arithmetic_cut_in_its_last_row.jpg": arithmetic_cut_in_last_row(),
+            # Without its end marker, or with only its first byte: its decoder needs a byte
+            # past the end, refused as cut short.
+            "arithmetic_without_its_end_marker.jpg": ARITHMETIC_GREY_64X32[:-2],
+            "arithmetic_cut_a_byte_short.jpg": ARITHMETIC_GREY_64X32[:-1],
             # Segments before the frame: each read once, the first ones kept.
             "3000_segments.jpg": jpeg_with_segments(3000),
         },
