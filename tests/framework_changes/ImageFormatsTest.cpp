@@ -349,60 +349,90 @@ TEST (JpegFormat, KeepsMarkersInOrderAndWritesThemBackAfterOneJfif)
     EXPECT_EQ ((jfif[10] << 8) | jfif[11], 300);
 }
 
-// A file with a hundred thousand small segments before its frame loads (its header
-// read in linear time, each segment once): the first ones are kept, in order, the JFIF
-// header's among them, and the others skipped on both decoding roads.
-TEST (JpegFormat, ManySegmentsBeforeTheFrameKeepTheFirstOnes)
+// Every COM and APPn segment before the frame is kept, in order, on both decoding roads,
+// and written back in order after one JFIF header: as many as have keys of their own,
+// one more (all then in one block), and a hundred thousand (the header read, kept and
+// written in linear time, each segment once).
+TEST (JpegFormat, EverySegmentBeforeTheFrameIsKeptAndWrittenBackInOrder)
 {
-    constexpr int segments = 100000;
     const int codes[] = { JPEG_COM, JPEG_APP0 + 5, JPEG_APP0 + 1, JPEG_APP0 + 15 };
-    std::vector<JpegMarker> markers;
-    for (int k = 0; k < segments; ++k)
-        markers.push_back ({ codes[k % 4], juce::MemoryBlock (juce::String (k).toRawUTF8(), (size_t) juce::String (k).length()) });
-    const auto bytes = test::compressWithLibjpeg (
-        16,
-        16,
-        3,
-        JCS_RGB,
-        [] (jpeg_compress_struct& c)
-        {
-            c.density_unit = 1;
-            c.X_density = c.Y_density = 240;
-        },
-        [] (int y, uint8_t* row)
-        { std::fill (row, row + 48, (uint8_t) (y * 10)); },
-        markers);
-
-    JPEGImageFormat jpeg;
-    juce::NamedValueSet argbProperties;
-    std::vector<uint8_t> rows;
-    const bool argbOk = JPEGImageFormat::decodeArgb (
-        bytes.getData(),
-        bytes.getSize(),
-        [&rows] (int width, int height)
-        {
-            rows.resize ((size_t) width * (size_t) height * 4);
-            return rows.data();
-        },
-        argbProperties);
-    const auto image = decode (jpeg, bytes);
-    ASSERT_TRUE (image.isValid());
-    ASSERT_TRUE (argbOk);
-
-    for (const auto* props : { image.getProperties(), &argbProperties })
+    // (With the JFIF header, one more segment than these.)
+    for (const int count : { 3, JPEGImageFormat::maxKeyedSegments - 1, JPEGImageFormat::maxKeyedSegments, 100000 })
     {
-        ASSERT_EQ ((int) (*props)["markerCount"], JPEGImageFormat::maxKeptSegments);
-        EXPECT_EQ ((int) (*props)["Marker0"], JPEG_APP0);
-        EXPECT_EQ ((int) (*props)["resX"], 240);
-        for (int k = 1; k < JPEGImageFormat::maxKeptSegments; ++k)
+        std::vector<JpegMarker> markers;
+        for (int k = 0; k < count; ++k)
         {
-            ASSERT_EQ ((int) (*props)["Marker" + juce::String (k)], codes[(k - 1) % 4]) << k;
-            juce::MemoryBlock payload;
-            payload.fromBase64Encoding ((*props)["MarkerData" + juce::String (k)].toString());
-            ASSERT_EQ (payload.toString(), juce::String (k - 1)) << k;
+            // Every fifth one empty.
+            const auto text = k % 5 == 4 ? juce::String() : juce::String (k);
+            markers.push_back ({ codes[k % 4], juce::MemoryBlock (text.toRawUTF8(), (size_t) text.length()) });
+        }
+        const auto bytes = test::compressWithLibjpeg (
+            16,
+            16,
+            3,
+            JCS_RGB,
+            [] (jpeg_compress_struct& c)
+            {
+                c.density_unit = 1;
+                c.X_density = c.Y_density = 240;
+            },
+            [] (int y, uint8_t* row)
+            { std::fill (row, row + 48, (uint8_t) (y * 10)); },
+            markers);
+        const auto what = juce::String (count) + " segments";
+
+        JPEGImageFormat jpeg;
+        juce::NamedValueSet argbProperties;
+        std::vector<uint8_t> rows;
+        const bool argbOk = JPEGImageFormat::decodeArgb (
+            bytes.getData(),
+            bytes.getSize(),
+            [&rows] (int width, int height)
+            {
+                rows.resize ((size_t) width * (size_t) height * 4);
+                return rows.data();
+            },
+            argbProperties);
+        const auto image = decode (jpeg, bytes);
+        ASSERT_TRUE (image.isValid()) << what;
+        ASSERT_TRUE (argbOk) << what;
+        EXPECT_NEAR (image.getPixelAt (3, 15).getRed(), 150, 2) << what;
+
+        // Those of a file, and those a writer writes back after its own JFIF header.
+        const auto expectKept = [&] (const std::vector<JpegMarker>& kept, const juce::String& where)
+        {
+            ASSERT_EQ (kept.size(), markers.size() + 1) << where;
+            EXPECT_EQ (kept[0].code, JPEG_APP0) << where;
+            EXPECT_EQ (std::memcmp (kept[0].payload.getData(), "JFIF\0", 5), 0) << where;
+            for (size_t k = 0; k < markers.size(); ++k)
+            {
+                ASSERT_EQ (kept[k + 1].code, markers[k].code) << where << ", " << k;
+                ASSERT_EQ (kept[k + 1].payload.toBase64Encoding(), markers[k].payload.toBase64Encoding()) << where << ", " << k;
+            }
+        };
+
+        for (const auto* props : { image.getProperties(), &argbProperties })
+        {
+            const auto where = what + (props == &argbProperties ? ", our rows" : ", the framework image");
+            EXPECT_EQ ((int) (*props)["markerCount"], count + 1) << where;
+            EXPECT_EQ ((int) (*props)["resX"], 240) << where;
+            const bool keyed = count + 1 <= JPEGImageFormat::maxKeyedSegments;
+            EXPECT_EQ (props->contains ("Marker0"), keyed) << where;
+            EXPECT_EQ (props->contains ("markerSegments"), ! keyed) << where;
+
+            std::vector<JpegMarker> kept;
+            JPEGImageFormat::forEachKeptSegment (*props, [&kept] (int code, const uint8_t* payload, size_t length)
+                                                 { kept.push_back ({ code, juce::MemoryBlock (payload, length) }); });
+            expectKept (kept, where);
+
+            juce::MemoryOutputStream out;
+            ASSERT_TRUE (JPEGImageFormat::writeOpaqueArgb (rows.data(), 16, 16, *props, out)) << where;
+            auto written = test::listJpegMarkers (out.getMemoryBlock());
+            std::erase_if (written, [] (const JpegMarker& m)
+                           { return m.code != JPEG_COM && (m.code < JPEG_APP0 || m.code > JPEG_APP0 + 15); });
+            expectKept (written, where + ", written");
         }
     }
-    EXPECT_NEAR (image.getPixelAt (3, 15).getRed(), 150, 2);
 }
 
 TEST (JpegFormat, DensityIsClampedAndReadByItsUnit)
@@ -1216,6 +1246,72 @@ JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
     return d;
 }
 } // namespace
+
+// Segments met after the picture's data began, between scans or before the end marker,
+// are not the file's header: they are skipped, on both decoding roads.
+TEST (JpegFormat, SegmentsAfterThePicturesDataBeganAreNotKept)
+{
+    const auto withComment = [] (const juce::MemoryBlock& file, size_t at, const char* text)
+    {
+        const auto length = std::strlen (text);
+        const uint8_t head[] = { 0xff, 0xfe, (uint8_t) ((length + 2) >> 8), (uint8_t) (length + 2) };
+        juce::MemoryBlock out (file.getData(), at);
+        out.append (head, sizeof (head));
+        out.append (text, length);
+        out.append (static_cast<const uint8_t*> (file.getData()) + at, file.getSize() - at);
+        return out;
+    };
+
+    for (const bool progressive : { false, true })
+    {
+        const auto whole = test::compressWithLibjpeg (
+            32,
+            32,
+            3,
+            JCS_RGB,
+            [progressive] (jpeg_compress_struct& c)
+            {
+                if (progressive)
+                    jpeg_simple_progression (&c);
+            },
+            [] (int y, uint8_t* row)
+            {
+                for (int x = 0; x < 32 * 3; ++x)
+                    row[x] = (uint8_t) (x * 5 + y * 3);
+            },
+            { { JPEG_COM, juce::MemoryBlock ("header", 6) } });
+
+        // Before the end marker, and before the last scan of a progressive file.
+        auto file = withComment (whole, whole.getSize() - 2, "before the end");
+        if (progressive)
+            file = withComment (file, lastScanAt (file), "between scans");
+        const auto what = progressive ? "progressive" : "baseline";
+
+        JPEGImageFormat jpeg;
+        const auto image = decode (jpeg, file);
+        juce::NamedValueSet argbProperties;
+        std::vector<uint8_t> rows;
+        const bool argbOk = JPEGImageFormat::decodeArgb (
+            file.getData(),
+            file.getSize(),
+            [&rows] (int width, int height)
+            {
+                rows.resize ((size_t) width * (size_t) height * 4);
+                return rows.data();
+            },
+            argbProperties);
+        ASSERT_TRUE (image.isValid()) << what;
+        ASSERT_TRUE (argbOk) << what;
+
+        for (const auto* props : { image.getProperties(), &argbProperties })
+        {
+            juce::StringArray kept;
+            JPEGImageFormat::forEachKeptSegment (*props, [&kept] (int code, const uint8_t* payload, size_t length)
+                                                 { kept.add (juce::String (code) + " " + juce::String::fromUTF8 ((const char*) payload, (int) std::min<size_t> (length, 4))); });
+            EXPECT_EQ (kept.joinIntoString (", "), juce::String ("224 JFIF, 254 head")) << what;
+        }
+    }
+}
 
 // A JPEG whose data ends before its last row is refused as cut short, whatever the row,
 // the coding and the decoder's road (the framework image, or our rows in bands); a

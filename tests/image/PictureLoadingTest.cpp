@@ -524,6 +524,49 @@ TEST (PictureLoading, TurnedJpegKeepsItsMarkersWithOrientationOne)
     EXPECT_EQ (kept, exifWithOrientation (1));
 }
 
+// A header of more segments than have keys of their own: 1500 comments, then an ICC
+// profile and an EXIF block. Turned by its EXIF block, the picture keeps them all, in
+// order, and its EXIF block says upright when written back.
+TEST (PictureLoading, ATurnedPictureKeepsEveryOneOfManySegments)
+{
+    TempFolder folder;
+    const auto file = folder.file ("many.jpg");
+    const juce::MemoryBlock icc ("ICC_PROFILE\0\1\1profile", 22);
+    std::vector<test::JpegMarker> markers;
+    for (int k = 0; k < 1500; ++k)
+        markers.push_back ({ 0xfe, juce::MemoryBlock (juce::String (k).toRawUTF8(), (size_t) juce::String (k).length()) });
+    markers.push_back ({ 0xe2, icc });
+    markers.push_back ({ 0xe1, exifWithOrientation (6) });
+    save (file, test::encodeJpeg (test::makeQuadrants (40, 30), markers));
+
+    LoadedPictureInfo info;
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ (info.appliedOrientation, 6);
+    EXPECT_EQ (picture->getWidth(), 30);
+    EXPECT_EQ ((int) info.properties["markerCount"], 1503);
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (JPEGImageFormat::writeOpaqueArgb (reinterpret_cast<const uint8_t*> (picture->getData()), 30, 40, info.properties, out));
+    const auto written = test::listJpegMarkers (out.getMemoryBlock());
+    std::vector<test::JpegMarker> segments;
+    for (const auto& m : written)
+        if (m.code == 0xfe || (m.code > 0xe0 && m.code <= 0xef))
+            segments.push_back (m);
+    ASSERT_EQ (segments.size(), markers.size());
+    for (size_t k = 0; k + 1 < markers.size(); ++k)
+    {
+        ASSERT_EQ (segments[k].code, markers[k].code) << k;
+        ASSERT_EQ (segments[k].payload, markers[k].payload) << k;
+    }
+    ASSERT_EQ (segments.back().code, 0xe1);
+
+    ExifReader reader;
+    ASSERT_TRUE (reader.readJpegData (out.getData(), out.getDataSize(), ExifReader::metadataOnly));
+    EXPECT_EQ (reader.getInfo().orientation, 1);
+    EXPECT_EQ (segments.back().payload, exifWithOrientation (1));
+}
+
 TEST (PictureLoading, FormatsAreFoundByContentAndOnlyJpegNamesAreTurned)
 {
     TempFolder folder;

@@ -163,6 +163,17 @@ def jpeg_with_segments(count):
     return jpeg(8, 8)[:2] + segments + jpeg(8, 8)[2:]
 
 
+def jpeg_with_comments_then(count, *segments):
+    """An 8 x 8 grey JPEG whose header holds that many one-byte comments, then the given
+    segments (whole, marker and length included)."""
+    comments = b"".join(b"\xff\xfe\x00\x03" + bytes([k & 0x7F]) for k in range(count))
+    return jpeg(8, 8)[:2] + comments + b"".join(segments) + jpeg(8, 8)[2:]
+
+
+ICC_PROFILE = b"ICC_PROFILE\0\1\1profile"
+ICC_SEGMENT = b"\xff\xe2" + struct.pack(">H", 2 + len(ICC_PROFILE)) + ICC_PROFILE
+
+
 def exif_segment(orientation):
     # Big-endian TIFF data with one directory entry: Orientation (SHORT).
     tiff = b"MM\0*" + struct.pack(">I", 8) + struct.pack(">H", 1)
@@ -493,6 +504,9 @@ def main(root):
             "jpg_arithmetic_claiming_a_block_row_more": b"\1" + arithmetic_claiming(64, 40),
             "jpg_arithmetic_cut_in_its_last_row": b"\1" + arithmetic_cut_in_last_row(),
             "jpg_3000_segments": b"\1" + jpeg_with_segments(3000),
+            # More segments than have keys of their own: all kept, the EXIF block among
+            # them reset to upright once the picture is turned.
+            "jpg_1500_comments_then_icc_and_exif": b"\1" + jpeg_with_comments_then(1500, ICC_SEGMENT, exif_segment(6)),
         },
         "ImageFormatsFuzz": {
             "grey.png": png(2, 2, 0, (90,)),
@@ -530,8 +544,9 @@ def main(root):
             # past the end, refused as cut short.
             "arithmetic_without_its_end_marker.jpg": ARITHMETIC_GREY_64X32[:-2],
             "arithmetic_cut_a_byte_short.jpg": ARITHMETIC_GREY_64X32[:-1],
-            # Segments before the frame: each read once, the first ones kept.
+            # Segments before the frame: each read once, every one kept.
             "3000_segments.jpg": jpeg_with_segments(3000),
+            "1500_comments_then_icc_and_exif.jpg": jpeg_with_comments_then(1500, ICC_SEGMENT, exif_segment(6)),
         },
         "ExifReaderFuzz": {
             "file.jpg": b"\2" + jpeg(8, 8, orientation=3),
