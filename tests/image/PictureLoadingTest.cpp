@@ -4,6 +4,7 @@
 #include "platform/LargeBuffers.h"
 #include "support/ImageFixtures.h"
 #include "support/ResourceLimits.h"
+#include "support/StandardError.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -565,6 +566,57 @@ TEST (PictureLoading, ATurnedPictureKeepsEveryOneOfManySegments)
     ASSERT_TRUE (reader.readJpegData (out.getData(), out.getDataSize(), ExifReader::metadataOnly));
     EXPECT_EQ (reader.getInfo().orientation, 1);
     EXPECT_EQ (segments.back().payload, exifWithOrientation (1));
+}
+
+// What the EXIF reader cannot use in a picture that loads is passed over without a word
+// on standard error: an APP0 that is not a JFIF header, fill bytes before a segment, a
+// segment claiming a length below 2 (which ends its read).
+TEST (PictureLoading, APictureThatLoadsPrintsNothingOfWhatItsExifReaderMet)
+{
+    const auto segment = [] (int code, const juce::MemoryBlock& payload)
+    {
+        const auto length = payload.getSize() + 2;
+        juce::MemoryBlock bytes;
+        const uint8_t head[] = { 0xff, (uint8_t) code, (uint8_t) (length >> 8), (uint8_t) length };
+        bytes.append (head, 4);
+        bytes.append (payload.getData(), payload.getSize());
+        return bytes;
+    };
+    const auto whole = test::encodeJpeg (test::makeQuadrants (16, 8), { { 0xe1, exifWithOrientation (6) } });
+    // After the start of image.
+    const auto withAtStart = [&whole] (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryBlock file (whole.getData(), 2);
+        file.append (bytes.getData(), bytes.getSize());
+        file.append (static_cast<const uint8_t*> (whole.getData()) + 2, whole.getSize() - 2);
+        return file;
+    };
+    juce::MemoryBlock padded (12);
+    padded.fillWith (0xff);
+    padded.append ("\xff\xfe\x00\x03x", 5);
+
+    const std::pair<const char*, juce::MemoryBlock> files[] = {
+        { "an APP0 that is not JFIF", withAtStart (segment (0xe0, juce::MemoryBlock ("JFXX\0\x10", 6))) },
+        { "fill bytes before a segment", withAtStart (padded) },
+        { "a comment claiming a length of 0", withAtStart (juce::MemoryBlock ("\xff\xfe\x00\x00", 4)) },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("picture.jpg");
+    for (const auto& [name, bytes] : files)
+    {
+        save (file, bytes);
+        ExifReader reader;
+        reader.readJpegData (bytes.getData(), bytes.getSize(), ExifReader::metadataOnly);
+        ASSERT_FALSE (reader.getMessages().empty()) << name;
+
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture;
+        const auto printed = test::standardErrorOf ([&]
+                                                    { picture.reset (loadImageFile (file, &info)); });
+        ASSERT_NE (picture, nullptr) << name;
+        EXPECT_EQ (printed, "") << name;
+    }
 }
 
 TEST (PictureLoading, FormatsAreFoundByContentAndOnlyJpegNamesAreTurned)

@@ -551,6 +551,10 @@ def main(root):
         "ExifReaderFuzz": {
             "file.jpg": b"\2" + jpeg(8, 8, orientation=3),
             "3000_segments.jpg": b"\0" + jpeg_with_segments(3000),
+            # What the reader cannot use: an APP0 that is not JFIF, fill bytes before a
+            # segment, then a comment claiming a length of 0, which ends the read.
+            "unusable_segments.jpg": b"\0" + jpeg(8, 8)[:2] + b"\xff\xe0\x00\x08JFXX\x00\x10" + b"\xff" * 12
+                                     + b"\xff\xfe\x00\x03x" + exif_segment(6) + b"\xff\xfe\x00\x00" + jpeg(8, 8)[2:],
             "segment": b"\1" + exif_segment(8)[10:],
         },
         "ContentPackFuzz": {
