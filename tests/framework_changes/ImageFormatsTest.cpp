@@ -11,6 +11,8 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -1309,6 +1311,83 @@ TEST (JpegFormat, SegmentsAfterThePicturesDataBeganAreNotKept)
             JPEGImageFormat::forEachKeptSegment (*props, [&kept] (int code, const uint8_t* payload, size_t length)
                                                  { kept.add (juce::String (code) + " " + juce::String::fromUTF8 ((const char*) payload, (int) std::min<size_t> (length, 4))); });
             EXPECT_EQ (kept.joinIntoString (", "), juce::String ("224 JFIF, 254 head")) << what;
+        }
+    }
+}
+
+// Without a JFIF header, the Adobe segment's transform byte tells how the components
+// are coded: 1 YCbCr, 0 RGB, 2 YCCK. The component ids say otherwise here (R, G, B for the
+// YCbCr file, 1, 2, 3 for the RGB one), and four components without it would be CMYK.
+TEST (JpegFormat, TheAdobeTransformTellsTheColoursWithoutAJfifHeader)
+{
+    const auto ids = [] (jpeg_compress_struct& c, std::initializer_list<int> list)
+    {
+        int i = 0;
+        for (const int id : list)
+            c.comp_info[i++].component_id = id;
+    };
+    const struct
+    {
+        const char* name;
+        int components;
+        J_COLOR_SPACE input;
+        std::array<uint8_t, 4> sample;
+        std::function<void (jpeg_compress_struct&)> configure;
+        juce::Colour shown;
+    } cases[] = {
+        { "YCbCr, transform 1", 3, JCS_RGB, { 200, 60, 30, 0 }, [&ids] (jpeg_compress_struct& c)
+          {
+              jpeg_set_colorspace (&c, JCS_YCbCr);
+              ids (c, { 'R', 'G', 'B' });
+          },
+          juce::Colour (200, 60, 30) },
+        { "RGB, transform 0", 3, JCS_RGB, { 200, 60, 30, 0 }, [&ids] (jpeg_compress_struct& c)
+          {
+              jpeg_set_colorspace (&c, JCS_RGB);
+              ids (c, { 1, 2, 3 });
+          },
+          juce::Colour (200, 60, 30) },
+        // (Samples as libjpeg keeps CMYK, 255 for no ink: each colour is C, M, Y times K.)
+        { "YCCK, transform 2", 4, JCS_CMYK, { 200, 100, 50, 220 }, [] (jpeg_compress_struct& c)
+          { jpeg_set_colorspace (&c, JCS_YCCK); },
+          juce::Colour (172, 86, 43) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = test::compressWithLibjpeg (
+            16,
+            16,
+            c.components,
+            c.input,
+            [&c] (jpeg_compress_struct& cinfo)
+            {
+                c.configure (cinfo);
+                cinfo.write_JFIF_header = FALSE;
+                cinfo.write_Adobe_marker = TRUE;
+            },
+            [&c] (int, uint8_t* row)
+            {
+                for (int x = 0; x < 16; ++x)
+                    std::copy_n (c.sample.begin(), c.components, row + x * c.components);
+            });
+        const auto markers = test::listJpegMarkers (bytes);
+        ASSERT_TRUE (std::none_of (markers.begin(), markers.end(), [] (const JpegMarker& m)
+                                   { return m.code == JPEG_APP0; }))
+            << c.name;
+        ASSERT_TRUE (std::any_of (markers.begin(), markers.end(), [] (const JpegMarker& m)
+                                  { return m.code == JPEG_APP0 + 14; }))
+            << c.name;
+
+        const auto decoded = decodeBothRoads (bytes);
+        ASSERT_TRUE (decoded.image.isValid()) << c.name;
+        ASSERT_TRUE (decoded.argbOk) << c.name;
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 15, 15 } })
+        {
+            const auto pixel = decoded.image.getPixelAt (x, y);
+            const auto* argb = decoded.argb.data() + ((size_t) y * 16 + (size_t) x) * 4;
+            for (const auto& [got, wanted] : { std::pair { pixel.getRed(), c.shown.getRed() }, std::pair { pixel.getGreen(), c.shown.getGreen() }, std::pair { pixel.getBlue(), c.shown.getBlue() }, std::pair { argb[1], c.shown.getRed() }, std::pair { argb[2], c.shown.getGreen() }, std::pair { argb[3], c.shown.getBlue() } })
+                EXPECT_NEAR (got, wanted, 3) << c.name << " at " << x << ", " << y << ": " << pixel.toDisplayString (false);
         }
     }
 }

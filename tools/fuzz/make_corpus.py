@@ -201,6 +201,25 @@ def jpeg(width, height, orientation=None):
     return out + b"\xff\xd9"
 
 
+def jpeg_adobe(transform, components, width=16, height=16):
+    """A flat JPEG of that many components with an Adobe segment of that transform and no
+    JFIF header: every block DC 0 with no AC terms, coded as jpeg() codes them."""
+    out = b"\xff\xd8\xff\xee" + struct.pack(">H", 14) + b"Adobe" + struct.pack(">HHHB", 100, 0, 0, transform)
+    out += b"\xff\xdb" + struct.pack(">HB", 67, 0) + bytes([1] * 64)
+    out += b"\xff\xc0" + struct.pack(">HBHHB", 8 + 3 * components, 8, height, width, components)
+    out += b"".join(bytes([c + 1, 0x11, 0]) for c in range(components))
+    one_code = bytes([1] + [0] * 15) + b"\0"
+    out += b"\xff\xc4" + struct.pack(">HB", 2 + 1 + 17, 0x00) + one_code
+    out += b"\xff\xc4" + struct.pack(">HB", 2 + 1 + 17, 0x10) + one_code
+    out += b"\xff\xda" + struct.pack(">HB", 6 + 2 * components, components)
+    out += b"".join(bytes([c + 1, 0x00]) for c in range(components)) + bytes([0, 63, 0])
+    blocks = ((width + 7) // 8) * ((height + 7) // 8) * components
+    bits = "00" * blocks
+    bits += "1" * (-len(bits) % 8)
+    out += bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    return out + b"\xff\xd9"
+
+
 def tiff(width, height, samples, resolution=None, extra_alpha=False):
     """A little-endian, uncompressed, one-strip TIFF (grey, RGB or RGBA)."""
     pixels = bytes((x * 40 + y * 70 + s * 30) & 0xFF for y in range(height) for x in range(width) for s in range(samples))
@@ -544,6 +563,11 @@ def main(root):
             # past the end, refused as cut short.
             "arithmetic_without_its_end_marker.jpg": ARITHMETIC_GREY_64X32[:-2],
             "arithmetic_cut_a_byte_short.jpg": ARITHMETIC_GREY_64X32[:-1],
+            # No JFIF header: the Adobe segment's transform tells YCbCr (1), RGB (0) and
+            # YCCK (2) apart.
+            "adobe_ycbcr.jpg": jpeg_adobe(1, 3),
+            "adobe_rgb.jpg": jpeg_adobe(0, 3),
+            "adobe_ycck.jpg": jpeg_adobe(2, 4),
             # Segments before the frame: each read once, every one kept.
             "3000_segments.jpg": jpeg_with_segments(3000),
             "1500_comments_then_icc_and_exif.jpg": jpeg_with_comments_then(1500, ICC_SEGMENT, exif_segment(6)),
