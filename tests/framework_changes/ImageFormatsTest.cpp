@@ -1656,6 +1656,43 @@ TEST (JpegFormat, ArithmeticCodedDataCutAnywhereIsRefusedOrLosesNoPixel)
     }
 }
 
+// A frame claiming more than its arithmetic-coded data codes, the data ending at a
+// marker: the decoder reads zeros there, from whose first few bytes a whole file's last
+// blocks come. Blocks made from zeros further on (this frame's gradients give such) are
+// refused as cut short, before any row is allocated (its scans are all read first).
+TEST (JpegFormat, BlocksMadeFromZerosFarPastArithmeticCodedDataAreRefused)
+{
+    const auto whole = test::compressWithLibjpeg (
+        64,
+        64,
+        3,
+        JCS_RGB,
+        [] (jpeg_compress_struct& c)
+        {
+            c.arith_code = TRUE;
+            jpeg_simple_progression (&c);
+        },
+        [] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < 3; ++c)
+                    row[x * 3 + c] = (uint8_t) (x * 4 + y + c * 60);
+        });
+    ASSERT_TRUE (decodeBothRoads (whole).argbOk);
+
+    const std::pair<int, int> claims[] = { { 0, 1 }, { 1, 0 }, { 0, 2 }, { 2, 0 }, { 0, 8 }, { 8, 0 }, { 0, 16 }, { 16, 0 }, { 1, 1 } };
+    for (const auto& [columns, rows] : claims)
+    {
+        const auto what = juce::String (columns) + " columns and " + juce::String (rows) + " rows more";
+        const auto decoded = decodeBothRoads (claimingMore (whole, columns, rows));
+        EXPECT_TRUE (decoded.image.isNull()) << what;
+        EXPECT_FALSE (decoded.argbOk) << what;
+        EXPECT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what;
+        EXPECT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what;
+        EXPECT_FALSE (decoded.argbAllocated) << what;
+    }
+}
+
 //==============================================================================
 // The length floor for Huffman-coded files: one bit for each block of the smallest
 // component.
