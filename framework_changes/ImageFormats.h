@@ -119,10 +119,11 @@ public:
 };
 
 //==============================================================================
-// JPEG on libjpeg(-turbo). Reading keeps the COM and APPn segments as the image
-// properties "markerCount", "Marker"+k, "MarkerData"+k (payload as base-64) and the
-// JFIF density as "resX"/"resY"; CMYK and YCCK pictures are turned into RGB with K
-// applied. Writing puts the density and the kept segments back.
+// JPEG on libjpeg(-turbo). Reading keeps every COM and APPn segment before the
+// picture's data, in file order, as the image properties "markerCount" and
+// "Marker"+k, "MarkerData"+k (code, payload as base-64), and the JFIF density as
+// "resX"/"resY"; CMYK and YCCK pictures are turned into RGB with K applied. Writing
+// puts the density and the kept segments back.
 class JPEGImageFormat : public juce::ImageFileFormat
 {
 public:
@@ -137,9 +138,22 @@ public:
     // (isOpenableImageSize) at that scale.
     static juce::Image decodeImageReaching (juce::InputStream&, int side);
 
-    // The COM and APPn segments kept of a file, its first ones; the header work stays
-    // linear in the number of segments, and a file of more keeps only these.
-    static constexpr int maxKeptSegments = 1024;
+    // A file of more segments than this carries them all in "markerSegments" instead of
+    // "Marker"+k and "MarkerData"+k: one block of bytes, each segment its code, its
+    // payload's length in two bytes (big-endian) and its payload, so that a header of
+    // many segments costs linear work and what the file holds (a key and a set lookup
+    // for each would cost their number squared).
+    static constexpr int maxKeyedSegments = 1024;
+
+    // The kept segments properties carry, in either form, in order: visit gets each one's
+    // marker code and payload. One pass over the properties.
+    static void forEachKeptSegment (const juce::NamedValueSet& properties,
+                                    const std::function<void (int code, const uint8_t* payload, size_t length)>& visit);
+
+    // As forEachKeptSegment, where change may rewrite a payload in place (its length
+    // stays) and returns whether it did; true when any changed.
+    static bool changeKeptSegments (juce::NamedValueSet& properties,
+                                    const std::function<bool (int code, uint8_t* payload, size_t length)>& change);
 
     // 0..1, or below 0 for the default of 0.85.
     void setQuality (float newQuality) noexcept { quality = newQuality; }

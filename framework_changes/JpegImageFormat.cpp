@@ -26,6 +26,7 @@ extern "C" void jpeg_gen_optimal_table (j_compress_ptr cinfo, JHUFF_TBL* htbl, l
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -64,7 +65,12 @@ namespace
 
     [[noreturn]] void jpegErrorExit (j_common_ptr cinfo)
     {
-        std::longjmp (reinterpret_cast<JpegErrorManager*> (cinfo->err)->jump, 1);
+        // Once the bytes ran out, the library reads the end marker it put in their place:
+        // a segment cut short then breaks on it.
+        auto& err = *reinterpret_cast<JpegErrorManager*> (cinfo->err);
+        if (err.ranOutOfBytes)
+            err.endedEarly = true;
+        std::longjmp (err.jump, 1);
     }
 
     void jpegOutputMessage (j_common_ptr) {}
@@ -80,10 +86,11 @@ namespace
     // so exactly: a bit the decoder needs is not there (JWRN_HIT_MARKER, wherever the
     // data stops, in whatever row). The end of the bytes (JWRN_JPEG_EOF) loses nothing
     // where only the end marker or the last byte's padding is missing, so it ends the
-    // decode only before the picture's data. Arithmetic-coded data, which reads zeros
-    // past its end without a word, is watched MCU by MCU (decodeWatchedMcu), and a code
-    // its decoder cannot read leaves the rest of the scan unread. Whether a multi-scan
-    // file lost a whole scan is told once its scans are read (endedBeforeItsLastScan).
+    // decode only before the picture's data. Arithmetic-coded data stops short where its
+    // decoder needs a byte past the file's end (fillScanSource); the zeros it reads after
+    // a marker without a word are watched MCU by MCU (decodeWatchedMcu), and a code its
+    // decoder cannot read leaves the rest of the scan unread. Whether a multi-scan file
+    // lost a whole scan is told once its scans are read (endedBeforeItsLastScan).
     void jpegEmitMessage (j_common_ptr cinfo, int level)
     {
         if (level >= 0 || ! cinfo->is_decompressor)
@@ -118,9 +125,13 @@ namespace
     // arithmetic-coded scans. Their decoder reads zeros without a word once it meets a
     // marker, and an encoder leaves out the zero bytes its data would end with (a flat
     // stretch codes to next to nothing), so their data may well end before their last
-    // MCUs. While such a scan is decoded, the source hands out its data only, then zero
-    // bytes one at a time, counted, then an end marker; decodeWatchedMcu judges the
-    // MCUs made from them.
+    // MCUs. While such a scan is decoded, the source hands out its data only, then, where
+    // a marker follows it, zero bytes one at a time, counted, then an end marker;
+    // decodeWatchedMcu judges the MCUs made from them. Data that runs to the end of the
+    // file gets no zeros: a decoder that needs a byte past it is cut short. The decoder of
+    // a whole file from libjpeg reads one to three zeros past its data, and a cut of a
+    // single byte can need no more and still change the last blocks, so no count of zeros
+    // there tells a file that lacks only its end marker from one that lacks data.
     struct ScanSource
     {
         jpeg_source_mgr pub; // first: the library sees only this
@@ -142,12 +153,12 @@ namespace
         }
     };
 
-    // What whole files may draw from zeros. The decoder holds up to three bytes it has not
-    // used yet when it asks for the next; and a scan's last decisions can come from
-    // zeros after a stretch that coded to zeros, where the encoder's final interval took
-    // them in (its last bytes were zeros, left out). Measured on thousands of files of
-    // every layout: MCUs that got anything from zeros came within 4 of them past the
-    // data, or within 5 of the scan's last zero.
+    // What whole files may draw from the zeros after a marker. The decoder holds up to
+    // three bytes it has not used yet when it asks for the next; and a scan's last
+    // decisions can come from zeros after a stretch that coded to zeros, where the
+    // encoder's final interval took them in (its last bytes were zeros, left out).
+    // Measured on thousands of files of every layout: MCUs that got anything from zeros
+    // came within 4 of them past the data, or within 5 of the scan's last zero.
     constexpr int arithmeticLookaheadBytes = 8;
     constexpr int arithmeticClosingZeroBytes = 16;
     // Zeros handed out before an end marker: enough for every judgement above, and a
@@ -162,9 +173,9 @@ namespace
         static const JOCTET endMarker[2] = { 0xff, JPEG_EOI };
         auto& src = *reinterpret_cast<ScanSource*> (cinfo->src);
 
-        // A file that ends inside a scan ran out of bytes as much as one that ends in
-        // its header.
-        if (! src.inScan || (src.zerosGiven == 0 && src.scanEnd >= src.size))
+        if (src.inScan && src.scanEnd >= src.size)
+            endEarly (reinterpret_cast<j_common_ptr> (cinfo));
+        if (! src.inScan)
             WARNMS (cinfo, JWRN_JPEG_EOF);
 
         if (src.inScan && src.zerosGiven < arithmeticZeroBytesAtMost)
@@ -369,17 +380,62 @@ namespace
         return (err.scannedComponents & all) != all;
     }
 
-    bool startsWith (const juce::MemoryBlock& block, const char* text, size_t length)
+    bool startsWith (const uint8_t* payload, size_t size, const char* text, size_t length)
     {
-        return block.getSize() >= length && std::memcmp (block.getData(), text, length) == 0;
+        return size >= length && std::memcmp (payload, text, length) == 0;
     }
 
     //==============================================================================
-    struct Marker
+    // COM and APPn segments one after another, each as its marker code, its payload's
+    // length in two bytes (big-endian) and its payload: no more bytes than the file gave
+    // them. "markerSegments" holds this form.
+    struct SegmentList
     {
-        int code;
-        juce::MemoryBlock payload;
+        std::vector<uint8_t> bytes;
+        size_t count = 0;
+
+        // Room for a segment with a payload of that length (at most 65533 bytes), where
+        // the payload goes.
+        uint8_t* add (int code, size_t length)
+        {
+            const size_t at = bytes.size();
+            bytes.resize (at + 3 + length);
+            bytes[at] = (uint8_t) code;
+            bytes[at + 1] = (uint8_t) (length >> 8);
+            bytes[at + 2] = (uint8_t) length;
+            ++count;
+            return bytes.data() + at + 3;
+        }
+
+        void add (int code, const uint8_t* payload, size_t length)
+        {
+            if (length > 0)
+                std::memcpy (add (code, length), payload, length);
+            else
+                add (code, 0);
+        }
     };
+
+    // Calls visit (code, payload, length) for the first most segments of the form; one
+    // whose length runs past the end ends them.
+    template <typename Byte, typename Visit>
+    void forEachSegmentIn (Byte* bytes, size_t size, size_t most, Visit&& visit)
+    {
+        for (size_t at = 0, n = 0; n < most && at + 3 <= size; ++n)
+        {
+            const size_t length = ((size_t) bytes[at + 1] << 8) | bytes[at + 2];
+            if (length > size - at - 3)
+                return;
+            visit ((int) bytes[at], bytes + at + 3, length);
+            at += 3 + length;
+        }
+    }
+
+    template <typename Visit>
+    void forEachSegmentIn (const SegmentList& list, Visit&& visit)
+    {
+        forEachSegmentIn (list.bytes.data(), list.bytes.size(), list.count, visit);
+    }
 
     // Where decoded rows go: three bytes B, G, R per pixel (the framework's RGB image)
     // or four, A, R, G, B with A = 255 (our picture's rows).
@@ -400,7 +456,7 @@ namespace
         size_t size = 0;
         JpegRowTarget* target = nullptr;
         int width = 0, height = 0;
-        std::vector<Marker> markers;
+        SegmentList segments; // the COM and APPn segments before the picture's data
         std::vector<uint8_t> cmyk;
         std::vector<JSAMPROW> rows;
         int resX = 72, resY = 72;
@@ -654,10 +710,10 @@ namespace
 
     //==============================================================================
     // COM and APPn segments are read by us, not saved by the library, which would append
-    // each one at the end of its list by walking it (quadratic in their number). Only
-    // the first maxKeptSegments are kept; the others are skipped, as every segment after
-    // the header is. For APP0 and APP14 we also note the JFIF and Adobe fields the
-    // library takes from them when it reads them itself.
+    // each one at the end of its list by walking it (quadratic in their number). Every
+    // one of the header is kept, in order; those after it are skipped. For APP0 and
+    // APP14 we also note the JFIF and Adobe fields the library takes from them when it
+    // reads them itself.
     void noteJfifOrAdobe (j_decompress_ptr cinfo, int code, const uint8_t* p, size_t length) noexcept
     {
         if (code == JPEG_APP0 && length >= 14 && std::memcmp (p, "JFIF\0", 5) == 0)
@@ -704,12 +760,11 @@ namespace
         // The segment lands in the state (nothing of ours with a destructor is left
         // behind should the source jump out), or only its first bytes are looked at.
         uint8_t* into = nullptr;
-        if (cinfo->global_state == DSTATE_INHEADER && s.markers.size() < (size_t) JPEGImageFormat::maxKeptSegments)
+        if (cinfo->global_state == DSTATE_INHEADER)
         {
             try
             {
-                s.markers.push_back ({ code, juce::MemoryBlock (payloadLength) });
-                into = static_cast<uint8_t*> (s.markers.back().payload.getData());
+                into = s.segments.add (code, payloadLength);
             }
             catch (const std::bad_alloc&)
             {
@@ -802,8 +857,14 @@ namespace
 
         // An ICC profile of a CMYK source does not describe the RGB pixels we make.
         if (isCmyk)
-            std::erase_if (s.markers, [] (const Marker& m)
-                           { return m.code == JPEG_APP0 + 2 && startsWith (m.payload, "ICC_PROFILE", 11); });
+        {
+            SegmentList kept;
+            forEachSegmentIn (s.segments, [&kept] (int code, const uint8_t* payload, size_t length)
+                              {
+                                  if (code != JPEG_APP0 + 2 || ! startsWith (payload, length, "ICC_PROFILE", 11))
+                                      kept.add (code, payload, length); });
+            s.segments = std::move (kept);
+        }
 
         if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2) && cinfo.X_density > 1 && cinfo.Y_density > 1)
         {
@@ -942,15 +1003,24 @@ namespace
         props.set ("resX", state.resX);
         props.set ("resY", state.resY);
 
-        if (! state.markers.empty())
+        const auto& segments = state.segments;
+        if (segments.count == 0)
+            return;
+
+        // (A file holds no more than a few hundred million segments of four bytes.)
+        props.set ("markerCount", (int) std::min (segments.count, (size_t) std::numeric_limits<int>::max()));
+        if (segments.count > (size_t) JPEGImageFormat::maxKeyedSegments)
         {
-            props.set ("markerCount", (int) state.markers.size());
-            for (size_t k = 0; k < state.markers.size(); ++k)
-            {
-                props.set ("Marker" + juce::String ((int) k), state.markers[k].code);
-                props.set ("MarkerData" + juce::String ((int) k), state.markers[k].payload.toBase64Encoding());
-            }
+            props.set ("markerSegments", juce::var (juce::MemoryBlock (segments.bytes.data(), segments.bytes.size())));
+            return;
         }
+
+        int k = 0;
+        forEachSegmentIn (segments, [&props, &k] (int code, const uint8_t* payload, size_t length)
+                          {
+                              props.set ("Marker" + juce::String (k), code);
+                              props.set ("MarkerData" + juce::String (k), juce::MemoryBlock (payload, length).toBase64Encoding());
+                              ++k; });
     }
 
     //==============================================================================
@@ -993,16 +1063,16 @@ namespace
         return (int) std::clamp (v, 1.0, 65535.0);
     }
 
-    bool isSkippedMarker (int code, const juce::MemoryBlock& payload)
+    bool isSkippedMarker (int code, const uint8_t* payload, size_t length)
     {
         // The library writes its own JFIF header; an Adobe segment would describe a
         // colour transform we do not use.
-        if (code == JPEG_APP0 && payload.getSize() > 4 && (startsWith (payload, "JFIF\0", 5) || startsWith (payload, "Adobe", 5)))
+        if (code == JPEG_APP0 && length > 4 && (startsWith (payload, length, "JFIF\0", 5) || startsWith (payload, length, "Adobe", 5)))
             return true;
-        if (code == JPEG_APP0 + 14 && startsWith (payload, "Adobe", 5))
+        if (code == JPEG_APP0 + 14 && startsWith (payload, length, "Adobe", 5))
             return true;
         const bool known = (code >= JPEG_APP0 && code <= JPEG_APP0 + 15) || code == JPEG_COM;
-        return ! known || payload.getSize() > 65533;
+        return ! known || length > 65533;
     }
 
     struct JpegRowSource
@@ -1019,22 +1089,18 @@ namespace
         size_t lineStride = 0;
         int width = 0, height = 0;
 
-        std::vector<Marker> markers;
+        SegmentList segments; // written after the JFIF header
         std::vector<uint8_t> rows;
         std::vector<JSAMPROW> rowPointers;
     };
 
+    // (Copied before the library's jumps can skip destructors.)
     void readKeptMarkers (const juce::NamedValueSet& props, JpegRowSource& src)
     {
-        const int markerCount = juce::jlimit (0, 65536, (int) props.getWithDefault ("markerCount", 0));
-        for (int k = 0; k < markerCount; ++k)
-        {
-            const int code = props.getWithDefault ("Marker" + juce::String (k), 0);
-            juce::MemoryBlock payload;
-            payload.fromBase64Encoding (props.getWithDefault ("MarkerData" + juce::String (k), juce::String()).toString());
-            if (! isSkippedMarker (code, payload))
-                src.markers.push_back ({ code, std::move (payload) });
-        }
+        JPEGImageFormat::forEachKeptSegment (props, [&src] (int code, const uint8_t* payload, size_t length)
+                                             {
+                                                 if (! isSkippedMarker (code, payload, length))
+                                                     src.segments.add (code, payload, length); });
     }
 
     // Everything but the Huffman coding, the same for the whole picture and for its bands.
@@ -1057,11 +1123,8 @@ namespace
 
     void writeKeptMarkers (jpeg_compress_struct& cinfo, const JpegRowSource& src)
     {
-        for (auto& m : src.markers)
-            jpeg_write_marker (&cinfo,
-                               m.code,
-                               static_cast<const JOCTET*> (m.payload.getData()),
-                               (unsigned int) m.payload.getSize());
+        forEachSegmentIn (src.segments, [&cinfo] (int code, const uint8_t* payload, size_t length)
+                          { jpeg_write_marker (&cinfo, code, payload, (unsigned int) length); });
     }
 
     // Hands rows firstRow..endRow - 1 of the source to the compressor, which counts
@@ -1739,6 +1802,134 @@ namespace
         return flushAndCheck (out);
     }
 } // namespace
+
+//==============================================================================
+namespace
+{
+    // k of a name that is the prefix and then k in decimal (no sign, no leading zero),
+    // where k is below count; else -1.
+    int64_t indexAfter (const juce::String& name, const char* prefix, size_t prefixLength, int64_t count)
+    {
+        const char* text = name.toRawUTF8();
+        if (std::strncmp (text, prefix, prefixLength) != 0)
+            return -1;
+        const char* digits = text + prefixLength;
+        if (*digits == 0 || (digits[0] == '0' && digits[1] != 0))
+            return -1;
+        int64_t k = 0;
+        for (const char* c = digits; *c != 0; ++c)
+        {
+            if (*c < '0' || *c > '9')
+                return -1;
+            k = k * 10 + (*c - '0');
+            if (k >= count)
+                return -1;
+        }
+        return k;
+    }
+
+    struct KeyedSegment
+    {
+        int64_t k;
+        int codeAt, dataAt; // where the properties hold "Marker"+k and "MarkerData"+k; -1 for none
+    };
+
+    // The keyed segments in order of k, found in one pass over the properties (the
+    // reader puts them in that order, so the sorts find little to do).
+    std::vector<KeyedSegment> keyedSegments (const juce::NamedValueSet& props, int64_t count)
+    {
+        std::vector<std::pair<int64_t, int>> codes, data;
+        for (int i = 0; i < props.size(); ++i)
+        {
+            const auto name = props.getName (i).toString();
+            if (const auto k = indexAfter (name, "MarkerData", 10, count); k >= 0)
+                data.emplace_back (k, i);
+            else if (const auto m = indexAfter (name, "Marker", 6, count); m >= 0)
+                codes.emplace_back (m, i);
+        }
+        std::sort (codes.begin(), codes.end());
+        std::sort (data.begin(), data.end());
+
+        std::vector<KeyedSegment> segments;
+        segments.reserve (codes.size());
+        auto d = data.begin();
+        for (const auto& [k, at] : codes)
+        {
+            while (d != data.end() && d->first < k)
+                ++d;
+            segments.push_back ({ k, at, d != data.end() && d->first == k ? d->second : -1 });
+        }
+        return segments;
+    }
+
+    // A marker code as a byte; 0, which no segment has, for anything else.
+    int markerCodeOf (const juce::var& value)
+    {
+        const double code = value;
+        return code >= 1.0 && code <= 255.0 ? (int) code : 0;
+    }
+
+    int64_t keptSegmentCount (const juce::NamedValueSet& props)
+    {
+        const double count = props.getWithDefault ("markerCount", 0);
+        return std::isfinite (count) && count >= 1.0 ? (int64_t) std::min (count, (double) std::numeric_limits<int>::max()) : 0;
+    }
+} // namespace
+
+void JPEGImageFormat::forEachKeptSegment (const juce::NamedValueSet& props,
+                                          const std::function<void (int code, const uint8_t* payload, size_t length)>& visit)
+{
+    const auto count = keptSegmentCount (props);
+    if (count == 0)
+        return;
+
+    if (const auto* block = props.getVarPointer ("markerSegments"); block != nullptr && block->isBinaryData())
+    {
+        const auto& bytes = *block->getBinaryData();
+        forEachSegmentIn (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize(), (size_t) count, visit);
+        return;
+    }
+
+    juce::MemoryBlock payload;
+    for (const auto& segment : keyedSegments (props, count))
+    {
+        payload.reset();
+        if (segment.dataAt >= 0)
+            payload.fromBase64Encoding (props.getValueAt (segment.dataAt).toString());
+        visit (markerCodeOf (props.getValueAt (segment.codeAt)), static_cast<const uint8_t*> (payload.getData()), payload.getSize());
+    }
+}
+
+bool JPEGImageFormat::changeKeptSegments (juce::NamedValueSet& props,
+                                          const std::function<bool (int code, uint8_t* payload, size_t length)>& change)
+{
+    const auto count = keptSegmentCount (props);
+    if (count == 0)
+        return false;
+
+    bool changed = false;
+    if (auto* block = props.getVarPointer ("markerSegments"); block != nullptr && block->isBinaryData())
+    {
+        auto& bytes = *block->getBinaryData();
+        forEachSegmentIn (static_cast<uint8_t*> (bytes.getData()), bytes.getSize(), (size_t) count, [&] (int code, uint8_t* payload, size_t length)
+                          { changed = change (code, payload, length) || changed; });
+        return changed;
+    }
+
+    for (const auto& segment : keyedSegments (props, count))
+    {
+        if (segment.dataAt < 0)
+            continue;
+        juce::MemoryBlock payload;
+        payload.fromBase64Encoding (props.getValueAt (segment.dataAt).toString());
+        if (change (markerCodeOf (props.getValueAt (segment.codeAt)), static_cast<uint8_t*> (payload.getData()), payload.getSize()))
+        {
+            *props.getVarPointerAt (segment.dataAt) = payload.toBase64Encoding();
+            changed = true;
+        }
+    }
+    return changed;
+}
 
 //==============================================================================
 bool JPEGImageFormat::canUnderstand (juce::InputStream& in)

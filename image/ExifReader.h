@@ -120,7 +120,8 @@ public:
     // The same for an APP1 payload kept by the JPEG reader (without the length bytes).
     static bool resetOrientationInPayload (juce::MemoryBlock& payload);
 
-    // Messages of the last read, also written to standard error unless switched off.
+    // Messages of the last read, for the caller: what a read could not use is passed
+    // over without a word, unless they are switched on to go to standard error too.
     const std::vector<std::string>& getMessages() const noexcept { return messages; }
     void setEchoesMessages (bool shouldEcho) noexcept { echoMessages = shouldEcho; }
 
@@ -231,7 +232,7 @@ private:
     std::vector<ExifSection> sections;
     bool haveAll = false;
     std::vector<std::string> messages;
-    bool echoMessages = true;
+    bool echoMessages = false;
     int listing = 0;
     std::function<void (const std::string&)> output;
     juce::String fileName; // of the last readJpegFile

@@ -399,24 +399,17 @@ SxImageRgbaBytes* createOrientedImage (const SxImageRgbaBytes& source, int orien
 
 bool resetExifOrientationInMarkers (juce::NamedValueSet& properties)
 {
-    bool changed = false;
-    const int count = juce::jlimit (0, 65536, (int) properties.getWithDefault ("markerCount", 0));
-    for (int k = 0; k < count; ++k)
-    {
-        if ((int) properties.getWithDefault ("Marker" + juce::String (k), 0) != 0xe1)
-            continue;
-
-        const juce::Identifier key ("MarkerData" + juce::String (k));
-        juce::MemoryBlock payload;
-        payload.fromBase64Encoding (properties.getWithDefault (key, juce::String()).toString());
-        if (payload.getSize() >= 6 && std::memcmp (payload.getData(), "Exif\0\0", 6) == 0
-            && ExifReader::resetOrientationInPayload (payload))
-        {
-            properties.set (key, payload.toBase64Encoding());
-            changed = true;
-        }
-    }
-    return changed;
+    return JPEGImageFormat::changeKeptSegments (properties,
+                                                [] (int code, uint8_t* payload, size_t length)
+                                                {
+                                                    if (code != 0xe1 || length < 6 || std::memcmp (payload, "Exif\0\0", 6) != 0)
+                                                        return false;
+                                                    juce::MemoryBlock exif (payload, length);
+                                                    if (! ExifReader::resetOrientationInPayload (exif))
+                                                        return false;
+                                                    std::memcpy (payload, exif.getData(), length);
+                                                    return true;
+                                                });
 }
 
 SxPixelRect fitRectInRect (SxPixelRect source, SxPixelRect box)

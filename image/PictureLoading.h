@@ -81,8 +81,8 @@ juce::Point<int> peekJpegPictureSize (const juce::File& file);
 // 7 transversed, 8 quarter turn counter-clockwise. Null when memory is short.
 SxImageRgbaBytes* createOrientedImage (const SxImageRgbaBytes& source, int orientation);
 
-// Writes orientation 1 into every kept EXIF segment ("Marker"+k = 225) of a
-// framework image's properties; true when any was changed.
+// Writes orientation 1 into every kept EXIF segment (APP1) of a JPEG's properties;
+// true when any was changed.
 bool resetExifOrientationInMarkers (juce::NamedValueSet& properties);
 
 // Fits an inclusive rectangle into a box keeping its top-left corner and aspect;

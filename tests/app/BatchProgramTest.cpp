@@ -236,6 +236,53 @@ TEST (BatchProgram, JpegAndTiffTargets)
     EXPECT_EQ (firstExtra, EXTRASAMPLE_UNASSALPHA);
 }
 
+// A header of 1500 comments, then an ICC profile and an EXIF block that turns the
+// picture: the written JPEG carries every one of them, in order, its EXIF block upright.
+TEST (BatchProgram, AJpegTargetKeepsEverySegmentOfTheSource)
+{
+    corvane::test::TempHome home;
+    corvane::test::ExifBuilder exif;
+    exif.shortValue (0, 0x0112, 6);
+    const juce::MemoryBlock icc ("ICC_PROFILE\0\1\1profile", 22);
+    std::vector<corvane::test::JpegMarker> markers;
+    for (int k = 0; k < 1500; ++k)
+        markers.push_back ({ 0xfe, juce::MemoryBlock (juce::String (k).toRawUTF8(), (size_t) juce::String (k).length()) });
+    markers.push_back ({ 0xe2, icc });
+    markers.push_back ({ 0xe1, exif.payload() });
+    const auto input = home.getHome().getChildFile ("in.jpg");
+    const auto bytes = corvane::test::encodeJpeg (corvane::test::makeQuadrants (40, 30), markers);
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto output = home.getHome().getChildFile ("out.jpg");
+    const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+    ASSERT_EQ (run.exitCode, 0) << run.stderrText;
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (output.loadFileAsData (written));
+    std::vector<corvane::test::JpegMarker> segments;
+    int jfifHeaders = 0;
+    for (auto& m : corvane::test::listJpegMarkers (written))
+    {
+        if (m.code == 0xe0)
+            ++jfifHeaders;
+        else if (m.code == 0xfe || (m.code > 0xe0 && m.code <= 0xef))
+            segments.push_back (std::move (m));
+    }
+    EXPECT_EQ (jfifHeaders, 1);
+    ASSERT_EQ (segments.size(), markers.size());
+    for (size_t k = 0; k + 1 < markers.size(); ++k)
+    {
+        ASSERT_EQ (segments[k].code, markers[k].code) << k;
+        ASSERT_EQ (segments[k].payload, markers[k].payload) << k;
+    }
+    EXPECT_EQ (segments.back().code, 0xe1);
+
+    corvane::ExifReader reader;
+    ASSERT_TRUE (reader.readJpegData (written.getData(), written.getSize(), corvane::ExifReader::metadataOnly));
+    EXPECT_EQ (reader.getInfo().orientation, 1);
+    EXPECT_EQ (reader.getInfo().frameWidth, 30u);
+}
+
 TEST (BatchProgram, ResolutionsGivenPerCentimetreComeOutInDotsPerInch)
 {
     corvane::test::TempHome home;

@@ -11,6 +11,8 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -349,60 +351,90 @@ TEST (JpegFormat, KeepsMarkersInOrderAndWritesThemBackAfterOneJfif)
     EXPECT_EQ ((jfif[10] << 8) | jfif[11], 300);
 }
 
-// A file with a hundred thousand small segments before its frame loads (its header
-// read in linear time, each segment once): the first ones are kept, in order, the JFIF
-// header's among them, and the others skipped on both decoding roads.
-TEST (JpegFormat, ManySegmentsBeforeTheFrameKeepTheFirstOnes)
+// Every COM and APPn segment before the frame is kept, in order, on both decoding roads,
+// and written back in order after one JFIF header: as many as have keys of their own,
+// one more (all then in one block), and a hundred thousand (the header read, kept and
+// written in linear time, each segment once).
+TEST (JpegFormat, EverySegmentBeforeTheFrameIsKeptAndWrittenBackInOrder)
 {
-    constexpr int segments = 100000;
     const int codes[] = { JPEG_COM, JPEG_APP0 + 5, JPEG_APP0 + 1, JPEG_APP0 + 15 };
-    std::vector<JpegMarker> markers;
-    for (int k = 0; k < segments; ++k)
-        markers.push_back ({ codes[k % 4], juce::MemoryBlock (juce::String (k).toRawUTF8(), (size_t) juce::String (k).length()) });
-    const auto bytes = test::compressWithLibjpeg (
-        16,
-        16,
-        3,
-        JCS_RGB,
-        [] (jpeg_compress_struct& c)
-        {
-            c.density_unit = 1;
-            c.X_density = c.Y_density = 240;
-        },
-        [] (int y, uint8_t* row)
-        { std::fill (row, row + 48, (uint8_t) (y * 10)); },
-        markers);
-
-    JPEGImageFormat jpeg;
-    juce::NamedValueSet argbProperties;
-    std::vector<uint8_t> rows;
-    const bool argbOk = JPEGImageFormat::decodeArgb (
-        bytes.getData(),
-        bytes.getSize(),
-        [&rows] (int width, int height)
-        {
-            rows.resize ((size_t) width * (size_t) height * 4);
-            return rows.data();
-        },
-        argbProperties);
-    const auto image = decode (jpeg, bytes);
-    ASSERT_TRUE (image.isValid());
-    ASSERT_TRUE (argbOk);
-
-    for (const auto* props : { image.getProperties(), &argbProperties })
+    // (With the JFIF header, one more segment than these.)
+    for (const int count : { 3, JPEGImageFormat::maxKeyedSegments - 1, JPEGImageFormat::maxKeyedSegments, 100000 })
     {
-        ASSERT_EQ ((int) (*props)["markerCount"], JPEGImageFormat::maxKeptSegments);
-        EXPECT_EQ ((int) (*props)["Marker0"], JPEG_APP0);
-        EXPECT_EQ ((int) (*props)["resX"], 240);
-        for (int k = 1; k < JPEGImageFormat::maxKeptSegments; ++k)
+        std::vector<JpegMarker> markers;
+        for (int k = 0; k < count; ++k)
         {
-            ASSERT_EQ ((int) (*props)["Marker" + juce::String (k)], codes[(k - 1) % 4]) << k;
-            juce::MemoryBlock payload;
-            payload.fromBase64Encoding ((*props)["MarkerData" + juce::String (k)].toString());
-            ASSERT_EQ (payload.toString(), juce::String (k - 1)) << k;
+            // Every fifth one empty.
+            const auto text = k % 5 == 4 ? juce::String() : juce::String (k);
+            markers.push_back ({ codes[k % 4], juce::MemoryBlock (text.toRawUTF8(), (size_t) text.length()) });
+        }
+        const auto bytes = test::compressWithLibjpeg (
+            16,
+            16,
+            3,
+            JCS_RGB,
+            [] (jpeg_compress_struct& c)
+            {
+                c.density_unit = 1;
+                c.X_density = c.Y_density = 240;
+            },
+            [] (int y, uint8_t* row)
+            { std::fill (row, row + 48, (uint8_t) (y * 10)); },
+            markers);
+        const auto what = juce::String (count) + " segments";
+
+        JPEGImageFormat jpeg;
+        juce::NamedValueSet argbProperties;
+        std::vector<uint8_t> rows;
+        const bool argbOk = JPEGImageFormat::decodeArgb (
+            bytes.getData(),
+            bytes.getSize(),
+            [&rows] (int width, int height)
+            {
+                rows.resize ((size_t) width * (size_t) height * 4);
+                return rows.data();
+            },
+            argbProperties);
+        const auto image = decode (jpeg, bytes);
+        ASSERT_TRUE (image.isValid()) << what;
+        ASSERT_TRUE (argbOk) << what;
+        EXPECT_NEAR (image.getPixelAt (3, 15).getRed(), 150, 2) << what;
+
+        // Those of a file, and those a writer writes back after its own JFIF header.
+        const auto expectKept = [&] (const std::vector<JpegMarker>& kept, const juce::String& where)
+        {
+            ASSERT_EQ (kept.size(), markers.size() + 1) << where;
+            EXPECT_EQ (kept[0].code, JPEG_APP0) << where;
+            EXPECT_EQ (std::memcmp (kept[0].payload.getData(), "JFIF\0", 5), 0) << where;
+            for (size_t k = 0; k < markers.size(); ++k)
+            {
+                ASSERT_EQ (kept[k + 1].code, markers[k].code) << where << ", " << k;
+                ASSERT_EQ (kept[k + 1].payload.toBase64Encoding(), markers[k].payload.toBase64Encoding()) << where << ", " << k;
+            }
+        };
+
+        for (const auto* props : { image.getProperties(), &argbProperties })
+        {
+            const auto where = what + (props == &argbProperties ? ", our rows" : ", the framework image");
+            EXPECT_EQ ((int) (*props)["markerCount"], count + 1) << where;
+            EXPECT_EQ ((int) (*props)["resX"], 240) << where;
+            const bool keyed = count + 1 <= JPEGImageFormat::maxKeyedSegments;
+            EXPECT_EQ (props->contains ("Marker0"), keyed) << where;
+            EXPECT_EQ (props->contains ("markerSegments"), ! keyed) << where;
+
+            std::vector<JpegMarker> kept;
+            JPEGImageFormat::forEachKeptSegment (*props, [&kept] (int code, const uint8_t* payload, size_t length)
+                                                 { kept.push_back ({ code, juce::MemoryBlock (payload, length) }); });
+            expectKept (kept, where);
+
+            juce::MemoryOutputStream out;
+            ASSERT_TRUE (JPEGImageFormat::writeOpaqueArgb (rows.data(), 16, 16, *props, out)) << where;
+            auto written = test::listJpegMarkers (out.getMemoryBlock());
+            std::erase_if (written, [] (const JpegMarker& m)
+                           { return m.code != JPEG_COM && (m.code < JPEG_APP0 || m.code > JPEG_APP0 + 15); });
+            expectKept (written, where + ", written");
         }
     }
-    EXPECT_NEAR (image.getPixelAt (3, 15).getRed(), 150, 2);
 }
 
 TEST (JpegFormat, DensityIsClampedAndReadByItsUnit)
@@ -1217,13 +1249,158 @@ JpegDecodes decodeBothRoads (const juce::MemoryBlock& bytes)
 }
 } // namespace
 
+// Segments met after the picture's data began, between scans or before the end marker,
+// are not the file's header: they are skipped, on both decoding roads.
+TEST (JpegFormat, SegmentsAfterThePicturesDataBeganAreNotKept)
+{
+    const auto withComment = [] (const juce::MemoryBlock& file, size_t at, const char* text)
+    {
+        const auto length = std::strlen (text);
+        const uint8_t head[] = { 0xff, 0xfe, (uint8_t) ((length + 2) >> 8), (uint8_t) (length + 2) };
+        juce::MemoryBlock out (file.getData(), at);
+        out.append (head, sizeof (head));
+        out.append (text, length);
+        out.append (static_cast<const uint8_t*> (file.getData()) + at, file.getSize() - at);
+        return out;
+    };
+
+    for (const bool progressive : { false, true })
+    {
+        const auto whole = test::compressWithLibjpeg (
+            32,
+            32,
+            3,
+            JCS_RGB,
+            [progressive] (jpeg_compress_struct& c)
+            {
+                if (progressive)
+                    jpeg_simple_progression (&c);
+            },
+            [] (int y, uint8_t* row)
+            {
+                for (int x = 0; x < 32 * 3; ++x)
+                    row[x] = (uint8_t) (x * 5 + y * 3);
+            },
+            { { JPEG_COM, juce::MemoryBlock ("header", 6) } });
+
+        // Before the end marker, and before the last scan of a progressive file.
+        auto file = withComment (whole, whole.getSize() - 2, "before the end");
+        if (progressive)
+            file = withComment (file, lastScanAt (file), "between scans");
+        const auto what = progressive ? "progressive" : "baseline";
+
+        JPEGImageFormat jpeg;
+        const auto image = decode (jpeg, file);
+        juce::NamedValueSet argbProperties;
+        std::vector<uint8_t> rows;
+        const bool argbOk = JPEGImageFormat::decodeArgb (
+            file.getData(),
+            file.getSize(),
+            [&rows] (int width, int height)
+            {
+                rows.resize ((size_t) width * (size_t) height * 4);
+                return rows.data();
+            },
+            argbProperties);
+        ASSERT_TRUE (image.isValid()) << what;
+        ASSERT_TRUE (argbOk) << what;
+
+        for (const auto* props : { image.getProperties(), &argbProperties })
+        {
+            juce::StringArray kept;
+            JPEGImageFormat::forEachKeptSegment (*props, [&kept] (int code, const uint8_t* payload, size_t length)
+                                                 { kept.add (juce::String (code) + " " + juce::String::fromUTF8 ((const char*) payload, (int) std::min<size_t> (length, 4))); });
+            EXPECT_EQ (kept.joinIntoString (", "), juce::String ("224 JFIF, 254 head")) << what;
+        }
+    }
+}
+
+// Without a JFIF header, the Adobe segment's transform byte tells how the components
+// are coded: 1 YCbCr, 0 RGB, 2 YCCK. The component ids say otherwise here (R, G, B for the
+// YCbCr file, 1, 2, 3 for the RGB one), and four components without it would be CMYK.
+TEST (JpegFormat, TheAdobeTransformTellsTheColoursWithoutAJfifHeader)
+{
+    const auto ids = [] (jpeg_compress_struct& c, std::initializer_list<int> list)
+    {
+        int i = 0;
+        for (const int id : list)
+            c.comp_info[i++].component_id = id;
+    };
+    const struct
+    {
+        const char* name;
+        int components;
+        J_COLOR_SPACE input;
+        std::array<uint8_t, 4> sample;
+        std::function<void (jpeg_compress_struct&)> configure;
+        juce::Colour shown;
+    } cases[] = {
+        { "YCbCr, transform 1", 3, JCS_RGB, { 200, 60, 30, 0 }, [&ids] (jpeg_compress_struct& c)
+          {
+              jpeg_set_colorspace (&c, JCS_YCbCr);
+              ids (c, { 'R', 'G', 'B' });
+          },
+          juce::Colour (200, 60, 30) },
+        { "RGB, transform 0", 3, JCS_RGB, { 200, 60, 30, 0 }, [&ids] (jpeg_compress_struct& c)
+          {
+              jpeg_set_colorspace (&c, JCS_RGB);
+              ids (c, { 1, 2, 3 });
+          },
+          juce::Colour (200, 60, 30) },
+        // (Samples as libjpeg keeps CMYK, 255 for no ink: each colour is C, M, Y times K.)
+        { "YCCK, transform 2", 4, JCS_CMYK, { 200, 100, 50, 220 }, [] (jpeg_compress_struct& c)
+          { jpeg_set_colorspace (&c, JCS_YCCK); },
+          juce::Colour (172, 86, 43) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = test::compressWithLibjpeg (
+            16,
+            16,
+            c.components,
+            c.input,
+            [&c] (jpeg_compress_struct& cinfo)
+            {
+                c.configure (cinfo);
+                cinfo.write_JFIF_header = FALSE;
+                cinfo.write_Adobe_marker = TRUE;
+            },
+            [&c] (int, uint8_t* row)
+            {
+                for (int x = 0; x < 16; ++x)
+                    std::copy_n (c.sample.begin(), c.components, row + x * c.components);
+            });
+        const auto markers = test::listJpegMarkers (bytes);
+        ASSERT_TRUE (std::none_of (markers.begin(), markers.end(), [] (const JpegMarker& m)
+                                   { return m.code == JPEG_APP0; }))
+            << c.name;
+        ASSERT_TRUE (std::any_of (markers.begin(), markers.end(), [] (const JpegMarker& m)
+                                  { return m.code == JPEG_APP0 + 14; }))
+            << c.name;
+
+        const auto decoded = decodeBothRoads (bytes);
+        ASSERT_TRUE (decoded.image.isValid()) << c.name;
+        ASSERT_TRUE (decoded.argbOk) << c.name;
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 15, 15 } })
+        {
+            const auto pixel = decoded.image.getPixelAt (x, y);
+            const auto* argb = decoded.argb.data() + ((size_t) y * 16 + (size_t) x) * 4;
+            for (const auto& [got, wanted] : { std::pair { pixel.getRed(), c.shown.getRed() }, std::pair { pixel.getGreen(), c.shown.getGreen() }, std::pair { pixel.getBlue(), c.shown.getBlue() }, std::pair { argb[1], c.shown.getRed() }, std::pair { argb[2], c.shown.getGreen() }, std::pair { argb[3], c.shown.getBlue() } })
+                EXPECT_NEAR (got, wanted, 3) << c.name << " at " << x << ", " << y << ": " << pixel.toDisplayString (false);
+        }
+    }
+}
+
 // A JPEG whose data ends before its last row is refused as cut short, whatever the row,
-// the coding and the decoder's road (the framework image, or our rows in bands); one that
-// lacks only its end marker, or has stray bytes before it, loses no pixel and loads. The
-// check of a stream's data alone (jpegDataHoldsItsFrame) says the same of each.
-// Arithmetic-coded data meets its end without a word (the decoder reads zeros on). No
-// rows are allocated for a multi-scan frame whose rest is missing, nor for a frame of
-// 16000 x 16000 that a few hundred kilobytes of arithmetic-coded data claim.
+// the coding and the decoder's road (the framework image, or our rows in bands); a
+// Huffman-coded one that lacks only its end marker, or has stray bytes before it, loses
+// no pixel and loads. Arithmetic-coded data meets its end without a word (the decoder
+// reads zeros on), so one that lacks its end marker is cut short where its decoder needs
+// a byte past the end, as these do. The check of a stream's data alone
+// (jpegDataHoldsItsFrame) says the same of each. No rows are allocated for a multi-scan
+// frame whose rest is missing, nor for a frame of 16000 x 16000 that a few hundred
+// kilobytes of arithmetic-coded data claim.
 TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreNot)
 {
     const auto arithmetic = [] (jpeg_compress_struct& c)
@@ -1308,6 +1485,7 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
                 cutShort.push_back ({ "its last scan cut", juce::MemoryBlock (whole.getData(), lastScanAt (whole)) });
             if (layout.arithmetic)
             {
+                cutShort.push_back ({ "without its end marker", juce::MemoryBlock (whole.getData(), whole.getSize() - 2) });
                 cutShort.push_back ({ "claiming 16000 x 16000", claimingMore (whole, 16000 - width, 16000 - height) });
                 if (mcus < 65500 / layout.mcuSide)
                     cutShort.push_back ({ "claiming 1 x 65500", claimingMore (whole, 1 - width, 65500 - height) });
@@ -1331,14 +1509,15 @@ TEST (JpegFormat, DataEndingBeforeTheLastRowIsRefusedWarningsThatLoseNothingAreN
                 }
             }
 
+            // (Arithmetic-coded data would read stray bytes as its own.)
+            if (layout.arithmetic)
+                continue;
             auto strayBytes = juce::MemoryBlock (whole.getData(), whole.getSize() - 2);
             strayBytes.append ("\x12\x34\x56\xff\xd9", 5);
-            std::vector<std::pair<const char*, juce::MemoryBlock>> whole_ = {
+            const std::pair<const char*, juce::MemoryBlock> whole_[] = {
                 { "without its end marker", juce::MemoryBlock (whole.getData(), whole.getSize() - 2) },
+                { "with stray bytes before its end marker", strayBytes },
             };
-            // (Arithmetic-coded data would read them as its own.)
-            if (! layout.arithmetic)
-                whole_.push_back ({ "with stray bytes before its end marker", strayBytes });
             for (const auto& [change, bytes] : whole_)
             {
                 const auto decoded = decodeBothRoads (bytes);
@@ -1393,6 +1572,129 @@ TEST (JpegFormat, ArithmeticDataEndingBeforeAFlatStretchLoadsWhole)
         const auto expected = picture.sample (picture.width - 1, picture.height - 1, 0);
         EXPECT_NEAR (corner.getRed(), expected, 3) << picture.name;
         EXPECT_TRUE (jpegDataHoldsItsFrame (bytes.getData(), bytes.getSize())) << picture.name;
+    }
+}
+
+// Arithmetic-coded data cut anywhere, end marker and all, is refused as cut short or
+// decodes to the whole file's pixels: where its decoder needs a byte past the end, zeros
+// would stand for bytes the cut took, and even one cut byte changes the last blocks.
+TEST (JpegFormat, ArithmeticCodedDataCutAnywhereIsRefusedOrLosesNoPixel)
+{
+    const auto noise = [] (int width)
+    {
+        return [width] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < width * 3; ++x)
+                row[x] = (uint8_t) ((x * 7 + y * 13) ^ (x * y));
+        };
+    };
+    const auto slopes = [] (int width)
+    {
+        return [width] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                row[x * 3] = (uint8_t) (x * 4 + y);
+                row[x * 3 + 1] = (uint8_t) (128 + ((x * y) & 31));
+                row[x * 3 + 2] = (uint8_t) (200 - y * 2);
+            }
+        };
+    };
+    const struct
+    {
+        const char* name;
+        int side;
+        std::function<void (jpeg_compress_struct&)> configure;
+        std::function<void (int y, uint8_t* row)> fill;
+    } files[] = {
+        { "noise, 4:2:0", 64, [] (jpeg_compress_struct& c)
+          { c.arith_code = TRUE; },
+          noise (64) },
+        { "slopes, 4:2:0, a restart marker every MCU row", 48, [] (jpeg_compress_struct& c)
+          {
+              c.arith_code = TRUE;
+              c.restart_in_rows = 1;
+          },
+          slopes (48) },
+        { "noise, progressive", 32, [] (jpeg_compress_struct& c)
+          {
+              c.arith_code = TRUE;
+              jpeg_simple_progression (&c);
+          },
+          noise (32) },
+        // (Cut a byte short, the FF that begins its end marker would be a byte of data to
+        // a decoder handed a zero after it: other last blocks.)
+        { "stripes, progressive", 16, [] (jpeg_compress_struct& c)
+          {
+              c.arith_code = TRUE;
+              jpeg_simple_progression (&c); },
+          [] (int y, uint8_t* row)
+          {
+              for (int x = 0; x < 16 * 3; ++x)
+                  row[x] = (uint8_t) ((x / 3 * 5 + y * 11 + x % 3 * 17) % 97 * 2);
+          } },
+    };
+
+    for (const auto& file : files)
+    {
+        const auto whole = test::compressWithLibjpeg (file.side, file.side, 3, JCS_RGB, file.configure, file.fill);
+        const auto expected = decodeBothRoads (whole);
+        ASSERT_TRUE (expected.image.isValid() && expected.argbOk) << file.name;
+
+        for (size_t kept = 17; kept < whole.getSize(); ++kept)
+        {
+            const auto decoded = decodeBothRoads (juce::MemoryBlock (whole.getData(), kept));
+            const auto what = juce::String (file.name) + ", " + juce::String ((int) (whole.getSize() - kept)) + " bytes cut";
+            ASSERT_EQ (decoded.image.isValid(), decoded.argbOk) << what;
+            if (! decoded.argbOk)
+            {
+                ASSERT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what;
+                ASSERT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what;
+                continue;
+            }
+
+            ASSERT_TRUE (decoded.argb == expected.argb) << what;
+            for (int y = 0; y < file.side; ++y)
+                for (int x = 0; x < file.side; ++x)
+                    ASSERT_EQ (decoded.image.getPixelAt (x, y), expected.image.getPixelAt (x, y)) << what << " at " << x << ", " << y;
+        }
+    }
+}
+
+// A frame claiming more than its arithmetic-coded data codes, the data ending at a
+// marker: the decoder reads zeros there, from whose first few bytes a whole file's last
+// blocks come. Blocks made from zeros further on (this frame's gradients give such) are
+// refused as cut short, before any row is allocated (its scans are all read first).
+TEST (JpegFormat, BlocksMadeFromZerosFarPastArithmeticCodedDataAreRefused)
+{
+    const auto whole = test::compressWithLibjpeg (
+        64,
+        64,
+        3,
+        JCS_RGB,
+        [] (jpeg_compress_struct& c)
+        {
+            c.arith_code = TRUE;
+            jpeg_simple_progression (&c);
+        },
+        [] (int y, uint8_t* row)
+        {
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < 3; ++c)
+                    row[x * 3 + c] = (uint8_t) (x * 4 + y + c * 60);
+        });
+    ASSERT_TRUE (decodeBothRoads (whole).argbOk);
+
+    const std::pair<int, int> claims[] = { { 0, 1 }, { 1, 0 }, { 0, 2 }, { 2, 0 }, { 0, 8 }, { 8, 0 }, { 0, 16 }, { 16, 0 }, { 1, 1 } };
+    for (const auto& [columns, rows] : claims)
+    {
+        const auto what = juce::String (columns) + " columns and " + juce::String (rows) + " rows more";
+        const auto decoded = decodeBothRoads (claimingMore (whole, columns, rows));
+        EXPECT_TRUE (decoded.image.isNull()) << what;
+        EXPECT_FALSE (decoded.argbOk) << what;
+        EXPECT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what;
+        EXPECT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what;
+        EXPECT_FALSE (decoded.argbAllocated) << what;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "FuzzPictures.h"
 #include "FuzzScratch.h"
 #include "PictureBounds.h"
+#include "framework_changes/ImageFormats.h"
 #include "image/PictureLoading.h"
 
 #include <cstdlib>
@@ -23,29 +24,25 @@ void check (bool condition)
 // segment has none.
 bool everyMarkerSaysUpright (const juce::NamedValueSet& properties)
 {
-    const int count = juce::jlimit (0, 65536, (int) properties.getWithDefault ("markerCount", 0));
-    for (int k = 0; k < count; ++k)
-    {
-        if ((int) properties.getWithDefault ("Marker" + juce::String (k), 0) != 0xe1)
-            continue;
+    bool upright = true;
+    corvane::JPEGImageFormat::forEachKeptSegment (properties,
+                                                  [&upright] (int code, const uint8_t* payload, size_t length)
+                                                  {
+                                                      if (code != 0xe1 || length < 6 || length > 0xfffd || std::memcmp (payload, "Exif\0\0", 6) != 0)
+                                                          return;
 
-        juce::MemoryBlock payload;
-        payload.fromBase64Encoding (properties.getWithDefault ("MarkerData" + juce::String (k), juce::String()).toString());
-        if (payload.getSize() < 6 || payload.getSize() > 0xfffd || std::memcmp (payload.getData(), "Exif\0\0", 6) != 0)
-            continue;
+                                                      std::vector<uint8_t> segment (length + 2);
+                                                      segment[0] = (uint8_t) (segment.size() >> 8);
+                                                      segment[1] = (uint8_t) segment.size();
+                                                      std::memcpy (segment.data() + 2, payload, length);
 
-        std::vector<uint8_t> segment (payload.getSize() + 2);
-        segment[0] = (uint8_t) (segment.size() >> 8);
-        segment[1] = (uint8_t) segment.size();
-        std::memcpy (segment.data() + 2, payload.getData(), payload.getSize());
-
-        corvane::ExifReader reader;
-        reader.setEchoesMessages (false);
-        reader.processHeader (segment.data(), segment.size());
-        if (reader.getInfo().orientation > 1)
-            return false;
-    }
-    return true;
+                                                      corvane::ExifReader reader;
+                                                      reader.setEchoesMessages (false);
+                                                      reader.processHeader (segment.data(), segment.size());
+                                                      if (reader.getInfo().orientation > 1)
+                                                          upright = false;
+                                                  });
+    return upright;
 }
 
 juce::File scratchFolder;

@@ -6,6 +6,7 @@
 #include "support/ImageFixtures.h"
 #include "support/LibjpegFiles.h"
 #include "support/ResourceLimits.h"
+#include "support/StandardError.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -525,6 +526,100 @@ TEST (PictureLoading, TurnedJpegKeepsItsMarkersWithOrientationOne)
     juce::MemoryBlock kept;
     kept.fromBase64Encoding (upright.properties["MarkerData1"].toString());
     EXPECT_EQ (kept, exifWithOrientation (1));
+}
+
+// A header of more segments than have keys of their own: 1500 comments, then an ICC
+// profile and an EXIF block. Turned by its EXIF block, the picture keeps them all, in
+// order, and its EXIF block says upright when written back.
+TEST (PictureLoading, ATurnedPictureKeepsEveryOneOfManySegments)
+{
+    TempFolder folder;
+    const auto file = folder.file ("many.jpg");
+    const juce::MemoryBlock icc ("ICC_PROFILE\0\1\1profile", 22);
+    std::vector<test::JpegMarker> markers;
+    for (int k = 0; k < 1500; ++k)
+        markers.push_back ({ 0xfe, juce::MemoryBlock (juce::String (k).toRawUTF8(), (size_t) juce::String (k).length()) });
+    markers.push_back ({ 0xe2, icc });
+    markers.push_back ({ 0xe1, exifWithOrientation (6) });
+    save (file, test::encodeJpeg (test::makeQuadrants (40, 30), markers));
+
+    LoadedPictureInfo info;
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ (info.appliedOrientation, 6);
+    EXPECT_EQ (picture->getWidth(), 30);
+    EXPECT_EQ ((int) info.properties["markerCount"], 1503);
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (JPEGImageFormat::writeOpaqueArgb (reinterpret_cast<const uint8_t*> (picture->getData()), 30, 40, info.properties, out));
+    const auto written = test::listJpegMarkers (out.getMemoryBlock());
+    std::vector<test::JpegMarker> segments;
+    for (const auto& m : written)
+        if (m.code == 0xfe || (m.code > 0xe0 && m.code <= 0xef))
+            segments.push_back (m);
+    ASSERT_EQ (segments.size(), markers.size());
+    for (size_t k = 0; k + 1 < markers.size(); ++k)
+    {
+        ASSERT_EQ (segments[k].code, markers[k].code) << k;
+        ASSERT_EQ (segments[k].payload, markers[k].payload) << k;
+    }
+    ASSERT_EQ (segments.back().code, 0xe1);
+
+    ExifReader reader;
+    ASSERT_TRUE (reader.readJpegData (out.getData(), out.getDataSize(), ExifReader::metadataOnly));
+    EXPECT_EQ (reader.getInfo().orientation, 1);
+    EXPECT_EQ (segments.back().payload, exifWithOrientation (1));
+}
+
+// What the EXIF reader cannot use in a picture that loads is passed over without a word
+// on standard error: an APP0 that is not a JFIF header, fill bytes before a segment, a
+// segment claiming a length below 2 (which ends its read).
+TEST (PictureLoading, APictureThatLoadsPrintsNothingOfWhatItsExifReaderMet)
+{
+    const auto segment = [] (int code, const juce::MemoryBlock& payload)
+    {
+        const auto length = payload.getSize() + 2;
+        juce::MemoryBlock bytes;
+        const uint8_t head[] = { 0xff, (uint8_t) code, (uint8_t) (length >> 8), (uint8_t) length };
+        bytes.append (head, 4);
+        bytes.append (payload.getData(), payload.getSize());
+        return bytes;
+    };
+    const auto whole = test::encodeJpeg (test::makeQuadrants (16, 8), { { 0xe1, exifWithOrientation (6) } });
+    // After the start of image.
+    const auto withAtStart = [&whole] (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryBlock file (whole.getData(), 2);
+        file.append (bytes.getData(), bytes.getSize());
+        file.append (static_cast<const uint8_t*> (whole.getData()) + 2, whole.getSize() - 2);
+        return file;
+    };
+    juce::MemoryBlock padded (12);
+    padded.fillWith (0xff);
+    padded.append ("\xff\xfe\x00\x03x", 5);
+
+    const std::pair<const char*, juce::MemoryBlock> files[] = {
+        { "an APP0 that is not JFIF", withAtStart (segment (0xe0, juce::MemoryBlock ("JFXX\0\x10", 6))) },
+        { "fill bytes before a segment", withAtStart (padded) },
+        { "a comment claiming a length of 0", withAtStart (juce::MemoryBlock ("\xff\xfe\x00\x00", 4)) },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("picture.jpg");
+    for (const auto& [name, bytes] : files)
+    {
+        save (file, bytes);
+        ExifReader reader;
+        reader.readJpegData (bytes.getData(), bytes.getSize(), ExifReader::metadataOnly);
+        ASSERT_FALSE (reader.getMessages().empty()) << name;
+
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture;
+        const auto printed = test::standardErrorOf ([&]
+                                                    { picture.reset (loadImageFile (file, &info)); });
+        ASSERT_NE (picture, nullptr) << name;
+        EXPECT_EQ (printed, "") << name;
+    }
 }
 
 TEST (PictureLoading, FormatsAreFoundByContentAndOnlyJpegNamesAreTurned)

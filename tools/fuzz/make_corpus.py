@@ -165,6 +165,17 @@ def jpeg_with_segments(count):
     return jpeg(8, 8)[:2] + segments + jpeg(8, 8)[2:]
 
 
+def jpeg_with_comments_then(count, *segments):
+    """An 8 x 8 grey JPEG whose header holds that many one-byte comments, then the given
+    segments (whole, marker and length included)."""
+    comments = b"".join(b"\xff\xfe\x00\x03" + bytes([k & 0x7F]) for k in range(count))
+    return jpeg(8, 8)[:2] + comments + b"".join(segments) + jpeg(8, 8)[2:]
+
+
+ICC_PROFILE = b"ICC_PROFILE\0\1\1profile"
+ICC_SEGMENT = b"\xff\xe2" + struct.pack(">H", 2 + len(ICC_PROFILE)) + ICC_PROFILE
+
+
 def exif_segment(orientation):
     # Big-endian TIFF data with one directory entry: Orientation (SHORT).
     tiff = b"MM\0*" + struct.pack(">I", 8) + struct.pack(">H", 1)
@@ -186,6 +197,25 @@ def jpeg(width, height, orientation=None):
     out += b"\xff\xc4" + struct.pack(">HB", 2 + 1 + 17, 0x10) + one_code
     out += b"\xff\xda" + struct.pack(">HB", 8, 1) + bytes([1, 0x00, 0, 63, 0])
     blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    bits = "00" * blocks
+    bits += "1" * (-len(bits) % 8)
+    out += bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    return out + b"\xff\xd9"
+
+
+def jpeg_adobe(transform, components, width=16, height=16):
+    """A flat JPEG of that many components with an Adobe segment of that transform and no
+    JFIF header: every block DC 0 with no AC terms, coded as jpeg() codes them."""
+    out = b"\xff\xd8\xff\xee" + struct.pack(">H", 14) + b"Adobe" + struct.pack(">HHHB", 100, 0, 0, transform)
+    out += b"\xff\xdb" + struct.pack(">HB", 67, 0) + bytes([1] * 64)
+    out += b"\xff\xc0" + struct.pack(">HBHHB", 8 + 3 * components, 8, height, width, components)
+    out += b"".join(bytes([c + 1, 0x11, 0]) for c in range(components))
+    one_code = bytes([1] + [0] * 15) + b"\0"
+    out += b"\xff\xc4" + struct.pack(">HB", 2 + 1 + 17, 0x00) + one_code
+    out += b"\xff\xc4" + struct.pack(">HB", 2 + 1 + 17, 0x10) + one_code
+    out += b"\xff\xda" + struct.pack(">HB", 6 + 2 * components, components)
+    out += b"".join(bytes([c + 1, 0x00]) for c in range(components)) + bytes([0, 63, 0])
+    blocks = ((width + 7) // 8) * ((height + 7) // 8) * components
     bits = "00" * blocks
     bits += "1" * (-len(bits) % 8)
     out += bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
@@ -578,6 +608,9 @@ def main(root):
             "jpg_arithmetic_claiming_a_block_row_more": b"\1" + arithmetic_claiming(64, 40),
             "jpg_arithmetic_cut_in_its_last_row": b"\1" + arithmetic_cut_in_last_row(),
             "jpg_3000_segments": b"\1" + jpeg_with_segments(3000),
+            # More segments than have keys of their own: all kept, the EXIF block among
+            # them reset to upright once the picture is turned.
+            "jpg_1500_comments_then_icc_and_exif": b"\1" + jpeg_with_comments_then(1500, ICC_SEGMENT, exif_segment(6)),
         },
         "ImageFormatsFuzz": {
             "grey.png": png(2, 2, 0, (90,)),
@@ -611,12 +644,26 @@ def main(root):
             "arithmetic_claiming_a_block_column_more.jpg": arithmetic_claiming(72, 32),
             "arithmetic_claiming_16000.jpg": arithmetic_claiming(16000, 16000),
             "arithmetic_cut_in_its_last_row.jpg": arithmetic_cut_in_last_row(),
-            # Segments before the frame: each read once, the first ones kept.
+            # Without its end marker, or with only its first byte: its decoder needs a byte
+            # past the end, refused as cut short.
+            "arithmetic_without_its_end_marker.jpg": ARITHMETIC_GREY_64X32[:-2],
+            "arithmetic_cut_a_byte_short.jpg": ARITHMETIC_GREY_64X32[:-1],
+            # No JFIF header: the Adobe segment's transform tells YCbCr (1), RGB (0) and
+            # YCCK (2) apart.
+            "adobe_ycbcr.jpg": jpeg_adobe(1, 3),
+            "adobe_rgb.jpg": jpeg_adobe(0, 3),
+            "adobe_ycck.jpg": jpeg_adobe(2, 4),
+            # Segments before the frame: each read once, every one kept.
             "3000_segments.jpg": jpeg_with_segments(3000),
+            "1500_comments_then_icc_and_exif.jpg": jpeg_with_comments_then(1500, ICC_SEGMENT, exif_segment(6)),
         },
         "ExifReaderFuzz": {
             "file.jpg": b"\2" + jpeg(8, 8, orientation=3),
             "3000_segments.jpg": b"\0" + jpeg_with_segments(3000),
+            # What the reader cannot use: an APP0 that is not JFIF, fill bytes before a
+            # segment, then a comment claiming a length of 0, which ends the read.
+            "unusable_segments.jpg": b"\0" + jpeg(8, 8)[:2] + b"\xff\xe0\x00\x08JFXX\x00\x10" + b"\xff" * 12
+                                     + b"\xff\xfe\x00\x03x" + exif_segment(6) + b"\xff\xfe\x00\x00" + jpeg(8, 8)[2:],
             "segment": b"\1" + exif_segment(8)[10:],
         },
         "ContentPackFuzz": {
