@@ -64,10 +64,12 @@ namespace
     }
 
     // Both let libtiff's global handlers print the message as before.
+    // Both handlers answer 1, which keeps libtiff's own handlers from printing to standard
+    // error: what a loaded picture's reader met is passed over, and a refusal says its reason.
     int countTiffError (TIFF*, void* userData, const char*, const char*, va_list)
     {
         ++static_cast<TiffMessages*> (userData)->errors;
-        return 0;
+        return 1;
     }
 
     int watchTiffWarning (TIFF*, void* userData, const char*, const char* format, va_list args)
@@ -76,7 +78,7 @@ namespace
         ++messages.blockWarnings;
         if (warningTellsOfLostRows (messages.compression, format, args))
             messages.blockLostRows = true;
-        return 0;
+        return 1;
     }
 
     float tiffResolution (TIFF* tif, uint32_t tag, uint16_t unit)

@@ -622,6 +622,40 @@ TEST (PictureLoading, APictureThatLoadsPrintsNothingOfWhatItsExifReaderMet)
     }
 }
 
+// libtiff's warnings and errors go to the reader, never to standard error: a TIFF with a
+// tag libtiff does not know loads without a word, and one whose strip lies past its end is
+// refused without one.
+TEST (PictureLoading, ATiffsReaderPrintsNothingOfWhatLibtiffMet)
+{
+    const auto strip = [] (uint32_t offset)
+    {
+        juce::MemoryBlock fill (60);
+        fill.fillWith (0x40);
+        return longEntryTiff ({ { 256, 2 }, { 257, 1 }, { 258, 8 }, { 259, COMPRESSION_NONE }, { 262, 2 }, { 273, offset }, { 277, 3 }, { 278, 1 }, { 279, 6 }, { 65000, 7 } }, fill, 200);
+    };
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool loads;
+    } files[] = {
+        { "a tag libtiff does not know", strip (200), true },
+        { "a strip past the end", strip (100000), false },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("picture.tif");
+    for (const auto& f : files)
+    {
+        save (file, f.bytes);
+        Retained<SxImageRgbaBytes> picture;
+        const auto printed = test::standardErrorOf ([&]
+                                                    { picture.reset (loadImageFile (file, nullptr)); });
+        EXPECT_EQ (picture != nullptr, f.loads) << f.name;
+        EXPECT_EQ (printed, "") << f.name;
+    }
+}
+
 TEST (PictureLoading, FormatsAreFoundByContentAndOnlyJpegNamesAreTurned)
 {
     TempFolder folder;

@@ -222,8 +222,9 @@ def jpeg_adobe(transform, components, width=16, height=16):
     return out + b"\xff\xd9"
 
 
-def tiff(width, height, samples, resolution=None, extra_alpha=False):
-    """A little-endian, uncompressed, one-strip TIFF (grey, RGB or RGBA)."""
+def tiff(width, height, samples, resolution=None, extra_alpha=False, unknown_tag=False):
+    """A little-endian, uncompressed, one-strip TIFF (grey, RGB or RGBA); with a tag of no
+    known meaning where asked, which libtiff warns of."""
     pixels = bytes((x * 40 + y * 70 + s * 30) & 0xFF for y in range(height) for x in range(width) for s in range(samples))
     entries = []
     data = b""
@@ -232,7 +233,7 @@ def tiff(width, height, samples, resolution=None, extra_alpha=False):
     def add(tag, kind, count, value):
         entries.append((tag, kind, count, value))
 
-    count = 9 + (2 if resolution else 0) + (1 if extra_alpha else 0)
+    count = 9 + (2 if resolution else 0) + (1 if extra_alpha else 0) + (1 if unknown_tag else 0)
     ifd_size = 2 + 12 * count + 4
     bits_offset = base + ifd_size
     data += struct.pack("<" + "H" * samples, *([8] * samples))
@@ -255,6 +256,8 @@ def tiff(width, height, samples, resolution=None, extra_alpha=False):
         add(283, 5, 1, res_offset + 8)
     if extra_alpha:
         add(338, 3, 1, 2)
+    if unknown_tag:
+        add(65000, 3, 1, 7)
     return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + data + pixels
 
 
@@ -544,6 +547,7 @@ def main(root):
             "grey.tif": tiff(2, 2, 1),
             "rgba.tif": tiff(2, 1, 4, extra_alpha=True),
             "large.tif": tiff(40, 30, 3, resolution=150),
+            "unknown-tag.tif": tiff(4, 3, 3, unknown_tag=True),
             "empty.tif": b"",
             "float32-rgb.tif": tiff_samples(6, 4, 3, 32, 3),
             "float64-grey.tif": tiff_samples(5, 3, 1, 64, 3),
