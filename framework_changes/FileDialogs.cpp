@@ -303,12 +303,17 @@ juce::File showFileDialog (const juce::String& title,
     int result = 0;
     {
         const platform::ScopedFocusReturn focus;
-        const std::unique_ptr<juce::DialogWindow> window (options.create());
-        result = platform::runModalLoop (*window);
-    }
+        {
+            const std::unique_ptr<juce::DialogWindow> window (options.create());
+            result = platform::runModalLoop (*window);
+        }
 
-    // Whatever the caller does next, the window shows again what the dialog covered.
-    paintUncoveredAreasNow();
+        // Whatever the caller does next, the window shows again what the dialog covered.
+        // The window system's reports of the focus are handled with it: the toolkit gives
+        // the focus that comes back to the window itself, so the component that had it
+        // takes it back only after them.
+        paintUncoveredAreasNow();
+    }
 
     return result != 0 ? content.chosen : juce::File();
 }

@@ -3,7 +3,6 @@
 #include "DesktopPointerPoll.h"
 #include "FrameworkVersion.h"
 #include "WindowSystemPaints.h"
-#include "platform/ModalLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,19 +110,18 @@ RepaintPacer::RepaintPacer()
 {
     jassert (current == nullptr);
     current = this;
-    // The program's modal loops take the window system's queued events too.
-    platform::setQueuedEventsHandler (&dispatchQueuedWindowSystemEvents);
     keepToolkitTimersSlow();
+    // What a frame reads from the display connection is handled once the frame is over
+    // (a modal loop an event starts is then paced as at any other time), and what
+    // anything else reads before any loop sleeps.
+    watchQueuedWindowSystemEvents();
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 RepaintPacer::~RepaintPacer()
 {
     if (current == this)
-    {
         current = nullptr;
-        platform::setQueuedEventsHandler (nullptr);
-    }
 
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
@@ -225,15 +223,6 @@ void RepaintPacer::requestFrames()
 }
 
 void RepaintPacer::paintFrame()
-{
-    paintWindows();
-
-    // The frame read the display connection: what it found waits in the queue. Handled
-    // after the frame, so that a modal loop an event starts is paced as at any other time.
-    dispatchQueuedWindowSystemEvents();
-}
-
-void RepaintPacer::paintWindows()
 {
     const juce::ScopedValueSetter<bool> painting (inFrame, true);
     keepToolkitTimersSlow();

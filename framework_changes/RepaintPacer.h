@@ -47,7 +47,6 @@ private:
     void requestFrames();
     void keepToolkitTimersSlow();
     void paintFrame();
-    void paintWindows();
     void timerCallback() override { paintFrame(); }
     void handleAsyncUpdate() override { paintFrame(); }
     void globalFocusChanged (juce::Component*) override;

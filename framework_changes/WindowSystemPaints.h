@@ -26,6 +26,16 @@ bool hasUnfinishedWindowSystemPaints (juce::ComponentPeer& peer);
 // on it, would leave them until the next input. True when there were any.
 bool dispatchQueuedWindowSystemEvents();
 
+// Keeps every loop that waits on the run loop's descriptors (the framework's message
+// loop and modal loops, the program's own) from sleeping on events the X library has
+// already read. Whatever reads the display connection outside the toolkit's handler of
+// it (a round trip, a flush, the check for finished paints, in a timer, a frame or a
+// dialog) leaves what it read in that queue, where the connection's descriptor shows
+// nothing: a key could then wait for the next input. Each event the X library queues
+// makes a descriptor of ours readable, whose callback hands the queue to the toolkit.
+// Once for the display connection, which it then serves for good. Nothing without X.
+void watchQueuedWindowSystemEvents();
+
 // Dispatches those events and paints what every window has waiting now, instead of at
 // the next frame: what a closed window uncovered is on the screen again before the
 // work that follows begins.

@@ -19,21 +19,8 @@ static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDN
 
 namespace corvane::platform
 {
-namespace
-{
-    bool (*queuedEventsHandler)() = nullptr;
-} // namespace
-
-void setQueuedEventsHandler (bool (*handler)())
-{
-    queuedEventsHandler = handler;
-}
-
 void waitForAndDispatchEvents()
 {
-    if (queuedEventsHandler != nullptr && queuedEventsHandler())
-        return;
-
     const auto descriptors = juce::LinuxEventLoopInternal::getRegisteredFds();
 
     std::vector<pollfd> polled;

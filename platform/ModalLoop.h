@@ -18,9 +18,4 @@ int runModalLoop (juce::Component& component);
 // turn) and dispatches everything that is ready. Message thread only.
 void waitForAndDispatchEvents();
 
-// Handles events that wait where no descriptor shows them (the window system's own
-// queue) and answers whether there were any; asked before each wait. One at a time,
-// set by the window system's side of the program; null for none.
-void setQueuedEventsHandler (bool (*handler)());
-
 } // namespace corvane::platform

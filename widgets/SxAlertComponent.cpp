@@ -146,6 +146,17 @@ void SxAlertComponent::buttonClicked (juce::Button*)
     startTimer (3, 600);
 }
 
+bool SxAlertComponent::keyPressed (const juce::KeyPress& key)
+{
+    // The alert never takes the focus: while it is modal the toolkit hands it the keys.
+    // Both close it as OK, the only answer it has.
+    if (! key.isKeyCode (juce::KeyPress::returnKey) && ! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    buttonClicked (nullptr);
+    return true;
+}
+
 void SxAlertComponent::timerCallback (int timerID)
 {
     stopTimer (timerID);

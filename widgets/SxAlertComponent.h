@@ -15,8 +15,8 @@ public:
 };
 
 // A modal alert that slides down from the top of the main component with an
-// icon, a title, a message and "OK". The receiver hears of the dismissal with the
-// alert as source; the alert then deletes itself.
+// icon, a title, a message and "OK", which Return and Escape press too. The receiver
+// hears of the dismissal with the alert as source; the alert then deletes itself.
 class SxAlertComponent : public SxComponent,
                          public juce::Button::Listener,
                          public juce::MultiTimer,
@@ -27,6 +27,7 @@ public:
     ~SxAlertComponent() override;
 
     void buttonClicked (juce::Button*) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void timerCallback (int timerID) override;
 
     EaseComponentAnimator animator;

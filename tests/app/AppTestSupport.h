@@ -124,7 +124,12 @@ public:
         addEffect (std::move (layer));
     }
 
-    void showFailure (const juce::String&, const juce::String& message) override { failures.add (message); }
+    void showFailure (const juce::String& title, const juce::String& message) override
+    {
+        failures.add (message);
+        if (showsAlerts)
+            CorvaneBWAppComponent::showFailure (title, message);
+    }
     bool sharpensWorkingPicture() const override { return sharpens; }
     juce::File chooseImageSaveFile (const juce::File& suggested) override
     {
@@ -135,6 +140,8 @@ public:
     InvertLayer* effect = nullptr;
     juce::StringArray failures;
     bool sharpens = false;
+    // The alert panel shown too, for a test that answers it.
+    bool showsAlerts = false;
     juce::File saveTarget, suggestedSaveFile;
 };
 

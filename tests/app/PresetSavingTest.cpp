@@ -1,5 +1,9 @@
 #include "ContainerAppSupport.h"
 
+#include "support/XInput.h"
+#include "widgets/SxAlertComponent.h"
+
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 using namespace corvane::test;
@@ -217,6 +221,60 @@ TEST (PresetSaving, NamesThatAreNoFileNamesAreRefused)
         EXPECT_EQ (component.getNamingDialog(), nullptr);
     }
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+// The alert over an empty name takes Return and Escape as the name box does, each
+// closing it as its OK, and the shortcuts work again once it has gone. Keys from the
+// display's keyboard, as a person presses them.
+TEST (PresetSaving, TheAlertOfAnEmptyNameClosesOnReturnAndOnEscape)
+{
+    TempFolder pictures;
+    ContainerWindow test;
+    auto& component = test.component;
+    component.showsAlerts = true;
+    ASSERT_TRUE (test.openPicture (pictures, 12));
+    component.installCommands();
+    // The main component has the keys, as the main window gives it them.
+    ASSERT_TRUE (x11::focusWindow (test.window));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      {
+                                          component.grabKeyboardFocus();
+                                          return component.hasKeyboardFocus (true); }));
+
+    const auto nameBoxReady = [&]
+    {
+        auto* dialog = component.getNamingDialog();
+        return dialog != nullptr && ! dialog->animator.isAnimating (dialog) && dialog->nameBox->hasKeyboardFocus (false);
+    };
+    const juce::ModifierKeys saveKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+
+    for (const auto key : { XK_Return, XK_Escape })
+    {
+        SCOPED_TRACE (key == XK_Return ? "Return" : "Escape");
+        // Ctrl+Shift+S brings the name box, Return in it with nothing typed the alert.
+        ASSERT_TRUE (x11::pressKey (XK_s, saveKeys));
+        ASSERT_TRUE (runMessageLoopUntil (nameBoxReady));
+        ASSERT_TRUE (x11::pressKey (XK_Return));
+
+        juce::Component::SafePointer<SxAlertComponent> alert;
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          {
+                                              alert = findDescendant<SxAlertComponent> (component);
+                                              return alert != nullptr && ! alert->isTimerRunning (1) && ! alert->animator.isAnimating (alert); }));
+        EXPECT_EQ (alert->getName(), GenericAppComponent::failureAlertName);
+        EXPECT_EQ (component.failures, juce::StringArray ("Please type a name for the preset."));
+        component.failures.clear();
+        EXPECT_FALSE (component.areMainControlsEnabled());
+
+        ASSERT_TRUE (x11::pressKey (key));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return alert == nullptr && component.areMainControlsEnabled(); }))
+            << "the alert took no key";
+    }
+
+    ASSERT_TRUE (x11::pressKey (XK_s, saveKeys));
+    EXPECT_TRUE (runMessageLoopUntil (nameBoxReady)) << "the shortcuts stayed dead";
+    dismiss (component.getNamingDialog());
 }
 
 TEST (PresetSaving, AFailedWriteKeepsTheOldPresetAndTellsTheUser)

@@ -117,18 +117,22 @@ TEST (FileDialogs, RelativePathsJoinOntoTheBase)
 
 TEST (FileDialogs, TheFocusComesBackWhenTheDialogCloses)
 {
-    // The window the user works in, its main part holding the keyboard focus.
+    // The window the user works in: its main part, which takes the keys, and a text box
+    // in it that holds the keyboard focus.
     juce::DocumentWindow window ("main", juce::Colours::black, juce::DocumentWindow::allButtons, true);
     juce::Component main;
     main.setWantsKeyboardFocus (true);
     main.setSize (400, 300);
+    juce::TextEditor box;
+    box.setBounds (20, 20, 200, 24);
+    main.addAndMakeVisible (box);
     window.setContentNonOwned (&main, true);
     window.setVisible (true);
     window.toFront (true);
     ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                      {
-                                                         main.grabKeyboardFocus();
-                                                         return main.hasKeyboardFocus (false); }));
+                                                         box.grabKeyboardFocus();
+                                                         return box.hasKeyboardFocus (false); }));
 
     // Cancels the dialog once it is up, as its Cancel button would.
     struct Canceller : juce::Timer
@@ -149,11 +153,15 @@ TEST (FileDialogs, TheFocusComesBackWhenTheDialogCloses)
     canceller.stopTimer();
     ASSERT_TRUE (canceller.seen);
 
-    // The window has the focus again: keys reach it without a click (X11 would have
-    // handed the focus to the root window).
+    // The window has the focus again, and the box its keys: what is typed reaches it
+    // without a click (X11 would have handed the focus to the root window).
     EXPECT_TRUE (corvane::test::runMessageLoopUntil ([&]
-                                                     { return window.getPeer()->isFocused() && window.hasKeyboardFocus (true); },
+                                                     { return window.getPeer()->isFocused() && box.hasKeyboardFocus (false); },
                                                      corvane::test::hangGuardMs));
+    ASSERT_TRUE (corvane::test::x11::pressKey (XK_k));
+    EXPECT_TRUE (corvane::test::runMessageLoopUntil ([&]
+                                                     { return box.getText() == "k"; }));
+    main.removeChildComponent (&box);
     window.clearContentComponent();
 }
 

@@ -357,7 +357,9 @@ public:
 
     //==============================================================================
     // Every message posted so far handled (a slider tells its listeners by one), then
-    // no render running or due and the view not moving.
+    // no render running or due and the view not moving, nor the panels beside it: the
+    // effect panel that the settings reopen at the start slides in and moves the tool
+    // strip and the view with it (a click placed meanwhile lands beside its button).
     bool settle()
     {
         auto delivered = std::make_shared<bool> (false);
@@ -371,7 +373,9 @@ public:
                                     {
                                         auto* effect = component->getEffectLayer();
                                         return ! component->isRendering() && (effect == nullptr || ! effect->needsRender())
-                                               && ! component->getDocument()->isAnimating(); });
+                                               && ! component->getDocument()->isAnimating() && ! component->arePanelsSliding()
+                                               && ! component->isTimerRunning (GenericAppComponent::effectPanelOpenedTimerId)
+                                               && ! component->isTimerRunning (GenericAppComponent::effectPanelClosedTimerId); });
     }
 
     void shot (int number, const juce::String& what)
