@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "framework_changes/WindowSystemPaints.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,5 +16,10 @@ int main (int argc, char** argv)
     { return nullptr; };
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // Events the X library has read are handled before a loop sleeps, as in the program
+    // (whose repaint pacer sets this up): else a key a round trip read waits, and a test
+    // waiting for it, for the next event.
+    juce::Desktop::getInstance().getDisplays();
+    corvane::watchQueuedWindowSystemEvents();
     return RUN_ALL_TESTS();
 }
