@@ -136,9 +136,22 @@ void GenericAppComponent::layersChanged (bool showOverlay, const SxPixelRect* re
     if (activityOverlay != nullptr && ! activityOverlay->isCurrentlyModal (false))
     {
         if (overlayShown)
+        {
             enterModal (activityOverlay.get(), 1);
+        }
         else
+        {
+            // The unseen blocker lives in this window at no size. A modal component of
+            // no window makes the toolkit's bringing of modal windows to the front
+            // recurse without end when this window is raised while another pop-up of
+            // it is modal (a render under the crop box).
+            if (activityOverlay->getParentComponent() == nullptr)
+            {
+                addChildComponent (*activityOverlay);
+                activityOverlay->setBounds ({});
+            }
             activityOverlay->enterModalState (false, nullptr, false);
+        }
     }
 
     layerManager->setFullResolution (false);
@@ -301,6 +314,7 @@ void GenericAppComponent::showActivityOverlay (const juce::String& message, bool
         return;
 
     document->addAndMakeVisible (*activityOverlay);
+    activityOverlay->setBounds (activityOverlay->getCardBounds());
     activityOverlay->setCentreRelative (0.5f, 0.5f);
     activityOverlay->setTitle (message);
 

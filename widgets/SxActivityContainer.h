@@ -48,6 +48,8 @@ public:
     void showIndicator();
 
     ActivityIndicator* getIndicator() const noexcept { return indicator; }
+    // The card's own size, whatever bounds its owner gives it.
+    juce::Rectangle<int> getCardBounds() const { return background->getBounds(); }
 
     void paint (juce::Graphics&) override;
 

@@ -518,6 +518,12 @@ TEST (Crop, ApplyWaitsForARunningRender)
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return effect.started.load() > started; }));
 
+    // Raised while the render's unseen blocker and the crop box are both modal: the
+    // toolkit brings the modal pop-ups to the front, and must find them in this window.
+    ui.window.toFront (false);
+    EXPECT_TRUE (component.getCropCallOutBox()->isCurrentlyModal (false));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent()->getTopLevelComponent(), &ui.window);
+
     ui.apply();
     effect.release();
     ASSERT_TRUE (ui.waitForRenders());
