@@ -167,6 +167,7 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
     if (layerManager == nullptr)
         return false;
 
+    // Again for a save begun under the question, and for callers that ask none.
     if (waitsForSave (file, false, fitToWindowLater))
         return false;
 

@@ -651,9 +651,11 @@ namespace
         return true;
     }
 
-    // False where the data ends before MCUs that need it; a file the library cannot
-    // read at all is left to the decode, which says so in its own way.
-    bool arithmeticScanHoldsFrame (const JpegReadState& s)
+    // Reads a stream with read (cinfo, err, src) under the reader's rules: false where
+    // they find it cut short. A stream the library cannot read at all counts as whole:
+    // its decode says so in its own way.
+    template <typename Read>
+    bool streamHoldsItsFrame (const uint8_t* bytes, size_t size, Read&& read)
     {
         jpeg_decompress_struct cinfo;
         std::memset (&cinfo, 0, sizeof (cinfo));
@@ -661,16 +663,22 @@ namespace
         setUpErrors (err);
         cinfo.err = &err.pub;
         ScanSource src;
-        setUpScanSource (src, s.bytes, s.size);
+        setUpScanSource (src, bytes, size);
         try
         {
-            readArithmeticScan (cinfo, err, src);
+            read (cinfo, err, src);
         }
         catch (const std::bad_alloc&)
         {
         }
         jpeg_destroy_decompress (&cinfo);
         return ! err.endedEarly;
+    }
+
+    // False where the data ends before MCUs that need it.
+    bool arithmeticScanHoldsFrame (const JpegReadState& s)
+    {
+        return streamHoldsItsFrame (s.bytes, s.size, readArithmeticScan);
     }
 
     // Runs the whole of a stream's entropy-coded data through the decoder at its smallest
@@ -2100,24 +2108,10 @@ int64_t smallestHuffmanJpegBytes (int64_t width, int64_t height, std::span<const
 
 bool jpegDataHoldsItsFrame (const void* data, size_t size) noexcept
 {
-    jpeg_decompress_struct cinfo;
-    std::memset (&cinfo, 0, sizeof (cinfo));
-    JpegErrorManager err;
-    setUpErrors (err);
-    cinfo.err = &err.pub;
     jpeg_progress_mgr progress {};
     progress.progress_monitor = watchScans;
-    ScanSource src;
-    setUpScanSource (src, static_cast<const uint8_t*> (data), size);
-    try
-    {
-        readAllScans (cinfo, err, progress, src);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    jpeg_destroy_decompress (&cinfo);
-    return ! err.endedEarly;
+    return streamHoldsItsFrame (static_cast<const uint8_t*> (data), size, [&progress] (jpeg_decompress_struct& cinfo, JpegErrorManager& err, ScanSource& src)
+                                { readAllScans (cinfo, err, progress, src); });
 }
 
 bool JPEGImageFormat::writeImageToStream (const juce::Image& source, juce::OutputStream& out)

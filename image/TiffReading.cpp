@@ -63,7 +63,6 @@ namespace
         return std::strncmp (message, "Premature", 9) == 0;
     }
 
-    // Both let libtiff's global handlers print the message as before.
     // Both handlers answer 1, which keeps libtiff's own handlers from printing to standard
     // error: what a loaded picture's reader met is passed over, and a refusal says its reason.
     int countTiffError (TIFF*, void* userData, const char*, const char*, va_list)

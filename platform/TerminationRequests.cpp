@@ -145,4 +145,12 @@ bool takeTerminationRequest()
     return true;
 }
 
+std::chrono::nanoseconds terminationGraceLeft()
+{
+    itimerspec left = {};
+    if (! haveGraceTimer || timer_gettime (graceTimer, &left) != 0)
+        return {};
+    return std::chrono::seconds (left.it_value.tv_sec) + std::chrono::nanoseconds (left.it_value.tv_nsec);
+}
+
 } // namespace corvane::platform

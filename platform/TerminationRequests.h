@@ -33,4 +33,7 @@ int terminationRequestDescriptor();
 // empties the descriptor.
 bool takeTerminationRequest();
 
+// What is left of the grace of a request not taken up yet; zero while none runs.
+std::chrono::nanoseconds terminationGraceLeft();
+
 } // namespace corvane::platform

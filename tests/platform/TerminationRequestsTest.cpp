@@ -124,8 +124,30 @@ TEST (TerminationRequests, ASecondRequestEndsABusyProgramAtOnce)
 TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
 {
     {
-        // The grace lasts what it was asked: not less, and not the default's 5 s either
-        // (the bound above it leaves a loaded machine seconds to spare).
+        // The grace runs for what it was asked once the request came: not for the
+        // default's 5 s, nor in another unit (read off the grace's timer, so a loaded
+        // machine cannot make it look longer).
+        constexpr auto grace = 1h;
+        Reports reports;
+        test::ForkedChild busy ([&]
+                                {
+                                    startAsFromATerminal();
+                                    platform::installTerminationHandler (grace);
+                                    reports.send (platform::terminationGraceLeft() == 0ns ? 'i' : 'x');
+                                    waitForARequest();
+                                    const auto left = platform::terminationGraceLeft();
+                                    reports.send (left > grace - 10min && left <= grace ? 'g' : 'x');
+                                    stayBusy(); });
+        reports.forked();
+        ASSERT_EQ (reports.next(), 'i');
+        ::kill (busy.pid(), SIGHUP);
+        EXPECT_EQ (reports.next(), 'g');
+        ::kill (busy.pid(), SIGKILL);
+        EXPECT_TRUE (endedBy (busy, SIGKILL));
+    }
+
+    {
+        // And then ends it, not before.
         constexpr auto grace = 200ms;
         Reports reports;
         test::ForkedChild busy ([&]
@@ -139,9 +161,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
         const auto sent = std::chrono::steady_clock::now();
         ::kill (busy.pid(), SIGHUP);
         EXPECT_TRUE (endedBy (busy, SIGHUP));
-        const auto lasted = std::chrono::steady_clock::now() - sent;
-        EXPECT_GE (lasted, grace);
-        EXPECT_LT (lasted, 3s);
+        EXPECT_GE (std::chrono::steady_clock::now() - sent, grace);
     }
 
     Reports reports;
