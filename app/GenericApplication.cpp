@@ -80,19 +80,21 @@ GenericApplication::GenericApplication()
     corvane::platform::installCrashHandler (crashOptions);
     applicationInstance = this;
 
-    // A batch's input is decoded from here on, while the toolkit connects to the display
-    // and the window and the effects are made: the decode is the longest part of a
-    // batch's start. Should the batch not run after all, the load is simply waited for.
+    // A batch paints nothing: it needs neither the theme nor the scale of the desktop.
     const auto batch = corvane::parseBatchCommandLine (getCommandLineParameters());
-    if (batch.isBatch && batch.inputPath.isNotEmpty())
+    if (! batch.isBatch)
+        return;
+    corvane::makeDesktopWithoutHelperProcesses();
+
+    // A batch's input is decoded from here on, while the window and the effects are made:
+    // the decode is the longest part of a batch's start. Without a display the batch
+    // cannot run, and initialise says so; the input is not read for nothing (a large one
+    // takes gigabytes). Should the batch not run for another reason, the load is waited for.
+    if (batch.inputPath.isNotEmpty() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
     {
         batchInput = std::make_unique<corvane::PictureLoadAhead>();
         batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));
     }
-
-    // A batch paints nothing: it needs neither the theme nor the scale of the desktop.
-    if (batch.isBatch)
-        corvane::makeDesktopWithoutHelperProcesses();
 }
 
 GenericApplication::~GenericApplication()

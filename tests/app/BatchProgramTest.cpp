@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -399,11 +400,17 @@ TEST (BatchProgram, QuitsAfterASaveThatTookAWhile)
     EXPECT_TRUE (home.getHome().getChildFile ("out (1).png").existsAsFile());
 }
 
+// And before it reads its input: a large one decodes to gigabytes, for nothing.
 TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
 {
     corvane::test::TempHome home;
     const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
     const auto output = home.getHome().getChildFile ("out.png");
+
+    // Whoever opens the input from now on, the kernel notes it here as it happens.
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, input.getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS), 0);
 
     // A display nobody serves: with none named, the toolkit tries ":0", which may be real.
     const char* display = std::getenv ("DISPLAY");
@@ -418,6 +425,11 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
     EXPECT_EQ (run.exitCode, 3) << run.stderrText;
     EXPECT_TRUE (run.stderrText.contains ("no display is available")) << run.stderrText;
     EXPECT_FALSE (output.exists());
+
+    // The program has ended: every event of its opening and reading is queued by now.
+    alignas (inotify_event) char events[4096];
+    EXPECT_LE (::read (watch, events, sizeof (events)), 0) << "the input was read";
+    ::close (watch);
 }
 
 // A crash in a batch must not wait for someone to close the crash message: the dump is
