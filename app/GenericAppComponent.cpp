@@ -272,7 +272,7 @@ void GenericAppComponent::initialisationComplete()
     {
         const bool done = processBatchRequest();
         batchPictureWritten = done;
-        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done && ! batchSettingsLost ? 0 : 1);
+        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done && ! batchSettingsLost && ! batchNameUntold ? 0 : 1);
         corvane::quitMessageLoop();
         return;
     }

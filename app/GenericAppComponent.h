@@ -888,8 +888,9 @@ private:
     bool startUpDone = false, presetsIncomplete = false;
     // The main settings' last save, at shut-down, is told by shutdown itself.
     bool shuttingDown = false, finalSaveReported = false;
-    // A batch whose picture was written, and one that lost settings (non-zero exit).
-    bool batchPictureWritten = false, batchSettingsLost = false;
+    // A batch whose picture was written, and one that lost settings or could not tell the
+    // name its picture took (non-zero exit).
+    bool batchPictureWritten = false, batchSettingsLost = false, batchNameUntold = false;
     void settingsNotSaved (const juce::File& file, int errorNumber);
     void tellFailure (const LateFailure& failure);
     void presetsNotInstalled();

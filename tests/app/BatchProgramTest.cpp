@@ -5,6 +5,7 @@
 #include "platform/PlatformFolders.h"
 #include "support/ChildProcess.h"
 #include "support/ImageFixtures.h"
+#include "support/PropertiesXml.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
 
@@ -430,6 +431,33 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
     alignas (inotify_event) char events[4096];
     EXPECT_LE (::read (watch, events, sizeof (events)), 0) << "the input was read";
     ::close (watch);
+}
+
+// A caller that reads nothing the batch prints (`corvane-bw -r in,out.jpg | head -c0`)
+// does not end it half way: the picture and the settings are saved, and as the name the
+// picture took could not be told, a line on standard error and the exit code say so.
+TEST (BatchProgram, AClosedStandardOutputLosesOnlyTheNumberedName)
+{
+    corvane::test::TempHome home;
+    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
+    const auto output = home.getHome().getChildFile ("out.jpg");
+    ASSERT_TRUE (output.replaceWithText ("taken"));
+
+    ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome(), {}, std::nullopt, ChildProcess::Output::toAClosedPipe);
+    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the batch kept running";
+
+    const auto numbered = home.getHome().getChildFile ("out (1).jpg");
+    EXPECT_EQ (child.getTermSignal(), 0);
+    EXPECT_EQ (child.getExitCode(), 1) << child.getStderr();
+    EXPECT_TRUE (child.getStderr().contains ("Corvane Black & White: \"out.jpg\" exists already; the picture was written to \"" + numbered.getFullPathName()
+                                             + "\", but that could not be written to the standard output.\n"))
+        << child.getStderr();
+    EXPECT_EQ (corvane::loadImage (numbered).getWidth(), 8);
+    EXPECT_EQ (output.loadFileAsString(), "taken");
+
+    const juce::String product = "Corvane Black & White";
+    const auto settings = corvane::platform::getProductFolder (product).getChildFile (product + ".plist");
+    EXPECT_EQ (corvane::test::readPropertiesXml (settings)["ImagePath"], input.getFullPathName());
 }
 
 // A crash in a batch must not wait for someone to close the crash message: the dump is
