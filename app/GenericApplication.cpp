@@ -197,7 +197,14 @@ void GenericApplication::initialise (const juce::String& line)
 
     // What writes killed in an earlier run left in the program's own folders (presets lie
     // two levels down); the folders of other files go when they are next written.
-    corvane::platform::removeDeadTemporaries (corvane::platform::getProductFolder (getApplicationName()), 3);
+    const auto productFolder = corvane::platform::getProductFolder (getApplicationName());
+    corvane::platform::removeDeadTemporaries (productFolder, 3);
+
+    // The unedited copy of a window that was killed (as large as its picture): a copy is
+    // only ever a running window's, and none runs while this start holds the instance
+    // lock. Without the lock another may run, and its copy stays.
+    if (singleInstance != nullptr)
+        productFolder.getChildFile (GenericAppComponent::originalPictureFileName).deleteFile();
 
     // A script waiting on a batch run must not be left with an idle window.
     if (batch.isBatch && ! juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath).exists())
