@@ -271,6 +271,7 @@ void GenericAppComponent::initialisationComplete()
     if (batchRequested)
     {
         const bool done = processBatchRequest();
+        batchSaveOver = true;
         batchPictureWritten = done;
         juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done && ! batchSettingsLost && ! batchNameUntold ? 0 : 1);
         corvane::quitMessageLoop();

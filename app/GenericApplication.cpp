@@ -48,7 +48,8 @@ private:
 } // namespace
 
 // The message loop wakes for a termination request, which makes a descriptor readable
-// (also one that came before the loop ran); nothing asks for it in between.
+// (also one that came before the loop ran); nothing asks for it in between. The modal
+// loops of the program's long work (a save's render) wake for it too.
 class GenericApplication::TerminationWatcher
 {
 public:
@@ -58,7 +59,7 @@ public:
             juce::LinuxEventLoop::registerFdCallback (fd, [this] (int)
                                                       {
                                                           if (corvane::platform::takeTerminationRequest())
-                                                              app.systemRequestedQuit(); });
+                                                              app.terminationRequested(); });
     }
 
     ~TerminationWatcher()
@@ -277,6 +278,22 @@ void GenericApplication::anotherInstanceStarted (const juce::String& line)
 {
     if (mainWindow != nullptr)
         mainWindow->openFromCommandLine (line);
+}
+
+void GenericApplication::terminationRequested()
+{
+    // A batch asked to end before its save is over ends at once, as the signal would: its
+    // render cannot be stopped half way, and a quit would only come once it had written
+    // the picture nobody wants any more. Nothing of it is being written meanwhile (its
+    // write keeps the message thread from taking requests; the grace ends that one).
+    if (batchRun && (mainComponent == nullptr || ! mainComponent->isBatchSaveOver()))
+    {
+        singleInstance.reset();
+        corvane::platform::endAsRequested();
+        return;
+    }
+
+    systemRequestedQuit();
 }
 
 void GenericApplication::systemRequestedQuit()
