@@ -271,8 +271,9 @@ void GenericAppComponent::initialisationComplete()
     if (batchRequested)
     {
         const bool done = processBatchRequest();
+        batchSaveOver = true;
         batchPictureWritten = done;
-        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done && ! batchSettingsLost ? 0 : 1);
+        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (done && ! batchSettingsLost && ! batchNameUntold ? 0 : 1);
         corvane::quitMessageLoop();
         return;
     }

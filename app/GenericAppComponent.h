@@ -411,6 +411,8 @@ public:
     bool isBatchRequested() const { return batchRequested; }
     const juce::String& getBatchInputPath() const { return batchInputPath; }
     const juce::String& getBatchOutputPath() const { return batchOutputPath; }
+    // Whether the batch has ended its save, the picture written or not.
+    bool isBatchSaveOver() const noexcept { return batchSaveOver; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -888,8 +890,10 @@ private:
     bool startUpDone = false, presetsIncomplete = false;
     // The main settings' last save, at shut-down, is told by shutdown itself.
     bool shuttingDown = false, finalSaveReported = false;
-    // A batch whose picture was written, and one that lost settings (non-zero exit).
-    bool batchPictureWritten = false, batchSettingsLost = false;
+    // A batch whose picture was written, and one that lost settings or could not tell the
+    // name its picture took (non-zero exit).
+    bool batchPictureWritten = false, batchSettingsLost = false, batchNameUntold = false;
+    bool batchSaveOver = false;
     void settingsNotSaved (const juce::File& file, int errorNumber);
     void tellFailure (const LateFailure& failure);
     void presetsNotInstalled();

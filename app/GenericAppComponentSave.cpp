@@ -256,8 +256,19 @@ bool GenericAppComponent::saveImage()
         case corvane::PictureWriteResult::written:
             // A caller learns the name a batch took when its own was taken.
             if (batchRequested && target != batchTarget)
+            {
                 std::cout << "\"" << batchTarget.getFileName() << "\" exists already; the picture was written to \""
                           << target.getFullPathName() << "\"." << std::endl;
+
+                // Nobody reads the output any more (a closed pipe) or it cannot take the
+                // line: the picture stays, and the exit code says the name was not told.
+                if (! std::cout)
+                {
+                    batchNameUntold = true;
+                    reportBatchFailure ("\"" + batchTarget.getFileName() + "\" exists already; the picture was written to \""
+                                        + target.getFullPathName() + "\", but that could not be written to the standard output.");
+                }
+            }
             return true;
 
         case corvane::PictureWriteResult::outOfMemory:

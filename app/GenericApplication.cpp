@@ -48,7 +48,8 @@ private:
 } // namespace
 
 // The message loop wakes for a termination request, which makes a descriptor readable
-// (also one that came before the loop ran); nothing asks for it in between.
+// (also one that came before the loop ran); nothing asks for it in between. The modal
+// loops of the program's long work (a save's render) wake for it too.
 class GenericApplication::TerminationWatcher
 {
 public:
@@ -58,7 +59,7 @@ public:
             juce::LinuxEventLoop::registerFdCallback (fd, [this] (int)
                                                       {
                                                           if (corvane::platform::takeTerminationRequest())
-                                                              app.systemRequestedQuit(); });
+                                                              app.terminationRequested(); });
     }
 
     ~TerminationWatcher()
@@ -80,19 +81,21 @@ GenericApplication::GenericApplication()
     corvane::platform::installCrashHandler (crashOptions);
     applicationInstance = this;
 
-    // A batch's input is decoded from here on, while the toolkit connects to the display
-    // and the window and the effects are made: the decode is the longest part of a
-    // batch's start. Should the batch not run after all, the load is simply waited for.
+    // A batch paints nothing: it needs neither the theme nor the scale of the desktop.
     const auto batch = corvane::parseBatchCommandLine (getCommandLineParameters());
-    if (batch.isBatch && batch.inputPath.isNotEmpty())
+    if (! batch.isBatch)
+        return;
+    corvane::makeDesktopWithoutHelperProcesses();
+
+    // A batch's input is decoded from here on, while the window and the effects are made:
+    // the decode is the longest part of a batch's start. Without a display the batch
+    // cannot run, and initialise says so; the input is not read for nothing (a large one
+    // takes gigabytes). Should the batch not run for another reason, the load is waited for.
+    if (batch.inputPath.isNotEmpty() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
     {
         batchInput = std::make_unique<corvane::PictureLoadAhead>();
         batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));
     }
-
-    // A batch paints nothing: it needs neither the theme nor the scale of the desktop.
-    if (batch.isBatch)
-        corvane::makeDesktopWithoutHelperProcesses();
 }
 
 GenericApplication::~GenericApplication()
@@ -195,7 +198,14 @@ void GenericApplication::initialise (const juce::String& line)
 
     // What writes killed in an earlier run left in the program's own folders (presets lie
     // two levels down); the folders of other files go when they are next written.
-    corvane::platform::removeDeadTemporaries (corvane::platform::getProductFolder (getApplicationName()), 3);
+    const auto productFolder = corvane::platform::getProductFolder (getApplicationName());
+    corvane::platform::removeDeadTemporaries (productFolder, 3);
+
+    // The unedited copy of a window that was killed (as large as its picture): a copy is
+    // only ever a running window's, and none runs while this start holds the instance
+    // lock. Without the lock another may run, and its copy stays.
+    if (singleInstance != nullptr)
+        productFolder.getChildFile (GenericAppComponent::originalPictureFileName).deleteFile();
 
     // A script waiting on a batch run must not be left with an idle window.
     if (batch.isBatch && ! juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath).exists())
@@ -268,6 +278,22 @@ void GenericApplication::anotherInstanceStarted (const juce::String& line)
 {
     if (mainWindow != nullptr)
         mainWindow->openFromCommandLine (line);
+}
+
+void GenericApplication::terminationRequested()
+{
+    // A batch asked to end before its save is over ends at once, as the signal would: its
+    // render cannot be stopped half way, and a quit would only come once it had written
+    // the picture nobody wants any more. Nothing of it is being written meanwhile (its
+    // write keeps the message thread from taking requests; the grace ends that one).
+    if (batchRun && (mainComponent == nullptr || ! mainComponent->isBatchSaveOver()))
+    {
+        singleInstance.reset();
+        corvane::platform::endAsRequested();
+        return;
+    }
+
+    systemRequestedQuit();
 }
 
 void GenericApplication::systemRequestedQuit()

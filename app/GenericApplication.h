@@ -63,6 +63,8 @@ private:
     class TerminationWatcher;
 
     bool handOverToRunningInstance (const juce::String& commandLine);
+    // A termination signal the message thread took up.
+    void terminationRequested();
 
     juce::String commandLine;
     bool batchRun = false;

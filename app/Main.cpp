@@ -8,6 +8,7 @@ int main (int argc, char* argv[])
     // Before the toolkit's message manager takes SIGINT over.
     corvane::platform::noteInheritedSignalIgnores();
     corvane::platform::adaptToProcessLimits();
+    corvane::platform::keepClosedPipesFromEndingTheProgram();
 
     // The crash handler re-runs the program to show its message from a sound process.
     if (corvane::platform::isCrashMessageInvocation (argc, argv))

@@ -11,4 +11,10 @@ namespace corvane::platform
 // depend on how many threads had run.
 void adaptToProcessLimits() noexcept;
 
+// Called first thing in main too. A write to a pipe nobody reads any more (standard output
+// into `head`, closed) fails with EPIPE instead of ending the program with SIGPIPE, so a
+// batch whose output is not read still saves what it has to and says in its exit code
+// what was lost. Caught the same way as SIGXFSZ, for the same reason.
+void keepClosedPipesFromEndingTheProgram() noexcept;
+
 } // namespace corvane::platform

@@ -145,6 +145,11 @@ bool takeTerminationRequest()
     return true;
 }
 
+void endAsRequested() noexcept
+{
+    endWithDefaultAction (firstSignal != 0 ? (int) firstSignal : SIGTERM);
+}
+
 std::chrono::nanoseconds terminationGraceLeft()
 {
     itimerspec left = {};

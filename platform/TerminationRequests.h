@@ -33,6 +33,11 @@ int terminationRequestDescriptor();
 // empties the descriptor.
 bool takeTerminationRequest();
 
+// Ends the program as the signal of the first request would have, from the message
+// thread that took it up: for work that must not go on once it is asked to end, and
+// cannot be stopped half way.
+void endAsRequested() noexcept;
+
 // What is left of the grace of a request not taken up yet; zero while none runs.
 std::chrono::nanoseconds terminationGraceLeft();
 

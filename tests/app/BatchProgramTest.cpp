@@ -5,6 +5,7 @@
 #include "platform/PlatformFolders.h"
 #include "support/ChildProcess.h"
 #include "support/ImageFixtures.h"
+#include "support/PropertiesXml.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
 
@@ -18,6 +19,8 @@
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -399,11 +402,17 @@ TEST (BatchProgram, QuitsAfterASaveThatTookAWhile)
     EXPECT_TRUE (home.getHome().getChildFile ("out (1).png").existsAsFile());
 }
 
+// And before it reads its input: a large one decodes to gigabytes, for nothing.
 TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
 {
     corvane::test::TempHome home;
     const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
     const auto output = home.getHome().getChildFile ("out.png");
+
+    // Whoever opens the input from now on, the kernel notes it here as it happens.
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, input.getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS), 0);
 
     // A display nobody serves: with none named, the toolkit tries ":0", which may be real.
     const char* display = std::getenv ("DISPLAY");
@@ -418,6 +427,38 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
     EXPECT_EQ (run.exitCode, 3) << run.stderrText;
     EXPECT_TRUE (run.stderrText.contains ("no display is available")) << run.stderrText;
     EXPECT_FALSE (output.exists());
+
+    // The program has ended: every event of its opening and reading is queued by now.
+    alignas (inotify_event) char events[4096];
+    EXPECT_LE (::read (watch, events, sizeof (events)), 0) << "the input was read";
+    ::close (watch);
+}
+
+// A caller that reads nothing the batch prints (`corvane-bw -r in,out.jpg | head -c0`)
+// does not end it half way: the picture and the settings are saved, and as the name the
+// picture took could not be told, a line on standard error and the exit code say so.
+TEST (BatchProgram, AClosedStandardOutputLosesOnlyTheNumberedName)
+{
+    corvane::test::TempHome home;
+    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
+    const auto output = home.getHome().getChildFile ("out.jpg");
+    ASSERT_TRUE (output.replaceWithText ("taken"));
+
+    ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome(), {}, std::nullopt, ChildProcess::Output::toAClosedPipe);
+    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the batch kept running";
+
+    const auto numbered = home.getHome().getChildFile ("out (1).jpg");
+    EXPECT_EQ (child.getTermSignal(), 0);
+    EXPECT_EQ (child.getExitCode(), 1) << child.getStderr();
+    EXPECT_TRUE (child.getStderr().contains ("Corvane Black & White: \"out.jpg\" exists already; the picture was written to \"" + numbered.getFullPathName()
+                                             + "\", but that could not be written to the standard output.\n"))
+        << child.getStderr();
+    EXPECT_EQ (corvane::loadImage (numbered).getWidth(), 8);
+    EXPECT_EQ (output.loadFileAsString(), "taken");
+
+    const juce::String product = "Corvane Black & White";
+    const auto settings = corvane::platform::getProductFolder (product).getChildFile (product + ".plist");
+    EXPECT_EQ (corvane::test::readPropertiesXml (settings)["ImagePath"], input.getFullPathName());
 }
 
 // A crash in a batch must not wait for someone to close the crash message: the dump is
@@ -640,6 +681,131 @@ TEST (BatchProgram, AKilledBatchLeavesNothingButTheOldOutput)
 
         EXPECT_EQ (corvane::test::namesIn (folder), juce::StringArray ({ "in.png", "out.png" }));
         EXPECT_EQ (output.loadFileAsString(), "the old output");
+    }
+}
+
+namespace
+{
+// A thread of the process by its name, or 0 while it has none of that name.
+pid_t threadNamed (pid_t pid, const juce::String& name)
+{
+    const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+    for (const auto& entry : juce::RangedDirectoryIterator (tasks, false, "*", juce::File::findDirectories))
+        if (entry.getFile().getChildFile ("comm").loadFileAsString().trimEnd() == name)
+            return (pid_t) entry.getFile().getFileName().getIntValue();
+    return 0;
+}
+
+// Holds one thread of a child process where it is (the process's other threads run on)
+// until the process ends or the thread is let go; the thread's end is reaped here, which
+// the process's own end waits for.
+class HeldThread
+{
+public:
+    explicit HeldThread (pid_t thread) : tid (thread)
+    {
+        attached = ::ptrace (PTRACE_SEIZE, tid, nullptr, nullptr) == 0;
+        if (! attached || ::ptrace (PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0)
+            return;
+        int status = 0;
+        while (! held && ::waitpid (tid, &status, __WALL) == tid)
+        {
+            if (WIFEXITED (status) || WIFSIGNALED (status))
+            {
+                attached = false;
+                return;
+            }
+            held = WIFSTOPPED (status) && (status >> 16) == PTRACE_EVENT_STOP;
+            if (! held)
+                ::ptrace (PTRACE_CONT, tid, nullptr, WIFSTOPPED (status) ? WSTOPSIG (status) : 0);
+        }
+    }
+
+    ~HeldThread() { letGo(); }
+
+    bool isHeld() const { return held; }
+
+    // True once the thread ended with its process, false while it was held for the hang
+    // guard. A stop it meets meanwhile keeps it held.
+    bool waitForItsEnd()
+    {
+        return corvane::test::waitUntil ([this]
+                                         {
+            int status = 0;
+            const auto r = ::waitpid (tid, &status, WNOHANG | __WALL);
+            if ((r == tid && (WIFEXITED (status) || WIFSIGNALED (status))) || (r < 0 && errno == ECHILD))
+                attached = false;
+            return ! attached; });
+    }
+
+    void letGo()
+    {
+        if (attached)
+            ::ptrace (PTRACE_DETACH, tid, nullptr, 0);
+        attached = false;
+    }
+
+private:
+    const pid_t tid;
+    bool attached = false, held = false;
+};
+} // namespace
+
+// A request to end that comes while a batch renders ends it at once, as the signal would:
+// nothing is written, nothing is left behind, and the exit code is the signal's. The
+// render's thread is held where it is once it has started, so the request always comes
+// during the render; the rest of the program runs on.
+TEST (BatchProgram, ARequestToEndDuringTheRenderEndsItAtOnce)
+{
+    corvane::test::TempHome home;
+    const auto folder = home.getHome().getChildFile ("pictures");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto input = corvane::test::writePicture (folder.getChildFile ("in.png"), 3000, 2000);
+    const auto output = folder.getChildFile ("out.png");
+    const auto productFolder = corvane::platform::getProductFolder ("Corvane Black & White");
+
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        SCOPED_TRACE (signalNumber);
+
+        // A run whose render a busy test missed (it is over in a fraction of a second) is
+        // put aside, and the next one is watched.
+        std::optional<ChildProcess> child;
+        std::optional<HeldThread> render;
+        for (int run = 0; run < 10 && (render == std::nullopt || ! render->isHeld()); ++run)
+        {
+            render.reset();
+            child.reset();
+            output.deleteFile();
+
+            // Started as from a terminal, whatever the test inherited (nohup keeps hang-ups away).
+            struct sigaction byDefault = {}, inherited = {};
+            byDefault.sa_handler = SIG_DFL;
+            sigemptyset (&byDefault.sa_mask);
+            ASSERT_EQ (sigaction (signalNumber, &byDefault, &inherited), 0);
+            child.emplace (juce::StringArray { CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome());
+            sigaction (signalNumber, &inherited, nullptr);
+
+            // The full-size render runs on the one activity worker a batch starts.
+            pid_t renderer = 0;
+            ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
+                                                             { return (renderer = threadNamed (child->getPid(), "Activity Window")) != 0 || ! child->isRunning(); },
+                                                             corvane::test::hangGuardMs));
+            if (renderer != 0)
+                render.emplace (renderer);
+        }
+        ASSERT_TRUE (render.has_value() && render->isHeld()) << "no render was seen: " << child->getStderr();
+
+        child->sendSignal (signalNumber);
+        const bool ended = render->waitForItsEnd();
+        render->letGo();
+        ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs));
+        EXPECT_TRUE (ended) << "the batch went on with its render";
+        EXPECT_EQ (child->getTermSignal(), signalNumber) << child->getExitCode() << child->getStderr();
+
+        EXPECT_EQ (corvane::test::namesIn (folder).joinIntoString (", "), "in.png");
+        for (const auto& file : productFolder.findChildFiles (juce::File::findFiles, true, "*"))
+            EXPECT_FALSE (file.getFileName().startsWithChar ('.') || file.getFileName() == "origBeforeEdit.tmp") << file.getFullPathName();
     }
 }
 

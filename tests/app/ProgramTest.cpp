@@ -154,6 +154,47 @@ void writePng (const juce::File& file, int width, int height)
 }
 } // namespace
 
+// The unedited copy of the opened picture (as large as the picture) is a running window's:
+// a second start leaves it be, and the start after a window that was killed, and so could
+// not remove it, removes it at once rather than at its own quit.
+TEST (Program, AKilledWindowsUneditedCopyGoesAtTheNextStart)
+{
+    for (const int signalNumber : { SIGKILL, SIGQUIT })
+    {
+        SCOPED_TRACE (signalNumber);
+        corvane::test::TempHome home;
+        const auto picture = home.getHome().getChildFile ("photo.png");
+        writePng (picture, 64, 48);
+        const auto copy = corvane::platform::getProductFolder (product).getChildFile ("origBeforeEdit.tmp");
+
+        ChildProcess first ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
+        ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
+                                                         { return copy.existsAsFile() || ! first.isRunning(); },
+                                                         corvane::test::hangGuardMs));
+        ASSERT_TRUE (first.isRunning()) << first.getStderr();
+
+        ChildProcess second ({ CORVANE_APP_PATH }, home.getHome());
+        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+        EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
+        EXPECT_TRUE (copy.existsAsFile()) << "a second start removed the running window's copy";
+
+        first.sendSignal (signalNumber);
+        ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_EQ (first.getTermSignal(), signalNumber);
+        ASSERT_TRUE (copy.existsAsFile());
+
+        // Without settings the next window is seen up when it writes them anew.
+        ASSERT_TRUE (settingsFileIn (home).deleteFile());
+        ChildProcess next ({ CORVANE_APP_PATH }, home.getHome());
+        ASSERT_TRUE (waitForWindow (next, home)) << next.getStderr();
+        EXPECT_FALSE (copy.exists());
+
+        next.sendSignal (SIGTERM);
+        ASSERT_TRUE (next.waitForExit (corvane::test::hangGuardMs));
+        EXPECT_EQ (next.getExitCode(), 0) << next.getStderr();
+    }
+}
+
 // The running instance has a current folder of its own: a second start started
 // elsewhere with a relative path opens the picture that path names for the second.
 TEST (Program, ASecondStartWithARelativePathOpensThatPicture)

@@ -15,12 +15,13 @@ extern char** environ;
 
 namespace corvane::test
 {
-ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder, std::optional<rlim_t> fileSizeLimit)
+ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder, std::optional<rlim_t> fileSizeLimit, Output output)
     : stdoutFile (outputFolder.getNonexistentChildFile ("stdout", ".txt")),
       stderrFile (outputFolder.getNonexistentChildFile ("stderr", ".txt"))
 {
     if (fileSizeLimit.has_value())
     {
+        jassert (output == Output::toFile);
         std::vector<std::string> storage;
         for (auto& a : arguments)
             storage.push_back (a.toStdString());
@@ -31,7 +32,19 @@ ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, stdoutFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int unread[2] = { -1, -1 };
+    if (output == Output::toAClosedPipe)
+    {
+        if (::pipe2 (unread, O_CLOEXEC) != 0)
+        {
+            posix_spawn_file_actions_destroy (&actions);
+            return;
+        }
+        ::close (unread[0]);
+        posix_spawn_file_actions_adddup2 (&actions, unread[1], 1);
+    }
+    else
+        posix_spawn_file_actions_addopen (&actions, 1, stdoutFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen (&actions, 2, stderrFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (workingFolder != juce::File())
         posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
@@ -49,6 +62,8 @@ ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File
         pid = -1;
 
     posix_spawn_file_actions_destroy (&actions);
+    if (unread[1] >= 0)
+        ::close (unread[1]);
 }
 
 void ChildProcess::startLimited (const std::vector<std::string>& arguments, const juce::File& workingFolder, rlim_t fileSizeLimit)

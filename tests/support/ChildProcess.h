@@ -19,7 +19,15 @@ public:
     // file-size limit the program's writes beyond it fail, as on a full disk (a program
     // that does not ignore SIGXFSZ ends by it); its output then reaches the files through
     // pipes, so the limit does not cut it.
-    ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder = {}, std::optional<rlim_t> fileSizeLimit = std::nullopt);
+    // Its standard output goes to a file, or into a pipe whose reading end is closed
+    // before it starts (`program | head -c0`): every write there fails.
+    enum class Output
+    {
+        toFile,
+        toAClosedPipe
+    };
+
+    ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder = {}, std::optional<rlim_t> fileSizeLimit = std::nullopt, Output output = Output::toFile);
     ~ChildProcess();
 
     bool isRunning();
