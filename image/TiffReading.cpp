@@ -345,10 +345,11 @@ namespace
         b.down = (t.height - 1) / b.blockHeight + 1;
 
         const uint64_t blocks = b.tiled ? TIFFNumberOfTiles (tif) : TIFFNumberOfStrips (tif);
-        // A block may overhang the picture, not claim far more than it.
-        const auto pictureBytes = (uint64_t) t.width * t.height * 4;
+        // A strip holds at most the picture's rows, in whatever bytes its form gives a row. A
+        // tile may overhang the picture, not claim far more than the picture's rows take.
+        const uint64_t pictureBytes = TIFFVStripSize64 (tif, t.height);
         return b.planes > 0 && (uint64_t) b.across * b.down * b.planes == blocks && b.bytes > 0 && b.rowBytes > 0
-               && b.bytes <= std::max<uint64_t> (uint64_t (16) << 20, pictureBytes * 4);
+               && (! b.tiled || b.bytes <= std::max<uint64_t> (uint64_t (16) << 20, pictureBytes * 4));
     }
 
     // The bytes stored for a block (blocksLieInTheFile has checked that the file holds them).

@@ -1302,6 +1302,9 @@ struct CodedTiff
     int alpha = -1; // its EXTRASAMPLE type, or none
     uint16_t subsampling = 0x22; // YCbCr's: horizontal << 4 | vertical
     bool flat = false;
+    std::vector<uint16_t> extra = {}; // the EXTRASAMPLE types of more than one, instead of alpha
+    uint32_t tileHeight = 0; // 0: square tiles
+    bool halves = false; // flat, every sample half its range
 };
 
 void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
@@ -1318,7 +1321,9 @@ void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
     TIFFSetField (tif, TIFFTAG_COMPRESSION, shape.compression);
     if (shape.orientation != ORIENTATION_TOPLEFT)
         TIFFSetField (tif, TIFFTAG_ORIENTATION, shape.orientation);
-    if (shape.alpha >= 0)
+    if (! shape.extra.empty())
+        TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, (uint16_t) shape.extra.size(), shape.extra.data());
+    else if (shape.alpha >= 0)
     {
         const uint16_t extra[] = { (uint16_t) shape.alpha };
         TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
@@ -1349,7 +1354,16 @@ void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
             state = state * 1103515245u + 12345u;
             return state >> 23;
         };
-        if (shape.flat)
+        const size_t sampleBytes = std::max (1, shape.bits / 8);
+        std::vector<uint8_t> half (sampleBytes);
+        if (shape.format == SAMPLEFORMAT_IEEEFP)
+            half = shape.bits == 64 ? bytesOf (0.5) : bytesOf (0.5f);
+        else
+            half.back() = 0x80; // little-endian: the top byte
+        if (shape.halves)
+            for (size_t at = 0; at + sampleBytes <= block.size(); at += sampleBytes)
+                std::memcpy (block.data() + at, half.data(), sampleBytes);
+        else if (shape.flat)
             std::fill (block.begin(), block.end(), uint8_t (0));
         else if (shape.format == SAMPLEFORMAT_IEEEFP && shape.bits == 32)
             for (size_t i = 0; i + 4 <= block.size(); i += 4)
@@ -1365,11 +1379,12 @@ void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
     const uint32_t planes = shape.planar == PLANARCONFIG_SEPARATE ? shape.samples : 1;
     if (shape.tileSide > 0)
     {
+        const uint32_t tileHeight = shape.tileHeight > 0 ? shape.tileHeight : shape.tileSide;
         TIFFSetField (tif, TIFFTAG_TILEWIDTH, shape.tileSide);
-        TIFFSetField (tif, TIFFTAG_TILELENGTH, shape.tileSide);
+        TIFFSetField (tif, TIFFTAG_TILELENGTH, tileHeight);
         std::vector<uint8_t> tile ((size_t) TIFFTileSize (tif));
         for (uint32_t p = 0; p < planes; ++p)
-            for (uint32_t y = 0; y < shape.height; y += shape.tileSide)
+            for (uint32_t y = 0; y < shape.height; y += tileHeight)
                 for (uint32_t x = 0; x < shape.width; x += shape.tileSide)
                 {
                     fill (tile);
@@ -2185,6 +2200,58 @@ TEST (PictureLoading, TiffBlocksRefusedByTheirLayoutAloneCostLittle)
         EXPECT_LT (bytes.getSize(), 600u * 1024);
         save (file, bytes);
         EXPECT_EQ (loadInAChild (file), 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+    }
+}
+
+// A strip holds at most the picture's rows, and every form loads in strips that large,
+// whatever its samples take a pixel (more than 16 bytes here, in strips of 18 to 44 MB); a
+// tile may overhang its picture up to four times the picture's bytes in its form, and a
+// tile a step wider is refused as damaged.
+TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
+{
+    constexpr uint16_t unspecified = EXTRASAMPLE_UNSPECIFIED, straight = EXTRASAMPLE_UNASSALPHA, rgb = PHOTOMETRIC_RGB;
+    constexpr uint16_t deflate = COMPRESSION_ADOBE_DEFLATE, fp = SAMPLEFORMAT_IEEEFP;
+    const struct
+    {
+        const char* name;
+        CodedTiff shape;
+        bool loads = true;
+    } cases[] = {
+        { "64-bit float RGB, deflated, in one strip", { .width = 1100, .height = 1000, .bits = 64, .samples = 3, .photometric = rgb, .compression = deflate, .format = fp } },
+        { "64-bit float RGB, uncompressed, in strips of 999 rows", { .width = 1100, .height = 1000, .bits = 64, .samples = 3, .photometric = rgb, .format = fp, .rowsPerStrip = 999 } },
+        { "32-bit float RGBA and an extra sample, deflated, in one strip", { .bits = 32, .samples = 5, .photometric = rgb, .compression = deflate, .format = fp, .extra = { straight, unspecified } } },
+        { "64-bit float RGBA, deflated, in one strip", { .bits = 64, .samples = 4, .photometric = rgb, .compression = deflate, .format = fp, .extra = { straight } } },
+        { "32-bit unsigned RGBA and an extra sample, LZW, in one strip", { .bits = 32, .samples = 5, .photometric = rgb, .compression = COMPRESSION_LZW, .extra = { straight, unspecified } } },
+        { "16-bit RGBA and five extra samples, deflated, in one strip", { .bits = 16, .samples = 9, .photometric = rgb, .compression = deflate, .extra = { straight, unspecified, unspecified, unspecified, unspecified, unspecified } } },
+        { "64-bit float grey in one tile of four times its bytes", { .bits = 64, .compression = deflate, .format = fp, .tileSide = 2000 } },
+        { "64-bit float grey in one tile a step wider", { .bits = 64, .compression = deflate, .format = fp, .tileSide = 2016, .tileHeight = 2000 }, false },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("wide.tif");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto shape = c.shape;
+        shape.halves = true;
+        if (shape.width == CodedTiff {}.width)
+            shape.width = shape.height = 1000;
+        writeCodedTiff (file, shape);
+        {
+            std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
+            ASSERT_NE (tif, nullptr);
+            const auto block = TIFFIsTiled (tif.get()) != 0 ? TIFFTileSize64 (tif.get()) : TIFFStripSize64 (tif.get());
+            // Beyond 16 MB and 16 bytes a pixel of the picture.
+            EXPECT_GT (block, std::max<uint64_t> (uint64_t (16) << 20, uint64_t (16) * shape.width * shape.height));
+        }
+
+        const auto picture = loadOrRefuse (file, c.loads);
+        if (picture == nullptr)
+            continue;
+        ASSERT_EQ (picture->getWidth(), (int) shape.width);
+        ASSERT_EQ (picture->getHeight(), (int) shape.height);
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { (int) shape.width - 1, (int) shape.height - 1 } })
+            EXPECT_NEAR (picture->getPixel (x, y).r, 128, 1) << x << ", " << y;
     }
 }
 
