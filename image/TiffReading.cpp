@@ -1050,7 +1050,15 @@ SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)
     RgbaConversion conversion;
     char message[1024] = {};
     if (! ownForm && ! (conversion.begun = TIFFRGBAImageBegin (&conversion.image, tif.get(), 1, message) != 0))
-        return cutShort();
+    {
+        // Its reader passed the form but has no routine for these samples (16-bit CMYK,
+        // RGB of fewer than 8 bits): a form, named as libtiff's reader names one, not damage.
+        if (std::strncmp (message, "Sorry", 5) != 0)
+            return cutShort();
+        const auto* model = photometricName (form.photometric);
+        noteUnsupportedForm (width, height, "a TIFF in the %s colour model of %u-bit samples", model != nullptr ? model : "unknown", (unsigned) form.bits);
+        return nullptr;
+    }
 
     TiffBlocks blocks;
     if (! readBlockLayout (tif.get(), form, blocks))

@@ -1624,6 +1624,35 @@ TEST (PictureLoading, TiffsLoadAsLibtiffsRgbaReaderReadsThem)
     }
 }
 
+// Whole files of forms libtiff's RGBA reader passes but has no conversion for are refused as
+// forms, with the form named, not as damage.
+TEST (PictureLoading, TiffFormsWithoutAConversionAreNamed)
+{
+    const struct
+    {
+        const char* name;
+        CodedTiff shape;
+        const char* words;
+    } cases[] = {
+        { "16-bit CMYK", { .bits = 16, .samples = 4, .photometric = PHOTOMETRIC_SEPARATED }, "a TIFF in the separated (CMYK) colour model of 16-bit samples" },
+        { "2-bit RGB", { .bits = 2, .samples = 3, .photometric = PHOTOMETRIC_RGB }, "a TIFF in the RGB colour model of 2-bit samples" },
+        { "4-bit RGB in planes", { .bits = 4, .samples = 3, .photometric = PHOTOMETRIC_RGB, .planar = PLANARCONFIG_SEPARATE }, "a TIFF in the RGB colour model of 4-bit samples" },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("form.tif");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeCodedTiff (file, c.shape);
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        EXPECT_EQ (picture, nullptr);
+        EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::unsupportedForm);
+        EXPECT_STREQ (info.failure.form, c.words);
+    }
+}
+
 // Schemes that tell of a block whose data ends before its rows only by a warning fill the
 // rest and go on: a JPEG block whose frame is smaller than the block or whose data runs
 // out (libjpeg's grey), a JBIG stream of fewer rows, a fax strip whose codes end early,
