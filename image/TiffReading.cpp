@@ -17,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace corvane
@@ -46,11 +47,15 @@ namespace
 
     // JBIG's decoder warns of nothing but a stream that decodes to less than its block; the
     // fax decoders say "Premature EOL" of a row whose codes end before its width (where
-    // their data ends, too) and "Premature EOF" of data that ends before the rows.
-    bool warningTellsOfLostRows (uint16_t compression, const char* format, va_list args)
+    // their data ends, too) and "Premature EOF" of data that ends before the rows. Old-style
+    // JPEG passes on what libjpeg says as warnings of its own module: libjpeg fills what
+    // its data lacks with grey, and tells only that.
+    bool warningTellsOfLostRows (uint16_t compression, const char* module, const char* format, va_list args)
     {
         if (compression == COMPRESSION_JBIG)
             return true;
+        if (compression == COMPRESSION_OJPEG)
+            return module != nullptr && std::strcmp (module, "LibJpeg") == 0;
         if (compression != COMPRESSION_CCITTRLE && compression != COMPRESSION_CCITTRLEW && compression != COMPRESSION_CCITTFAX3
             && compression != COMPRESSION_CCITTFAX4)
             return false;
@@ -71,11 +76,11 @@ namespace
         return 1;
     }
 
-    int watchTiffWarning (TIFF*, void* userData, const char*, const char* format, va_list args)
+    int watchTiffWarning (TIFF*, void* userData, const char* module, const char* format, va_list args)
     {
         auto& messages = *static_cast<TiffMessages*> (userData);
         ++messages.blockWarnings;
-        if (warningTellsOfLostRows (messages.compression, format, args))
+        if (warningTellsOfLostRows (messages.compression, module, format, args))
             messages.blockLostRows = true;
         return 1;
     }
@@ -340,19 +345,15 @@ namespace
         b.down = (t.height - 1) / b.blockHeight + 1;
 
         const uint64_t blocks = b.tiled ? TIFFNumberOfTiles (tif) : TIFFNumberOfStrips (tif);
-        // A block may overhang the picture, not claim far more than it.
-        const auto pictureBytes = (uint64_t) t.width * t.height * 4;
+        // A strip holds at most the picture's rows, in whatever bytes its form gives a row. A
+        // tile may overhang the picture, not claim far more than the picture's rows take.
+        const uint64_t pictureBytes = TIFFVStripSize64 (tif, t.height);
         return b.planes > 0 && (uint64_t) b.across * b.down * b.planes == blocks && b.bytes > 0 && b.rowBytes > 0
-               && b.bytes <= std::max<uint64_t> (uint64_t (16) << 20, pictureBytes * 4);
+               && (! b.tiled || b.bytes <= std::max<uint64_t> (uint64_t (16) << 20, pictureBytes * 4));
     }
 
-    // The bytes stored for a block that are there to read: its count, cut at the file's end.
-    uint64_t heldBytes (TIFF* tif, uint32_t block)
-    {
-        const uint64_t fileSize = TIFFGetSizeProc (tif) (TIFFClientdata (tif));
-        const uint64_t offset = TIFFGetStrileOffset (tif, block);
-        return offset < fileSize ? std::min<uint64_t> (TIFFGetStrileByteCount (tif, block), fileSize - offset) : 0;
-    }
+    // The bytes stored for a block (blocksLieInTheFile has checked that the file holds them).
+    uint64_t heldBytes (TIFF* tif, uint32_t block) { return TIFFGetStrileByteCount (tif, block); }
 
     // Up to bytes of a block as stored.
     std::vector<uint8_t> readStoredBlock (TIFF* tif, bool tiled, uint32_t block, uint64_t bytes)
@@ -867,28 +868,135 @@ namespace
         return (stored + 16) * perByte;
     }
 
-    // Whether each block read has stored bytes enough to decode to what is asked of it, where
-    // the scheme bounds that, and each JPEG block a frame and data that can hold its rows
-    // (jpegBlockCanHoldItsRows): a few bytes claiming a huge picture are refused here, before
-    // anything of its size exists. One pass over the counts libtiff has already read.
-    bool blocksCanHoldTheirClaim (TIFF* tif, const TiffBlocks& b, uint32_t height, uint16_t compression, uint32_t planesRead)
+    // NeXT's decoder stops without a word where its data ends at a row's end, and leaves the
+    // rest of the block white. Its rows are walked here as it reads them: a literal row, a
+    // literal span of a white row, or runs of a grey that add up to the row's width.
+    bool nextDataCodesItsRows (const std::vector<uint8_t>& data, uint32_t width, uint64_t rowBytes, uint32_t rows)
     {
-        const bool jpeg = compression == COMPRESSION_JPEG;
-        // A scheme without a bound is left to its decoder.
-        if (! jpeg && mostDecodedBytes (compression, 0) == 0)
-            return true;
+        const uint8_t* p = data.data();
+        const size_t n = data.size();
+        size_t at = 0;
+        for (uint32_t row = 0; row < rows; ++row)
+        {
+            if (at >= n)
+                return false;
+            const uint8_t code = p[at++];
+            if (code == 0x00)
+            {
+                if (n - at < rowBytes)
+                    return false;
+                at += (size_t) rowBytes;
+            }
+            else if (code == 0x40)
+            {
+                if (n - at < 4)
+                    return false;
+                const size_t offset = (size_t) p[at] << 8 | p[at + 1], count = (size_t) p[at + 2] << 8 | p[at + 3];
+                at += 4;
+                if (n - at < count || offset + count > rowBytes)
+                    return false;
+                at += count;
+            }
+            else
+            {
+                uint64_t pixels = code & 0x3f;
+                while (pixels < width && at < n)
+                    pixels += p[at++] & 0x3f;
+                if (pixels != width)
+                    return false;
+            }
+        }
+        return true;
+    }
 
+    // SGILog's decoder (32-bit LogLuv and LogL) reads each byte plane of a row as runs and
+    // literal strings, and drops what one gives past the row: a row of another width than
+    // its coder's reads the next one's codes out of step without a word. Each plane of each
+    // row must end where the row does.
+    bool sgilogDataCodesItsRows (const std::vector<uint8_t>& data, uint32_t width, uint32_t rows, uint32_t planes)
+    {
+        const uint8_t* p = data.data();
+        const size_t n = data.size();
+        size_t at = 0;
+        for (uint64_t plane = 0; plane < (uint64_t) rows * planes; ++plane)
+            for (uint32_t pixels = 0; pixels < width;)
+            {
+                if (at >= n)
+                    return false;
+                const uint8_t code = p[at++];
+                const uint32_t count = code >= 128 ? code - 126u : code;
+                const size_t bytes = code >= 128 ? 1 : code;
+                if (count > width - pixels || n - at < bytes)
+                    return false;
+                pixels += count;
+                at += bytes;
+            }
+        return true;
+    }
+
+    // The sides a WebP stream states in its first chunk (lossy, lossless or extended), or
+    // none. libtiff decodes a stream narrower than its block into the block's left part.
+    std::pair<uint32_t, uint32_t> webpSides (const std::vector<uint8_t>& data)
+    {
+        const uint8_t* p = data.data();
+        if (data.size() < 30 || std::memcmp (p, "RIFF", 4) != 0 || std::memcmp (p + 8, "WEBP", 4) != 0)
+            return {};
+        const uint8_t* c = p + 12;
+        const auto little = [] (const uint8_t* b, int bytes)
+        {
+            uint32_t v = 0;
+            for (int i = bytes - 1; i >= 0; --i)
+                v = v << 8 | b[i];
+            return v;
+        };
+        if (std::memcmp (c, "VP8 ", 4) == 0 && c[11] == 0x9d && c[12] == 0x01 && c[13] == 0x2a)
+            return { little (c + 14, 2) & 0x3fff, little (c + 16, 2) & 0x3fff };
+        if (std::memcmp (c, "VP8L", 4) == 0 && c[8] == 0x2f)
+        {
+            const uint32_t bits = little (c + 9, 4);
+            return { (bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1 };
+        }
+        if (std::memcmp (c, "VP8X", 4) == 0)
+            return { little (c + 12, 3) + 1, little (c + 15, 3) + 1 };
+        return {};
+    }
+
+    // Whether every block read lies in the file's data, past its header, at the place and
+    // of the length the file gives (libtiff gives a block whose offset the file lacks offset
+    // 0, and would read the file's start as its data), and can hold what is asked of it:
+    // stored bytes enough to decode to it where the scheme bounds that, a JPEG block a frame
+    // and data that can hold its rows (jpegBlockCanHoldItsRows), a WebP block a stream of
+    // its sides, and NeXT and SGILog blocks codes of every row of their width. A few bytes
+    // claiming a huge picture are refused here, before anything of its size exists.
+    bool blocksCanHoldTheirClaim (TIFF* tif, const TiffBlocks& b, uint32_t height, uint16_t compression, uint16_t photometric, uint32_t planesRead)
+    {
+        const uint64_t fileSize = TIFFGetSizeProc (tif) (TIFFClientdata (tif));
+        const uint64_t headerBytes = TIFFIsBigTIFF (tif) != 0 ? 16 : 8;
+        const bool bounded = mostDecodedBytes (compression, 0) > 0;
         for (uint32_t plane = 0; plane < planesRead; ++plane)
             for (uint32_t row = 0; row < b.down; ++row)
                 for (uint32_t column = 0; column < b.across; ++column)
                 {
                     const uint32_t block = b.index (plane, row, column), rows = b.decodedRows (row, height);
-                    if (jpeg)
+                    const uint64_t offset = TIFFGetStrileOffset (tif, block), count = TIFFGetStrileByteCount (tif, block);
+                    if (offset < headerBytes || count == 0 || offset > fileSize || count > fileSize - offset)
+                        return false;
+
+                    bool holds = true;
+                    if (compression == COMPRESSION_JPEG)
+                        holds = jpegBlockCanHoldItsRows (tif, b, block, rows);
+                    else if (compression == COMPRESSION_NEXT)
+                        holds = nextDataCodesItsRows (readStoredBlock (tif, b.tiled, block, count), b.blockWidth, b.rowBytes, rows);
+                    else if (compression == COMPRESSION_WEBP)
                     {
-                        if (! jpegBlockCanHoldItsRows (tif, b, block, rows))
-                            return false;
+                        const auto [width, tall] = webpSides (readStoredBlock (tif, b.tiled, block, std::min<uint64_t> (count, 30)));
+                        holds = width == 0 || (width == b.blockWidth && tall >= rows);
                     }
-                    else if (mostDecodedBytes (compression, heldBytes (tif, block)) < (b.tiled ? b.bytes : TIFFVStripSize64 (tif, rows)))
+                    else if (bounded)
+                        holds = mostDecodedBytes (compression, count) >= (b.tiled ? b.bytes : TIFFVStripSize64 (tif, rows));
+                    if (holds && compression == COMPRESSION_SGILOG)
+                        holds = sgilogDataCodesItsRows (readStoredBlock (tif, b.tiled, block, count), b.blockWidth, rows, photometric == PHOTOMETRIC_LOGL ? 2 : 4);
+                    if (! holds)
                         return false;
                 }
         return true;
@@ -942,7 +1050,15 @@ SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)
     RgbaConversion conversion;
     char message[1024] = {};
     if (! ownForm && ! (conversion.begun = TIFFRGBAImageBegin (&conversion.image, tif.get(), 1, message) != 0))
-        return cutShort();
+    {
+        // Its reader passed the form but has no routine for these samples (16-bit CMYK,
+        // RGB of fewer than 8 bits): a form, named as libtiff's reader names one, not damage.
+        if (std::strncmp (message, "Sorry", 5) != 0)
+            return cutShort();
+        const auto* model = photometricName (form.photometric);
+        noteUnsupportedForm (width, height, "a TIFF in the %s colour model of %u-bit samples", model != nullptr ? model : "unknown", (unsigned) form.bits);
+        return nullptr;
+    }
 
     TiffBlocks blocks;
     if (! readBlockLayout (tif.get(), form, blocks))
@@ -951,7 +1067,7 @@ SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)
     // A block libtiff cannot read makes the picture damaged, not opened: the reading stops
     // there rather than filling the rest of a picture nobody will take.
     messages.errors = 0;
-    if (! blocksCanHoldTheirClaim (tif.get(), blocks, height, messages.compression, ownForm ? blocks.planes : conversion.planesRead())
+    if (! blocksCanHoldTheirClaim (tif.get(), blocks, height, messages.compression, form.photometric, ownForm ? blocks.planes : conversion.planesRead())
         || messages.errors > 0)
         return cutShort();
 

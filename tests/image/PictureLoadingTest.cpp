@@ -1302,6 +1302,9 @@ struct CodedTiff
     int alpha = -1; // its EXTRASAMPLE type, or none
     uint16_t subsampling = 0x22; // YCbCr's: horizontal << 4 | vertical
     bool flat = false;
+    std::vector<uint16_t> extra = {}; // the EXTRASAMPLE types of more than one, instead of alpha
+    uint32_t tileHeight = 0; // 0: square tiles
+    bool halves = false; // flat, every sample half its range
 };
 
 void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
@@ -1318,7 +1321,9 @@ void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
     TIFFSetField (tif, TIFFTAG_COMPRESSION, shape.compression);
     if (shape.orientation != ORIENTATION_TOPLEFT)
         TIFFSetField (tif, TIFFTAG_ORIENTATION, shape.orientation);
-    if (shape.alpha >= 0)
+    if (! shape.extra.empty())
+        TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, (uint16_t) shape.extra.size(), shape.extra.data());
+    else if (shape.alpha >= 0)
     {
         const uint16_t extra[] = { (uint16_t) shape.alpha };
         TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
@@ -1349,7 +1354,16 @@ void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
             state = state * 1103515245u + 12345u;
             return state >> 23;
         };
-        if (shape.flat)
+        const size_t sampleBytes = std::max (1, shape.bits / 8);
+        std::vector<uint8_t> half (sampleBytes);
+        if (shape.format == SAMPLEFORMAT_IEEEFP)
+            half = shape.bits == 64 ? bytesOf (0.5) : bytesOf (0.5f);
+        else
+            half.back() = 0x80; // little-endian: the top byte
+        if (shape.halves)
+            for (size_t at = 0; at + sampleBytes <= block.size(); at += sampleBytes)
+                std::memcpy (block.data() + at, half.data(), sampleBytes);
+        else if (shape.flat)
             std::fill (block.begin(), block.end(), uint8_t (0));
         else if (shape.format == SAMPLEFORMAT_IEEEFP && shape.bits == 32)
             for (size_t i = 0; i + 4 <= block.size(); i += 4)
@@ -1365,11 +1379,12 @@ void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
     const uint32_t planes = shape.planar == PLANARCONFIG_SEPARATE ? shape.samples : 1;
     if (shape.tileSide > 0)
     {
+        const uint32_t tileHeight = shape.tileHeight > 0 ? shape.tileHeight : shape.tileSide;
         TIFFSetField (tif, TIFFTAG_TILEWIDTH, shape.tileSide);
-        TIFFSetField (tif, TIFFTAG_TILELENGTH, shape.tileSide);
+        TIFFSetField (tif, TIFFTAG_TILELENGTH, tileHeight);
         std::vector<uint8_t> tile ((size_t) TIFFTileSize (tif));
         for (uint32_t p = 0; p < planes; ++p)
-            for (uint32_t y = 0; y < shape.height; y += shape.tileSide)
+            for (uint32_t y = 0; y < shape.height; y += tileHeight)
                 for (uint32_t x = 0; x < shape.width; x += shape.tileSide)
                 {
                     fill (tile);
@@ -1422,7 +1437,34 @@ struct TiffFields
     // Each strip claiming these sides: as many rows as the picture.
     TiffFields& claim (uint32_t width, uint32_t height) { return set (256, width).set (257, height).set (278, height); }
 
+    // The number of values the entry lists, and that number changed (the values stay where
+    // they are: one fewer of several leaves the last without a value).
+    uint32_t count (uint16_t tag) { return entry (tag) != nullptr ? readAt (entry (tag) + 4) : 0; }
+    TiffFields& setCount (uint16_t tag, uint32_t n)
+    {
+        if (auto* at = entry (tag); at != nullptr)
+            std::memcpy (at + 4, &n, 4);
+        return *this;
+    }
+
 private:
+    static uint32_t readAt (const uint8_t* at)
+    {
+        uint32_t v = 0;
+        std::memcpy (&v, at, 4);
+        return v;
+    }
+
+    uint8_t* entry (uint16_t tag)
+    {
+        auto* b = static_cast<uint8_t*> (bytes.getData());
+        const uint32_t directory = readAt (b + 4);
+        for (uint32_t i = 0, n = readAt (b + directory) & 0xffff; i < n; ++i)
+            if (auto* e = b + directory + 2 + 12 * (size_t) i; (e[0] | e[1] << 8) == tag)
+                return e;
+        return nullptr;
+    }
+
     std::pair<uint8_t*, size_t> find (uint16_t tag, uint32_t index)
     {
         auto* b = static_cast<uint8_t*> (bytes.getData());
@@ -1582,6 +1624,35 @@ TEST (PictureLoading, TiffsLoadAsLibtiffsRgbaReaderReadsThem)
     }
 }
 
+// Whole files of forms libtiff's RGBA reader passes but has no conversion for are refused as
+// forms, with the form named, not as damage.
+TEST (PictureLoading, TiffFormsWithoutAConversionAreNamed)
+{
+    const struct
+    {
+        const char* name;
+        CodedTiff shape;
+        const char* words;
+    } cases[] = {
+        { "16-bit CMYK", { .bits = 16, .samples = 4, .photometric = PHOTOMETRIC_SEPARATED }, "a TIFF in the separated (CMYK) colour model of 16-bit samples" },
+        { "2-bit RGB", { .bits = 2, .samples = 3, .photometric = PHOTOMETRIC_RGB }, "a TIFF in the RGB colour model of 2-bit samples" },
+        { "4-bit RGB in planes", { .bits = 4, .samples = 3, .photometric = PHOTOMETRIC_RGB, .planar = PLANARCONFIG_SEPARATE }, "a TIFF in the RGB colour model of 4-bit samples" },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("form.tif");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeCodedTiff (file, c.shape);
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        EXPECT_EQ (picture, nullptr);
+        EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::unsupportedForm);
+        EXPECT_STREQ (info.failure.form, c.words);
+    }
+}
+
 // Schemes that tell of a block whose data ends before its rows only by a warning fill the
 // rest and go on: a JPEG block whose frame is smaller than the block or whose data runs
 // out (libjpeg's grey), a JBIG stream of fewer rows, a fax strip whose codes end early,
@@ -1714,6 +1785,303 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
     EXPECT_EQ (loadInAChild (file), 0) << "YCbCr of a megapixel's bytes, claiming 16000 x 16000";
 }
 
+namespace
+{
+// The file's picture where it should load, checked to be refused as damaged (and null)
+// where it should not.
+Retained<SxImageRgbaBytes> loadOrRefuse (const juce::File& file, bool loads)
+{
+    LoadedPictureInfo info;
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+    if (! loads)
+    {
+        EXPECT_EQ (picture, nullptr);
+        EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::incomplete);
+        return nullptr;
+    }
+    if (picture == nullptr)
+        ADD_FAILURE() << "refused: " << (int) info.failure.kind;
+    return picture;
+}
+
+// A TIFF whose strips the test codes itself, for schemes libtiff only decodes: code gets
+// the stored rows of a strip (packed as the picture's samples are) and gives its bytes.
+struct RawCodedTiff
+{
+    uint32_t width = 97, height = 67, rowsPerStrip = 16;
+    uint16_t bits = 8, photometric = PHOTOMETRIC_MINISBLACK, compression = COMPRESSION_NONE;
+    std::function<std::vector<uint8_t> (const std::vector<std::vector<uint8_t>>& rows, uint32_t width)> code;
+};
+
+void writeRawCodedTiff (const juce::File& file, const RawCodedTiff& shape)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
+    ASSERT_NE (tif, nullptr);
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, shape.width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, shape.height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, shape.bits);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, shape.photometric);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, shape.compression);
+    TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, shape.rowsPerStrip);
+    juce::Random random (5);
+    const size_t rowBytes = ((size_t) shape.width * shape.bits + 7) / 8;
+    for (uint32_t strip = 0; strip * shape.rowsPerStrip < shape.height; ++strip)
+    {
+        std::vector<std::vector<uint8_t>> rows (std::min (shape.rowsPerStrip, shape.height - strip * shape.rowsPerStrip), std::vector<uint8_t> (rowBytes));
+        for (auto& row : rows)
+            for (auto& b : row)
+                b = (uint8_t) random.nextInt (256);
+        auto stored = shape.code (rows, shape.width);
+        ASSERT_EQ (TIFFWriteRawStrip (tif, strip, stored.data(), (tmsize_t) stored.size()), (tmsize_t) stored.size());
+    }
+    TIFFClose (tif);
+}
+
+// NeXT's 2-bit codes: rows in turn literal, runs of a grey (up to 63 pixels each) and a
+// literal span of a white row.
+std::vector<uint8_t> nextCodes (const std::vector<std::vector<uint8_t>>& rows, uint32_t width)
+{
+    std::vector<uint8_t> out;
+    juce::Random random (11);
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const auto& row = rows[r];
+        if (r % 3 == 0)
+        {
+            out.push_back (0x00);
+            out.insert (out.end(), row.begin(), row.end());
+        }
+        else if (r % 3 == 1)
+            for (uint32_t left = width; left > 0;)
+            {
+                const auto n = std::min<uint32_t> (left, 1 + (uint32_t) random.nextInt (63));
+                out.push_back ((uint8_t) (random.nextInt (4) << 6 | (int) n));
+                left -= n;
+            }
+        else
+        {
+            const size_t offset = 2, n = row.size() - 4;
+            out.insert (out.end(), { 0x40, 0, (uint8_t) offset, (uint8_t) (n >> 8), (uint8_t) n });
+            out.insert (out.end(), row.begin(), row.begin() + (std::ptrdiff_t) n);
+        }
+    }
+    return out;
+}
+
+// ThunderScan's 4-bit codes: each pixel raw, with short runs of it between that never
+// reach a row's end (libtiff's decoder leaves such a run's pixels unwritten).
+std::vector<uint8_t> thunderScanCodes (const std::vector<std::vector<uint8_t>>& rows, uint32_t width)
+{
+    std::vector<uint8_t> out;
+    juce::Random random (13);
+    for (const auto& row : rows)
+        for (uint32_t x = 0; x < width;)
+        {
+            out.push_back ((uint8_t) (0xc0 | ((row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15)));
+            ++x;
+            if (const auto room = width - x; room > 1 && random.nextInt (4) == 0)
+            {
+                const auto n = 1 + (uint32_t) random.nextInt ((int) std::min (20u, room - 1));
+                out.push_back ((uint8_t) n);
+                x += n;
+            }
+        }
+    return out;
+}
+
+// CCITT RLE/W of a white page 97 wide: each row the codes of a white run of 64 and one of
+// 33, in a word of its own, which is what this libtiff's decoder reads back.
+std::vector<uint8_t> whiteRlewRows (const std::vector<std::vector<uint8_t>>& rows, uint32_t width)
+{
+    EXPECT_EQ (width, 97u);
+    std::vector<uint8_t> out;
+    for (size_t r = 0; r < rows.size(); ++r)
+        out.insert (out.end(), { 0xd8, 0x90, 0, 0 });
+    return out;
+}
+
+// A grey old-style JPEG TIFF (compression 6) whose one strip holds a whole JFIF file,
+// which JPEGInterchangeFormat (513) and its length (514) point to as well.
+juce::MemoryBlock oldStyleJpegTiff (uint32_t width, uint32_t height)
+{
+    const auto jpeg = test::compressWithLibjpeg (
+        (int) width,
+        (int) height,
+        1,
+        JCS_GRAYSCALE,
+        [] (jpeg_compress_struct&) {},
+        [width] (int y, uint8_t* row)
+        {
+            for (uint32_t x = 0; x < width; ++x)
+                row[x] = (uint8_t) ((x * 7 + (uint32_t) y * 13) ^ (x * (uint32_t) y));
+        });
+    const auto bytes = (uint32_t) jpeg.getSize();
+    return longEntryTiff ({ { 256, width }, { 257, height }, { 258, 8 }, { 259, COMPRESSION_OJPEG }, { 262, PHOTOMETRIC_MINISBLACK }, { 273, 200 }, { 277, 1 }, { 278, height }, { 279, bytes }, { 513, 200 }, { 514, bytes } }, jpeg, 200);
+}
+} // namespace
+
+// Every scheme the reader takes, whole and with each edit that takes data from its blocks: a
+// block's byte count halved, the last block's offset missing (one fewer listed than counts)
+// or a block's offset 0 (libtiff reads the file's start for both), strips of twice their
+// rows claimed, a column or a row more. Each edit is refused as damaged, each whole file
+// loads as libtiff's RGBA reader reads it; an edit its data still holds loads: a column or a
+// row within tile padding, bit packing or subsampling, and the count of an uncompressed
+// strip that libtiff works out again from the sides.
+TEST (PictureLoading, TiffBlocksTheFileDoesNotHoldAreRefusedInEveryScheme)
+{
+    enum Edit
+    {
+        whole,
+        countHalved,
+        offsetMissing,
+        offsetZero,
+        rowsPerStripDoubled,
+        widthPlusOne,
+        heightPlusOne,
+        edits
+    };
+    static const char* const editNames[] = { "whole", "a block's count halved", "the last block's offset missing", "a block's offset 0", "twice the rows a strip", "a column more", "a row more" };
+    constexpr uint16_t rgb = PHOTOMETRIC_RGB, white = PHOTOMETRIC_MINISWHITE, fp = SAMPLEFORMAT_IEEEFP;
+    constexpr uint32_t w = 97, h = 67;
+
+    struct Form
+    {
+        const char* name;
+        std::function<void (const juce::File&)> write;
+        std::vector<Edit> held = {}; // the edits its data still holds
+    };
+    const auto coded = [] (CodedTiff shape)
+    {
+        shape.width = w;
+        shape.height = h;
+        if (shape.rowsPerStrip == 0 && shape.tileSide == 0 && shape.compression != COMPRESSION_JBIG)
+            shape.rowsPerStrip = 16;
+        return [shape] (const juce::File& file)
+        { writeCodedTiff (file, shape); };
+    };
+    const auto raw = [] (RawCodedTiff shape)
+    { return [shape] (const juce::File& file)
+      { writeRawCodedTiff (file, shape); }; };
+    const Form forms[] = {
+        { "uncompressed RGB", coded ({ .samples = 3, .photometric = rgb }) },
+        { "uncompressed RGB in one strip", coded ({ .samples = 3, .photometric = rgb, .rowsPerStrip = h }), { countHalved, rowsPerStripDoubled } },
+        { "uncompressed bits", coded ({ .bits = 1, .photometric = white }), { widthPlusOne } },
+        { "uncompressed YCbCr 4:2:0", coded ({ .samples = 3, .photometric = PHOTOMETRIC_YCBCR }), { widthPlusOne, heightPlusOne } },
+        { "uncompressed 32-bit float grey", coded ({ .bits = 32, .format = fp }) },
+        { "LZW RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZW }) },
+        { "LZW RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZW, .tileSide = 32 }), { rowsPerStripDoubled, widthPlusOne, heightPlusOne } },
+        { "PackBits RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_PACKBITS }) },
+        { "PackBits 32-bit float grey", coded ({ .bits = 32, .compression = COMPRESSION_PACKBITS, .format = fp }) },
+        { "deflated RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_ADOBE_DEFLATE }) },
+        { "deflated 32-bit float grey in tiles", coded ({ .bits = 32, .compression = COMPRESSION_ADOBE_DEFLATE, .format = fp, .tileSide = 32 }), { rowsPerStripDoubled, widthPlusOne, heightPlusOne } },
+        { "zstd RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_ZSTD }) },
+        { "LZMA RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZMA }) },
+        { "LERC RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LERC }) },
+        { "PixarLog RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_PIXARLOG }) },
+        { "WebP RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP }) },
+        { "WebP RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP, .tileSide = 32 }), { rowsPerStripDoubled, widthPlusOne, heightPlusOne } },
+        { "JPEG grey", coded ({ .compression = COMPRESSION_JPEG }) },
+        { "JPEG YCbCr", coded ({ .samples = 3, .photometric = PHOTOMETRIC_YCBCR, .compression = COMPRESSION_JPEG }) },
+        { "old-style JPEG in one strip", [] (const juce::File& file)
+          { save (file, oldStyleJpegTiff (w, h)); },
+          { countHalved, rowsPerStripDoubled } },
+        { "CCITT RLE", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTRLE }) },
+        { "CCITT RLE/W", raw ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTRLEW, .code = whiteRlewRows }) },
+        { "CCITT G3", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX3 }) },
+        { "CCITT G4", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4 }) },
+        { "JBIG in one strip", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG }), { rowsPerStripDoubled, widthPlusOne } },
+        { "NeXT", raw ({ .bits = 2, .compression = COMPRESSION_NEXT, .code = nextCodes }) },
+        { "ThunderScan", raw ({ .bits = 4, .compression = COMPRESSION_THUNDERSCAN, .code = thunderScanCodes }) },
+        { "SGILog LogLuv", coded ({ .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG, .format = fp }) },
+        { "SGILog LogL", coded ({ .bits = 32, .photometric = PHOTOMETRIC_LOGL, .compression = COMPRESSION_SGILOG, .format = fp }) },
+        { "SGILog 24-bit LogLuv", coded ({ .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG24, .format = fp }) },
+    };
+
+    TempFolder folder;
+    const auto written = folder.file ("written.tif"), file = folder.file ("edited.tif");
+    for (const auto& form : forms)
+    {
+        form.write (written);
+        const auto original = TiffFields::of (written);
+        uint16_t compression = 0;
+        {
+            std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (written.getFullPathName().toRawUTF8(), "r"), TIFFClose);
+            ASSERT_NE (tif, nullptr) << form.name;
+            TIFFGetField (tif.get(), TIFFTAG_COMPRESSION, &compression);
+        }
+        ASSERT_TRUE (TIFFIsCODECConfigured (compression)) << form.name;
+        auto fields = original;
+        const bool tiled = fields.count (TIFFTAG_TILEOFFSETS) > 0;
+        const uint16_t offsets = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, counts = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+        const uint32_t blocks = fields.count (offsets), edited = blocks > 1 ? 1 : 0;
+        ASSERT_TRUE (blocks > 2 || blocks == 1) << form.name; // one fewer of two would move the list into its entry
+
+        for (int e = whole; e < edits; ++e)
+        {
+            SCOPED_TRACE (juce::String (form.name) + ", " + editNames[e]);
+            fields = original;
+            switch (e)
+            {
+                case countHalved:
+                    fields.set (counts, fields.get (counts, edited) / 2, edited);
+                    break;
+                case offsetMissing:
+                    fields.setCount (offsets, blocks - 1);
+                    break;
+                case offsetZero:
+                    fields.set (offsets, 0, edited);
+                    break;
+                case rowsPerStripDoubled:
+                    if (! tiled)
+                        fields.set (TIFFTAG_ROWSPERSTRIP, fields.get (TIFFTAG_ROWSPERSTRIP) * 2);
+                    break;
+                case widthPlusOne:
+                    fields.set (TIFFTAG_IMAGEWIDTH, w + 1);
+                    break;
+                case heightPlusOne:
+                    fields.set (TIFFTAG_IMAGELENGTH, h + 1);
+                    break;
+                default:
+                    break;
+            }
+            save (file, fields.bytes);
+
+            const bool loads = e == whole || std::find (form.held.begin(), form.held.end(), (Edit) e) != form.held.end();
+            const auto picture = loadOrRefuse (file, loads);
+            if (picture == nullptr)
+                continue;
+            EXPECT_EQ (picture->getWidth(), (int) (e == widthPlusOne ? w + 1 : w));
+            EXPECT_EQ (picture->getHeight(), (int) (e == heightPlusOne ? h + 1 : h));
+            if (const auto expected = rgbaReaderPicture (file); e == whole && expected != nullptr)
+            {
+                EXPECT_EQ (firstDifference (*picture, *expected), juce::String());
+            }
+        }
+    }
+
+    // Old-style JPEG reads the stream tag 513 points to: cut short, or its length (514)
+    // halved, libjpeg fills the rest with grey and tells only libtiff's warning handler.
+    const auto oldStyle = oldStyleJpegTiff (w, h);
+    auto shortened = TiffFields { oldStyle };
+    shortened.set (514, shortened.get (514) / 2);
+    const std::pair<const char*, juce::MemoryBlock> oldStyleCuts[] = {
+        { "old-style JPEG cut in half", juce::MemoryBlock (oldStyle.getData(), 200 + (oldStyle.getSize() - 200) / 2) },
+        { "old-style JPEG cut 10 bytes before its end", juce::MemoryBlock (oldStyle.getData(), oldStyle.getSize() - 10) },
+        { "old-style JPEG whose stream's length is halved", shortened.bytes },
+    };
+    for (const auto& [name, bytes] : oldStyleCuts)
+    {
+        SCOPED_TRACE (name);
+        auto cut = TiffFields { bytes };
+        // The counts claim no more than the file holds.
+        const auto held = (uint32_t) bytes.getSize() - 200;
+        cut.set (TIFFTAG_STRIPBYTECOUNTS, std::min (cut.get (TIFFTAG_STRIPBYTECOUNTS), held)).set (514, std::min (cut.get (514), held));
+        save (file, cut.bytes);
+        loadOrRefuse (file, false);
+    }
+}
+
 // A few hundred bytes claiming 16000 x 16000 in schemes whose format does not bound what a
 // byte decodes to (zstd, LZMA, WebP, CCITT fax, JBIG), in SGILog, and in a float form of
 // ours cost about what they hold before they are refused as cut short: libtiff's own
@@ -1769,6 +2137,150 @@ TEST (PictureLoading, TiffsOfEverySchemeClaimingMoreThanTheirBytesCostLittle)
         Retained<SxImageRgbaBytes> picture (loadImageFile (file));
         ASSERT_NE (picture, nullptr);
         EXPECT_EQ (picture->getPixel (3999, 999), SxRgbaPixel (255, 0, 0, 0));
+    }
+}
+
+namespace
+{
+// A grey TIFF of 8-bit samples whose strips hold these stored bytes, as a coder of the
+// scheme would have written them.
+void writeStoredStrips (const juce::File& file, uint32_t width, uint32_t height, uint32_t rowsPerStrip, uint16_t compression, const std::vector<juce::MemoryBlock>& strips)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
+    ASSERT_NE (tif, nullptr);
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 8);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    for (uint32_t s = 0; s < strips.size(); ++s)
+        ASSERT_EQ (TIFFWriteRawStrip (tif, s, const_cast<void*> (strips[s].getData()), (tmsize_t) strips[s].getSize()), (tmsize_t) strips[s].getSize());
+    TIFFClose (tif);
+}
+} // namespace
+
+// Claims each refused before the picture's blocks decode by one check of the block layout
+// alone, so that a fault in that check shows as the 100 MB and more that the blocks before
+// the claim decode to: planar RGB whose second plane's strips cannot hold their rows, a file
+// cut inside a strip whose count claims more, a JPEG strip whose frame is a few rows tall,
+// a flat JPEG strip of about 100 pixels a byte cut short, and a tile of 65535 x 65535 over
+// a small picture whose data decodes to 128 MB before it ends.
+TEST (PictureLoading, TiffBlocksRefusedByTheirLayoutAloneCostLittle)
+{
+    TempFolder folder;
+    const auto written = folder.file ("written.tif"), file = folder.file ("claim.tif");
+    std::vector<std::pair<const char*, juce::MemoryBlock>> claims;
+
+    // Three planes of one deflated strip each, 128 MB a plane; the second plane's strip a
+    // few hundred bytes.
+    writeFlatTiff (written, { .width = 16000, .height = 8000, .compression = COMPRESSION_ADOBE_DEFLATE, .samples = 3, .planar = PLANARCONFIG_SEPARATE });
+    auto planar = TiffFields::of (written);
+    planar.set (TIFFTAG_STRIPBYTECOUNTS, 300, 1);
+    claims.push_back ({ "planar RGB whose second plane's strip is short", planar.bytes });
+
+    // Two deflated strips of 16000 x 2000, the second's first bytes at the end of the file
+    // and its count claiming all of them.
+    writeFlatTiff (written, { .width = 16000, .height = 4000, .compression = COMPRESSION_ADOBE_DEFLATE, .rowsPerStrip = 2000 });
+    auto cut = TiffFields::of (written);
+    const auto secondAt = cut.get (TIFFTAG_STRIPOFFSETS, 1);
+    cut.set (TIFFTAG_STRIPOFFSETS, (uint32_t) cut.bytes.getSize(), 1);
+    const juce::MemoryBlock secondStart (static_cast<const uint8_t*> (cut.bytes.getData()) + secondAt, 100);
+    cut.bytes.append (secondStart.getData(), secondStart.getSize());
+    claims.push_back ({ "a file cut inside a strip whose count claims more", cut.bytes });
+
+    // Three flat JPEG strips of 6000 x 2000 (144 MB of the picture), then the claim.
+    const auto jpegOf = [] (int width, int height, bool flat)
+    {
+        return test::compressWithLibjpeg (
+            width,
+            height,
+            1,
+            JCS_GRAYSCALE,
+            [] (jpeg_compress_struct&) {},
+            [=] (int y, uint8_t* row)
+            {
+                for (int x = 0; x < width; ++x)
+                    row[x] = flat ? (uint8_t) 128 : (uint8_t) ((x * 7 + y * 13) ^ (x * y));
+            });
+    };
+    const auto flat = jpegOf (6000, 2000, true);
+    const auto jpegStrips = [&] (const juce::MemoryBlock& last)
+    {
+        writeStoredStrips (written, 6000, 8000, 2000, COMPRESSION_JPEG, { flat, flat, flat, last });
+        return TiffFields::of (written).bytes;
+    };
+    claims.push_back ({ "a JPEG strip whose frame is 8 rows tall", jpegStrips (jpegOf (6000, 8, false)) });
+    const juce::MemoryBlock cutFlat (flat.getData(), flat.getSize() * 85 / 100);
+    EXPECT_GT (6000 * 2000 / (int64_t) cutFlat.getSize(), 90);
+    EXPECT_LT (6000 * 2000 / (int64_t) cutFlat.getSize(), 110);
+    claims.push_back ({ "a flat JPEG strip cut short at about 100 pixels a byte", jpegStrips (cutFlat) });
+
+    // zstd of 128 MB of a grey, as one tile of 65535 x 65535 over 1000 x 1000.
+    writeFlatTiff (written, { .width = 16384, .height = 8192, .compression = COMPRESSION_ZSTD });
+    const auto zstd = firstStoredBlock (written);
+    constexpr uint32_t dataAt = 200;
+    claims.push_back ({ "a tile of 65535 x 65535 over 1000 x 1000", longEntryTiff ({ { 256, 1000 }, { 257, 1000 }, { 258, 8 }, { 259, COMPRESSION_ZSTD }, { 262, PHOTOMETRIC_MINISBLACK }, { 277, 1 }, { 322, 65535 }, { 323, 65535 }, { 324, dataAt }, { 325, (uint32_t) zstd.getSize() } }, zstd, dataAt) });
+
+    for (const auto& [name, bytes] : claims)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_LT (bytes.getSize(), 600u * 1024);
+        save (file, bytes);
+        EXPECT_EQ (loadInAChild (file), 0) << "1: loaded, 2: not refused as damaged, 3: took 100 MB or more";
+    }
+}
+
+// A strip holds at most the picture's rows, and every form loads in strips that large,
+// whatever its samples take a pixel (more than 16 bytes here, in strips of 18 to 44 MB); a
+// tile may overhang its picture up to four times the picture's bytes in its form, and a
+// tile a step wider is refused as damaged.
+TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
+{
+    constexpr uint16_t unspecified = EXTRASAMPLE_UNSPECIFIED, straight = EXTRASAMPLE_UNASSALPHA, rgb = PHOTOMETRIC_RGB;
+    constexpr uint16_t deflate = COMPRESSION_ADOBE_DEFLATE, fp = SAMPLEFORMAT_IEEEFP;
+    const struct
+    {
+        const char* name;
+        CodedTiff shape;
+        bool loads = true;
+    } cases[] = {
+        { "64-bit float RGB, deflated, in one strip", { .width = 1100, .height = 1000, .bits = 64, .samples = 3, .photometric = rgb, .compression = deflate, .format = fp } },
+        { "64-bit float RGB, uncompressed, in strips of 999 rows", { .width = 1100, .height = 1000, .bits = 64, .samples = 3, .photometric = rgb, .format = fp, .rowsPerStrip = 999 } },
+        { "32-bit float RGBA and an extra sample, deflated, in one strip", { .bits = 32, .samples = 5, .photometric = rgb, .compression = deflate, .format = fp, .extra = { straight, unspecified } } },
+        { "64-bit float RGBA, deflated, in one strip", { .bits = 64, .samples = 4, .photometric = rgb, .compression = deflate, .format = fp, .extra = { straight } } },
+        { "32-bit unsigned RGBA and an extra sample, LZW, in one strip", { .bits = 32, .samples = 5, .photometric = rgb, .compression = COMPRESSION_LZW, .extra = { straight, unspecified } } },
+        { "16-bit RGBA and five extra samples, deflated, in one strip", { .bits = 16, .samples = 9, .photometric = rgb, .compression = deflate, .extra = { straight, unspecified, unspecified, unspecified, unspecified, unspecified } } },
+        { "64-bit float grey in one tile of four times its bytes", { .bits = 64, .compression = deflate, .format = fp, .tileSide = 2000 } },
+        { "64-bit float grey in one tile a step wider", { .bits = 64, .compression = deflate, .format = fp, .tileSide = 2016, .tileHeight = 2000 }, false },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("wide.tif");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto shape = c.shape;
+        shape.halves = true;
+        if (shape.width == CodedTiff {}.width)
+            shape.width = shape.height = 1000;
+        writeCodedTiff (file, shape);
+        {
+            std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
+            ASSERT_NE (tif, nullptr);
+            const auto block = TIFFIsTiled (tif.get()) != 0 ? TIFFTileSize64 (tif.get()) : TIFFStripSize64 (tif.get());
+            // Beyond 16 MB and 16 bytes a pixel of the picture.
+            EXPECT_GT (block, std::max<uint64_t> (uint64_t (16) << 20, uint64_t (16) * shape.width * shape.height));
+        }
+
+        const auto picture = loadOrRefuse (file, c.loads);
+        if (picture == nullptr)
+            continue;
+        ASSERT_EQ (picture->getWidth(), (int) shape.width);
+        ASSERT_EQ (picture->getHeight(), (int) shape.height);
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { (int) shape.width - 1, (int) shape.height - 1 } })
+            EXPECT_NEAR (picture->getPixel (x, y).r, 128, 1) << x << ", " << y;
     }
 }
 

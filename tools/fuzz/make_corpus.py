@@ -354,6 +354,62 @@ def tiff_strip(width, height, payload, compression, bits=8, samples=1, photometr
     return b"II*\0" + struct.pack("<I", base) + tiff_directory(entries) + arrays + payload
 
 
+def tiff_strips(width, height, rows_per_strip, strips, compression=1, bits=8, samples=1, photometric=1,
+                planar=1, offsets_listed=None):
+    """A little-endian TIFF of the given stored strips after its directory. offsets_listed
+    lists only that many of their offsets (libtiff gives the others offset 0)."""
+    count = len(strips)
+    listed = count if offsets_listed is None else offsets_listed
+    arrays_at = 8 + 2 + 12 * 11 + 4
+    bits_at = arrays_at
+    offsets_at = bits_at + (2 * samples if samples > 1 else 0)
+    counts_at = offsets_at + 4 * count
+    data_at = counts_at + 4 * count
+    offsets, at = [], data_at
+    for strip in strips:
+        offsets.append(at)
+        at += len(strip)
+    arrays = (struct.pack("<" + "H" * samples, *([bits] * samples)) if samples > 1 else b"")
+    arrays += struct.pack("<" + "I" * count, *offsets) + struct.pack("<" + "I" * count, *[len(s) for s in strips])
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, samples, bits if samples == 1 else bits_at),
+               (259, 3, 1, compression), (262, 3, 1, photometric),
+               (273, 4, listed, offsets[0] if listed == 1 else (0 if listed == 0 else offsets_at)),
+               (277, 3, 1, samples), (278, 4, 1, rows_per_strip),
+               (279, 4, count, len(strips[0]) if count == 1 else counts_at), (284, 3, 1, planar), (339, 3, 1, 1)]
+    return b"II*\0" + struct.pack("<I", 8) + tiff_directory(entries) + arrays + b"".join(strips)
+
+
+def tiff_old_style_jpeg(jfif, width, height, stream_length=None):
+    """Grey old-style JPEG (compression 6): one strip holding a whole JFIF file, which
+    JPEGInterchangeFormat and its length point to too."""
+    data_at = 8 + 2 + 12 * 11 + 4
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 8), (259, 3, 1, 6), (262, 3, 1, 1),
+               (273, 4, 1, data_at), (277, 3, 1, 1), (278, 4, 1, height), (279, 4, 1, len(jfif)),
+               (513, 4, 1, data_at), (514, 4, 1, len(jfif) if stream_length is None else stream_length)]
+    return b"II*\0" + struct.pack("<I", 8) + tiff_directory(entries) + jfif
+
+
+def next_literal_rows(rows):
+    """NeXT's 2-bit codes of each row as a literal row."""
+    return b"".join(b"\0" + row for row in rows)
+
+
+def logluv_runs(width, height):
+    """SGILog codes of LogLuv rows of the red primary: each byte plane of a row one run."""
+    row = b"".join(bytes([128 + width - 2, value]) for value in (0x3D, 0xC4, 0xB8, 0xD6))
+    return row * height
+
+
+def tiff_logluv_strip(width, height, payload):
+    """A LogLuv TIFF (SGILog, 32-bit) of one strip holding the payload."""
+    data_at = 8 + 2 + 12 * 10 + 4 + 12
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 3, data_at - 12), (259, 3, 1, 34676),
+               (262, 3, 1, 32845), (273, 4, 1, data_at), (277, 3, 1, 3), (278, 4, 1, height),
+               (279, 4, 1, len(payload)), (339, 3, 3, data_at - 6)]
+    return (b"II*\0" + struct.pack("<I", 8) + tiff_directory(entries) + struct.pack("<HHH", 16, 16, 16)
+            + struct.pack("<HHH", 2, 2, 2) + payload)
+
+
 def tiff_with_fields(data, **fields):
     """The TIFF with values of its first directory's entries replaced (given by tag as
     t256=...), each held in its entry."""
@@ -396,6 +452,8 @@ def packbits_literals(rows):
 JBIG_BLANK_96X64 = bytes.fromhex(
     "000080000000000600000002000000401000c038" + "ff40" * 32)
 ZSTD_BLACK_RGB_96X64 = bytes.fromhex("28b52ffd006845000008000100fcc70e84")
+# The strip libtiff writes for an 8 x 4 RGB picture in lossless WebP.
+WEBP_RGB_8X4 = bytes.fromhex("524946462a000000574542505650384c1e0000002f07c00000cd6444ff036ada3660d0145fdff2d78430db53121380891737")
 
 
 def prop_binary(pairs):
@@ -593,6 +651,33 @@ def main(root):
             "lzma-rgb-claiming-16000.tif": tiff_claiming_sides(tiff_strip(96, 64, lzma.compress(bytes(96 * 64 * 3), format=lzma.FORMAT_XZ), 34925,
                                                                           samples=3, photometric=2), 16000, 16000),
             "logluv-claiming-16000.tif": tiff_with_fields(tiff_logluv(), t256=16000, t257=16000, t278=16000),
+            # Strips of the whole picture in a form of more than 16 bytes a pixel (26 MB).
+            "float64-rgb-1100x1000-one-deflated-strip.tif": tiff_strip(1100, 1000, zlib.compress(bytes(1100 * 1000 * 24), 9), 8,
+                                                                        bits=64, samples=3, photometric=2, sample_format=3),
+            # A block whose place the file does not give: one offset fewer than strips, or 0.
+            "strips.tif": tiff_strips(8, 8, 2, [bytes(range(16 * k, 16 * k + 16)) for k in range(4)]),
+            "strip-offsets-one-short.tif": tiff_strips(8, 8, 2, [bytes(16)] * 4, offsets_listed=3),
+            "strip-offset-zero.tif": tiff_with_fields(tiff_strip(8, 2, bytes(16), 1), t273=0),
+            # Schemes whose decoder ends early without a word, whole and with data missing.
+            "next.tif": tiff_strips(16, 8, 4, [next_literal_rows([bytes([k * 16 + y] * 4) for y in range(4)]) for k in range(2)],
+                                    compression=32766, bits=2),
+            "next-claiming-twice-its-rows.tif": tiff_strips(16, 8, 8, [next_literal_rows([bytes(4)] * 4)], compression=32766, bits=2),
+            "ojpeg.tif": tiff_old_style_jpeg(jpeg(96, 64), 96, 64),
+            "ojpeg-stream-length-halved.tif": tiff_old_style_jpeg(jpeg(96, 64), 96, 64, len(jpeg(96, 64)) // 2),
+            "webp.tif": tiff_strip(8, 4, WEBP_RGB_8X4, 50001, samples=3, photometric=2),
+            "webp-a-column-wider.tif": tiff_with_fields(tiff_strip(8, 4, WEBP_RGB_8X4, 50001, samples=3, photometric=2), t256=9),
+            "logluv-runs.tif": tiff_logluv_strip(8, 2, logluv_runs(8, 2)),
+            "logluv-runs-a-column-wider.tif": tiff_with_fields(tiff_logluv_strip(8, 2, logluv_runs(8, 2)), t256=9),
+            # Claims refused by the layout alone: a second plane's strip too short for its
+            # rows, a strip past the file's end, a JPEG frame a few rows tall, a huge tile.
+            "planar-rgb-second-plane-short.tif": tiff_strips(4000, 4000, 4000, [zlib.compress(bytes(16000000), 9), zlib.compress(bytes(100)),
+                                                                             zlib.compress(bytes(16000000), 9)], compression=8, samples=3, photometric=2, planar=2),
+            "strip-past-the-end.tif": tiff_with_fields(tiff_strip(96, 64, zlib.compress(bytes(96 * 64))[:20], 8), t279=5000),
+            "jpeg-frame-8-rows-tall.tif": tiff_strip(96, 64, jpeg(96, 8), 7),
+            "zstd-tile-65535-over-1000.tif": tiff_claiming(1000, 1000, 8, tile=65535, compression=50000, payload=ZSTD_BLACK_RGB_96X64, sample_format=1),
+            # Forms libtiff's reader passes but has no conversion for: named.
+            "uint16-cmyk.tif": tiff_samples(3, 2, 4, 16, 1, photometric=5),
+            "uint2-rgb.tif": tiff_samples(4, 2, 3, 2, 1),
         },
         "PictureFileFuzz": {
             "tif": b"\0" + small_tiff,
