@@ -1632,3 +1632,76 @@ TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQ
         }
     }
 }
+
+// An open that waited for a save is posted when the save ends. An open asked for before
+// the post has run comes instead of it, never before it, and a save begun before the post
+// has run keeps it waiting until that save is over too.
+TEST (ScriptedSession, AnOpenPostedAtTheEndOfASaveStaysBehindALaterOpenAndWaitsForALaterSave)
+{
+    for (const bool laterSave : { false, true })
+    {
+        SCOPED_TRACE (laterSave ? "a save begun before the post has run" : "an open asked for before the post has run");
+        const WaitingFiles files;
+        ASSERT_TRUE (files.written());
+
+        Session session (files.picture);
+        ASSERT_TRUE (session.isReady());
+        ASSERT_TRUE (session.settle());
+        auto& window = *session.window;
+        auto& component = *session.component;
+        component.holdWrite = true;
+
+        // A save with, when given, a picture handed over during its write.
+        const auto save = [&] (const juce::File& target, const juce::File& handedOver)
+        {
+            component.saveTarget = target;
+            component.writeStarted = false;
+            component.writeLetGo.reset();
+            const auto delivered = std::make_shared<std::atomic<bool>> (handedOver == juce::File());
+            bool handed = handedOver == juce::File(), handOverFailed = false;
+            juce::String duringTheWrite;
+            ModalScript script ([&]
+                                {
+                                    if (! component.writeStarted.load())
+                                        return false;
+                                    if (! handed)
+                                    {
+                                        handed = true;
+                                        handOverFailed = ! handOver (session, handedOver, delivered);
+                                        return handOverFailed;
+                                    }
+                                    if (! delivered->load())
+                                        return false;
+                                    duringTheWrite = window.getName() + ", " + openedInTheWindow (component);
+                                    component.writeLetGo.signal();
+                                    return true; });
+
+            const bool saved = component.saveImage();
+            return juce::String (saved && script.done && ! handOverFailed ? "" : "the save failed; ") + duringTheWrite;
+        };
+
+        EXPECT_EQ (save (files.folder.file ("saved.jpg"), files.other), "session.jpg, session.jpg 600");
+        EXPECT_EQ (openedInTheWindow (component), "session.jpg 600") << "the handed-over picture opened in the save";
+
+        if (laterSave)
+        {
+            // The posted open meets the next save and waits for it.
+            EXPECT_EQ (save (files.folder.file ("saved again.jpg"), {}), "session.jpg, session.jpg 600");
+            EXPECT_EQ (openedInTheWindow (component), "session.jpg 600");
+            const auto saved = readSavedJpeg (files.folder.file ("saved again.jpg"));
+            EXPECT_EQ (juce::String (saved.width) + " x " + juce::String (saved.height), "600 x 400");
+            EXPECT_EQ (saved.comments.joinIntoString ("|"), "the saved picture");
+        }
+        else
+        {
+            // As a second start hands a project over: it waits behind the posted open.
+            window.openFromCommandLine (files.project.getFullPathName());
+            EXPECT_EQ (openedInTheWindow (component), "session.jpg 600") << "the later open came before the one posted";
+        }
+
+        ASSERT_TRUE (session.settle());
+        ASSERT_TRUE (session.settle());
+        EXPECT_EQ (openedInTheWindow (component), juce::String (laterSave ? "other.jpg 320" : "first.zhp 500"));
+        EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("; ");
+    }
+}
