@@ -26,6 +26,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -179,16 +180,18 @@ public:
     virtual bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     // Opens a picture; false (with the user told, or stderr in a batch) when it could
-    // not be read, leaving the current picture as it was.
+    // not be read, leaving the current picture as it was, and false when it waits for
+    // its turn (see opensWait).
     virtual bool openFile (const juce::File& file, bool fitToWindowLater);
     // Asks to save unsaved changes first; a file that cannot be used changes nothing.
     void openProject (const juce::File& file) override;
-    // From a save's start (its render, or a project's chooser) through its dialog to the
-    // end of its write, and for every activity window's work: the save's workers read the
-    // pictures, and what it writes is the picture it was started for. An open asked for
-    // meanwhile (picture or project, from any road) waits and is carried out once the
-    // save is over; of several, the last asked for.
-    bool isSaveUnderWay() const noexcept { return savesUnderWay > 0 || projectSaveChosen; }
+    // True from a save's start (its render, or a project's chooser) through its dialog to
+    // the end of its write, for every activity window's work, and while an open asks
+    // whether to save unsaved changes and saves them: the workers read the pictures, what
+    // a save writes is the picture it was started for, and the question and its save
+    // belong to their open. An open asked for meanwhile (picture or project, from any
+    // road) waits and is carried out once they are over; of several, the last asked for.
+    bool opensWait() const noexcept { return openWaits > 0 || projectSaveChosen; }
     // Files the desktop hands the application: dropped, nothing is opened.
     virtual void openFileList (const juce::StringArray&) {}
     virtual void chooseAndOpenPicture();
@@ -623,24 +626,37 @@ protected:
     std::unique_ptr<SxActivityContainer> activityOverlay;
     SxUndo undoHistory;
 
-    // Held while a save is under way; the last to end lets a waiting open go.
-    class SaveUnderWay
+    // Held by a save, an activity's work and an open's question with its save (see
+    // opensWait); the last to end lets a waiting open go.
+    class OpensWait
     {
     public:
-        explicit SaveUnderWay (GenericAppComponent& o) : owner (o) { ++owner.savesUnderWay; }
-        ~SaveUnderWay() { owner.saveEnded(); }
+        explicit OpensWait (GenericAppComponent& o) : owner (o) { ++owner.openWaits; }
+        ~OpensWait() { owner.openWaitEnded(); }
 
     private:
         GenericAppComponent& owner;
 
-        JUCE_DECLARE_NON_COPYABLE (SaveUnderWay)
+        JUCE_DECLARE_NON_COPYABLE (OpensWait)
     };
     // A project file chosen in the save chooser whose write timer 303 has still to make.
     bool projectSaveChosen = false;
-    // True when the open has to wait, and is kept to be carried out: a save is under
-    // way, or an open that waited for one has not run yet (a later open never comes
-    // before it).
-    bool waitsForSave (const juce::File& file, bool project, bool fitToWindowLater);
+
+    // An open asked for, numbered in the order opens are asked.
+    struct AskedOpen
+    {
+        juce::File file;
+        bool project = false, fitToWindowLater = false;
+        std::uint64_t number = 0;
+    };
+    AskedOpen askOpen (const juce::File& file, bool project, bool fitToWindowLater) { return { file, project, fitToWindowLater, ++opensAsked }; }
+    // True when the open does not run now. While opens wait, or while an earlier one
+    // waits for its turn, it is kept to run later in that one's place; when one asked
+    // after it waits already, it gives way to that one. Only the last open asked waits,
+    // so the window ends with it and nothing opens under a question or a save.
+    bool holdsBack (const AskedOpen& open);
+    // The opening itself, once the open's turn has come.
+    bool openPictureNow (const juce::File& file, bool fitToWindowLater);
 
     //==============================================================================
     // Menus, commands and preferences
@@ -781,9 +797,6 @@ public:
     // openPending the file in "NeedsToLoadImagePath" opens once the save has worked.
     // Empty here: products with projects supply it.
     virtual void saveProjectThenOpen (bool /*openPending*/) {}
-    // Asks whether to save unsaved work before `file` opens, and saves it; true when the
-    // opening goes on now (a save through the chooser opens the file once it is written).
-    bool saveChangesBeforeOpening (const juce::File& file);
     // Timer 303's work: the chosen project file written behind the activity card.
     void saveChosenProject();
     static constexpr int projectSaveTimerId = 303;
@@ -803,6 +816,11 @@ protected:
     juce::Component::SafePointer<SxNamingDialog> namingDialog;
     juce::File projectSaveTarget;
     bool openAfterProjectSave = false;
+
+    // Asks whether to save unsaved work before the open, and saves it; true when the
+    // opening goes on now (a save through the chooser opens the file once it is written).
+    // Opens asked for meanwhile wait.
+    bool saveChangesBeforeOpening (const AskedOpen& open);
 
     // A project write behind the activity card; true when the file was written.
     bool runProjectSave (const juce::File& target);
@@ -845,15 +863,13 @@ private:
     juce::File presetFile;
     // The activity window whose work is running, so shut-down can wait for it.
     ThreadedActivityWindow* runningActivity = nullptr;
-    int savesUnderWay = 0;
-    // The open asked for last while a save was under way.
-    struct WaitingOpen
-    {
-        juce::File file;
-        bool project = false, fitToWindowLater = false;
-    };
-    std::optional<WaitingOpen> waitingOpen;
-    void saveEnded();
+    int openWaits = 0;
+    std::uint64_t opensAsked = 0;
+    // The one open that waits for its turn: the last asked of those held back.
+    std::optional<AskedOpen> waitingOpen;
+    // The number of the open whose file "NeedsToLoadImagePath" holds for after its save.
+    std::uint64_t pendingOpenNumber = 0;
+    void openWaitEnded();
     void openWaitingFile();
     // The effect layers of every app; the stack holds the current one without owning it.
     std::vector<std::unique_ptr<Layer>> ownedEffects;

@@ -150,25 +150,28 @@ void GenericAppComponent::chooseAndOpenPicture()
 //==============================================================================
 bool GenericAppComponentLayers::openFile (const juce::File& file, bool fitToWindowLater)
 {
-    // Before the question: it is asked once the save is over.
-    if (waitsForSave (file, false, fitToWindowLater))
+    // Before the question: it is asked once the open's turn has come.
+    const auto open = askOpen (file, false, fitToWindowLater);
+    if (holdsBack (open))
         return false;
 
     const bool fresh = settings == nullptr || corvane::settings::freshProject.read (*settings);
 
-    if (! fresh && asksToSaveBeforeOpening() && ! saveChangesBeforeOpening (file))
+    // An open asked for under the question or its save comes instead of this one.
+    if (! fresh && asksToSaveBeforeOpening() && (! saveChangesBeforeOpening (open) || holdsBack (open)))
         return false;
 
-    return GenericAppComponent::openFile (file, fitToWindowLater);
+    return openPictureNow (file, fitToWindowLater);
 }
 
 bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLater)
 {
-    if (layerManager == nullptr)
-        return false;
+    return ! holdsBack (askOpen (file, false, fitToWindowLater)) && openPictureNow (file, fitToWindowLater);
+}
 
-    // Again for a save begun under the question, and for callers that ask none.
-    if (waitsForSave (file, false, fitToWindowLater))
+bool GenericAppComponent::openPictureNow (const juce::File& file, bool fitToWindowLater)
+{
+    if (layerManager == nullptr)
         return false;
 
     // Read into temporaries first: a file that cannot be opened changes nothing. A
@@ -264,23 +267,27 @@ bool GenericAppComponent::openFile (const juce::File& file, bool fitToWindowLate
     return true;
 }
 
-bool GenericAppComponent::waitsForSave (const juce::File& file, bool project, bool fitToWindowLater)
+bool GenericAppComponent::holdsBack (const AskedOpen& open)
 {
-    if (! isSaveUnderWay() && ! waitingOpen.has_value())
+    // One asked for after it waits already: only the last asked is carried out.
+    if (waitingOpen.has_value() && waitingOpen->number > open.number)
+        return true;
+
+    // Free, and none asked before it waits for its turn.
+    if (! opensWait() && ! waitingOpen.has_value())
         return false;
 
-    // Each open replaces what the one before it opened: only the last is carried out.
-    waitingOpen = WaitingOpen { file, project, fitToWindowLater };
+    waitingOpen = open;
     return true;
 }
 
-void GenericAppComponent::saveEnded()
+void GenericAppComponent::openWaitEnded()
 {
-    --savesUnderWay;
-    if (isSaveUnderWay() || ! waitingOpen.has_value())
+    --openWaits;
+    if (opensWait() || ! waitingOpen.has_value())
         return;
 
-    // Posted: whatever the save's caller does after it comes first.
+    // Posted: whatever the holder's caller does after it comes first.
     juce::Component::SafePointer<GenericAppComponent> self (this);
     juce::MessageManager::callAsync ([self]
                                      {
@@ -290,10 +297,11 @@ void GenericAppComponent::saveEnded()
 
 void GenericAppComponent::openWaitingFile()
 {
-    // A save begun since the post keeps it waiting; its end posts it again.
-    if (isSaveUnderWay() || ! waitingOpen.has_value())
+    if (! waitingOpen.has_value())
         return;
 
+    // Asked again as any open is: a save begun since the post keeps it waiting, and its
+    // end posts it again.
     const auto open = *std::exchange (waitingOpen, std::nullopt);
     if (open.project)
         openProject (open.file);

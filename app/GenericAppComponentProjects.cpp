@@ -153,7 +153,12 @@ void GenericAppComponent::openPendingFile()
     if (! file.existsAsFile())
         return;
 
-    if (pending.endsWithIgnoreCase (getProjectFileExtension()))
+    // The open that waited for this save; one asked for meanwhile comes instead.
+    const AskedOpen open { file, pending.endsWithIgnoreCase (getProjectFileExtension()), false, pendingOpenNumber };
+    if (holdsBack (open))
+        return;
+
+    if (open.project)
         openProject (file);
     else
         openFile (file, false);
@@ -161,7 +166,7 @@ void GenericAppComponent::openPendingFile()
 
 void GenericAppComponent::saveChosenProject()
 {
-    const SaveUnderWay saving (*this);
+    const OpensWait saving (*this);
     projectSaveChosen = false;
     const bool openPending = std::exchange (openAfterProjectSave, false);
 
@@ -188,7 +193,7 @@ void GenericAppComponentLayers::saveProjectThenOpen (bool openPending)
         return;
 
     // Under way from the chooser on; a chosen file's write, by timer 303, ends it.
-    const SaveUnderWay saving (*this);
+    const OpensWait saving (*this);
     const auto extension = "." + getProjectFileExtension();
     const juce::File current (corvane::settings::imagePath.read (*settings));
 
@@ -222,8 +227,10 @@ void GenericAppComponentLayers::saveProjectThenOpen (bool openPending)
 }
 
 //==============================================================================
-bool GenericAppComponent::saveChangesBeforeOpening (const juce::File& file)
+bool GenericAppComponent::saveChangesBeforeOpening (const AskedOpen& open)
 {
+    // The question and the save it leads to belong to this open.
+    const OpensWait asking (*this);
     const auto answer = askToSaveChanges();
 
     if (answer == corvane::platform::Answer::cancel)
@@ -236,7 +243,8 @@ bool GenericAppComponent::saveChangesBeforeOpening (const juce::File& file)
         if (last.getFileExtension() != "." + getProjectFileExtension())
         {
             // The chooser's save runs later: the file opens once it has worked, never before.
-            corvane::settings::needsToLoadImagePath.write (*settings, file.getFullPathName());
+            corvane::settings::needsToLoadImagePath.write (*settings, open.file.getFullPathName());
+            pendingOpenNumber = open.number;
             settings->save();
             saveProjectThenOpen (true);
             return false;
@@ -253,10 +261,15 @@ bool GenericAppComponent::saveChangesBeforeOpening (const juce::File& file)
 
 void GenericAppComponent::openProject (const juce::File& file)
 {
-    if (layerManager == nullptr || waitsForSave (file, true, false))
+    if (layerManager == nullptr)
         return;
 
-    if (settings != nullptr && ! corvane::settings::freshProject.read (*settings) && ! saveChangesBeforeOpening (file))
+    const auto open = askOpen (file, true, false);
+    if (holdsBack (open))
+        return;
+
+    // An open asked for under the question or its save comes instead of this one.
+    if (settings != nullptr && ! corvane::settings::freshProject.read (*settings) && (! saveChangesBeforeOpening (open) || holdsBack (open)))
         return;
 
     // Everything is read and checked before anything current is let go.

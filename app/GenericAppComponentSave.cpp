@@ -49,7 +49,7 @@ void GenericAppComponent::renderFullResolution()
     if (fullPicture == nullptr || layerManager == nullptr)
         return;
 
-    const SaveUnderWay saving (*this);
+    const OpensWait saving (*this);
 
     // A preview render still running is finished first, so its completion cannot
     // reset the stack in the middle of the save.
@@ -150,7 +150,7 @@ corvane::PictureWriteResult GenericAppComponent::writeSavedPicture (SxImageRgbaB
 bool GenericAppComponent::saveImage()
 {
     // The render, the dialog and the write save the picture the save began with.
-    const SaveUnderWay saving (*this);
+    const OpensWait saving (*this);
 
     if (fullPicture == nullptr)
     {

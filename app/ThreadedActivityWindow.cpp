@@ -45,7 +45,7 @@ ThreadedActivityWindow::~ThreadedActivityWindow()
 bool ThreadedActivityWindow::runThread (juce::Thread::Priority threadPriority)
 {
     // Every activity's work saves something of the picture it began with.
-    const GenericAppComponent::SaveUnderWay saving (owner);
+    const GenericAppComponent::OpensWait working (owner);
     owner.runningActivity = this;
     // Without a thread the timer's first tick ends the card: the work is not done.
     outOfMemory = ! startThread (threadPriority);

@@ -1,9 +1,10 @@
-#include "AppTestSupport.h"
+#include "ContainerAppSupport.h"
 
 #include "app/ThreadedActivityWindow.h"
 #include "widgets/SxActivityContainer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace corvane::test;
 
@@ -103,4 +104,76 @@ TEST (ActivityWindow, ReplacesTheBusyOverlayAndLeavesNoChildBehind)
     }
 
     EXPECT_EQ (document->getNumChildComponents(), childrenBefore);
+}
+
+// The activities that save nothing the user chose, sending the picture to another program
+// and the multi-layer preset save, hold an open back as a save does: an open asked for
+// during their work waits until the worker is done, and is carried out then.
+TEST (ActivityWindow, AnOpenAskedForDuringTheWorkWaitsUntilTheWorkerIsDone)
+{
+    TempHome home;
+    TempFolder folder;
+    // Started with the sent picture; exits at once.
+    const auto program = folder.file ("Receiver");
+    ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\nexit 0\n", false, false, "\n"));
+    ASSERT_EQ (::chmod (program.getFullPathName().toRawUTF8(), 0755), 0);
+    const auto other = writePicture (folder.file ("other.png"), 90, 70);
+
+    // The preset's name box, given the name as its Ok does; closed once the test is done.
+    juce::Component::SafePointer<SxNamingDialog> nameBox;
+
+    struct Activity
+    {
+        const char* what;
+        // What comes before the work, and the work itself, which returns once it is done.
+        std::function<bool (ContainerComponent&)> prepare, work;
+    };
+
+    const Activity activities[] = {
+        // The full-size render goes first, under its own hold; the open's turn, posted
+        // when the render ends, comes while the picture is written for the program.
+        { "sending the picture to another program", [] (ContainerComponent&)
+          { return true; },
+          [&] (ContainerComponent& component)
+          { return component.sendPictureToProgram (program); } },
+        { "saving a preset", [&] (ContainerComponent& component)
+          {
+              component.getPresetSaveFolder().createDirectory();
+              component.showSavePresetDialog();
+              nameBox = component.getNamingDialog();
+              return nameBox != nullptr && runMessageLoopUntil ([&]
+                                                                { return ! nameBox->animator.isAnimating (nameBox); }); },
+          [&] (ContainerComponent& component)
+          {
+              component.nameEntered ("Held", nameBox);
+              return component.getPresetSaveFolder().getChildFile ("Held.pre").existsAsFile();
+          } },
+    };
+
+    for (const auto& activity : activities)
+    {
+        SCOPED_TRACE (activity.what);
+        ContainerWindow test (true);
+        auto& component = test.component;
+        ASSERT_TRUE (test.openPicture (folder, 30));
+        auto* picture = component.getFullPicture();
+        ASSERT_TRUE (activity.prepare (component));
+
+        // Posted as a second start's hand-over is: taken up by the work's own loop.
+        juce::MessageManager::callAsync ([&component, other]
+                                         { component.openFile (other, false); });
+        EXPECT_TRUE (activity.work (component));
+        EXPECT_EQ (component.getFullPicture(), picture) << "the picture opened during the work";
+        EXPECT_NE (component.getPictureFile(), other);
+        EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("\n");
+
+        if (nameBox != nullptr)
+            nameBox->buttonClicked (nameBox->cancelButton);
+
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return component.getPictureFile() == other; },
+                                          hangGuardMs));
+        ASSERT_TRUE (test.waitForRenders());
+        EXPECT_EQ (component.getFullPicture()->getWidth(), 90);
+    }
 }

@@ -21,9 +21,11 @@
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "effects/SxTool.h"
+#include "framework_changes/SettingsFile.h"
 #include "image/PictureLoading.h"
 #include "image/SxContainerFile.h"
 #include "image/SxPropertySet.h"
+#include "platform/MessageBoxes.h"
 #include "platform/PlatformFolders.h"
 #include "platform/SingleInstance.h"
 #include "support/ImageFixtures.h"
@@ -41,6 +43,8 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #ifndef CORVANE_SESSION_SHOTS_DIR
 #define CORVANE_SESSION_SHOTS_DIR "session"
@@ -70,13 +74,25 @@ struct SessionComponent : CorvaneBWAppComponent
     void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
     juce::File chooseImageSaveFile (const juce::File& suggested) override { return chooseInDialog ? CorvaneBWAppComponent::chooseImageSaveFile (suggested) : saveTarget; }
 
-    // On the save's worker: with holdWrite, the write waits until it is let go.
+    // On the save's worker, the picture's or the project's: with holdWrite, the write
+    // waits until it is let go.
     corvane::PictureWriteResult writeSavedPicture (SxImageRgbaBytes& picture, const juce::File& target, int* writeError) override
+    {
+        holdTheWrite();
+        return CorvaneBWAppComponent::writeSavedPicture (picture, target, writeError);
+    }
+
+    bool writeProjectFile (const juce::File& target) override
+    {
+        holdTheWrite();
+        return CorvaneBWAppComponent::writeProjectFile (target);
+    }
+
+    void holdTheWrite()
     {
         writeStarted = true;
         if (holdWrite)
             writeLetGo.wait (hangGuardMs);
-        return CorvaneBWAppComponent::writeSavedPicture (picture, target, writeError);
     }
 
     juce::StringArray failures;
@@ -1044,6 +1060,29 @@ juce::DialogWindow* modalDialog()
 {
     return dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
 }
+
+// The modal file dialog once the name box has the keys; null before. Keys before the name
+// box has them would pick files in the list by their letters.
+juce::DialogWindow* fileDialogWithTheKeys()
+{
+    auto* dialog = modalDialog();
+    if (dialog == nullptr || ! x11::askForFocus (*dialog))
+        return nullptr;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return dynamic_cast<juce::TextEditor*> (focused) != nullptr && dialog->isParentOf (focused) ? dialog : nullptr;
+}
+
+// Types the path into the name box that has the keys; the first Return goes to the
+// typed name's folder, the second saves.
+bool typeIntoFileDialog (const juce::File& target)
+{
+    bool typed = x11::pressKey (XK_a, juce::ModifierKeys::ctrlModifier);
+    // A character of the path is its own key symbol.
+    for (const char c : target.getFullPathName())
+        typed = x11::pressKey ((unsigned long) (unsigned char) c) && typed;
+    return x11::pressKey (XK_Return) && x11::pressKey (XK_Return) && typed;
+}
 } // namespace
 
 // A save as a person makes it, seen on the screen: once Return is pressed in the save
@@ -1072,21 +1111,12 @@ TEST (ScriptedSession, TheSaveCardShowsWhereTheDialogWasWhileTheFileIsWritten)
                         {
                             if (! typed)
                             {
-                                auto* dialog = modalDialog();
-                                if (dialog == nullptr || ! x11::askForFocus (*dialog))
-                                    return false;
-                                // Keys before the name box has them would pick files in the list by their letters.
-                                auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                                if (dynamic_cast<juce::TextEditor*> (focused) == nullptr || ! dialog->isParentOf (focused))
+                                auto* dialog = fileDialogWithTheKeys();
+                                if (dialog == nullptr)
                                     return false;
 
                                 dialogArea = dialog->getScreenBounds().getIntersection (window.getScreenBounds());
-                                typed = x11::pressKey (XK_a, juce::ModifierKeys::ctrlModifier);
-                                // A character of the path is its own key symbol.
-                                for (const char c : target.getFullPathName())
-                                    typed = x11::pressKey ((unsigned long) (unsigned char) c) && typed;
-                                // The first Return goes to the typed name's folder, the second saves.
-                                typed = x11::pressKey (XK_Return) && x11::pressKey (XK_Return) && typed;
+                                typed = typeIntoFileDialog (target);
                                 return false;
                             }
 
@@ -1210,6 +1240,21 @@ SavedJpeg readSavedJpeg (const juce::File& file)
     return saved;
 }
 
+// A project of a 500 x 300 picture at 150 dpi, without comments.
+juce::File writeProject (const juce::File& file)
+{
+    Picture picture (SxImageRgbaBytes::create (500, 300));
+    if (picture == nullptr)
+        return {};
+    picture->fill ({ 255, 30, 160, 90 });
+    SxPropertySet set;
+    if (! picture->saveToPropertySet (set, "ORIG_IMAGE", false))
+        return {};
+    set.setValue ("doc_WidthDPI", 150.0);
+    set.setValue ("doc_HeightDPI", 150.0);
+    return corvane::container::writeContainerFile (file, set, nullptr) ? file : juce::File();
+}
+
 // A second start of the program with the path: its command line goes to the running
 // window over the single-instance socket, which posts it to the message thread. A
 // marker posted once the line is taken is handled after it (shared, so a marker handled
@@ -1235,17 +1280,8 @@ TEST (ScriptedSession, AProjectHandedOverDuringTheWriteOpensOnceTheSaveIsOver)
     ASSERT_NE (picture, juce::File());
 
     // A project of another picture and resolution, without comments.
-    const auto project = folder.file ("other.zhp");
-    {
-        Picture other (SxImageRgbaBytes::create (500, 300));
-        ASSERT_NE (other, nullptr);
-        other->fill ({ 255, 30, 160, 90 });
-        SxPropertySet set;
-        ASSERT_TRUE (other->saveToPropertySet (set, "ORIG_IMAGE", false));
-        set.setValue ("doc_WidthDPI", 150.0);
-        set.setValue ("doc_HeightDPI", 150.0);
-        ASSERT_TRUE (corvane::container::writeContainerFile (project, set, nullptr));
-    }
+    const auto project = writeProject (folder.file ("other.zhp"));
+    ASSERT_NE (project, juce::File());
 
     Session session (picture);
     ASSERT_TRUE (session.isReady());
@@ -1339,20 +1375,11 @@ TEST (ScriptedSession, APictureHandedOverWhileTheSaveDialogIsUpOpensOnceTheSaveI
 
                             if (! typed)
                             {
-                                auto* dialog = modalDialog();
-                                if (! delivered->load() || dialog == nullptr || ! x11::askForFocus (*dialog))
-                                    return false;
-                                // Keys before the name box has them would pick files in the list by their letters.
-                                auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                                if (dynamic_cast<juce::TextEditor*> (focused) == nullptr || ! dialog->isParentOf (focused))
+                                if (! delivered->load() || fileDialogWithTheKeys() == nullptr)
                                     return false;
 
                                 titles.add (window.getName());
-                                typed = x11::pressKey (XK_a, juce::ModifierKeys::ctrlModifier);
-                                for (const char c : target.getFullPathName())
-                                    typed = x11::pressKey ((unsigned long) (unsigned char) c) && typed;
-                                // The first Return goes to the typed name's folder, the second saves.
-                                typed = x11::pressKey (XK_Return) && x11::pressKey (XK_Return) && typed;
+                                typed = typeIntoFileDialog (target);
                                 return ! typed;
                             }
 
@@ -1385,4 +1412,296 @@ TEST (ScriptedSession, APictureHandedOverWhileTheSaveDialogIsUpOpensOnceTheSaveI
     EXPECT_EQ (saved.height, 400);
     EXPECT_EQ (saved.resolution.toString(), "300, 300");
     EXPECT_EQ (saved.comments.joinIntoString ("|"), "the saved picture");
+}
+
+namespace
+{
+// The files of a session whose picture another open waits for: the picture (600 x 400,
+// 300 dpi, a comment), a picture to hand over (320 x 240) and a project (500 x 300).
+struct WaitingFiles
+{
+    WaitingFiles()
+        : picture (writeNotedJpeg (folder.file ("session.jpg"), 600, 400, 300.0, "the saved picture")),
+          other (writeNotedJpeg (folder.file ("other.jpg"), 320, 240, 96.0, "the handed-over picture")),
+          project (writeProject (folder.file ("first.zhp")))
+    {
+    }
+
+    bool written() const { return picture != juce::File() && other != juce::File() && project != juce::File(); }
+    int widthOf (const juce::File& file) const
+    {
+        if (file == other)
+            return 320;
+        return file == project ? 500 : 600;
+    }
+
+    TempFolder folder;
+    const juce::File picture, other, project;
+};
+
+// The file the window has opened last ("ImagePath", a project's too) and its picture's
+// width, as "name width".
+juce::String openedInTheWindow (SessionComponent& component)
+{
+    const juce::File opened (corvane::settings::imagePath.read (*component.getUserSettings()));
+    return opened.getFileName() + " " + juce::String (component.getFullPicture() != nullptr ? component.getFullPicture()->getWidth() : 0);
+}
+
+juce::TextButton* buttonOf (juce::Component& box, const juce::String& text)
+{
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+} // namespace
+
+// Files handed over while an open's "Save Image?" question, its project's save dialog or a
+// save's write is up wait for them: the window keeps the picture the question and the
+// save are about, the save writes it with its changes, and the window ends with the last
+// file handed over (an earlier one still waiting is passed over).
+TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQuestionOrASave)
+{
+    using corvane::platform::Answer;
+    struct Sequence
+    {
+        const char* what;
+        // With an answer, the project handed over over unsaved changes asks its question
+        // (Yes saves a project through the save dialog); without one Ctrl+S saves the picture.
+        std::optional<Answer> answer;
+        std::vector<const char*> underTheQuestion, underTheDialog, duringTheWrite;
+        const char* ends;
+    };
+
+    const Sequence sequences[] = {
+        { "a picture under the question, then Yes", Answer::yes, { "other.jpg" }, {}, {}, "other.jpg" },
+        { "a picture under the question, then No", Answer::no, { "other.jpg" }, {}, {}, "other.jpg" },
+        { "a picture under the project's save dialog", Answer::yes, {}, { "other.jpg" }, {}, "other.jpg" },
+        { "a picture during the project's write", Answer::yes, {}, {}, { "other.jpg" }, "other.jpg" },
+        { "a project, then a picture, during the picture's write", std::nullopt, {}, {}, { "first.zhp", "other.jpg" }, "other.jpg" },
+        { "a picture, then a project, during the picture's write", std::nullopt, {}, {}, { "other.jpg", "first.zhp" }, "first.zhp" },
+    };
+
+    for (const auto& sequence : sequences)
+    {
+        SCOPED_TRACE (sequence.what);
+        const WaitingFiles files;
+        ASSERT_TRUE (files.written());
+        const auto projectTarget = files.folder.file ("saved.zhp");
+
+        Session session (files.picture);
+        ASSERT_TRUE (session.isReady());
+        ASSERT_TRUE (session.settle());
+        auto& window = *session.window;
+        auto& component = *session.component;
+        ASSERT_TRUE (x11::focusWindow (window));
+        component.holdWrite = true;
+        component.saveTarget = files.folder.file ("saved.jpg");
+
+        // The work the question is about: a change over the opened picture.
+        SxPropertySet work;
+        if (sequence.answer.has_value())
+        {
+            if (auto* randomize = session.find ("randomizeButton"); session.available (randomize, "randomize", "randomizeButton"))
+                session.click (*randomize);
+            else
+                component.selectRandomEffect();
+            ASSERT_TRUE (session.settle());
+            ASSERT_FALSE (corvane::settings::freshProject.read (*component.getUserSettings()));
+            component.getLayerManager()->saveDocument (work, {});
+        }
+
+        enum class Moment
+        {
+            question,
+            dialog,
+            write
+        };
+        auto moment = sequence.answer.has_value() ? Moment::question : Moment::write;
+        size_t handed = 0;
+        auto delivered = std::make_shared<std::atomic<bool>> (true);
+        bool handOverFailed = false, inputFailed = false;
+        juce::StringArray seen; // the window at each moment, once its files were handed over
+
+        // The moment's files one at a time, each once the one before has arrived; true
+        // once all have.
+        const auto handOverAll = [&] (const std::vector<const char*>& names)
+        {
+            if (! delivered->load())
+                return false;
+            if (handed == names.size())
+                return true;
+            delivered = std::make_shared<std::atomic<bool>> (false);
+            handOverFailed = ! handOver (session, files.folder.file (names[handed++]), delivered) || handOverFailed;
+            return false;
+        };
+        const auto passed = [&] (const char* name)
+        {
+            seen.add (juce::String (name) + ": " + window.getName() + ", " + openedInTheWindow (component));
+            handed = 0;
+        };
+
+        ModalScript script ([&]
+                            {
+                                switch (moment)
+                                {
+                                    case Moment::question:
+                                    {
+                                        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+                                        if (box == nullptr || ! x11::askForFocus (*box) || ! handOverAll (sequence.underTheQuestion))
+                                            return false;
+                                        passed ("question");
+                                        // A click that waits for its press here would run the framework's loop
+                                        // inside the box's own, which shares its list of ready descriptors.
+                                        auto* button = buttonOf (*box, *sequence.answer == Answer::yes ? "Yes" : "No");
+                                        inputFailed = button == nullptr || ! x11::click (button->getScreenBounds().getCentre());
+                                        moment = Moment::dialog;
+                                        return inputFailed || *sequence.answer == Answer::no;
+                                    }
+                                    case Moment::dialog:
+                                        if (fileDialogWithTheKeys() == nullptr || ! handOverAll (sequence.underTheDialog) || fileDialogWithTheKeys() == nullptr)
+                                            return false;
+                                        passed ("dialog");
+                                        inputFailed = ! typeIntoFileDialog (projectTarget);
+                                        moment = Moment::write;
+                                        return inputFailed;
+                                    case Moment::write:
+                                        if (! component.writeStarted.load() || modalDialog() != nullptr || ! handOverAll (sequence.duringTheWrite))
+                                            return false;
+                                        passed ("write");
+                                        component.writeLetGo.signal();
+                                        return true;
+                                }
+                                return true; });
+
+        if (sequence.answer.has_value())
+            ASSERT_TRUE (handOver (session, files.project, std::make_shared<std::atomic<bool>> (false)));
+        else
+            ASSERT_TRUE (x11::pressKey (XK_s, juce::ModifierKeys::ctrlModifier));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return script.done || script.timedOut; },
+                                          hangGuardMs));
+        component.writeLetGo.signal();
+        EXPECT_FALSE (script.timedOut);
+        EXPECT_FALSE (handOverFailed);
+        EXPECT_FALSE (inputFailed);
+
+        // Nothing opened under the question, the dialog or the write.
+        juce::StringArray kept;
+        if (sequence.answer.has_value())
+            kept.add ("question");
+        if (sequence.answer == Answer::yes)
+            kept.add ("dialog");
+        if (sequence.answer != Answer::no)
+            kept.add ("write");
+        for (auto& name : kept)
+            name << ": session.jpg, session.jpg 600";
+        EXPECT_EQ (seen.joinIntoString ("; "), kept.joinIntoString ("; "));
+
+        // Then the last file handed over opens, and nothing after it.
+        ASSERT_TRUE (session.settle());
+        ASSERT_TRUE (session.settle());
+        const auto ends = files.folder.file (sequence.ends);
+        EXPECT_EQ (openedInTheWindow (component), ends.getFileName() + " " + juce::String (files.widthOf (ends)));
+        if (ends == files.other)
+        {
+            EXPECT_EQ (window.getName(), ends.getFileName());
+        }
+        EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("; ");
+
+        // What was saved is the picture the question or the save was about.
+        if (! sequence.answer.has_value())
+        {
+            const auto saved = readSavedJpeg (component.saveTarget);
+            EXPECT_EQ (juce::String (saved.width) + " x " + juce::String (saved.height), "600 x 400");
+            EXPECT_EQ (saved.comments.joinIntoString ("|"), "the saved picture");
+        }
+        else if (*sequence.answer == Answer::yes)
+        {
+            corvane::container::ProjectContents contents;
+            ASSERT_TRUE (corvane::container::readProjectFile (projectTarget, contents));
+            const Picture stored (SxImageRgbaBytes::createFromPropertySet (contents.set, "ORIG_IMAGE", false));
+            ASSERT_NE (stored, nullptr);
+            EXPECT_EQ (stored->getWidth(), 600);
+            EXPECT_EQ (contents.set.getValue ("ClassName1", {}), work.getValue ("ClassName1", {}));
+            EXPECT_EQ (contents.set.getValue ("EffectDictionary1", {}), work.getValue ("EffectDictionary1", {})) << "the changes were not saved";
+        }
+        else
+        {
+            EXPECT_FALSE (projectTarget.exists());
+        }
+    }
+}
+
+// An open that waited for a save is posted when the save ends. An open asked for before
+// the post has run comes instead of it, never before it, and a save begun before the post
+// has run keeps it waiting until that save is over too.
+TEST (ScriptedSession, AnOpenPostedAtTheEndOfASaveStaysBehindALaterOpenAndWaitsForALaterSave)
+{
+    for (const bool laterSave : { false, true })
+    {
+        SCOPED_TRACE (laterSave ? "a save begun before the post has run" : "an open asked for before the post has run");
+        const WaitingFiles files;
+        ASSERT_TRUE (files.written());
+
+        Session session (files.picture);
+        ASSERT_TRUE (session.isReady());
+        ASSERT_TRUE (session.settle());
+        auto& window = *session.window;
+        auto& component = *session.component;
+        component.holdWrite = true;
+
+        // A save with, when given, a picture handed over during its write.
+        const auto save = [&] (const juce::File& target, const juce::File& handedOver)
+        {
+            component.saveTarget = target;
+            component.writeStarted = false;
+            component.writeLetGo.reset();
+            const auto delivered = std::make_shared<std::atomic<bool>> (handedOver == juce::File());
+            bool handed = handedOver == juce::File(), handOverFailed = false;
+            juce::String duringTheWrite;
+            ModalScript script ([&]
+                                {
+                                    if (! component.writeStarted.load())
+                                        return false;
+                                    if (! handed)
+                                    {
+                                        handed = true;
+                                        handOverFailed = ! handOver (session, handedOver, delivered);
+                                        return handOverFailed;
+                                    }
+                                    if (! delivered->load())
+                                        return false;
+                                    duringTheWrite = window.getName() + ", " + openedInTheWindow (component);
+                                    component.writeLetGo.signal();
+                                    return true; });
+
+            const bool saved = component.saveImage();
+            return juce::String (saved && script.done && ! handOverFailed ? "" : "the save failed; ") + duringTheWrite;
+        };
+
+        EXPECT_EQ (save (files.folder.file ("saved.jpg"), files.other), "session.jpg, session.jpg 600");
+        EXPECT_EQ (openedInTheWindow (component), "session.jpg 600") << "the handed-over picture opened in the save";
+
+        if (laterSave)
+        {
+            // The posted open meets the next save and waits for it.
+            EXPECT_EQ (save (files.folder.file ("saved again.jpg"), {}), "session.jpg, session.jpg 600");
+            EXPECT_EQ (openedInTheWindow (component), "session.jpg 600");
+            const auto saved = readSavedJpeg (files.folder.file ("saved again.jpg"));
+            EXPECT_EQ (juce::String (saved.width) + " x " + juce::String (saved.height), "600 x 400");
+            EXPECT_EQ (saved.comments.joinIntoString ("|"), "the saved picture");
+        }
+        else
+        {
+            // As a second start hands a project over: it waits behind the posted open.
+            window.openFromCommandLine (files.project.getFullPathName());
+            EXPECT_EQ (openedInTheWindow (component), "session.jpg 600") << "the later open came before the one posted";
+        }
+
+        ASSERT_TRUE (session.settle());
+        ASSERT_TRUE (session.settle());
+        EXPECT_EQ (openedInTheWindow (component), juce::String (laterSave ? "other.jpg 320" : "first.zhp 500"));
+        EXPECT_TRUE (component.failures.isEmpty()) << component.failures.joinIntoString ("; ");
+    }
 }
