@@ -30,11 +30,12 @@ struct DecodeFailure
         tooLarge, // its render would not fit in the memory the process may use
         outOfMemory, // its memory could not be had on the way
         incomplete, // the file ends early or parts of it cannot be read
-        unsupportedForm // a whole file of a form no reader here takes: see form
+        unsupportedForm, // a whole file of a form no reader here takes: see form
+        noPixels // the sides the file states, one of them 0
     };
 
     Kind kind = Kind::none;
-    // The picture's sides, for the kinds about its size or memory.
+    // The picture's sides, for the kinds about its size or memory and for noPixels.
     int64_t width = 0, height = 0;
     // For tooLarge: the figures the decision compared (RenderMemoryDecision).
     uint64_t needed = 0, usable = 0;

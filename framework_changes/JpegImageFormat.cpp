@@ -6,12 +6,15 @@
 #include "JpegMarkers.h"
 #include "JpegWriter.h"
 
+#include <jerror.h> // after jpeglib.h, for the error codes
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -197,10 +200,46 @@ namespace jpeg
             }
         } // namespace decodebands
 
+        // Frames the library refuses while it reads their header, before their sides are
+        // checked here, noted with the reason: a side of 0, a side past the library's bound
+        // of 65500, samples of other than 8 bits.
+        void noteRefusedFrame (const jpeg_decompress_struct& cinfo)
+        {
+            static_assert (JPEG_MAX_DIMENSION == 65500, "the bound the words below give");
+            DecodeFailure failure { DecodeFailure::Kind::none, (int64_t) cinfo.image_width, (int64_t) cinfo.image_height };
+            switch (cinfo.err->msg_code)
+            {
+                case JERR_EMPTY_IMAGE:
+                    if (failure.width == 0 || failure.height == 0)
+                        failure.kind = DecodeFailure::Kind::noPixels;
+                    break;
+                case JERR_IMAGE_TOO_BIG:
+                    // Beyond the program's own limits it is told as every picture is.
+                    failure.kind = DecodeFailure::Kind::beyondLimits;
+                    if (isAcceptedImageSize (failure.width, failure.height))
+                    {
+                        failure.kind = DecodeFailure::Kind::unsupportedForm;
+                        std::snprintf (failure.form, sizeof (failure.form), "a JPEG of more than 65,500 pixels on a side (%lld x %lld)", (long long) failure.width, (long long) failure.height);
+                    }
+                    break;
+                case JERR_BAD_PRECISION:
+                    failure.kind = DecodeFailure::Kind::unsupportedForm;
+                    std::snprintf (failure.form, sizeof (failure.form), "a JPEG of %d-bit samples", cinfo.data_precision);
+                    break;
+                default:
+                    break;
+            }
+            if (failure.kind != DecodeFailure::Kind::none)
+                noteDecodeFailure (failure);
+        }
+
         bool readJpeg (jpeg_decompress_struct& cinfo, JpegErrorManager& err, jpeg_progress_mgr& progress, JpegReadState& s)
         {
             if (setjmp (err.jump))
+            {
+                noteRefusedFrame (cinfo);
                 return false;
+            }
 
             jpeg_create_decompress (&cinfo);
             cinfo.progress = &progress;
