@@ -39,6 +39,8 @@ juce::String describeOpenFailure (const corvane::DecodeFailure& failure)
             return "The picture could not be read completely: the file is cut short or damaged.";
         case corvane::DecodeFailure::Kind::unsupportedForm:
             return "It is " + juce::String (failure.form) + ", which this program cannot read.";
+        case corvane::DecodeFailure::Kind::noPixels:
+            return "It gives the picture's sides as " + juce::String (failure.width) + " x " + juce::String (failure.height) + " pixels: a picture needs at least one pixel each way.";
         case corvane::DecodeFailure::Kind::beyondLimits:
         case corvane::DecodeFailure::Kind::tooLarge:
         case corvane::DecodeFailure::Kind::outOfMemory:

@@ -2,6 +2,7 @@
 
 #include "framework_changes/ImageFormatThreads.h"
 #include "framework_changes/ImageFormats.h"
+#include "framework_changes/JpegDataChecks.h"
 #include "image/TiffReading.h"
 #include "platform/FileMoves.h"
 

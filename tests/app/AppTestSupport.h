@@ -8,6 +8,7 @@
 #include "framework_changes/ImageFormats.h"
 #include "image/PictureLoading.h"
 #include "platform/BufferRefusals.h"
+#include "support/ImageFixtures.h"
 #include "support/TempHome.h"
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace corvane::test
 {
@@ -195,6 +197,35 @@ inline juce::File writePicture (const juce::File& file, int width, int height, c
     else
         JPEGImageFormat().writeImageToStream (image, out);
     return file;
+}
+
+// JPEGs whose frame header the decoder refuses, with what the window's alert says after
+// the file's quoted name. A batch tells the same, but gives a reason of the file itself
+// after the name and a colon.
+struct RefusedJpegFrame
+{
+    const char* name;
+    juce::MemoryBlock bytes;
+    juce::String told;
+
+    juce::String toldInABatch() const
+    {
+        const juce::String opening (" could not be opened. ");
+        return told.startsWith (opening) ? ": " + told.substring (opening.length()) : told;
+    }
+};
+
+inline std::vector<RefusedJpegFrame> refusedJpegFrames()
+{
+    const auto small = encodeJpeg (makeQuadrants (16, 16));
+    return {
+        { "no-width.jpg", withFrameSides (small, 0, 131), " could not be opened. It gives the picture's sides as 0 x 131 pixels: a picture needs at least one pixel each way." },
+        { "no-height.jpg", withFrameSides (small, 257, 0), " could not be opened. It gives the picture's sides as 257 x 0 pixels: a picture needs at least one pixel each way." },
+        { "widest.jpg", withFrameSides (small, 65535, 65535), " is larger than this program opens (65535 x 65535 pixels; at most 268,435,456 pixels, and 1,048,576 on a side)." },
+        // Within the program's limits, past the JPEG library's.
+        { "too-wide.jpg", withFrameSides (small, 65501, 16), " could not be opened. It is a JPEG of more than 65,500 pixels on a side (65501 x 16), which this program cannot read." },
+        { "twelve-bit.jpg", flatGreyJpeg (8, 8, 12), " could not be opened. It is a JPEG of 12-bit samples, which this program cannot read." },
+    };
 }
 
 } // namespace corvane::test

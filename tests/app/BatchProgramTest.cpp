@@ -351,6 +351,24 @@ TEST (BatchProgram, FailuresExitNonZeroWithAMessageAndWriteNothing)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.bmp"), 0);
 }
 
+// A batch tells why the JPEG library refused a frame as the window does, and writes nothing.
+TEST (BatchProgram, JpegFramesRefusedAtTheirHeaderSayWhy)
+{
+    corvane::test::TempHome home;
+    const auto folder = home.getHome();
+    const auto output = folder.getChildFile ("out.png");
+
+    for (const auto& frame : corvane::test::refusedJpegFrames())
+    {
+        const auto input = folder.getChildFile (frame.name);
+        ASSERT_TRUE (input.replaceWithData (frame.bytes.getData(), frame.bytes.getSize()));
+        const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+        EXPECT_NE (run.exitCode, 0) << frame.name;
+        EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: \"" + juce::String (frame.name) + "\"" + frame.toldInABatch() + "\n")) << run.stderrText;
+        EXPECT_FALSE (output.exists()) << frame.name;
+    }
+}
+
 // A picture whose render would not fit in what the computer can give (here capped
 // through the environment) is refused before it is decoded, in plain words; a cap that is
 // no byte count is told and sets nothing, and the picture is written.

@@ -157,6 +157,30 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);
 }
 
+// Frames the JPEG library refuses at their header say why, as the sizes the program
+// itself refuses do. The same grey picture in 8-bit samples opens.
+TEST (Opening, JpegFramesRefusedAtTheirHeaderSayWhy)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+    const auto eightBit = folder.file ("eight-bit.jpg");
+    const auto grey = flatGreyJpeg (8, 8);
+    ASSERT_TRUE (eightBit.replaceWithData (grey.getData(), grey.getSize()));
+    ASSERT_TRUE (component.openFile (eightBit, false));
+    ASSERT_TRUE (test.waitForRenders());
+
+    for (const auto& frame : refusedJpegFrames())
+    {
+        const auto file = folder.file (frame.name);
+        ASSERT_TRUE (file.replaceWithData (frame.bytes.getData(), frame.bytes.getSize()));
+        component.failures.clear();
+        EXPECT_FALSE (component.openFile (file, false)) << frame.name;
+        EXPECT_EQ (component.failures.joinIntoString ("\n"), "\"" + juce::String (frame.name) + "\"" + frame.told) << frame.name;
+        EXPECT_EQ (component.getPictureFile(), eightBit) << frame.name;
+    }
+}
+
 // Memory that runs out at any step of an opening leaves the open picture and its work
 // as they were, with words that say so; once the memory is back the picture opens.
 TEST (Opening, MemoryRunningOutWhileOpeningKeepsThePictureAndItsWork)

@@ -187,6 +187,27 @@ TEST (SaveImage, AWriteThatRunsOutOfMemorySaysThePictureIsTooLarge)
     }
 }
 
+// Memory that runs out in the save's worker itself, outside the writers' own checks, is
+// told as memory too, not as a write that failed.
+TEST (SaveImage, AWorkerThatRunsOutOfMemorySaysThePictureIsTooLarge)
+{
+    struct Component : TestAppComponent
+    {
+        corvane::PictureWriteResult writeSavedPicture (SxImageRgbaBytes&, const juce::File&, int*) override { throw std::bad_alloc(); }
+    };
+
+    TempFolder folder;
+    SettledWindow<Component> test;
+    auto& component = test.component;
+    ASSERT_TRUE (component.openFile (writePicture (folder.file ("in.png"), 640, 480), false));
+    ASSERT_TRUE (test.waitForRenders());
+
+    component.saveTarget = folder.file ("out.png");
+    EXPECT_FALSE (component.saveImage());
+    EXPECT_EQ (component.failures.joinIntoString ("\n"), corvane::describeMemoryRanOut ("in.png", 640, 480, "saved", corvane::PictureRoad::window));
+    EXPECT_EQ (namesIn (folder.get()).joinIntoString (" "), "in.png");
+}
+
 TEST (SaveImage, WithImageLocationOffTheLastSaveIsRemembered)
 {
     TempFolder folder;

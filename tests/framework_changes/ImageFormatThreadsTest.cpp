@@ -1,9 +1,15 @@
 #include "framework_changes/ImageFormatThreads.h"
+#include "framework_changes/ImageFormats.h"
+#include "image/ParallelRows.h"
+#include "platform/BufferRefusals.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <functional>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -20,6 +26,45 @@ unsigned work (int piece)
         sum = sum + k;
     return sum;
 }
+
+// A file that takes its writes slowly: each band's first write waits until the writer's
+// threads have made every band the bound lets them make ahead of it, and the most bands
+// made ahead of a write are noted. Each band's make asks for one buffer, counted by a
+// refusal that refuses none; the header goes before any band is made.
+class HeldBandWrites : public juce::MemoryOutputStream
+{
+public:
+    HeldBandWrites (const platform::ScopedBufferRefusal& bandsMade, int writesPerBand, int bands, int bound)
+        : made (bandsMade), perBand (writesPerBand), bandCount (bands), ahead (bound)
+    {
+    }
+
+    bool write (const void* data, size_t bytes) override
+    {
+        if (made.getRequests() > 0 && writes < perBand * bandCount)
+        {
+            if (writes % perBand == 0)
+            {
+                const int band = writes / perBand;
+                const int reachable = std::min (bandCount, band + ahead);
+                held = test::waitUntil ([this, reachable]
+                                        { return made.getRequests() >= reachable; })
+                       && held;
+                mostAhead = std::max (mostAhead, made.getRequests() - band);
+            }
+            ++writes;
+        }
+        return juce::MemoryOutputStream::write (data, bytes);
+    }
+
+    int mostAhead = 0;
+    bool held = true;
+
+private:
+    const platform::ScopedBufferRefusal& made;
+    const int perBand, bandCount, ahead;
+    int writes = 0;
+};
 } // namespace
 
 // However the threads' timing falls, the writes come in the pieces' order, and no more
@@ -111,4 +156,53 @@ TEST (ImageFormatThreads, AFailedPieceStopsTheWrites)
                       }),
                   std::runtime_error);
     EXPECT_LE (writes.load(), 30);
+}
+
+// However slowly the file takes the writes, the banded writers make no more bands ahead
+// of it than their bound of two a thread.
+TEST (ImageFormatThreads, TheBandedWritersMakeNoMoreThanTheirBoundAheadOfTheWrite)
+{
+    if (getRowPoolWorkerCount() < 1)
+        GTEST_SKIP() << "while a write is held no other thread would make a band";
+
+    const ScopedRowBandThreadCount threads (2);
+    const int bound = 2 * getRowBandThreadCount();
+
+    const int width = 512, height = 512;
+    std::vector<uint8_t> rows ((size_t) width * height * 4);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = (uint8_t) (i * 7 % 251);
+    juce::Image picture (juce::Image::RGB, 1024, 2048, false);
+    picture.clear (picture.getBounds(), juce::Colours::orange);
+    const juce::NamedValueSet none;
+
+    const struct
+    {
+        const char* name;
+        int writesPerBand; // a band's coded bytes and its marker; a chunk's head, data and end
+        std::function<bool (juce::OutputStream&)> write;
+    } writers[] = {
+        { "JPEG", 2, [&] (juce::OutputStream& out)
+          { return JPEGImageFormat::writeOpaqueArgb (rows.data(), width, height, none, out, 64); } },
+        { "PNG", 3, [&] (juce::OutputStream& out)
+          { return PNGImageFormat().writeImageToStream (picture, out); } },
+    };
+
+    for (const auto& writer : writers)
+    {
+        int bands = 0;
+        {
+            const platform::ScopedBufferRefusal counting (INT_MAX);
+            juce::MemoryOutputStream out;
+            ASSERT_TRUE (writer.write (out)) << writer.name;
+            bands = counting.getRequests();
+        }
+        ASSERT_GT (bands, bound) << writer.name;
+
+        const platform::ScopedBufferRefusal made (INT_MAX);
+        HeldBandWrites out (made, writer.writesPerBand, bands, bound);
+        EXPECT_TRUE (writer.write (out)) << writer.name;
+        EXPECT_TRUE (out.held) << writer.name;
+        EXPECT_EQ (out.mostAhead, bound) << writer.name;
+    }
 }

@@ -1,4 +1,5 @@
 #include "framework_changes/ImageFormats.h"
+#include "framework_changes/JpegDataChecks.h"
 #include "image/ExifReader.h"
 #include "image/PictureMemory.h"
 #include "support/ImageFixtures.h"

@@ -1,11 +1,13 @@
 #include "framework_changes/ImageFormats.h"
 #include "image/ParallelRows.h"
+#include "platform/BufferRefusals.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <climits>
 #include <csetjmp>
 #include <random>
 #include <vector>
@@ -211,4 +213,46 @@ TEST (JpegBands, LargeFrameworkImagesAreCodedInBandsWithTheirPixels)
     ASSERT_TRUE (decoded.ok && expected.ok);
     EXPECT_EQ (decoded.warnings, 0);
     EXPECT_TRUE (decoded.rgb == expected.rgb);
+}
+
+// Memory that runs out in the second pass, the coding one, at any of its buffers is noted
+// as memory that ran out (which the save tells as such), not as a failed write. The
+// picture's 8 x 8 squares alternate between greys whose quantised DC terms differ by 255
+// (-101 and 154), so every other block codes eight ones, which fall on a byte of their
+// own, stuffed, in every fourth MCU: more stuffing than the counts of the first pass
+// leave room for, so each band's coded bytes also outgrow their first buffer.
+TEST (JpegBands, MemoryRunningOutWhileCodingIsToldAsMemory)
+{
+    const int width = 2048, height = 4096, mcusPerBand = 16384;
+    std::vector<uint8_t> rows ((size_t) width * (size_t) height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            auto* p = rows.data() + ((size_t) y * (size_t) width + (size_t) x) * 4;
+            p[0] = 255;
+            p[1] = p[2] = p[3] = (uint8_t) ((x / 8 + y / 8) % 2 != 0 ? 224 : 65);
+        }
+    const juce::NamedValueSet none;
+
+    int buffers = 0;
+    {
+        const platform::ScopedBufferRefusal counting (INT_MAX);
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (JPEGImageFormat::writeOpaqueArgb (rows.data(), width, height, none, out, mcusPerBand));
+        buffers = counting.getRequests();
+    }
+    // Two bands, each with its first buffer and a larger one.
+    ASSERT_EQ (buffers, 4);
+
+    for (int allowed = 0; allowed < buffers; ++allowed)
+    {
+        takeDecodeFailure();
+        const platform::ScopedBufferRefusal refusal (allowed);
+        juce::MemoryOutputStream out;
+        EXPECT_FALSE (JPEGImageFormat::writeOpaqueArgb (rows.data(), width, height, none, out, mcusPerBand)) << allowed;
+        const auto failure = takeDecodeFailure();
+        EXPECT_EQ (failure.kind, DecodeFailure::Kind::outOfMemory) << allowed;
+        EXPECT_EQ (failure.width, width) << allowed;
+        EXPECT_EQ (failure.height, height) << allowed;
+    }
 }

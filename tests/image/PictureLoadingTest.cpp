@@ -1,5 +1,6 @@
 #include "image/PictureLoading.h"
 #include "framework_changes/ImageFormats.h"
+#include "framework_changes/JpegDataChecks.h"
 #include "image/ParallelRows.h"
 #include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"

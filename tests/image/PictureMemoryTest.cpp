@@ -80,6 +80,7 @@ TEST (PictureMemory, TheUserIsToldWhatThePictureNeedsAndWhatCanBeUsed)
         { { 83886200, 83886080 }, "it needs 83,886,200 bytes; 83,886,080 bytes can be used" },
         { { 85000000, 1000 }, "it needs about 85 MB; 1,000 bytes can be used" },
         { { 1400000, 999999 }, "it needs about 1 MB; 999,999 bytes can be used" },
+        { { 1234, 999 }, "it needs about 1,234 bytes; 999 bytes can be used" },
     };
     for (const auto& r : refusals)
     {

@@ -369,8 +369,9 @@ inline juce::MemoryBlock pngClaimingChunk (const char* type, uint32_t length = u
 
 // A grey baseline JPEG of any size that costs two bits a block: every block is DC 0
 // without AC terms, coded with one-symbol tables (both codes the single bit 0), so its
-// pixels are all 128 (a quantiser of 1).
-inline juce::MemoryBlock flatGreyJpeg (int width, int height)
+// pixels are all 128 (a quantiser of 1). Samples of other than 8 bits make it an
+// extended sequential one of that precision (grey at its middle value).
+inline juce::MemoryBlock flatGreyJpeg (int width, int height, uint8_t sampleBits = 8)
 {
     juce::MemoryOutputStream out;
     const auto segment = [&out] (uint8_t marker, std::vector<uint8_t> body)
@@ -384,7 +385,7 @@ inline juce::MemoryBlock flatGreyJpeg (int width, int height)
     std::vector<uint8_t> quantiser (65, 1);
     quantiser[0] = 0;
     segment (0xdb, quantiser);
-    segment (0xc0, { 8, (uint8_t) (height >> 8), (uint8_t) height, (uint8_t) (width >> 8), (uint8_t) width, 1, 1, 0x11, 0 });
+    segment (sampleBits == 8 ? 0xc0 : 0xc1, { sampleBits, (uint8_t) (height >> 8), (uint8_t) height, (uint8_t) (width >> 8), (uint8_t) width, 1, 1, 0x11, 0 });
     std::vector<uint8_t> oneCode (17, 0);
     oneCode[0] = 1; // one code of one bit, for the symbol 0
     for (const uint8_t table : { 0x00, 0x10 })
