@@ -127,6 +127,26 @@ private:
     juce::Component::SafePointer<juce::Component> caret;
 };
 
+// The window with the repaint pacer and the pointer poll's stop, made before it as the
+// program makes them.
+struct PacedWindow
+{
+    PacedWindow() { pacer.watchDesktopWindows(); }
+
+    // The start-up continuation run, then a picture opened and rendered.
+    bool startWithPicture()
+    {
+        ui.completeStartUp();
+        return ui.openPicture (folder);
+    }
+
+    corvane::RepaintPacer pacer;
+    corvane::DesktopPointerPollStop pointerPolls;
+    TempHome home;
+    TempFolder folder;
+    UiWindow ui;
+};
+
 } // namespace
 
 // A window at rest wakes only for what changes on screen: once the start-up, the
@@ -166,16 +186,11 @@ TEST (WindowAtRest, NothingRunsOnceTheArmedWorkIsDone)
 // blinks and the open menu's own asking allowed for).
 TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
 {
-    // As the program has them, made before its window.
-    corvane::RepaintPacer pacer;
-    corvane::DesktopPointerPollStop pointerPolls;
-
-    TempHome home;
-    TempFolder folder;
-    UiWindow ui;
-    pacer.watchDesktopWindows();
-    ui.completeStartUp();
-    ASSERT_TRUE (ui.openPicture (folder));
+    PacedWindow paced;
+    auto& ui = paced.ui;
+    auto& pacer = paced.pacer;
+    auto& folder = paced.folder;
+    ASSERT_TRUE (paced.startWithPicture());
     ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return ! pacer.isPacing(); },
@@ -309,18 +324,13 @@ TEST (WindowAtRest, APanelsArrowsLeaveTheWindowAtRest)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.panel);
-        corvane::RepaintPacer pacer;
-        corvane::DesktopPointerPollStop pointerPolls;
-
-        TempHome home;
-        TempFolder folder;
-        UiWindow ui;
-        pacer.watchDesktopWindows();
+        PacedWindow paced;
+        auto& ui = paced.ui;
+        auto& pacer = paced.pacer;
         // An effect with a tool strip under the top bar, as the program's have: the
         // document view then starts below the effect panel's arrows.
         ui.component.addEffect (std::make_unique<ToolPanelLayer>());
-        ui.completeStartUp();
-        ASSERT_TRUE (ui.openPicture (folder));
+        ASSERT_TRUE (paced.startWithPicture());
         ui.component.showEffectControls (1, false);
         ASSERT_TRUE (ui.waitForRenders());
         ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
@@ -375,15 +385,10 @@ TEST (WindowAtRest, ThePresetNameBoxLeavesTheWindowAtRestHoweverItIsClosed)
     for (const auto c : { Case { "Escape", Close::escape }, Case { "Cancel", Close::cancel }, Case { "a name", Close::name } })
     {
         SCOPED_TRACE (c.how);
-        corvane::RepaintPacer pacer;
-        corvane::DesktopPointerPollStop pointerPolls;
-
-        TempHome home;
-        TempFolder folder;
-        UiWindow ui;
-        pacer.watchDesktopWindows();
-        ui.completeStartUp();
-        ASSERT_TRUE (ui.openPicture (folder));
+        PacedWindow paced;
+        auto& ui = paced.ui;
+        auto& pacer = paced.pacer;
+        ASSERT_TRUE (paced.startWithPicture());
         ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
         ASSERT_TRUE (x11::focusWindow (ui.window));
         // The pointer where no window of the program reports it: the toolkit then makes up
