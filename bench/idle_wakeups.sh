@@ -13,7 +13,10 @@
 # clicked open, the pointer left on its name in the bar), menu-item (the same with the
 # pointer resting on the menu's first item), preset-closed (the preset browser closed
 # by a quick click on its down arrow), preset-arrows (closed so and brought back by a
-# quick click on its up arrow). Keys, clicks and moves come from the X server
+# quick click on its up arrow), preset-escaped, preset-cancelled, preset-named (the window
+# after the preset name box, opened with the pointer outside the window, has been closed by
+# Escape, by a click on its Cancel button or by a typed name and Return; the named preset
+# is written). Keys, clicks and moves come from the X server
 # (bench/x_probe.cpp, built here with the system compiler).
 #
 # The binary defaults to the Release build of run.sh (build/release/corvane-bw, built
@@ -28,7 +31,7 @@ settle=15
 span=10
 picture=""
 states=()
-all_states=(rest open-dialog save-dialog preset-name menu menu-item preset-closed preset-arrows)
+all_states=(rest open-dialog save-dialog preset-name menu menu-item preset-closed preset-arrows preset-escaped preset-cancelled preset-named)
 while [ $# -gt 0 ]; do
     case "$1" in
         --binary) binary="$2"; shift 2 ;;
@@ -154,6 +157,13 @@ open_menu() {
 down_arrow() { "$probe" tap $((win_x + 20)) $((win_y + win_h - 126)); }
 up_arrow() { "$probe" tap $((win_x + 20)) $((win_y + win_h - 18)); }
 
+# The preset name box, opened with the pointer in the far corner of the 1920 x 1080 screen
+# (own-display.sh), outside the window, once it has slid in. Its Cancel button: the box,
+# 400 wide, is centred in the main component under the 24 high menu bar and rests 25 above
+# its top edge; the button's middle is 159 from the box's left edge and 108 from its top.
+name_box() { "$probe" move 1919 1079 && "$probe" key ctrl+shift+s && sleep 1.5; }
+cancel_button() { "$probe" click $((win_x + win_w / 2 - 200 + 159)) $((win_y + 24 - 25 + 108)); }
+
 # Brings the state about; the window is at rest before and after each.
 enter() {
     "$probe" focus "$title"
@@ -171,6 +181,9 @@ enter() {
             ;;
         preset-closed) down_arrow ;;
         preset-arrows) down_arrow && sleep 1 && up_arrow ;;
+        preset-escaped) name_box && "$probe" key Escape ;;
+        preset-cancelled) name_box && cancel_button ;;
+        preset-named) name_box && "$probe" type "resting" && "$probe" key Return ;;
     esac
 }
 
@@ -181,7 +194,7 @@ leave() {
         save-dialog) "$probe" key Escape && "$probe" gone "Save Image Location" ;;
         menu | menu-item) "$probe" key Escape && "$probe" gone menu ;;
         preset-closed) up_arrow ;;
-        preset-arrows) ;;
+        preset-arrows | preset-escaped | preset-cancelled | preset-named) ;;
         *) "$probe" key Escape ;;
     esac
 }

@@ -12,7 +12,9 @@ namespace corvane
 // those: the framework's menus and the program's listeners take the moves the window
 // system reports. While one of these exists, that poll is stopped whenever the toolkit
 // starts it again: at every mouse event, and at every frame the repaint pacer paints
-// (a new listener comes with a component that paints).
+// (a new listener comes with a component that paints). A listener's going starts it too:
+// the frame that paints a shown component's absence stops it, and code that deletes a
+// text editor nobody sees (off screen, hidden) calls stopPolling() after.
 //
 // One per program, on the message thread.
 class DesktopPointerPollStop : private juce::MouseListener

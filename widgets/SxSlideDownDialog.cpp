@@ -1,5 +1,6 @@
 #include "SxSlideDownDialog.h"
 
+#include "framework_changes/DesktopPointerPoll.h"
 #include "framework_changes/RelativeLayout.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/SxImageComponents.h"
@@ -11,7 +12,17 @@ SxSlideDownDialog::~SxSlideDownDialog()
 {
     animator.removeChangeListener (this);
     animator.cancelAllAnimations (false);
+    deleteChildren();
+}
+
+void SxSlideDownDialog::deleteChildren()
+{
     deleteAllChildren();
+
+    // A text editor's going restarts the desktop's poll of the pointer. The panel has slid
+    // out of sight by now: no frame is painted after it, and with the pointer outside the
+    // windows no mouse event comes, that would stop the poll.
+    corvane::DesktopPointerPollStop::stopPolling();
 }
 
 void SxSlideDownDialog::placeAboveMainComponent (const juce::String& name, int width, int height)
@@ -94,7 +105,7 @@ void SxSlideDownDialog::changeListenerCallback (juce::ChangeBroadcaster*)
         clickedButton = nullptr;
         okButton = cancelButton = nullptr;
         titleLabel = nullptr;
-        deleteAllChildren();
+        deleteChildren();
         message->post();
         return;
     }

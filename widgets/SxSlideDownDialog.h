@@ -43,6 +43,8 @@ protected:
     virtual juce::CallbackMessage* takeResult() = 0;
 
 private:
+    void deleteChildren();
+
     bool finished = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxSlideDownDialog)

@@ -305,6 +305,7 @@ SxTabTextAnimationComponent::SxTabTextAnimationComponent() : SxComponent ({})
     image->setAlpha (0.0f);
     image->setInterceptsMouseClicks (false, false);
     corvane::addToMainComponent (*image);
+    image->addComponentListener (this);
     background = image;
 
     label = new SxLabel ("SxTabControllerMessageLabel", {});
@@ -326,9 +327,21 @@ SxTabTextAnimationComponent::~SxTabTextAnimationComponent()
     // The background lives in the main component; it goes with this caption.
     if (auto* image = background.getComponent())
     {
+        image->removeComponentListener (this);
         image->deleteAllChildren();
         delete image;
     }
+}
+
+void SxTabTextAnimationComponent::componentBeingDeleted (juce::Component&)
+{
+    // The background (the one component listened to), deleted by its parent, which
+    // leaves the children: the label goes, then the caption. Else the label outlived
+    // it, and the caption's timers the window.
+    background = nullptr;
+    delete label;
+    label = nullptr;
+    delete this;
 }
 
 void SxTabTextAnimationComponent::setText (const juce::String& text) { label->setText (text, juce::dontSendNotification); }

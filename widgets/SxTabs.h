@@ -120,9 +120,11 @@ private:
 };
 
 // The short-lived caption shown above a clicked tab: fades in, holds, fades out
-// and deletes itself with its background.
+// and deletes itself with its background. Should the main component delete the
+// background first (its end deletes its children), the caption goes at once with it.
 class SxTabTextAnimationComponent : public SxComponent,
-                                    public juce::MultiTimer
+                                    public juce::MultiTimer,
+                                    private juce::ComponentListener
 {
 public:
     SxTabTextAnimationComponent();
@@ -143,5 +145,7 @@ public:
     EaseComponentAnimator animator;
 
 private:
+    void componentBeingDeleted (juce::Component&) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxTabTextAnimationComponent)
 };

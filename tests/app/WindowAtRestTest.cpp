@@ -9,6 +9,7 @@
 #include "support/XInput.h"
 #include "widgets/SxNamingDialog.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 using namespace corvane::test;
@@ -126,6 +127,26 @@ private:
     juce::Component::SafePointer<juce::Component> caret;
 };
 
+// The window with the repaint pacer and the pointer poll's stop, made before it as the
+// program makes them.
+struct PacedWindow
+{
+    PacedWindow() { pacer.watchDesktopWindows(); }
+
+    // The start-up continuation run, then a picture opened and rendered.
+    bool startWithPicture()
+    {
+        ui.completeStartUp();
+        return ui.openPicture (folder);
+    }
+
+    corvane::RepaintPacer pacer;
+    corvane::DesktopPointerPollStop pointerPolls;
+    TempHome home;
+    TempFolder folder;
+    UiWindow ui;
+};
+
 } // namespace
 
 // A window at rest wakes only for what changes on screen: once the start-up, the
@@ -165,16 +186,11 @@ TEST (WindowAtRest, NothingRunsOnceTheArmedWorkIsDone)
 // blinks and the open menu's own asking allowed for).
 TEST (WindowAtRest, WaitingForAPersonWakesNoMoreThanRest)
 {
-    // As the program has them, made before its window.
-    corvane::RepaintPacer pacer;
-    corvane::DesktopPointerPollStop pointerPolls;
-
-    TempHome home;
-    TempFolder folder;
-    UiWindow ui;
-    pacer.watchDesktopWindows();
-    ui.completeStartUp();
-    ASSERT_TRUE (ui.openPicture (folder));
+    PacedWindow paced;
+    auto& ui = paced.ui;
+    auto& pacer = paced.pacer;
+    auto& folder = paced.folder;
+    ASSERT_TRUE (paced.startWithPicture());
     ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return ! pacer.isPacing(); },
@@ -308,18 +324,13 @@ TEST (WindowAtRest, APanelsArrowsLeaveTheWindowAtRest)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.panel);
-        corvane::RepaintPacer pacer;
-        corvane::DesktopPointerPollStop pointerPolls;
-
-        TempHome home;
-        TempFolder folder;
-        UiWindow ui;
-        pacer.watchDesktopWindows();
+        PacedWindow paced;
+        auto& ui = paced.ui;
+        auto& pacer = paced.pacer;
         // An effect with a tool strip under the top bar, as the program's have: the
         // document view then starts below the effect panel's arrows.
         ui.component.addEffect (std::make_unique<ToolPanelLayer>());
-        ui.completeStartUp();
-        ASSERT_TRUE (ui.openPicture (folder));
+        ASSERT_TRUE (paced.startWithPicture());
         ui.component.showEffectControls (1, false);
         ASSERT_TRUE (ui.waitForRenders());
         ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
@@ -350,5 +361,80 @@ TEST (WindowAtRest, APanelsArrowsLeaveTheWindowAtRest)
         // The clicks moved the focus: the toolkit's lengthening focus checks end first.
         countMessageThreadWakeUps (4000);
         EXPECT_LE (countMessageThreadWakeUps (spanMs), allowedWakeUps (0, false)) << "after the arrows";
+    }
+}
+
+// The preset name box closed by Escape, by its Cancel button and by a name typed and
+// Return, each through the X server as a person does it, the pointer outside the window
+// but for the click: once the box has gone (and the preset named has been written), the
+// window wakes no more than at rest.
+TEST (WindowAtRest, ThePresetNameBoxLeavesTheWindowAtRestHoweverItIsClosed)
+{
+    enum class Close
+    {
+        escape,
+        cancel,
+        name
+    };
+    struct Case
+    {
+        const char* how;
+        Close close;
+    };
+
+    for (const auto c : { Case { "Escape", Close::escape }, Case { "Cancel", Close::cancel }, Case { "a name", Close::name } })
+    {
+        SCOPED_TRACE (c.how);
+        PacedWindow paced;
+        auto& ui = paced.ui;
+        auto& pacer = paced.pacer;
+        ASSERT_TRUE (paced.startWithPicture());
+        ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
+        ASSERT_TRUE (x11::focusWindow (ui.window));
+        // The pointer where no window of the program reports it: the toolkit then makes up
+        // no mouse event as components come and go.
+        const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE (screen, nullptr);
+        const auto corner = screen->totalArea.getBottomRight() - juce::Point<int> (1, 1);
+        ASSERT_FALSE (ui.window.getScreenBounds().contains (corner));
+        ASSERT_TRUE (x11::movePointer (corner));
+
+        ui.component.showSavePresetDialog();
+        juce::Component::SafePointer<SxNamingDialog> naming (ui.component.getNamingDialog());
+        ASSERT_NE (naming, nullptr);
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! naming->animator.isAnimating (naming) && naming->nameBox->hasKeyboardFocus (false) && ! pacer.isPacing(); },
+                                          hangGuardMs));
+
+        const auto preset = ui.component.getPresetSaveFolder().getChildFile ("mine.pre");
+        switch (c.close)
+        {
+            case Close::escape:
+                ASSERT_TRUE (x11::pressKey (XK_Escape));
+                break;
+            case Close::cancel:
+                ASSERT_TRUE (x11::click (naming->cancelButton->getScreenBounds().getCentre()));
+                break;
+            case Close::name:
+                for (const auto key : { XK_m, XK_i, XK_n, XK_e, XK_Return })
+                    ASSERT_TRUE (x11::pressKey (key));
+                break;
+        }
+
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return naming == nullptr && juce::Component::getCurrentlyModalComponent() == nullptr; },
+                                          hangGuardMs));
+        EXPECT_EQ (preset.existsAsFile(), c.close == Close::name);
+        EXPECT_TRUE (ui.component.failures.isEmpty()) << ui.component.failures.joinIntoString ("\n");
+        ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return stillRunning (ui).isEmpty() && ! pacer.isPacing(); },
+                                          hangGuardMs))
+            << stillRunning (ui).joinIntoString (", ");
+
+        // The keys and the click moved the focus: the toolkit's lengthening focus checks end first.
+        countMessageThreadWakeUps (4000);
+        EXPECT_LE (countMessageThreadWakeUps (spanMs), allowedWakeUps (0, false))
+            << "after the box, the desktop " << (corvane::DesktopPointerPollStop::isDesktopPolling() ? "polls" : "does not poll") << " the pointer";
     }
 }

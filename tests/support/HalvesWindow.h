@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XInput.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace corvane::test
@@ -22,12 +24,17 @@ inline bool reportPointerOver (juce::Component& over, juce::ModifierKeys buttons
 }
 
 // A window at (50, 50) whose 400 x 200 content holds two halves side by side, and the
-// pointer as the window system reports it over a component of the window.
+// pointer as the window system reports it over a component of the window. The display's
+// pointer is put in the screen's far corner first: left over the window by an earlier
+// test, the window system's own reports of it would contradict those a test makes.
 template <typename Half = juce::Component>
 struct HalvesWindow
 {
     HalvesWindow() : window ("halves", juce::Colours::black, juce::DocumentWindow::allButtons, true)
     {
+        if (const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            x11::movePointer (screen->totalArea.getBottomRight() - juce::Point<int> (1, 1));
+
         content.setSize (400, 200);
         content.addAndMakeVisible (left);
         content.addAndMakeVisible (right);

@@ -207,6 +207,22 @@ TEST_F (TabFixture, CaptionsStayInsideTheMainComponent)
     EXPECT_EQ (window.getNumChildComponents(), 4); // the strip, the controller and the two buttons
 }
 
+// The main component deletes its children at its end, which leaves theirs: a caption
+// still up then goes at once with its background, its label too, instead of living on
+// its timers past the window and leaving the label behind when they end.
+TEST_F (TabFixture, ACaptionGoesWithItsBackgroundWhenTheMainComponentDeletesIt)
+{
+    auto* caption = new SxTabTextAnimationComponent();
+    caption->setText ("Grain");
+    caption->show (300);
+    juce::Component::SafePointer<juce::Component> shown (caption), label (caption->label);
+    ASSERT_NE (caption->background, nullptr);
+
+    delete caption->background.getComponent();
+    EXPECT_EQ (label, nullptr) << "the label outlived the background it was shown in";
+    EXPECT_EQ (shown, nullptr) << "the caption outlived its background";
+}
+
 TEST_F (TabFixture, PagesTakenDownBeforeTheControllerIsClearedAreLeftAlone)
 {
     threePages.createUI();
