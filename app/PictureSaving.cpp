@@ -81,6 +81,15 @@ namespace
         if (output.fd < 0)
             return false;
 
+        // libtiff seeks back over what it wrote, which a device (a name linked to /dev/null)
+        // does not do: only a regular file takes a TIFF.
+        struct stat info = {};
+        if (::fstat (output.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            file.noteFailure (ENXIO);
+            return false;
+        }
+
         std::unique_ptr<TIFF, TiffCloser> tif (TIFFClientOpen (file.getTarget().getFullPathName().toRawUTF8(), "w", &output, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap));
         if (tif == nullptr)
             return false;

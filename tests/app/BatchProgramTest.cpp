@@ -5,6 +5,7 @@
 #include "platform/PlatformFolders.h"
 #include "support/ChildProcess.h"
 #include "support/ImageFixtures.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
 
@@ -516,6 +517,57 @@ TEST (BatchProgram, SettingsThatCouldNotBeSavedFailTheBatch)
     EXPECT_TRUE (after == before);
     for (const auto& name : corvane::test::namesIn (productFolder))
         EXPECT_FALSE (name.startsWithChar ('.')) << name;
+}
+
+// Settings linked to a character device (/dev/null, to keep nothing) are written into it
+// and the batch succeeds without a word; a pipe there is never read, waited on or replaced,
+// and the batch says why its settings were not saved.
+TEST (BatchProgram, SettingsThatAreNoRegularFileAreNeverReplaced)
+{
+    corvane::test::TempHome home;
+    const juce::String product = "Corvane Black & White";
+    const auto productFolder = corvane::platform::getProductFolder (product);
+    ASSERT_TRUE (productFolder.createDirectory());
+    const auto settingsFile = productFolder.getChildFile (product + ".plist");
+    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
+
+    const auto device = corvane::test::makeNullDevice (home.getHome());
+    const auto pipe = home.getHome().getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    // Held open at both ends: a reader that opened it would not wait, but read.
+    const int holder = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+
+    for (const auto& standing : { device, pipe })
+    {
+        if (standing == juce::File())
+        {
+            std::cout << "skipped: a null device (no device node of its own can be made here)\n";
+            continue;
+        }
+        SCOPED_TRACE (standing.getFullPathName());
+        const auto kind = corvane::test::kindAt (standing);
+        settingsFile.deleteFile();
+        ASSERT_EQ (::symlink (standing.getFullPathName().toRawUTF8(), settingsFile.getFullPathName().toRawUTF8()), 0);
+
+        const auto output = home.getHome().getChildFile ("out.png");
+        output.deleteFile();
+        const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+        EXPECT_TRUE (output.existsAsFile());
+        EXPECT_EQ (corvane::test::kindAt (standing), kind);
+        EXPECT_TRUE (settingsFile.isSymbolicLink());
+        if (standing == device)
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.stderrText;
+            EXPECT_FALSE (run.stderrText.contains ("settings")) << run.stderrText;
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 1) << run.stderrText;
+            EXPECT_TRUE (run.stderrText.contains (product + ": The settings could not be saved to \"" + settingsFile.getFullPathName() + "\": it is not a regular file. The picture was written.\n")) << run.stderrText;
+        }
+    }
+    ::close (holder);
 }
 
 // Temporaries that writes killed in an earlier run left in the program's folders, where

@@ -4,6 +4,7 @@
 #include "image/PictureLoading.h"
 #include "support/ImageFixtures.h"
 #include "support/ResourceLimits.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,43 @@ TEST (PictureSaving, AWriteCutShortAtItsEndFails)
     int error = 0;
     EXPECT_FALSE (canCreateFileBeside (folder.file ("missing/next.png"), &error));
     EXPECT_EQ (error, ENOENT);
+}
+
+// A saved picture replaces only a regular file: a pipe at the chosen name is left as it is
+// and the write says why, a character device takes the bytes as it stands (but a TIFF's,
+// which are written out of order).
+TEST (PictureSaving, APictureReplacesOnlyARegularFile)
+{
+    TempFolder folder;
+    const auto pipe = folder.file ("pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = test::makeNullDevice (folder.get());
+
+    for (const char* extension : { ".png", ".jpg", ".tif" })
+    {
+        SCOPED_TRACE (extension);
+        const auto link = folder.file (juce::String ("pipe") + extension);
+        ASSERT_EQ (::symlink ("pipe", link.getFullPathName().toRawUTF8()), 0);
+
+        auto render = makeRender();
+        int error = 0;
+        EXPECT_EQ (writePictureFile (*render, link, {}, 72.0f, 72.0f, &error), PictureWriteResult::failed);
+        EXPECT_EQ (error, ENXIO);
+        EXPECT_EQ (test::kindAt (pipe), (mode_t) S_IFIFO);
+
+        if (device == juce::File())
+        {
+            std::cout << "skipped: a device (no device node of its own can be made here)\n";
+            continue;
+        }
+        const auto intoDevice = folder.file (juce::String ("device") + extension);
+        ASSERT_EQ (::symlink (device.getFullPathName().toRawUTF8(), intoDevice.getFullPathName().toRawUTF8()), 0);
+        auto again = makeRender();
+        const bool tiff = juce::String (extension) == ".tif";
+        EXPECT_EQ (writePictureFile (*again, intoDevice, {}, 72.0f, 72.0f, &error), tiff ? PictureWriteResult::failed : PictureWriteResult::written);
+        EXPECT_EQ (error, tiff ? ENXIO : 0);
+        EXPECT_EQ (test::kindAt (device), (mode_t) S_IFCHR);
+    }
 }
 
 TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)
