@@ -891,6 +891,8 @@ private:
     // A batch whose picture was written, and one that lost settings (non-zero exit).
     bool batchPictureWritten = false, batchSettingsLost = false;
     void settingsNotSaved (const juce::File& file, int errorNumber);
+    void settingsNotRead (const juce::File& file, int errorNumber);
+    void tellOnceStarted (const LateFailure& failure);
     void tellFailure (const LateFailure& failure);
     void presetsNotInstalled();
     void reportFinalSaveFailure();
