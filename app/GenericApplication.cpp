@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "app/PictureLoadAhead.h"
+#include "app/PictureSaving.h"
 #include "app/ZendriMainWindow.h"
 #include "framework_changes/DesktopPointerPoll.h"
 #include "framework_changes/MessageLoopQuit.h"
@@ -45,6 +46,17 @@ private:
     juce::Typeface::Ptr typeface { new PlaceholderTypeface() };
 };
 
+// Whether a batch's output passes the checks its save makes before the input is read (a
+// name without extension takes the input's): an output they refuse is refused before
+// anything is decoded for it.
+bool outputMayBeWritten (const corvane::BatchCommand& batch)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory();
+    const auto extension = folder.getChildFile (batch.inputPath).getFileExtension();
+    return batch.outputPath.isNotEmpty()
+           && corvane::checkNewPicturePath (batch.outputPath, folder, extension).result == corvane::NewPictureCheck::Result::writable;
+}
+
 } // namespace
 
 // The message loop wakes for a termination request, which makes a descriptor readable
@@ -84,7 +96,7 @@ GenericApplication::GenericApplication()
     // and the window and the effects are made: the decode is the longest part of a
     // batch's start. Should the batch not run after all, the load is simply waited for.
     const auto batch = corvane::parseBatchCommandLine (getCommandLineParameters());
-    if (batch.isBatch && batch.inputPath.isNotEmpty())
+    if (batch.isBatch && batch.inputPath.isNotEmpty() && outputMayBeWritten (batch))
     {
         batchInput = std::make_unique<corvane::PictureLoadAhead>();
         batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));

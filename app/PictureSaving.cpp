@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -143,15 +144,6 @@ PictureFileType getPictureFileType (const juce::String& path)
     return PictureFileType::unsupported;
 }
 
-bool canCreateFileBeside (const juce::File& target, int* errorNumber)
-{
-    // Never committed: gone again with the probe.
-    const platform::ReplacingFile probe (target);
-    if (errorNumber != nullptr)
-        *errorNumber = probe.getError();
-    return probe.isOpen();
-}
-
 namespace
 {
     // Anything under the name, a link that leads nowhere too: the name is not free.
@@ -160,7 +152,57 @@ namespace
         struct stat info = {};
         return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
     }
+
+    // The file is made without a name and linked under its own at the end: a name longer
+    // than the folder's file system takes would fail only then.
+    bool nameFits (const juce::File& name)
+    {
+        const auto limit = ::pathconf (name.getParentDirectory().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+        return (limit <= 0 || name.getFileName().getNumBytesAsUTF8() <= (size_t) limit)
+               && name.getFullPathName().getNumBytesAsUTF8() < PATH_MAX;
+    }
 } // namespace
+
+NewPictureCheck checkNewPicturePath (const juce::String& path, const juce::File& base, const juce::String& extensionIfNone)
+{
+    NewPictureCheck check;
+    check.target = base.getChildFile (path);
+
+    // "folder/" would otherwise become "folder.jpg" beside it.
+    if (path.endsWithChar ('/') || path == "." || path == ".." || path.endsWith ("/.") || path.endsWith ("/..") || check.target.isDirectory())
+    {
+        check.result = NewPictureCheck::Result::namesFolder;
+        return check;
+    }
+
+    // The extension comes first: the name that gets numbered is the one written.
+    if (check.target.getFileExtension().isEmpty())
+        check.target = juce::File (check.target.getFullPathName() + extensionIfNone);
+    check.name = check.target;
+
+    if (getPictureFileType (check.target.getFullPathName()) == PictureFileType::unsupported)
+        check.result = NewPictureCheck::Result::unsupportedType;
+    else if (! check.target.getParentDirectory().isDirectory())
+        check.errorNumber = ENOTDIR;
+    else if (canCreateNewFile (check.target, check.name, &check.errorNumber))
+        check.result = NewPictureCheck::Result::writable;
+    return check;
+}
+
+bool canCreateNewFile (const juce::File& target, juce::File& name, int* errorNumber)
+{
+    name = numberedOutputFile (target);
+
+    // Made as writeNewPictureFile makes it, and never committed: gone again with the probe.
+    const platform::ReplacingFile probe (name);
+    int error = probe.isOpen() ? 0 : probe.getError();
+    if (error == 0 && ! nameFits (name))
+        error = ENAMETOOLONG;
+
+    if (errorNumber != nullptr)
+        *errorNumber = error;
+    return error == 0;
+}
 
 juce::File numberedOutputFile (const juce::File& target)
 {

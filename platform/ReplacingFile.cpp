@@ -614,6 +614,8 @@ juce::String describeWriteError (int errorNumber)
             return "a folder of that name is in the way";
         case ENXIO:
             return "it is not a regular file";
+        case ENAMETOOLONG:
+            return "the name is longer than the file system allows";
         case EIO:
             return "the disk reported an error";
         case ENOMEM:

@@ -519,6 +519,58 @@ TEST (BatchProgram, SettingsThatCouldNotBeSavedFailTheBatch)
         EXPECT_FALSE (name.startsWithChar ('.')) << name;
 }
 
+// The output is checked before anything of the input is read (the input here is no
+// picture, which a decode would say), where its write will go: a path that names a folder,
+// and a name the file system cannot take, as given or numbered, are refused up front; a
+// dangling link at the name only makes the write number, into the name's own folder.
+TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
+{
+    corvane::test::TempHome home;
+    const auto folder = home.getHome().getChildFile ("pictures");
+    ASSERT_TRUE (folder.getChildFile ("folder").createDirectory());
+    const auto broken = home.getHome().getChildFile ("broken.jpg");
+    ASSERT_TRUE (broken.replaceWithText ("no picture here"));
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+
+    const auto long251 = juce::String::repeatedString ("x", 251);
+    ASSERT_TRUE (folder.getChildFile (long251 + ".jpg").create());
+    const auto tooLong = folder.getChildFile (juce::String::repeatedString ("y", 252) + ".jpg");
+    ASSERT_EQ (::symlink ("../missing/elsewhere.jpg", folder.getChildFile ("linked.jpg").getFullPathName().toRawUTF8()), 0);
+    const juce::String tooLongWhy ("could not be written: the name is longer than the file system allows.");
+
+    struct Case
+    {
+        const char* what;
+        juce::File in;
+        juce::String out, says; // says: empty for a written picture
+    };
+    const Case cases[] = {
+        { "a folder with a slash", broken, folder.getChildFile ("folder").getFullPathName() + "/", "\"" + folder.getChildFile ("folder").getFullPathName() + "/\" names a folder, not a file to write the picture to; nothing was written." },
+        { "a folder", broken, folder.getChildFile ("folder").getFullPathName(), "\"" + folder.getChildFile ("folder").getFullPathName() + "\" names a folder" },
+        { "a name of 256 bytes", broken, tooLong.getFullPathName(), "\"" + tooLong.getFullPathName() + "\" " + tooLongWhy },
+        { "a taken name numbered past the bound", broken, folder.getChildFile (long251 + ".jpg").getFullPathName(), "\"" + long251 + ".jpg\" exists already, and \"" + folder.getChildFile (long251 + " (1).jpg").getFullPathName() + "\" " + tooLongWhy },
+        { "a dangling link into a missing folder", input, folder.getChildFile ("linked.jpg").getFullPathName(), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = corvane::test::namesIn (folder);
+        const auto run = runBatch (home, c.in.getFullPathName() + "," + c.out);
+        if (c.says.isEmpty())
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.stderrText;
+            EXPECT_TRUE (corvane::loadImage (folder.getChildFile ("linked (1).jpg")).isValid());
+            continue;
+        }
+
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: " + c.says)) << run.stderrText;
+        EXPECT_FALSE (run.stderrText.contains ("could not be opened")) << run.stderrText;
+        EXPECT_EQ (corvane::test::namesIn (folder), before);
+    }
+}
+
 // Settings linked to a character device (/dev/null, to keep nothing) are written into it
 // and the batch succeeds without a word; a pipe there is never read, waited on or replaced,
 // and the batch says why its settings were not saved.
