@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -67,6 +68,15 @@ namespace
     int tiffMap (thandle_t, void**, toff_t*) { return 0; }
     void tiffUnmap (thandle_t, void*, toff_t) {}
 
+    // libtiff's own lines ("Write error at scanline 87") stay off standard error: the failed
+    // write's errno, kept by the replacing file, makes the program's sentence.
+    int quietTiffMessage (TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+    struct TiffOptionsFree
+    {
+        void operator() (TIFFOpenOptions* options) const noexcept { TIFFOpenOptionsFree (options); }
+    };
+
     bool writeTiff (const SxImageRgbaBytes& picture, platform::ReplacingFile& file, float resolutionX, float resolutionY)
     {
         const auto width = (uint32_t) picture.getWidth(), height = (uint32_t) picture.getHeight();
@@ -77,6 +87,12 @@ namespace
         if (platform::isBufferRefused())
             throw std::bad_alloc();
         std::vector<uint8_t> row ((size_t) width * 4), strip ((size_t) 1 << 20);
+
+        const std::unique_ptr<TIFFOpenOptions, TiffOptionsFree> options (TIFFOpenOptionsAlloc());
+        if (options == nullptr)
+            throw std::bad_alloc();
+        TIFFOpenOptionsSetErrorHandlerExtR (options.get(), quietTiffMessage, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR (options.get(), quietTiffMessage, nullptr);
 
         TiffOutput output { file, file.takeDescriptor() };
         if (output.fd < 0)
@@ -91,7 +107,7 @@ namespace
             return false;
         }
 
-        std::unique_ptr<TIFF, TiffCloser> tif (TIFFClientOpen (file.getTarget().getFullPathName().toRawUTF8(), "w", &output, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap));
+        std::unique_ptr<TIFF, TiffCloser> tif (TIFFClientOpenExt (file.getTarget().getFullPathName().toRawUTF8(), "w", &output, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap, options.get()));
         if (tif == nullptr)
             return false;
 

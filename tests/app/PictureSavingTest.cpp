@@ -5,6 +5,7 @@
 #include "support/ImageFixtures.h"
 #include "support/ResourceLimits.h"
 #include "support/SpecialFiles.h"
+#include "support/StandardError.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -272,10 +273,15 @@ TEST (PictureSaving, AFailedWriteKeepsTheOldFileAndReportsIt)
             for (int y = 0; y < render->getHeight(); ++y)
                 for (int x = 0; x < render->getWidth(); ++x)
                     render->setPixel (SxRgbaPixel::fromWord ((std::uint32_t) random.nextInt() | 0xffu), x, y);
-            // The reason reaches the message, from libtiff's own writes too.
+            // The reason reaches the message, from libtiff's own writes too, and nothing
+            // but that message says it: no writer's own lines on standard error.
             int error = 0;
-            EXPECT_EQ (writePictureFile (*render, old->file, {}, 72.0f, 72.0f, &error), PictureWriteResult::failed) << old->file.getFileName();
+            auto result = PictureWriteResult::written;
+            const auto said = test::standardErrorOf ([&]
+                                                     { result = writePictureFile (*render, old->file, {}, 72.0f, 72.0f, &error); });
+            EXPECT_EQ (result, PictureWriteResult::failed) << old->file.getFileName();
             EXPECT_EQ (error, EFBIG) << old->file.getFileName();
+            EXPECT_EQ (said, "") << old->file.getFileName();
             EXPECT_TRUE (old->intact()) << old->file.getFileName();
         }
     }
