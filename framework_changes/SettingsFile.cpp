@@ -25,19 +25,23 @@ namespace
     const char* const nameAttribute = "name";
     const char* const valueAttribute = "val";
 
-    void showSetAsideMessage (const juce::File& damaged, const juce::File& keptAs)
+    // What a notice nobody replaced says: on standard error, and in a box that does not wait.
+    void tellByDefault (const juce::String& text)
     {
-        const auto text = keptAs == juce::File()
-                              ? "The settings file \"" + damaged.getFullPathName()
-                                    + "\" could not be read. It is left as it is and will not be changed; "
-                                      "the program starts with default settings."
-                              : "The settings file \"" + damaged.getFullPathName()
-                                    + "\" could not be read. It was kept as \""
-                                    + (keptAs.getParentDirectory() == damaged.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName())
-                                    + "\" and the program starts with default settings.";
-
         std::cerr << text << std::endl;
         platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
+    }
+
+    void showSetAsideMessage (const juce::File& damaged, const juce::File& keptAs)
+    {
+        tellByDefault (keptAs == juce::File()
+                           ? "The settings file \"" + damaged.getFullPathName()
+                                 + "\" is damaged. It is left as it is and will not be changed; "
+                                   "the program starts with default settings."
+                           : "The settings file \"" + damaged.getFullPathName()
+                                 + "\" is damaged. It was kept as \""
+                                 + (keptAs.getParentDirectory() == damaged.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName())
+                                 + "\" and the program starts with default settings.");
     }
 
     std::mutex noticeLock;
@@ -73,9 +77,7 @@ namespace
             return;
         }
 
-        const auto text = describeReadFailure (file, errorNumber);
-        std::cerr << text << std::endl;
-        platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
+        tellByDefault (describeReadFailure (file, errorNumber));
     }
 
     SaveFailureNotice currentSaveNotice;
@@ -98,9 +100,7 @@ namespace
             return;
         }
 
-        const auto text = describeSaveFailure (file, errorNumber);
-        std::cerr << text << std::endl;
-        platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
+        tellByDefault (describeSaveFailure (file, errorNumber));
     }
 
     void noteSaved (const juce::File& file)

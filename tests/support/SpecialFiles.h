@@ -1,16 +1,16 @@
 #pragma once
 
+#include "support/ResourceLimits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace corvane::test
@@ -79,18 +79,11 @@ inline mode_t kindAt (const juce::File& file)
 // everyone do so.
 inline int runUnprivileged (const std::function<int()>& body)
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
+    return runInChild ([&]
+                       {
         if (::geteuid() == 0 && (::setgroups (0, nullptr) != 0 || ::setgid (65534) != 0 || ::setuid (65534) != 0))
-            ::_exit (125);
-        ::_exit (body());
-    }
-
-    int status = 0;
-    if (child < 0 || ::waitpid (child, &status, 0) != child)
-        return -1;
-    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            return 125;
+        return body(); });
 }
 
 } // namespace corvane::test
