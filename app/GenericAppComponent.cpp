@@ -43,6 +43,8 @@ GenericAppComponent::GenericAppComponent()
 
     corvane::setSaveFailureNotice ([this] (const juce::File& file, int errorNumber)
                                    { settingsNotSaved (file, errorNumber); });
+    corvane::setReadFailureNotice ([this] (const juce::File& file, int errorNumber)
+                                   { settingsNotRead (file, errorNumber); });
 }
 
 GenericAppComponent::~GenericAppComponent()
@@ -98,6 +100,7 @@ GenericAppComponent::~GenericAppComponent()
         corvane::setEffectPresetsProduct ({});
         // The settings file saves once more as it goes, after this component.
         corvane::setSaveFailureNotice ({});
+        corvane::setReadFailureNotice ({});
         instance = nullptr;
     }
 }
@@ -153,7 +156,17 @@ void GenericAppComponent::settingsNotSaved (const juce::File& file, int errorNum
     if (mainSettings && shuttingDown)
         return;
 
-    const LateFailure failure { "Settings", corvane::describeSaveFailure (file, errorNumber), file };
+    tellOnceStarted ({ "Settings", corvane::describeSaveFailure (file, errorNumber), file });
+}
+
+void GenericAppComponent::settingsNotRead (const juce::File& file, int errorNumber)
+{
+    // Told in a batch too: the last save at shut-down only says they were not saved.
+    tellOnceStarted ({ "Settings", corvane::describeReadFailure (file, errorNumber), {} });
+}
+
+void GenericAppComponent::tellOnceStarted (const LateFailure& failure)
+{
     if (startUpDone)
         tellFailure (failure);
     else

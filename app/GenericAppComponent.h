@@ -911,6 +911,8 @@ private:
     bool batchPictureWritten = false, batchSettingsLost = false, batchNameUntold = false;
     bool batchSaveOver = false;
     void settingsNotSaved (const juce::File& file, int errorNumber);
+    void settingsNotRead (const juce::File& file, int errorNumber);
+    void tellOnceStarted (const LateFailure& failure);
     void tellFailure (const LateFailure& failure);
     void presetsNotInstalled();
     void reportFinalSaveFailure();

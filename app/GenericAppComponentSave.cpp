@@ -295,25 +295,34 @@ juce::File GenericAppComponent::checkedBatchTarget()
         return {};
     }
 
-    // The extension comes first: the name that gets numbered is the one written.
-    auto target = juce::File::getCurrentWorkingDirectory().getChildFile (batchOutputPath);
-    if (target.getFileExtension().isEmpty())
-        target = withPictureExtension (target);
-
-    if (corvane::getPictureFileType (target.getFullPathName()) == corvane::PictureFileType::unsupported)
+    // A name without extension takes the input's: opening the input makes it the last
+    // picture path, whose extension such a name is given.
+    const auto folder = juce::File::getCurrentWorkingDirectory();
+    const auto check = corvane::checkNewPicturePath (batchOutputPath, folder, folder.getChildFile (batchInputPath).getFileExtension());
+    switch (check.result)
     {
-        reportUnsupportedType (target);
-        return {};
+        case corvane::NewPictureCheck::Result::writable:
+            return check.target;
+
+        case corvane::NewPictureCheck::Result::namesFolder:
+            reportBatchFailure ("\"" + batchOutputPath + "\" names a folder, not a file to write the picture to; nothing was written.");
+            return {};
+
+        case corvane::NewPictureCheck::Result::unsupportedType:
+            reportUnsupportedType (check.target);
+            return {};
+
+        case corvane::NewPictureCheck::Result::cannotCreate:
+            break;
     }
 
-    int probeError = ENOTDIR;
-    if (! target.getParentDirectory().isDirectory() || ! corvane::canCreateFileBeside (target, &probeError))
-    {
-        reportWriteFailure (target, probeError);
-        return {};
-    }
-
-    return target;
+    // Probed where the write goes: the numbered name, in its own folder.
+    if (check.name != check.target)
+        reportBatchFailure ("\"" + check.target.getFileName() + "\" exists already, and \"" + check.name.getFullPathName()
+                            + "\" could not be written: " + corvane::platform::describeWriteError (check.errorNumber) + ".");
+    else
+        reportWriteFailure (check.target, check.errorNumber);
+    return {};
 }
 
 juce::File GenericAppComponent::withPictureExtension (const juce::File& target) const
@@ -344,6 +353,11 @@ void GenericAppComponent::reportWriteFailure (const juce::File& target, int erro
 bool GenericAppComponent::processBatchRequest()
 {
     noRender = true;
+
+    // Before anything of the input is read: a picture that could not be written is not
+    // decoded for nothing.
+    if (checkedBatchTarget() == juce::File())
+        return false;
 
     if (! openFile (juce::File::getCurrentWorkingDirectory().getChildFile (batchInputPath), false))
     {

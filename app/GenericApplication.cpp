@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "app/PictureLoadAhead.h"
+#include "app/PictureSaving.h"
 #include "app/ZendriMainWindow.h"
 #include "framework_changes/DesktopPointerPoll.h"
 #include "framework_changes/MessageLoopQuit.h"
@@ -44,6 +45,17 @@ public:
 private:
     juce::Typeface::Ptr typeface { new PlaceholderTypeface() };
 };
+
+// Whether a batch's output passes the checks its save makes before the input is read (a
+// name without extension takes the input's): an output they refuse is refused before
+// anything is decoded for it.
+bool outputMayBeWritten (const corvane::BatchCommand& batch)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory();
+    const auto extension = folder.getChildFile (batch.inputPath).getFileExtension();
+    return batch.outputPath.isNotEmpty()
+           && corvane::checkNewPicturePath (batch.outputPath, folder, extension).result == corvane::NewPictureCheck::Result::writable;
+}
 
 } // namespace
 
@@ -90,8 +102,10 @@ GenericApplication::GenericApplication()
     // A batch's input is decoded from here on, while the window and the effects are made:
     // the decode is the longest part of a batch's start. Without a display the batch
     // cannot run, and initialise says so; the input is not read for nothing (a large one
-    // takes gigabytes). Should the batch not run for another reason, the load is waited for.
-    if (batch.inputPath.isNotEmpty() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    // takes gigabytes), nor for an output the batch will refuse. Should the batch not run
+    // for another reason, the load is waited for.
+    if (batch.inputPath.isNotEmpty() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
+        && outputMayBeWritten (batch))
     {
         batchInput = std::make_unique<corvane::PictureLoadAhead>();
         batchInput->start (juce::File::getCurrentWorkingDirectory().getChildFile (batch.inputPath));

@@ -7,6 +7,8 @@
 #include <tiffio.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdarg>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -66,6 +68,15 @@ namespace
     int tiffMap (thandle_t, void**, toff_t*) { return 0; }
     void tiffUnmap (thandle_t, void*, toff_t) {}
 
+    // libtiff's own lines ("Write error at scanline 87") stay off standard error: the failed
+    // write's errno, kept by the replacing file, makes the program's sentence.
+    int quietTiffMessage (TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+    struct TiffOptionsFree
+    {
+        void operator() (TIFFOpenOptions* options) const noexcept { TIFFOpenOptionsFree (options); }
+    };
+
     bool writeTiff (const SxImageRgbaBytes& picture, platform::ReplacingFile& file, float resolutionX, float resolutionY)
     {
         const auto width = (uint32_t) picture.getWidth(), height = (uint32_t) picture.getHeight();
@@ -77,11 +88,26 @@ namespace
             throw std::bad_alloc();
         std::vector<uint8_t> row ((size_t) width * 4), strip ((size_t) 1 << 20);
 
+        const std::unique_ptr<TIFFOpenOptions, TiffOptionsFree> options (TIFFOpenOptionsAlloc());
+        if (options == nullptr)
+            throw std::bad_alloc();
+        TIFFOpenOptionsSetErrorHandlerExtR (options.get(), quietTiffMessage, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR (options.get(), quietTiffMessage, nullptr);
+
         TiffOutput output { file, file.takeDescriptor() };
         if (output.fd < 0)
             return false;
 
-        std::unique_ptr<TIFF, TiffCloser> tif (TIFFClientOpen (file.getTarget().getFullPathName().toRawUTF8(), "w", &output, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap));
+        // libtiff seeks back over what it wrote, which a device (a name linked to /dev/null)
+        // does not do: only a regular file takes a TIFF.
+        struct stat info = {};
+        if (::fstat (output.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            file.noteFailure (ENXIO);
+            return false;
+        }
+
+        std::unique_ptr<TIFF, TiffCloser> tif (TIFFClientOpenExt (file.getTarget().getFullPathName().toRawUTF8(), "w", &output, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap, options.get()));
         if (tif == nullptr)
             return false;
 
@@ -134,15 +160,6 @@ PictureFileType getPictureFileType (const juce::String& path)
     return PictureFileType::unsupported;
 }
 
-bool canCreateFileBeside (const juce::File& target, int* errorNumber)
-{
-    // Never committed: gone again with the probe.
-    const platform::ReplacingFile probe (target);
-    if (errorNumber != nullptr)
-        *errorNumber = probe.getError();
-    return probe.isOpen();
-}
-
 namespace
 {
     // Anything under the name, a link that leads nowhere too: the name is not free.
@@ -151,7 +168,57 @@ namespace
         struct stat info = {};
         return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
     }
+
+    // The file is made without a name and linked under its own at the end: a name longer
+    // than the folder's file system takes would fail only then.
+    bool nameFits (const juce::File& name)
+    {
+        const auto limit = ::pathconf (name.getParentDirectory().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+        return (limit <= 0 || name.getFileName().getNumBytesAsUTF8() <= (size_t) limit)
+               && name.getFullPathName().getNumBytesAsUTF8() < PATH_MAX;
+    }
 } // namespace
+
+NewPictureCheck checkNewPicturePath (const juce::String& path, const juce::File& base, const juce::String& extensionIfNone)
+{
+    NewPictureCheck check;
+    check.target = base.getChildFile (path);
+
+    // "folder/" would otherwise become "folder.jpg" beside it.
+    if (path.endsWithChar ('/') || path == "." || path == ".." || path.endsWith ("/.") || path.endsWith ("/..") || check.target.isDirectory())
+    {
+        check.result = NewPictureCheck::Result::namesFolder;
+        return check;
+    }
+
+    // The extension comes first: the name that gets numbered is the one written.
+    if (check.target.getFileExtension().isEmpty())
+        check.target = juce::File (check.target.getFullPathName() + extensionIfNone);
+    check.name = check.target;
+
+    if (getPictureFileType (check.target.getFullPathName()) == PictureFileType::unsupported)
+        check.result = NewPictureCheck::Result::unsupportedType;
+    else if (! check.target.getParentDirectory().isDirectory())
+        check.errorNumber = ENOTDIR;
+    else if (canCreateNewFile (check.target, check.name, &check.errorNumber))
+        check.result = NewPictureCheck::Result::writable;
+    return check;
+}
+
+bool canCreateNewFile (const juce::File& target, juce::File& name, int* errorNumber)
+{
+    name = numberedOutputFile (target);
+
+    // Made as writeNewPictureFile makes it, and never committed: gone again with the probe.
+    const platform::ReplacingFile probe (name);
+    int error = probe.isOpen() ? 0 : probe.getError();
+    if (error == 0 && ! nameFits (name))
+        error = ENAMETOOLONG;
+
+    if (errorNumber != nullptr)
+        *errorNumber = error;
+    return error == 0;
+}
 
 juce::File numberedOutputFile (const juce::File& target)
 {

@@ -32,10 +32,34 @@ enum class PictureWriteResult
     failed
 };
 
-// Whether a file can be made in the target's folder (tried with a platform::ReplacingFile
-// that is never committed, so nothing is left): a folder that cannot be written is
-// refused before the render. When it cannot, *errorNumber (if given) says why.
-bool canCreateFileBeside (const juce::File& target, int* errorNumber = nullptr);
+// The checks a path given for a new picture passes before anything is rendered for it.
+struct NewPictureCheck
+{
+    enum class Result
+    {
+        writable,
+        namesFolder, // it ends in a slash, "." or "..", or a folder is there (links followed)
+        unsupportedType,
+        cannotCreate // errorNumber says why
+    };
+
+    Result result = Result::cannotCreate;
+    juce::File target; // the path from base, with extensionIfNone when it had no extension
+    juce::File name; // the name the write would take (numberedOutputFile)
+    int errorNumber = 0;
+};
+
+// Checks a path given for a picture that replaces nothing (writeNewPictureFile), relative to
+// base, in this order: what it names, its type, then whether the file can be made where it
+// will go (canCreateNewFile).
+NewPictureCheck checkNewPicturePath (const juce::String& path, const juce::File& base, const juce::String& extensionIfNone);
+
+// Whether writeNewPictureFile could make its file for the target now, as it would: under
+// the name it would take (numberedOutputFile, set in name), in that name's own folder and
+// never where a link at the target leads, the name within the bounds of that folder's file
+// system (else ENAMETOOLONG). Tried with a platform::ReplacingFile that is never committed,
+// so nothing is left. When it cannot, *errorNumber (if given) says why.
+bool canCreateNewFile (const juce::File& target, juce::File& name, int* errorNumber = nullptr);
 
 // Writes the picture as the target's type: PNG and TIFF with its alpha, JPEG (quality
 // 0.85) flattened onto white first. properties are the opened file's framework image

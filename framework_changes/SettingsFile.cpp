@@ -8,9 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace corvane
@@ -22,19 +25,23 @@ namespace
     const char* const nameAttribute = "name";
     const char* const valueAttribute = "val";
 
-    void showSetAsideMessage (const juce::File& damaged, const juce::File& keptAs)
+    // What a notice nobody replaced says: on standard error, and in a box that does not wait.
+    void tellByDefault (const juce::String& text)
     {
-        const auto text = keptAs == juce::File()
-                              ? "The settings file \"" + damaged.getFullPathName()
-                                    + "\" could not be read. It is left as it is and will not be changed; "
-                                      "the program starts with default settings."
-                              : "The settings file \"" + damaged.getFullPathName()
-                                    + "\" could not be read. It was kept as \""
-                                    + (keptAs.getParentDirectory() == damaged.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName())
-                                    + "\" and the program starts with default settings.";
-
         std::cerr << text << std::endl;
         platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
+    }
+
+    void showSetAsideMessage (const juce::File& damaged, const juce::File& keptAs)
+    {
+        tellByDefault (keptAs == juce::File()
+                           ? "The settings file \"" + damaged.getFullPathName()
+                                 + "\" is damaged. It is left as it is and will not be changed; "
+                                   "the program starts with default settings."
+                           : "The settings file \"" + damaged.getFullPathName()
+                                 + "\" is damaged. It was kept as \""
+                                 + (keptAs.getParentDirectory() == damaged.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName())
+                                 + "\" and the program starts with default settings.");
     }
 
     std::mutex noticeLock;
@@ -52,6 +59,25 @@ namespace
             notice (damaged, keptAs);
         else
             showSetAsideMessage (damaged, keptAs);
+    }
+
+    ReadFailureNotice currentReadNotice;
+
+    void tellReadFailure (const juce::File& file, int errorNumber)
+    {
+        ReadFailureNotice notice;
+        {
+            const std::scoped_lock lock (noticeLock);
+            notice = currentReadNotice;
+        }
+
+        if (notice)
+        {
+            notice (file, errorNumber);
+            return;
+        }
+
+        tellByDefault (describeReadFailure (file, errorNumber));
     }
 
     SaveFailureNotice currentSaveNotice;
@@ -74,9 +100,7 @@ namespace
             return;
         }
 
-        const auto text = describeSaveFailure (file, errorNumber);
-        std::cerr << text << std::endl;
-        platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
+        tellByDefault (describeSaveFailure (file, errorNumber));
     }
 
     void noteSaved (const juce::File& file)
@@ -98,6 +122,18 @@ void setSaveFailureNotice (SaveFailureNotice notice)
     currentSaveNotice = std::move (notice);
 }
 
+void setReadFailureNotice (ReadFailureNotice notice)
+{
+    const std::scoped_lock lock (noticeLock);
+    currentReadNotice = std::move (notice);
+}
+
+juce::String describeReadFailure (const juce::File& file, int errorNumber)
+{
+    return "The settings file \"" + file.getFullPathName() + "\" could not be read: " + platform::describeWriteError (errorNumber)
+           + ". It is left as it is and will not be changed; the program starts with default settings.";
+}
+
 juce::String describeSaveFailure (const juce::File& file, int errorNumber)
 {
     return "The settings could not be saved to \"" + file.getFullPathName() + "\": " + platform::describeWriteError (errorNumber) + ".";
@@ -108,6 +144,11 @@ juce::File setDamagedFileAside (const juce::File& file)
     // A link stays, to be written through: the file it leads to is the damaged one.
     const auto damaged = file.isSymbolicLink() ? platform::followLinks (file) : file;
     if (damaged == juce::File())
+        return {};
+
+    // Only a file is moved: a device or a pipe there is no damaged settings file.
+    struct stat info = {};
+    if (::lstat (damaged.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return {};
 
     auto target = damaged.getSiblingFile (damaged.getFileName() + ".damaged");
@@ -208,23 +249,86 @@ juce::String SettingsFile::createText (const juce::StringPairArray& pairs)
     return doc.toString();
 }
 
+namespace
+{
+    // The bytes of the regular file at the path (none of one larger than limit, which holds
+    // no settings: tooLarge); nothing, errorNumber 0, when no regular file is there. It is
+    // looked at before it is opened: a pipe would wait for a writer, /dev/zero never ends.
+    std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 limit, int& errorNumber, bool& tooLarge)
+    {
+        errorNumber = 0;
+        tooLarge = false;
+        const auto path = file.getFullPathName();
+        struct stat info = {};
+        if (::stat (path.toRawUTF8(), &info) != 0)
+        {
+            // Nothing there is no failure; anything else (a loop of links, a folder that may
+            // not be searched) keeps what may be there from being read.
+            if (errno != ENOENT && errno != ENOTDIR)
+                errorNumber = errno;
+            return std::nullopt;
+        }
+        if (! S_ISREG (info.st_mode))
+            return std::nullopt;
+
+        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            errorNumber = errno;
+            return std::nullopt;
+        }
+
+        juce::MemoryBlock bytes;
+        const bool regular = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+        tooLarge = regular && info.st_size > limit;
+        if (regular && ! tooLarge)
+        {
+            const auto wanted = (size_t) info.st_size;
+            bytes.setSize (wanted);
+            size_t got = 0;
+            while (got < wanted)
+            {
+                const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + got, wanted - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    errorNumber = errno;
+                if (n <= 0)
+                    break;
+                got += (size_t) n;
+            }
+            bytes.setSize (got);
+        }
+        ::close (fd);
+
+        if (! regular || errorNumber != 0)
+            return std::nullopt;
+        return bytes;
+    }
+} // namespace
+
 void SettingsFile::read()
 {
-    if (! file.existsAsFile())
-        return;
+    bool tooLarge = false;
+    const auto bytes = readRegularFile (file, maxFileSize, readError, tooLarge);
 
-    // An empty file holds nothing the user could want back.
-    if (file.getSize() == 0)
+    // A file that cannot be read may be whole: it is left as it is and never saved over.
+    if (readError != 0)
+    {
+        saveDelayMs = -1;
+        tellReadFailure (file, readError);
+        return;
+    }
+
+    // Nothing there, or something that is no file (a save says what), or an empty file,
+    // which holds nothing the user could want back.
+    if (! bytes.has_value() || (bytes->isEmpty() && ! tooLarge))
         return;
 
     std::optional<juce::StringPairArray> pairs;
 
-    if (file.getSize() <= maxFileSize)
-    {
-        juce::MemoryBlock bytes;
-        if (file.loadFileAsData (bytes))
-            pairs = parse (bytes.getData(), bytes.getSize());
-    }
+    if (! tooLarge)
+        pairs = parse (bytes->getData(), bytes->getSize());
 
     if (pairs.has_value())
     {
@@ -247,9 +351,13 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    // A file that could not be moved aside is never saved over: nothing to tell.
+    // A file that could not be read or moved aside is never saved over: nothing to tell
+    // beyond what its reading told.
     if (saveDelayMs < 0)
+    {
+        saveError = readError;
         return false;
+    }
 
     const auto text = createText (getAllProperties());
     errno = 0;

@@ -76,8 +76,11 @@ class SettingsFile : public juce::PropertySet,
                      private juce::Timer
 {
 public:
-    // Reads the file when it exists. One that cannot be read is moved aside (kept
-    // for the user, see getSetAsideFile) and the settings start empty.
+    // Reads the file when it exists. One that was read and found damaged is moved aside
+    // (kept for the user, see getSetAsideFile); one that could not be read is left as it
+    // is and never saved over (ReadFailureNotice). Either way the settings start empty.
+    // Only a regular file is read: a character device there (/dev/null) holds no settings
+    // and takes the saves, a pipe, socket or block device is refused by the save.
     SettingsFile (const juce::File& file, int millisecondsBeforeSaving);
     ~SettingsFile() override;
 
@@ -91,7 +94,8 @@ public:
     bool save();
     bool saveIfNeeded();
     bool needsToBeSaved() const;
-    // The errno of the last save when it failed, 0 when it succeeded.
+    // The errno of the last save when it failed, 0 when it succeeded; for a file that could
+    // not be read, why it could not.
     int getSaveError() const;
 
     // The pairs of a settings document, or nothing when the bytes are not one.
@@ -114,18 +118,20 @@ private:
     int saveDelayMs;
     bool needsWriting = false;
     int saveError = 0;
+    // Why the file could not be read, 0 when it could or nothing was there.
+    int readError = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };
 
-// Moves an unreadable file aside to "<name>.damaged" (numbered when that is taken);
-// the new place, or a null File when it could not be moved. Of a link, the file it leads
-// to is moved, in its own folder, and the link stays.
+// Moves a damaged file aside to "<name>.damaged" (numbered when that is taken); the new
+// place, or a null File when it could not be moved or is no regular file. Of a link, the
+// file it leads to is moved, in its own folder, and the link stays.
 juce::File setDamagedFileAside (const juce::File& file);
 
-// Tells the user that a settings file could not be read and was moved aside. By
-// default a message box that does not wait, so start-up goes on; replaceable (an
-// empty function restores the default).
+// Tells the user that a settings file was read and found damaged, and moved aside (to
+// keptAs; a null File when it could not be moved). By default a message box that does
+// not wait, so start-up goes on; replaceable (an empty function restores the default).
 using SetAsideNotice = std::function<void (const juce::File& damaged, const juce::File& keptAs)>;
 void setSetAsideNotice (SetAsideNotice notice);
 
@@ -135,6 +141,15 @@ void setSetAsideNotice (SetAsideNotice notice);
 // message box that does not wait; replaceable (an empty function restores the default).
 using SaveFailureNotice = std::function<void (const juce::File& file, int errorNumber)>;
 void setSaveFailureNotice (SaveFailureNotice notice);
+
+// Tells the user that a settings file could not be read (errorNumber says why): it is
+// left as it is and never saved over. By default the text on stderr and in a message box
+// that does not wait; replaceable (an empty function restores the default).
+using ReadFailureNotice = std::function<void (const juce::File& file, int errorNumber)>;
+void setReadFailureNotice (ReadFailureNotice notice);
+
+// "The settings file "<path>" could not be read: <why>. It is left as it is ..."
+juce::String describeReadFailure (const juce::File& file, int errorNumber);
 
 // "The settings could not be saved to "<path>": <why>."
 juce::String describeSaveFailure (const juce::File& file, int errorNumber);

@@ -280,6 +280,19 @@ ReplacingFile::ReplacingFile (const juce::File& targetFile, mode_t mode) : targe
         return;
     }
 
+    // Nothing but a regular file is ever replaced: a character device there (settings
+    // linked to /dev/null) is written into as it stands, a pipe, a socket or a block device
+    // not at all. A folder is refused by the rename.
+    struct stat standing = {};
+    if (::lstat (destination.getFullPathName().toRawUTF8(), &standing) == 0 && ! S_ISREG (standing.st_mode) && ! S_ISDIR (standing.st_mode))
+    {
+        if (S_ISCHR (standing.st_mode))
+            openDevice();
+        else
+            error = ENXIO;
+        return;
+    }
+
     const auto folder = destination.getParentDirectory();
     removeDeadTemporaries (folder);
 
@@ -304,6 +317,28 @@ ReplacingFile::ReplacingFile (const juce::File& targetFile, mode_t mode) : targe
     fd = openNamedTemporary (destination, mode, namedTemporary);
     if (fd < 0)
         error = errno;
+}
+
+void ReplacingFile::openDevice()
+{
+    // Opened without waiting for anything (a pipe put there meanwhile is refused), then
+    // written as a file is.
+    fd = ::open (destination.getFullPathName().toRawUTF8(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = errno;
+        return;
+    }
+
+    struct stat opened = {};
+    const int flags = ::fcntl (fd, F_GETFL);
+    if (::fstat (fd, &opened) != 0 || ! S_ISCHR (opened.st_mode) || flags < 0 || ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        close();
+        error = ENXIO;
+        return;
+    }
+    intoDevice = true;
 }
 
 ReplacingFile::~ReplacingFile()
@@ -458,12 +493,28 @@ bool ReplacingFile::commitTo (const juce::File& place, bool replace)
     if (! flushBuffer())
         return refuse (error);
 
+    // A device takes the bytes as they come: there is no file to sync or to put in place.
+    if (intoDevice)
+    {
+        if (! replace)
+            return refuse (ENXIO);
+        committed = true;
+        close();
+        return true;
+    }
+
     if (replace)
         takeModeOf (place, fd);
 
     // Renamed unsynced, a crash could leave an empty file under the target's name.
     if (syncFile (fd) != 0)
         return refuse (errno);
+
+    // What took the target's place while the file was written is replaced only if it is a
+    // regular file too.
+    struct stat standing = {};
+    if (replace && ::lstat (place.getFullPathName().toRawUTF8(), &standing) == 0 && ! S_ISREG (standing.st_mode))
+        return refuse (S_ISDIR (standing.st_mode) ? EISDIR : ENXIO);
 
     const bool placed = placeAs (place, replace);
     const int why = errno;
@@ -561,6 +612,10 @@ juce::String describeWriteError (int errorNumber)
             return "the folder does not exist";
         case EISDIR:
             return "a folder of that name is in the way";
+        case ENXIO:
+            return "it is not a regular file";
+        case ENAMETOOLONG:
+            return "the name is longer than the file system allows";
         case EIO:
             return "the disk reported an error";
         case ENOMEM:

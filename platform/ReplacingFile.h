@@ -18,8 +18,11 @@ namespace corvane::platform
 // removes it once that lock is gone and never a live writer's.
 //
 // A replaced file keeps its mode, and its owner where the process may give it; a link at
-// the target stays a link and its target is written. The rename is not followed by a sync
-// of the folder: after a power cut the target holds the old bytes or the new ones, whole.
+// the target stays a link and its target is written. Only a regular file is ever replaced:
+// a character device where the links lead (/dev/null) is written into as it stands, and a
+// pipe, a socket or a block device is refused (ENXIO) and left as it is. The rename is not
+// followed by a sync of the folder: after a power cut the target holds the old bytes or the
+// new ones, whole.
 //
 // Every write is checked, short ones too (a full disk or a file-size limit ends a write
 // part way): the first failure is kept, later writes do nothing, and commit refuses.
@@ -47,12 +50,14 @@ public:
     void noteFailure (int errorNumber) noexcept;
 
     // Syncs the bytes to the disk, then puts the file in place of the target (replacing a
-    // file there, never a folder). False, with the target as it was, when any write, the
-    // sync or the rename failed; getError then tells why, and the file is gone.
+    // regular file there, nothing else; into a device the bytes have gone already). False,
+    // with the target as it was, when any write, the sync or the rename failed; getError
+    // then tells why, and the file is gone.
     bool commit();
     // The same under a new name in the folder the file is written in (the one the target's
     // links lead to), replacing nothing: a taken name fails with errno EEXIST and the file
-    // stays uncommitted, to be tried under another.
+    // stays uncommitted, to be tried under another. Bytes written into a device are no file
+    // to name (ENXIO).
     bool commitAs (const juce::File& name);
 
     // juce::OutputStream
@@ -84,12 +89,15 @@ private:
     int fd = -1;
     int error = 0;
     bool committed = false;
+    // The bytes go straight into the character device at the target.
+    bool intoDevice = false;
     // Without nameless files: the hidden name the bytes are written under.
     juce::File namedTemporary;
     juce::HeapBlock<char> buffer;
     size_t buffered = 0;
     juce::int64 position = 0;
 
+    void openDevice();
     bool flushBuffer();
     // Keeps the reason and lets the file go: nothing of it stays once it cannot be committed.
     bool refuse (int errorNumber);

@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/ImageFixtures.h"
 #include "support/PropertiesXml.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
 
@@ -575,6 +576,109 @@ TEST (BatchProgram, SettingsThatCouldNotBeSavedFailTheBatch)
     EXPECT_TRUE (after == before);
     for (const auto& name : corvane::test::namesIn (productFolder))
         EXPECT_FALSE (name.startsWithChar ('.')) << name;
+}
+
+// The output is checked before anything of the input is read (the input here is no
+// picture, which a decode would say), where its write will go: a path that names a folder,
+// and a name the file system cannot take, as given or numbered, are refused up front; a
+// dangling link at the name only makes the write number, into the name's own folder.
+TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
+{
+    corvane::test::TempHome home;
+    const auto folder = home.getHome().getChildFile ("pictures");
+    ASSERT_TRUE (folder.getChildFile ("folder").createDirectory());
+    const auto broken = home.getHome().getChildFile ("broken.jpg");
+    ASSERT_TRUE (broken.replaceWithText ("no picture here"));
+    const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+
+    const auto long251 = juce::String::repeatedString ("x", 251);
+    ASSERT_TRUE (folder.getChildFile (long251 + ".jpg").create());
+    const auto tooLong = folder.getChildFile (juce::String::repeatedString ("y", 252) + ".jpg");
+    ASSERT_EQ (::symlink ("../missing/elsewhere.jpg", folder.getChildFile ("linked.jpg").getFullPathName().toRawUTF8()), 0);
+    const juce::String tooLongWhy ("could not be written: the name is longer than the file system allows.");
+
+    struct Case
+    {
+        const char* what;
+        juce::File in;
+        juce::String out, says; // says: empty for a written picture
+    };
+    const Case cases[] = {
+        { "a folder with a slash", broken, folder.getChildFile ("folder").getFullPathName() + "/", "\"" + folder.getChildFile ("folder").getFullPathName() + "/\" names a folder, not a file to write the picture to; nothing was written." },
+        { "a folder", broken, folder.getChildFile ("folder").getFullPathName(), "\"" + folder.getChildFile ("folder").getFullPathName() + "\" names a folder" },
+        { "a name of 256 bytes", broken, tooLong.getFullPathName(), "\"" + tooLong.getFullPathName() + "\" " + tooLongWhy },
+        { "a taken name numbered past the bound", broken, folder.getChildFile (long251 + ".jpg").getFullPathName(), "\"" + long251 + ".jpg\" exists already, and \"" + folder.getChildFile (long251 + " (1).jpg").getFullPathName() + "\" " + tooLongWhy },
+        { "a dangling link into a missing folder", input, folder.getChildFile ("linked.jpg").getFullPathName(), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = corvane::test::namesIn (folder);
+        const auto run = runBatch (home, c.in.getFullPathName() + "," + c.out);
+        if (c.says.isEmpty())
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.stderrText;
+            EXPECT_TRUE (corvane::loadImage (folder.getChildFile ("linked (1).jpg")).isValid());
+            continue;
+        }
+
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: " + c.says)) << run.stderrText;
+        EXPECT_FALSE (run.stderrText.contains ("could not be opened")) << run.stderrText;
+        EXPECT_EQ (corvane::test::namesIn (folder), before);
+    }
+}
+
+// Settings linked to a character device (/dev/null, to keep nothing) are written into it
+// and the batch succeeds without a word; a pipe there is never read, waited on or replaced,
+// and the batch says why its settings were not saved.
+TEST (BatchProgram, SettingsThatAreNoRegularFileAreNeverReplaced)
+{
+    corvane::test::TempHome home;
+    const juce::String product = "Corvane Black & White";
+    const auto productFolder = corvane::platform::getProductFolder (product);
+    ASSERT_TRUE (productFolder.createDirectory());
+    const auto settingsFile = productFolder.getChildFile (product + ".plist");
+    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
+
+    const auto device = corvane::test::makeNullDevice (home.getHome());
+    const auto pipe = home.getHome().getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    // Held open at both ends: a reader that opened it would not wait, but read.
+    const int holder = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+
+    for (const auto& standing : { device, pipe })
+    {
+        if (standing == juce::File())
+        {
+            std::cout << "skipped: a null device (no device node of its own can be made here)\n";
+            continue;
+        }
+        SCOPED_TRACE (standing.getFullPathName());
+        const auto kind = corvane::test::kindAt (standing);
+        settingsFile.deleteFile();
+        ASSERT_EQ (::symlink (standing.getFullPathName().toRawUTF8(), settingsFile.getFullPathName().toRawUTF8()), 0);
+
+        const auto output = home.getHome().getChildFile ("out.png");
+        output.deleteFile();
+        const auto run = runBatch (home, input.getFullPathName() + "," + output.getFullPathName());
+        EXPECT_TRUE (output.existsAsFile());
+        EXPECT_EQ (corvane::test::kindAt (standing), kind);
+        EXPECT_TRUE (settingsFile.isSymbolicLink());
+        if (standing == device)
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.stderrText;
+            EXPECT_FALSE (run.stderrText.contains ("settings")) << run.stderrText;
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 1) << run.stderrText;
+            EXPECT_TRUE (run.stderrText.contains (product + ": The settings could not be saved to \"" + settingsFile.getFullPathName() + "\": it is not a regular file. The picture was written.\n")) << run.stderrText;
+        }
+    }
+    ::close (holder);
 }
 
 // Temporaries that writes killed in an earlier run left in the program's folders, where

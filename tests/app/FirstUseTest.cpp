@@ -1,8 +1,12 @@
 #include "AppTestSupport.h"
+#include "framework_changes/SettingsFile.h"
 #include "support/ResourceLimits.h"
 #include "widgets/SxAlertComponent.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using corvane::test::runMessageLoopUntil;
 using corvane::test::TempFolder;
@@ -19,6 +23,15 @@ public:
 
     int chooserRequests = 0;
 };
+
+template <typename T>
+T* findChildOfType (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* typed = dynamic_cast<T*> (child))
+            return typed;
+    return nullptr;
+}
 
 struct FeedbackWindow
 {
@@ -51,6 +64,15 @@ struct FeedbackWindow
         return found;
     }
 
+    juce::StringArray alertTexts()
+    {
+        juce::StringArray texts;
+        for (auto* alert : alerts())
+            if (auto* text = findChildOfType<SxAlertPaintComponent> (*alert))
+                texts.add (text->message);
+        return texts;
+    }
+
     // A press and release at a point of a component, as the windowing system
     // delivers them.
     void click (juce::Component& target, juce::Point<int> local)
@@ -66,15 +88,6 @@ struct FeedbackWindow
     juce::DocumentWindow window;
     FeedbackComponent component;
 };
-
-template <typename T>
-T* findChildOfType (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<T*> (child))
-            return typed;
-    return nullptr;
-}
 
 // How far the shown picture's centre lies from the view's centre, and whether its
 // zoom is the one that fits it into the view.
@@ -258,13 +271,7 @@ TEST (FirstUse, SettingsThatCannotBeSavedAreToldOncePerStreak)
         return settings->save();
     };
     const auto alertTexts = [&]
-    {
-        juce::StringArray texts;
-        for (auto* alert : test.alerts())
-            if (auto* text = findChildOfType<SxAlertPaintComponent> (*alert))
-                texts.add (text->message);
-        return texts;
-    };
+    { return test.alertTexts(); };
     const auto expected = "The settings could not be saved to \"" + settings->getFile().getFullPathName() + "\": the file is too large.";
 
     EXPECT_FALSE (saveOnAFullDisk (large));
@@ -282,6 +289,34 @@ TEST (FirstUse, SettingsThatCannotBeSavedAreToldOncePerStreak)
     ASSERT_TRUE (settings->save());
     EXPECT_FALSE (saveOnAFullDisk (large));
     EXPECT_EQ (alertTexts(), juce::StringArray (expected, expected));
+}
+
+// A settings file that cannot be read (of mode 0000, or another user's) is left as it is,
+// and the user hears why once the window is up, as of a save that failed.
+TEST (FirstUse, ASettingsFileThatCannotBeReadIsToldOnceTheStartUpIsOver)
+{
+    corvane::test::TempHome home;
+    FeedbackWindow test;
+    const auto unreadable = home.getHome().getChildFile ("Unreadable.plist");
+    ASSERT_TRUE (unreadable.replaceWithText ("<PROPERTIES/>"));
+    ASSERT_EQ (::chmod (unreadable.getFullPathName().toRawUTF8(), 0000), 0);
+
+    {
+        // Root reads any file: it opens this one as another user, whom the modes bind.
+        struct AsAnotherUser
+        {
+            const bool root = ::geteuid() == 0;
+            AsAnotherUser() { EXPECT_TRUE (! root || ::seteuid (65534) == 0); }
+            ~AsAnotherUser() { EXPECT_TRUE (! root || ::seteuid (0) == 0); }
+        } another;
+        const corvane::SettingsFile settings (unreadable, 3000);
+    }
+    EXPECT_TRUE (test.alertTexts().isEmpty()) << "told once the start-up is over";
+
+    test.component.GenericAppComponent::initialisationComplete();
+    EXPECT_EQ (test.alertTexts(), juce::StringArray (corvane::describeReadFailure (unreadable, EACCES)));
+    ASSERT_EQ (::chmod (unreadable.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (unreadable.loadFileAsString(), "<PROPERTIES/>");
 }
 
 TEST (FirstUse, WithNobodyToSeeAnAlertTheFailureGoesToStandardError)

@@ -4,6 +4,8 @@
 #include "image/PictureLoading.h"
 #include "support/ImageFixtures.h"
 #include "support/ResourceLimits.h"
+#include "support/SpecialFiles.h"
+#include "support/StandardError.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -271,10 +273,15 @@ TEST (PictureSaving, AFailedWriteKeepsTheOldFileAndReportsIt)
             for (int y = 0; y < render->getHeight(); ++y)
                 for (int x = 0; x < render->getWidth(); ++x)
                     render->setPixel (SxRgbaPixel::fromWord ((std::uint32_t) random.nextInt() | 0xffu), x, y);
-            // The reason reaches the message, from libtiff's own writes too.
+            // The reason reaches the message, from libtiff's own writes too, and nothing
+            // but that message says it: no writer's own lines on standard error.
             int error = 0;
-            EXPECT_EQ (writePictureFile (*render, old->file, {}, 72.0f, 72.0f, &error), PictureWriteResult::failed) << old->file.getFileName();
+            auto result = PictureWriteResult::written;
+            const auto said = test::standardErrorOf ([&]
+                                                     { result = writePictureFile (*render, old->file, {}, 72.0f, 72.0f, &error); });
+            EXPECT_EQ (result, PictureWriteResult::failed) << old->file.getFileName();
             EXPECT_EQ (error, EFBIG) << old->file.getFileName();
+            EXPECT_EQ (said, "") << old->file.getFileName();
             EXPECT_TRUE (old->intact()) << old->file.getFileName();
         }
     }
@@ -329,11 +336,116 @@ TEST (PictureSaving, AWriteCutShortAtItsEndFails)
 
     // The probe before a batch's render leaves nothing either.
     const auto names = test::namesIn (folder.get());
-    EXPECT_TRUE (canCreateFileBeside (folder.file ("next.png")));
+    juce::File name;
+    EXPECT_TRUE (canCreateNewFile (folder.file ("next.png"), name));
     EXPECT_EQ (test::namesIn (folder.get()), names);
     int error = 0;
-    EXPECT_FALSE (canCreateFileBeside (folder.file ("missing/next.png"), &error));
+    EXPECT_FALSE (canCreateNewFile (folder.file ("missing/next.png"), name, &error));
     EXPECT_EQ (error, ENOENT);
+}
+
+// A batch's output is checked before anything is read for it, where its write will go: the
+// name it will take (numbered when taken, never through a link there), in that name's own
+// folder, within the file system's bound on a name; a path that names a folder is refused.
+// Tried as a user whom folder permissions bind.
+TEST (PictureSaving, ANewPictureIsCheckedWhereItsWriteWillGo)
+{
+    TempFolder folder;
+    const auto path = [&] (const juce::String& name)
+    { return folder.file (name).getFullPathName(); };
+    ASSERT_EQ (::chmod (path ({}).toRawUTF8(), 0755), 0);
+    for (const char* name : { "w", "ro" })
+        ASSERT_TRUE (folder.file (name).createDirectory());
+    ASSERT_EQ (::chmod (path ("w").toRawUTF8(), 0777), 0);
+
+    const auto long251 = juce::String::repeatedString ("x", 251);
+    ASSERT_EQ (::symlink ("../missing/x.jpg", path ("w/dangling.jpg").toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("../ro/x.jpg", path ("w/intoReadOnly.jpg").toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("../w/y.jpg", path ("ro/intoWritable.jpg").toRawUTF8()), 0);
+    ASSERT_TRUE (folder.file ("w/" + long251 + ".jpg").create());
+    ASSERT_EQ (::chmod (path ("ro").toRawUTF8(), 0555), 0);
+
+    using Result = NewPictureCheck::Result;
+    struct Case
+    {
+        const char* what;
+        juce::String path, name; // name: the one the write would take, "" for none
+        Result result;
+        int error;
+    };
+    const Case cases[] = {
+        { "a free name", "w/free.jpg", "w/free.jpg", Result::writable, 0 },
+        { "a free name without extension", "w/free", "w/free.jpg", Result::writable, 0 },
+        { "a free name in a read-only folder", "ro/free.jpg", "ro/free.jpg", Result::cannotCreate, EACCES },
+        { "a dangling link whose target's folder is missing", "w/dangling.jpg", "w/dangling (1).jpg", Result::writable, 0 },
+        { "a link into a read-only folder", "w/intoReadOnly.jpg", "w/intoReadOnly (1).jpg", Result::writable, 0 },
+        { "a read-only folder's link into a writable one", "ro/intoWritable.jpg", "ro/intoWritable (1).jpg", Result::cannotCreate, EACCES },
+        { "a name of 255 bytes", "w/" + juce::String::repeatedString ("y", 251) + ".jpg", "w/" + juce::String::repeatedString ("y", 251) + ".jpg", Result::writable, 0 },
+        { "a name of 256 bytes", "w/" + juce::String::repeatedString ("y", 252) + ".jpg", "w/" + juce::String::repeatedString ("y", 252) + ".jpg", Result::cannotCreate, ENAMETOOLONG },
+        { "a taken name of 255 bytes, numbered past the bound", "w/" + long251 + ".jpg", "w/" + long251 + " (1).jpg", Result::cannotCreate, ENAMETOOLONG },
+        { "a missing folder", "missing/out.jpg", "missing/out.jpg", Result::cannotCreate, ENOTDIR },
+        { "a folder", "w", "", Result::namesFolder, 0 },
+        { "a folder with a slash", "w/", "", Result::namesFolder, 0 },
+        { "a folder that is not there", "w/new/", "", Result::namesFolder, 0 },
+        { "the working folder", ".", "", Result::namesFolder, 0 },
+        { "another type", "w/out.bmp", "", Result::unsupportedType, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto names = test::namesIn (folder.file ("w"));
+        // 0 when the check gave what the case says; else which part it got wrong.
+        const int outcome = test::runUnprivileged ([&]
+                                                   {
+            const auto check = checkNewPicturePath (c.path, folder.get(), ".jpg");
+            if (check.result != c.result)
+                return 1 + (int) check.result;
+            if (c.name.isNotEmpty() && check.name != folder.file (c.name))
+                return 10;
+            return check.errorNumber == c.error ? 0 : 11; });
+        EXPECT_EQ (outcome, 0) << "1 + the result it gave, 10: another name, 11: another reason, 125: no other user";
+        EXPECT_EQ (test::namesIn (folder.file ("w")), names) << "the probe left nothing";
+    }
+
+    ::chmod (path ("ro").toRawUTF8(), 0755);
+}
+
+// A saved picture replaces only a regular file: a pipe at the chosen name is left as it is
+// and the write says why, a character device takes the bytes as it stands (but a TIFF's,
+// which are written out of order).
+TEST (PictureSaving, APictureReplacesOnlyARegularFile)
+{
+    TempFolder folder;
+    const auto pipe = folder.file ("pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = test::makeNullDevice (folder.get());
+
+    for (const char* extension : { ".png", ".jpg", ".tif" })
+    {
+        SCOPED_TRACE (extension);
+        const auto link = folder.file (juce::String ("pipe") + extension);
+        ASSERT_EQ (::symlink ("pipe", link.getFullPathName().toRawUTF8()), 0);
+
+        auto render = makeRender();
+        int error = 0;
+        EXPECT_EQ (writePictureFile (*render, link, {}, 72.0f, 72.0f, &error), PictureWriteResult::failed);
+        EXPECT_EQ (error, ENXIO);
+        EXPECT_EQ (test::kindAt (pipe), (mode_t) S_IFIFO);
+
+        if (device == juce::File())
+        {
+            std::cout << "skipped: a device (no device node of its own can be made here)\n";
+            continue;
+        }
+        const auto intoDevice = folder.file (juce::String ("device") + extension);
+        ASSERT_EQ (::symlink (device.getFullPathName().toRawUTF8(), intoDevice.getFullPathName().toRawUTF8()), 0);
+        auto again = makeRender();
+        const bool tiff = juce::String (extension) == ".tif";
+        EXPECT_EQ (writePictureFile (*again, intoDevice, {}, 72.0f, 72.0f, &error), tiff ? PictureWriteResult::failed : PictureWriteResult::written);
+        EXPECT_EQ (error, tiff ? ENXIO : 0);
+        EXPECT_EQ (test::kindAt (device), (mode_t) S_IFCHR);
+    }
 }
 
 TEST (PictureSaving, ReadOnlyFolderKeepsTheOldFile)

@@ -1,10 +1,12 @@
 #include "framework_changes/SettingsFile.h"
 #include "support/ResourceLimits.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,19 +28,22 @@ struct SettingsFileFixture : ::testing::Test
                                     { notices.push_back ({ damaged, keptAs }); });
         corvane::setSaveFailureNotice ([this] (const juce::File& failed, int errorNumber)
                                        { saveFailures.push_back (corvane::describeSaveFailure (failed, errorNumber)); });
+        corvane::setReadFailureNotice ([this] (const juce::File& unread, int errorNumber)
+                                       { readFailures.push_back (corvane::describeReadFailure (unread, errorNumber)); });
     }
 
     ~SettingsFileFixture() override
     {
         corvane::setSetAsideNotice ({});
         corvane::setSaveFailureNotice ({});
+        corvane::setReadFailureNotice ({});
     }
 
     juce::File file() const { return folder.file ("Settings.plist"); }
 
     corvane::test::TempFolder folder;
     std::vector<Notice> notices;
-    std::vector<juce::String> saveFailures;
+    std::vector<juce::String> saveFailures, readFailures;
 };
 
 std::string repeated (const std::string& piece, int count)
@@ -173,6 +178,118 @@ TEST_F (SettingsFileFixture, AFailedSaveKeepsTheOldFileAndIsToldOncePerStreak)
         EXPECT_EQ (result, 0);
         EXPECT_EQ (file().loadFileAsString(), oldText);
         EXPECT_EQ (corvane::test::namesIn (folder.get()), juce::StringArray ("Settings.plist"));
+    }
+}
+
+// Only a file that was read and found damaged is set aside. One this user may not read
+// (another user's here, or one of mode 0000) may be whole: it is left as it is, never saved
+// over, and the user hears why.
+TEST_F (SettingsFileFixture, AFileThatCannotBeReadIsLeftAsItIsAndToldWhy)
+{
+    juce::StringPairArray kept;
+    kept.set ("kept", "1");
+    const auto text = corvane::SettingsFile::createText (kept);
+    ASSERT_TRUE (file().replaceWithText (text));
+    // Another user could move it aside, as this one could move a file of its own.
+    ASSERT_EQ (::chmod (folder.get().getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), ::geteuid() == 0 ? 0600 : 0000), 0);
+
+    const auto told = "The settings file \"" + file().getFullPathName()
+                      + "\" could not be read: permission was denied. It is left as it is and will not be changed; the program starts with default settings.";
+    const int outcome = corvane::test::runUnprivileged ([&]
+                                                        {
+        corvane::SettingsFile settings (file(), 0); // no timer in a forked child
+        if (readFailures != std::vector<juce::String> { told })
+            return 1;
+        if (! notices.empty() || settings.getSetAsideFile() != juce::File() || settings.getAllProperties().size() != 0)
+            return 2;
+        settings.setValue ("added", "2");
+        if (settings.save() || settings.getSaveError() != EACCES || ! saveFailures.empty())
+            return 3;
+        return 0; });
+
+    EXPECT_EQ (outcome, 0) << "1: not told why, 2: set aside or read, 3: saved over or told as a failed save, 125: no other user";
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (file().loadFileAsString(), text);
+    EXPECT_EQ (corvane::test::namesIn (folder.get()), juce::StringArray ("Settings.plist"));
+}
+
+// Only a regular file is read or replaced. Settings linked to a character device
+// (/dev/null) are read as none and saved into it without a word; a pipe or a socket is never
+// read (nor waited on), set aside or replaced, and the save says what is in the way.
+TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
+{
+    struct Case
+    {
+        const char* what;
+        const char* kind;
+        bool linked;
+    };
+    const Case cases[] = {
+        { "a link to a null device", "null", true },
+        { "a pipe", "pipe", false },
+        { "a link to a pipe", "pipe", true },
+        { "a socket", "socket", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        corvane::test::TempFolder place;
+        const juce::String kind (c.kind);
+        auto standing = place.file ("standing");
+        int holder = -1;
+        if (kind == "null")
+        {
+            standing = corvane::test::makeNullDevice (place.get());
+            if (standing == juce::File())
+            {
+                std::cout << "skipped: " << c.what << " (no device node of its own can be made here)\n";
+                continue;
+            }
+        }
+        else if (kind == "pipe")
+        {
+            ASSERT_EQ (::mkfifo (standing.getFullPathName().toRawUTF8(), 0600), 0);
+            // Held open at both ends: a reader that opened it would not wait, but read.
+            holder = ::open (standing.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE (holder, 0);
+            ASSERT_EQ (::write (holder, "<PROP", 5), 5);
+        }
+        else
+        {
+            ASSERT_TRUE (corvane::test::makeSocket (standing));
+        }
+        const auto kindBefore = corvane::test::kindAt (standing);
+
+        const auto path = c.linked ? place.file ("Settings.plist") : standing;
+        if (c.linked)
+        {
+            ASSERT_EQ (::symlink (standing.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8()), 0);
+        }
+        saveFailures.clear();
+        {
+            corvane::SettingsFile settings (path, 3000);
+            EXPECT_EQ (settings.getAllProperties().size(), 0);
+            settings.setValue ("added", "2");
+            EXPECT_EQ (settings.save(), kind == "null");
+        }
+
+        EXPECT_EQ (corvane::test::kindAt (standing), kindBefore);
+        EXPECT_TRUE (notices.empty());
+        EXPECT_TRUE (readFailures.empty());
+        if (kind == "null")
+            EXPECT_TRUE (saveFailures.empty());
+        else
+            EXPECT_EQ (saveFailures, std::vector<juce::String> { "The settings could not be saved to \"" + path.getFullPathName() + "\": it is not a regular file." });
+        if (holder >= 0)
+        {
+            char bytes[8] = {};
+            EXPECT_EQ (::read (holder, bytes, sizeof (bytes)), 5) << "the pipe was read";
+            ::close (holder);
+        }
+        const int names = (c.linked ? 1 : 0) + (standing.getParentDirectory() == place.get() ? 1 : 0);
+        EXPECT_EQ (corvane::test::namesIn (place.get()).size(), names) << corvane::test::namesIn (place.get()).joinIntoString (", ");
     }
 }
 

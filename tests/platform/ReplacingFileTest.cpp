@@ -1,6 +1,7 @@
 #include "platform/ReplacingFile.h"
 #include "ForkedChild.h"
 #include "support/ResourceLimits.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -558,6 +559,132 @@ TEST_P (ReplacingFileRoad, ALinkIsWrittenThroughAndTheOldModeKept)
             }
         }
     }
+}
+
+// Only a regular file is ever replaced. A character device where the links lead takes the
+// bytes as it stands (settings linked to /dev/null are discarded); a pipe, a socket or a
+// block device is not written, never opened, and stays what it was.
+TEST_P (ReplacingFileRoad, OnlyARegularFileIsReplaced)
+{
+    enum class Outcome
+    {
+        replaced, // a regular file with the new bytes at the end of the links
+        intoDevice, // the device is still one
+        refused // ENXIO, what was there still there
+    };
+    struct Case
+    {
+        const char* what;
+        const char* kind; // what stands where the links lead
+        bool linked;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        { "a regular file", "file", false, Outcome::replaced },
+        { "a link to a regular file", "file", true, Outcome::replaced },
+        { "a dangling link", "nothing", true, Outcome::replaced },
+        { "a null device", "null", false, Outcome::intoDevice },
+        { "a link to a null device", "null", true, Outcome::intoDevice },
+        { "a pipe", "pipe", false, Outcome::refused },
+        { "a link to a pipe", "pipe", true, Outcome::refused },
+        { "a socket", "socket", false, Outcome::refused },
+        { "a link to a socket", "socket", true, Outcome::refused },
+        { "a block device", "block", false, Outcome::refused },
+        { "a pipe put there while the file is written", "late pipe", false, Outcome::refused },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::TempFolder folder;
+        const juce::String kind (c.kind);
+        auto standing = folder.file ("standing");
+        int pipeReader = -1;
+        if (kind == "file" || kind == "late pipe")
+        {
+            ASSERT_TRUE (standing.replaceWithText ("old"));
+        }
+        else if (kind == "null")
+        {
+            standing = test::makeNullDevice (folder.get());
+            if (standing == juce::File())
+            {
+                std::cout << "skipped: " << c.what << " (no device node of its own can be made here)\n";
+                continue;
+            }
+        }
+        else if (kind == "pipe")
+        {
+            ASSERT_EQ (::mkfifo (standing.getFullPathName().toRawUTF8(), 0600), 0);
+            // Held open for reading: a writer that opened it would not wait, and is seen.
+            pipeReader = ::open (standing.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE (pipeReader, 0);
+        }
+        else if (kind == "socket")
+        {
+            ASSERT_TRUE (test::makeSocket (standing));
+        }
+        else if (kind == "block")
+        {
+            standing = test::makeBlockDevice (folder.get());
+            if (standing == juce::File())
+            {
+                std::cout << "skipped: " << c.what << " (no device node can be made here)\n";
+                continue;
+            }
+        }
+        const auto kindBefore = test::kindAt (standing);
+
+        auto target = standing;
+        if (c.linked)
+        {
+            target = folder.file ("target");
+            ASSERT_EQ (::symlink (standing.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()), 0);
+        }
+
+        bool committed = false;
+        int error = 0;
+        {
+            platform::ReplacingFile file (target);
+            const bool written = file.write ("new", 3);
+            if (kind == "late pipe")
+            {
+                ASSERT_TRUE (standing.deleteFile());
+                ASSERT_EQ (::mkfifo (standing.getFullPathName().toRawUTF8(), 0600), 0);
+            }
+            committed = written && file.commit();
+            error = file.getError();
+        }
+        if (pipeReader >= 0)
+        {
+            char byte = 0;
+            EXPECT_LT (::read (pipeReader, &byte, 1), 1) << "the pipe was written";
+            ::close (pipeReader);
+        }
+
+        EXPECT_EQ (committed, c.outcome != Outcome::refused);
+        EXPECT_EQ (error, c.outcome == Outcome::refused ? ENXIO : 0);
+        if (c.linked)
+        {
+            EXPECT_EQ (test::kindAt (target), (mode_t) S_IFLNK);
+        }
+
+        switch (c.outcome)
+        {
+            case Outcome::replaced:
+                EXPECT_EQ (test::kindAt (standing), (mode_t) S_IFREG);
+                EXPECT_EQ (standing.loadFileAsString(), "new");
+                break;
+            case Outcome::intoDevice:
+                EXPECT_EQ (test::kindAt (standing), (mode_t) S_IFCHR);
+                break;
+            case Outcome::refused:
+                EXPECT_EQ (test::kindAt (standing), kind == "late pipe" ? (mode_t) S_IFIFO : kindBefore);
+                break;
+        }
+        EXPECT_TRUE (hiddenNamesIn (folder.get()).isEmpty()) << hiddenNamesIn (folder.get()).joinIntoString (", ");
+    }
+    EXPECT_EQ (platform::describeWriteError (ENXIO), "it is not a regular file");
 }
 
 INSTANTIATE_TEST_SUITE_P (BothRoads, ReplacingFileRoad, ::testing::Bool(), [] (const auto& param)

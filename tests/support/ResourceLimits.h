@@ -13,26 +13,16 @@
 
 namespace corvane::test
 {
-// Runs body in a forked child with a resource limit set, and gives the child's exit
-// code (body's result), or 128 + the signal that ended it. A full disk is a file-size
-// limit here: with SIGXFSZ ignored, a write past it fails with EFBIG, and a write that
-// crosses it is cut short, as ENOSPC would. The child ends with _exit: nothing of the
-// parent's runs twice.
-inline int runWithLimit (int resource, rlim_t bytes, const std::function<int()>& body)
+// Runs body in a forked child (without core files) and gives the child's exit code
+// (body's result), or 128 + the signal that ended it; -1 when there was no child. The
+// child ends with _exit: nothing of the parent's runs twice.
+inline int runInChild (const std::function<int()>& body)
 {
     const pid_t child = ::fork();
     if (child == 0)
     {
         const rlimit noCore { 0, 0 };
         ::setrlimit (RLIMIT_CORE, &noCore);
-        std::signal (SIGXFSZ, SIG_IGN);
-
-        rlimit limit {};
-        ::getrlimit (resource, &limit);
-        limit.rlim_cur = bytes;
-        if (::setrlimit (resource, &limit) != 0)
-            ::_exit (125);
-
         ::_exit (body());
     }
 
@@ -40,6 +30,23 @@ inline int runWithLimit (int resource, rlim_t bytes, const std::function<int()>&
     if (child < 0 || ::waitpid (child, &status, 0) != child)
         return -1;
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+
+// Runs body in a forked child with a resource limit set (125 when it could not be). A
+// full disk is a file-size limit here: with SIGXFSZ ignored, a write past it fails with
+// EFBIG, and a write that crosses it is cut short, as ENOSPC would.
+inline int runWithLimit (int resource, rlim_t bytes, const std::function<int()>& body)
+{
+    return runInChild ([&]
+                       {
+        std::signal (SIGXFSZ, SIG_IGN);
+
+        rlimit limit {};
+        ::getrlimit (resource, &limit);
+        limit.rlim_cur = bytes;
+        if (::setrlimit (resource, &limit) != 0)
+            return 125;
+        return body(); });
 }
 
 inline int runWithFileSizeLimit (rlim_t bytes, const std::function<int()>& body)
