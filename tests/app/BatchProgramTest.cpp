@@ -168,6 +168,35 @@ BatchRun runBatch (const corvane::test::TempHome& home, const juce::String& pair
     run.stdoutText = child.getStdout();
     return run;
 }
+
+// Whoever opens or reads the file from the watch's making on, the kernel notes it here as
+// it happens; once the program has ended, every such event of it is queued.
+class FileReadWatch
+{
+public:
+    explicit FileReadWatch (const juce::File& file) : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        watching = fd >= 0 && ::inotify_add_watch (fd, file.getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+
+    ~FileReadWatch()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isWatching() const noexcept { return watching; }
+
+    bool wasRead() const
+    {
+        alignas (inotify_event) char events[4096];
+        return ::read (fd, events, sizeof (events)) > 0;
+    }
+
+private:
+    const int fd;
+    bool watching = false;
+};
 } // namespace
 
 TEST (BatchProgram, WritesTheTurnedPictureAndNumbersLaterRuns)
@@ -428,10 +457,8 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
     const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
     const auto output = home.getHome().getChildFile ("out.png");
 
-    // Whoever opens the input from now on, the kernel notes it here as it happens.
-    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE (watch, 0);
-    ASSERT_GE (::inotify_add_watch (watch, input.getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS), 0);
+    const FileReadWatch watch (input);
+    ASSERT_TRUE (watch.isWatching());
 
     // A display nobody serves: with none named, the toolkit tries ":0", which may be real.
     const char* display = std::getenv ("DISPLAY");
@@ -447,10 +474,7 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
     EXPECT_TRUE (run.stderrText.contains ("no display is available")) << run.stderrText;
     EXPECT_FALSE (output.exists());
 
-    // The program has ended: every event of its opening and reading is queued by now.
-    alignas (inotify_event) char events[4096];
-    EXPECT_LE (::read (watch, events, sizeof (events)), 0) << "the input was read";
-    ::close (watch);
+    EXPECT_FALSE (watch.wasRead()) << "the input was read";
 }
 
 // A caller that reads nothing the batch prints (`corvane-bw -r in,out.jpg | head -c0`)
@@ -578,8 +602,7 @@ TEST (BatchProgram, SettingsThatCouldNotBeSavedFailTheBatch)
         EXPECT_FALSE (name.startsWithChar ('.')) << name;
 }
 
-// The output is checked before anything of the input is read (the input here is no
-// picture, which a decode would say), where its write will go: a path that names a folder,
+// The output is checked before anything of the input is read, where its write will go: a path that names a folder,
 // and a name the file system cannot take, as given or numbered, are refused up front; a
 // dangling link at the name only makes the write number, into the name's own folder.
 TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
@@ -587,8 +610,6 @@ TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
     corvane::test::TempHome home;
     const auto folder = home.getHome().getChildFile ("pictures");
     ASSERT_TRUE (folder.getChildFile ("folder").createDirectory());
-    const auto broken = home.getHome().getChildFile ("broken.jpg");
-    ASSERT_TRUE (broken.replaceWithText ("no picture here"));
     const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
 
     const auto long251 = juce::String::repeatedString ("x", 251);
@@ -600,22 +621,23 @@ TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
     struct Case
     {
         const char* what;
-        juce::File in;
         juce::String out, says; // says: empty for a written picture
     };
     const Case cases[] = {
-        { "a folder with a slash", broken, folder.getChildFile ("folder").getFullPathName() + "/", "\"" + folder.getChildFile ("folder").getFullPathName() + "/\" names a folder, not a file to write the picture to; nothing was written." },
-        { "a folder", broken, folder.getChildFile ("folder").getFullPathName(), "\"" + folder.getChildFile ("folder").getFullPathName() + "\" names a folder" },
-        { "a name of 256 bytes", broken, tooLong.getFullPathName(), "\"" + tooLong.getFullPathName() + "\" " + tooLongWhy },
-        { "a taken name numbered past the bound", broken, folder.getChildFile (long251 + ".jpg").getFullPathName(), "\"" + long251 + ".jpg\" exists already, and \"" + folder.getChildFile (long251 + " (1).jpg").getFullPathName() + "\" " + tooLongWhy },
-        { "a dangling link into a missing folder", input, folder.getChildFile ("linked.jpg").getFullPathName(), {} },
+        { "a folder with a slash", folder.getChildFile ("folder").getFullPathName() + "/", "\"" + folder.getChildFile ("folder").getFullPathName() + "/\" names a folder, not a file to write the picture to; nothing was written." },
+        { "a folder", folder.getChildFile ("folder").getFullPathName(), "\"" + folder.getChildFile ("folder").getFullPathName() + "\" names a folder" },
+        { "a name of 256 bytes", tooLong.getFullPathName(), "\"" + tooLong.getFullPathName() + "\" " + tooLongWhy },
+        { "a taken name numbered past the bound", folder.getChildFile (long251 + ".jpg").getFullPathName(), "\"" + long251 + ".jpg\" exists already, and \"" + folder.getChildFile (long251 + " (1).jpg").getFullPathName() + "\" " + tooLongWhy },
+        { "a dangling link into a missing folder", folder.getChildFile ("linked.jpg").getFullPathName(), {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto before = corvane::test::namesIn (folder);
-        const auto run = runBatch (home, c.in.getFullPathName() + "," + c.out);
+        const FileReadWatch watch (input);
+        ASSERT_TRUE (watch.isWatching());
+        const auto run = runBatch (home, input.getFullPathName() + "," + c.out);
         if (c.says.isEmpty())
         {
             EXPECT_EQ (run.exitCode, 0) << run.stderrText;
@@ -625,7 +647,7 @@ TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
 
         EXPECT_NE (run.exitCode, 0);
         EXPECT_TRUE (run.stderrText.contains ("Corvane Black & White: " + c.says)) << run.stderrText;
-        EXPECT_FALSE (run.stderrText.contains ("could not be opened")) << run.stderrText;
+        EXPECT_FALSE (watch.wasRead()) << "the input was read";
         EXPECT_EQ (corvane::test::namesIn (folder), before);
     }
 }
