@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,53 +59,36 @@ struct HangGuard : juce::Timer
 // keyboard focus is back where it was when the question returns.
 TEST (MessageBoxes, ABoxAskedInsideADispatchAnswersWhateverTheRunLoopReadsMeanwhile)
 {
+    using Ask = juce::String (*)();
+    const Ask message = []
+    {
+        showMessageBox ("Title", "A message.", MessageIcon::information);
+        return juce::String ("closed");
+    };
+    const Ask yesNo = []
+    { return nameOf (askYesNo ("Title", "Yes or no?", MessageIcon::question)); };
+    const Ask yesNoCancel = []
+    { return nameOf (askYesNoCancel ("Save Image?", "Save?", MessageIcon::none)); };
+    const Ask okCancel = []
+    { return nameOf (askOkCancel ("Title", "Go on?", MessageIcon::warning)); };
+
     const struct
     {
         const char* what;
-        std::function<juce::String()> ask;
+        Ask ask;
         const char* press; // none: the application is asked to quit
         const char* answer;
     } cases[] = {
-        { "a message", []
-          {
-              showMessageBox ("Title", "A message.", MessageIcon::information);
-              return juce::String ("closed");
-          },
-          "OK",
-          "closed" },
-        { "yes or no, Yes", []
-          { return nameOf (askYesNo ("Title", "Yes or no?", MessageIcon::question)); },
-          "Yes",
-          "yes" },
-        { "yes or no, No", []
-          { return nameOf (askYesNo ("Title", "Yes or no?", MessageIcon::question)); },
-          "No",
-          "no" },
-        { "yes, no or cancel, Yes", []
-          { return nameOf (askYesNoCancel ("Save Image?", "Save?", MessageIcon::none)); },
-          "Yes",
-          "yes" },
-        { "yes, no or cancel, No", []
-          { return nameOf (askYesNoCancel ("Save Image?", "Save?", MessageIcon::none)); },
-          "No",
-          "no" },
-        { "yes, no or cancel, Cancel", []
-          { return nameOf (askYesNoCancel ("Save Image?", "Save?", MessageIcon::none)); },
-          "Cancel",
-          "cancel" },
-        { "OK or cancel, OK", []
-          { return nameOf (askOkCancel ("Title", "Go on?", MessageIcon::warning)); },
-          "OK",
-          "ok" },
-        { "OK or cancel, Cancel", []
-          { return nameOf (askOkCancel ("Title", "Go on?", MessageIcon::warning)); },
-          "Cancel",
-          "cancel" },
+        { "a message", message, "OK", "closed" },
+        { "yes or no, Yes", yesNo, "Yes", "yes" },
+        { "yes or no, No", yesNo, "No", "no" },
+        { "yes, no or cancel, Yes", yesNoCancel, "Yes", "yes" },
+        { "yes, no or cancel, No", yesNoCancel, "No", "no" },
+        { "yes, no or cancel, Cancel", yesNoCancel, "Cancel", "cancel" },
+        { "OK or cancel, OK", okCancel, "OK", "ok" },
+        { "OK or cancel, Cancel", okCancel, "Cancel", "cancel" },
         // Last: no message loop runs in this process afterwards.
-        { "yes, no or cancel, while the application quits", []
-          { return nameOf (askYesNoCancel ("Save Image?", "Save?", MessageIcon::none)); },
-          nullptr,
-          "cancel" },
+        { "yes, no or cancel, while the application quits", yesNoCancel, nullptr, "cancel" },
     };
 
     // The window the user works in, with a text box that has the keys (until the window
