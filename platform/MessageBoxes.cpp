@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "ModalLoop.h"
+
 #include <memory>
 
 namespace corvane::platform
@@ -92,9 +94,13 @@ namespace
         return look;
     }
 
+    // On the program's own loop: the framework's, run from a callback its loop dispatches
+    // (every question is asked from one), leaves that dispatch reading freed memory when
+    // the ready descriptors change meanwhile (ModalLoop.h).
     int runBox (const juce::String& title, const juce::String& text, MessageIcon icon, const juce::StringArray& buttons)
     {
-        return createMessageBox (title, text, icon, buttons)->runModalLoop();
+        const auto box = createMessageBox (title, text, icon, buttons);
+        return runModalLoop (*box);
     }
 
     // Shown modally; the box deletes itself when it closes, after telling done.

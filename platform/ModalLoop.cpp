@@ -7,7 +7,8 @@
 #include <poll.h>
 
 // Relies on: LinuxEventLoopInternal's descriptors being all the main loop waits on,
-// each polled for input and dispatched by invokeEventLoopCallbackForFd, and on
+// each polled for input and dispatched by invokeEventLoopCallbackForFd, which leaves
+// alone the list of ready callbacks the main loop's dispatch walks, and on
 // ModalComponentManager calling a callback attached to the modal component when its
 // modal state ends (juce_linux_Messaging.cpp, juce_ModalComponentManager.cpp). Check
 // them before raising the version.

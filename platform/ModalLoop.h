@@ -7,6 +7,13 @@ namespace corvane::platform
 // The framework's modal loop looks for input every millisecond while it waits, a
 // thousand wake-ups a second for as long as a dialog waits for a person. This one
 // sleeps until the window system, a posted message or a timer has something for it.
+//
+// The framework's loop is also unsafe inside a callback that its own loop dispatches,
+// where every dialog and question of the program is shown from: its dispatch walks a
+// list of the ready callbacks that a dispatch inside it clears and fills again, so once
+// more descriptors are ready than that list held, the outer dispatch goes on in freed
+// memory. This one keeps its own list on its stack and calls each callback by its
+// descriptor.
 
 // Runs the modal state of the component (entered here, taking the focus, when it is
 // not modal yet) until it ends, and answers its result; 0 when the application is

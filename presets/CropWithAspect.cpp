@@ -1,6 +1,7 @@
 #include "CropWithAspect.h"
 
 #include "framework_changes/RelativeLayout.h"
+#include "platform/ModalLoop.h"
 #include "presets/PanelLayouts.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/SxColorComponent.h"
@@ -172,8 +173,10 @@ void CropWithAspectController::showForPicture (SxImageRgbaBytes* pictureToCrop, 
 
     // The box's lifetime and the panel's end here, whatever Apply or Cancel did.
     const juce::Component::SafePointer<CropWithAspectController> self (this);
+    // The program's loop, not the framework's: the panel is shown from a dispatched
+    // callback (platform/ModalLoop.h).
     if (auto* box = callOutBox.get(); box != nullptr && box->isCurrentlyModal (false))
-        box->runModalLoop();
+        corvane::platform::runModalLoop (*box);
 
     if (self != nullptr)
         delete this;

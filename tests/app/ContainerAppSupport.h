@@ -9,6 +9,9 @@
 #include "widgets/SxNamingDialog.h"
 #include "widgets/SxTabs.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace corvane::test
 {
 // The inverting effect with its level kept in its settings, so presets and projects
@@ -111,6 +114,15 @@ public:
 
     void multiLayerPresetHook (bool rebuilt) override { hookCalls.add (rebuilt ? "rebuilt" : "start"); }
 
+    // The timers running once a name from the naming dialog has been handled, before the
+    // message loop could fire any of them.
+    void nameEntered (juce::String name, SxDialogPanelComponent* dialog) override
+    {
+        UiComponent::nameEntered (name, dialog);
+        timersAfterName = getRunningTimerIds();
+    }
+    bool runningAfterName (int timerId) const { return std::find (timersAfterName.begin(), timersAfterName.end(), timerId) != timersAfterName.end(); }
+
     SxNamingDialog* getNamingDialog() const { return namingDialog; }
     Layer* getPanelLayer() const { return mainTabController != nullptr ? mainTabController->layer : nullptr; }
     // The pages the effect panel shows, and the title over them.
@@ -137,6 +149,7 @@ public:
     int saveQuestions = 0, projectChoosers = 0;
     juce::File projectTarget, suggestedProject;
     std::function<void()> whileChoosingProject, beforeProjectWrite;
+    std::vector<int> timersAfterName;
 };
 
 struct ContainerWindow

@@ -416,8 +416,9 @@ TEST (MainInterface, TheUpArrowShowsItsTipAndBringsThePresetPanelBack)
             ASSERT_NE (hide, nullptr);
             ASSERT_TRUE (ui.presetPanelOpen());
             ASSERT_TRUE (x11::clickAndWait (hide->localPointToGlobal (c.spot)));
+            // The slide's end may have come already on a busy machine.
             ASSERT_TRUE (runMessageLoopUntil ([&]
-                                              { return presets.isTimerRunning (PresetManager::slidDownTimerId); },
+                                              { return presets.isTimerRunning (PresetManager::slidDownTimerId) || ! ui.presetPanelOpen(); },
                                               hangGuardMs));
             ui.finishSlides();
             // The arrow's fade-in, done.

@@ -11,6 +11,18 @@ using namespace corvane::test;
 
 namespace
 {
+// The product, counting the starts of its preset thumbnails.
+struct ThumbnailsCounted : CorvaneBWAppComponent
+{
+    void startPresetPreviews() override
+    {
+        ++thumbnailStarts;
+        CorvaneBWAppComponent::startPresetPreviews();
+    }
+
+    int thumbnailStarts = 0;
+};
+
 // The product with its three effects, a picture opened and the first render done.
 struct ProductWithPicture : ::testing::Test
 {
@@ -51,7 +63,7 @@ struct ProductWithPicture : ::testing::Test
 
     TempFolder folder;
     juce::DocumentWindow window;
-    CorvaneBWAppComponent component;
+    ThumbnailsCounted component;
 };
 } // namespace
 
@@ -146,17 +158,22 @@ TEST_F (ProductWithPicture, ThumbnailTimerWaitsForTheOpenPanelWithoutPolling)
     corvane::setBoundsFromExpression (*panel, "0, parent.height - 140, left + parent.width, top + 140");
     EXPECT_TRUE (component.isPresetPanelOpen());
     ASSERT_TRUE (timerRunning());
+    const int starts = component.thumbnailStarts;
     component.timerCallback (GenericAppComponent::presetPreviewsTimerId);
+    EXPECT_EQ (component.thumbnailStarts, starts + 1);
     EXPECT_FALSE (timerRunning());
 
-    // During a render it waits again, and the render's end arms it.
+    // During a render it waits again, unarmed; the render's end arms it, so the
+    // thumbnails start once the render is over, and it stays off after that.
     component.requestRender();
-    if (component.isRendering())
-    {
-        component.timerCallback (GenericAppComponent::presetPreviewsTimerId);
-        EXPECT_FALSE (timerRunning());
-        ASSERT_TRUE (waitForRenders());
-        EXPECT_TRUE (timerRunning());
-    }
-    component.stopTimer (GenericAppComponent::presetPreviewsTimerId);
+    ASSERT_TRUE (component.isRendering());
+    component.timerCallback (GenericAppComponent::presetPreviewsTimerId);
+    EXPECT_FALSE (timerRunning());
+    EXPECT_EQ (component.thumbnailStarts, starts + 1);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return component.thumbnailStarts > starts + 1; },
+                                      hangGuardMs));
+    EXPECT_FALSE (component.isRendering());
+    EXPECT_EQ (component.thumbnailStarts, starts + 2);
+    EXPECT_FALSE (timerRunning());
 }

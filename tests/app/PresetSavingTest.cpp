@@ -118,9 +118,9 @@ TEST (PresetSaving, SavedPresetIsAContainerWithTheEffectSettingsAndAThumbnail)
     EXPECT_NEAR (right.getRed(), 255, 8);
     EXPECT_NEAR (right.getBlue(), 77, 8);
 
-    // The strip is rebuilt and the thumbnails rendered again.
-    EXPECT_TRUE (component.isTimerRunning (GenericAppComponent::rebuildPresetPanelTimerId));
-    EXPECT_TRUE (component.isTimerRunning (GenericAppComponent::presetPreviewsTimerId));
+    // The strip is rebuilt and the thumbnails rendered again, a moment after the name.
+    EXPECT_TRUE (component.runningAfterName (GenericAppComponent::rebuildPresetPanelTimerId));
+    EXPECT_TRUE (component.runningAfterName (GenericAppComponent::presetPreviewsTimerId));
 }
 
 TEST (PresetSaving, AnExistingNameIsReplacedOnlyAfterConfirmation)
@@ -150,7 +150,10 @@ TEST (PresetSaving, AnExistingNameIsReplacedOnlyAfterConfirmation)
         folder.getChildFile (c.existing).replaceWithText ("the user's own");
         component.confirmations.clear();
         component.replaceAnswer = c.replace;
+        // The dialog that came back for the case before, or is still to come.
         component.stopTimer (GenericAppComponent::savePresetDialogTimerId);
+        if (auto* back = component.getNamingDialog())
+            dismiss (back);
 
         ASSERT_TRUE (saveThroughDialog (component, "Foo"));
 
@@ -159,14 +162,14 @@ TEST (PresetSaving, AnExistingNameIsReplacedOnlyAfterConfirmation)
         {
             EXPECT_TRUE (container::readThumbnail (folder.getChildFile ("Foo.pre")).isValid());
             EXPECT_EQ (folder.getChildFile ("Foo.prel").exists(), false);
-            EXPECT_FALSE (component.isTimerRunning (GenericAppComponent::savePresetDialogTimerId));
+            EXPECT_FALSE (component.runningAfterName (GenericAppComponent::savePresetDialogTimerId));
         }
         else
         {
-            // Nothing written; the dialog comes back for another name.
+            // Nothing written; the dialog comes back for another name a moment later.
             EXPECT_EQ (folder.getChildFile (c.existing).loadFileAsString(), "the user's own");
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
-            EXPECT_TRUE (component.isTimerRunning (GenericAppComponent::savePresetDialogTimerId));
+            EXPECT_TRUE (component.runningAfterName (GenericAppComponent::savePresetDialogTimerId));
         }
     }
 }

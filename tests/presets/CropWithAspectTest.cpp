@@ -1,8 +1,11 @@
 #include "presets/CropWithAspect.h"
+#include "support/RunLoopDescriptors.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/ToolkitTestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using corvane::test::TestWindow;
 using corvane::test::ToolkitTestHost;
@@ -116,6 +119,32 @@ TEST (CropWithAspect, DismissalAndRefusalDeliverNothingToKeep)
         f.show (nullptr, {}, nullptr, [] (CropWithAspectController&) {});
         EXPECT_EQ (f.host.modalEntries, 0);
     }
+}
+
+// Shown from inside the message loop's dispatch, as a click shows it, the panel applies
+// also when more descriptors are ready while it waits than the loop ever had: its loop
+// leaves that dispatch's own walk through the ready callbacks as it was.
+TEST (CropWithAspect, ShownInsideADispatchItAppliesWhateverTheRunLoopReadsMeanwhile)
+{
+    AspectFixture f;
+    SxImageRgbaBytes wide (200, 100);
+    std::unique_ptr<corvane::test::RunLoopDescriptors> ready;
+
+    // Applied once its loop has read all those descriptors.
+    const auto whileItWaits = [&] (CropWithAspectController& panel)
+    {
+        const juce::Component::SafePointer<CropWithAspectController> shown (&panel);
+        ready = corvane::test::ringMoreThanEverReady ([shown]
+                                                      {
+                                                          if (shown != nullptr)
+                                                              shown->controlChanged (shown->applyButton); });
+    };
+    ASSERT_TRUE (corvane::test::runInsideADispatch ([&]
+                                                    { f.show (newPicture (400, 400), { 0.0f, 0.0f, 400.0f, 400.0f }, &wide, whileItWaits); }));
+
+    EXPECT_NE (ready, nullptr);
+    EXPECT_EQ (f.receiver.deliveries, 1);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST (CropWithAspect, WithoutAnAspectPictureCornersKeepASquare)

@@ -1552,7 +1552,8 @@ TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQ
                                             return false;
                                         passed ("question");
                                         // A click that waits for its press here would run the framework's loop
-                                        // inside the box's own, which shares its list of ready descriptors.
+                                        // inside the framework's dispatch the question was asked from (this test's
+                                        // wait), whose list of ready callbacks that loop clears and fills again.
                                         auto* button = buttonOf (*box, *sequence.answer == Answer::yes ? "Yes" : "No");
                                         inputFailed = button == nullptr || ! x11::click (button->getScreenBounds().getCentre());
                                         moment = Moment::dialog;
