@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,6 +46,14 @@ namespace
         }
         return juce::File (pattern);
     }
+
+    // The framework's recursive delete passes over sockets and pipes (its listing of a
+    // folder leaves them out), so a killed program's socket kept the whole folder.
+    void removeFolder (const juce::File& folder)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+    }
 } // namespace
 
 TempHome::TempHome()
@@ -70,12 +79,12 @@ TempHome::~TempHome()
     restoreVar ("XDG_CONFIG_HOME", oldConfig, hadConfig);
     restoreVar ("XDG_DATA_HOME", oldData, hadData);
     restoreVar ("XDG_RUNTIME_DIR", oldRuntime, hadRuntime);
-    home.deleteRecursively();
+    removeFolder (home);
 }
 
 TempFolder::TempFolder() : folder (makeUniqueTempFolder ("corvane-test")) {}
 
-TempFolder::~TempFolder() { folder.deleteRecursively(); }
+TempFolder::~TempFolder() { removeFolder (folder); }
 
 juce::StringArray namesIn (const juce::File& folder)
 {
