@@ -134,6 +134,18 @@ namespace jpeg
             }
         }
 
+        // A compressor of the whole picture into the file's stream; called under the caller's
+        // setjmp, which catches the library's errors.
+        void createFileCompressor (jpeg_compress_struct& cinfo, JpegWriteState& dest, const JpegRowSource& src, int quality, int densityX, int densityY)
+        {
+            jpeg_create_compress (&cinfo);
+            dest.dest.init_destination = initDestination;
+            dest.dest.empty_output_buffer = emptyOutputBuffer;
+            dest.dest.term_destination = termDestination;
+            cinfo.dest = &dest.dest;
+            configureCompressor (cinfo, src, src.height, quality, densityX, densityY);
+        }
+
         constexpr int rowBatch = 16;
 
         void prepareRowScratch (const JpegRowSource& src, std::vector<uint8_t>& rows, std::vector<JSAMPROW>& rowPointers)
@@ -154,13 +166,7 @@ namespace jpeg
             if (setjmp (err.jump))
                 return false;
 
-            jpeg_create_compress (&cinfo);
-            dest.dest.init_destination = initDestination;
-            dest.dest.empty_output_buffer = emptyOutputBuffer;
-            dest.dest.term_destination = termDestination;
-            cinfo.dest = &dest.dest;
-
-            configureCompressor (cinfo, src, src.height, quality, densityX, densityY);
+            createFileCompressor (cinfo, dest, src, quality, densityX, densityY);
             cinfo.optimize_coding = TRUE;
 
             jpeg_start_compress (&cinfo, TRUE);
@@ -577,13 +583,7 @@ namespace jpeg
                 if (setjmp (err.jump))
                     return err.pub.msg_code == JERR_OUT_OF_MEMORY ? Result::outOfMemory : Result::notInBands;
 
-                jpeg_create_compress (&cinfo);
-                dest.dest.init_destination = initDestination;
-                dest.dest.empty_output_buffer = emptyOutputBuffer;
-                dest.dest.term_destination = termDestination;
-                cinfo.dest = &dest.dest;
-
-                configureCompressor (cinfo, src, src.height, quality, densityX, densityY);
+                createFileCompressor (cinfo, dest, src, quality, densityX, densityY);
                 cinfo.optimize_coding = FALSE;
                 jpeg_start_compress (&cinfo, TRUE);
 
