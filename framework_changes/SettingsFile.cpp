@@ -227,26 +227,50 @@ std::optional<juce::StringPairArray> SettingsFile::parse (const void* data, size
 
 juce::String SettingsFile::createText (const juce::StringPairArray& pairs)
 {
-    juce::XmlElement doc (fileTag);
+    // The framework's layout, written here: its writer indents every level of a value
+    // that is XML two spaces deeper, so a value nested n levels deep would take space in
+    // proportion to n squared. Such a value goes on the line of its VALUE instead; white
+    // space between elements is no part of it, to either reader.
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<" << fileTag;
+
+    if (pairs.size() == 0)
+    {
+        out << "/>\r\n";
+        return out.toUTF8();
+    }
+
+    out << ">\r\n";
     const auto& keys = pairs.getAllKeys();
     const auto& values = pairs.getAllValues();
 
-    // Appending walks the child list each time: a file of many values is built from
-    // its end by prepending, which keeps writing linear.
-    for (int i = pairs.size(); --i >= 0;)
+    for (int i = 0; i < pairs.size(); ++i)
     {
-        auto* e = new juce::XmlElement (valueTag);
-        doc.prependChildElement (e);
-        e->setAttribute (nameAttribute, keys[i]);
+        out << "  <" << valueTag;
+        const auto lineStart = out.getPosition();
+        out << ' ' << nameAttribute << "=\"";
+        writeXmlEscaped (out, keys[i], true);
+        out << '"';
 
         // A value that is XML is kept as such, as the framework's writer does.
-        if (auto child = parseUntrustedXml (values[i]))
-            e->addChildElement (child.release());
-        else
-            e->setAttribute (valueAttribute, values[i]);
+        if (const auto child = parseUntrustedXml (values[i]))
+        {
+            out << '>' << xmlOneLineElementText (*child) << "</" << valueTag << ">\r\n";
+            continue;
+        }
+
+        // The framework's writer breaks the line before an attribute when what it wrote of
+        // the others is longer than 60 characters, and indents it under the first.
+        if (out.getPosition() - lineStart > 60)
+            out << "\r\n        ";
+
+        out << ' ' << valueAttribute << "=\"";
+        writeXmlEscaped (out, values[i], true);
+        out << "\"/>\r\n";
     }
 
-    return doc.toString();
+    out << "</" << fileTag << ">\r\n";
+    return out.toUTF8();
 }
 
 namespace

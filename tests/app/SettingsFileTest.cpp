@@ -324,12 +324,14 @@ TEST_F (SettingsFileFixture, ReadsAndWritesTheFrameworksPropertiesForm)
     options.storageFormat = juce::PropertiesFile::storeAsXML;
 
     const juce::String xmlValue = "<plist><dict><key>a</key><string>1</string></dict></plist>";
+    const juce::String deepValue (repeated ("<a b=\"1\">", 199) + "<a/>" + repeated ("</a>", 199));
     {
         juce::PropertiesFile framework (file(), options);
         framework.setValue ("text", "x & <y> \"z\"\nnext line");
         framework.setValue ("number", 42);
         framework.setValue ("Number", 7);
         framework.setValue ("layer", xmlValue);
+        framework.setValue ("deep", deepValue);
         ASSERT_TRUE (framework.save());
     }
 
@@ -339,6 +341,7 @@ TEST_F (SettingsFileFixture, ReadsAndWritesTheFrameworksPropertiesForm)
         EXPECT_EQ (settings.getIntValue ("number"), 42);
         EXPECT_EQ (settings.getIntValue ("Number"), 7);
         EXPECT_EQ (settings.getValue ("layer"), xmlValue);
+        EXPECT_EQ (settings.getValue ("deep"), deepValue);
 
         settings.setValue ("number", 43);
         settings.setValue ("added", "yes");
@@ -355,6 +358,7 @@ TEST_F (SettingsFileFixture, ReadsAndWritesTheFrameworksPropertiesForm)
     EXPECT_EQ (framework.getIntValue ("number"), 43);
     EXPECT_EQ (framework.getIntValue ("Number"), 7);
     EXPECT_EQ (framework.getValue ("layer"), xmlValue);
+    EXPECT_EQ (framework.getValue ("deep"), deepValue);
     EXPECT_EQ (framework.getValue ("added"), "yes");
 }
 
@@ -398,21 +402,43 @@ std::string escaped (const juce::String& text)
     return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;").replace ("\n", "&#10;").replace ("\r", "&#13;").replace ("\t", "&#9;").toStdString();
 }
 
-// The same text as the framework's own writer, so either reads the other's file.
+// The same text as the framework's own writer, so either reads the other's file; but a
+// value that is XML goes on its VALUE's line as it reads back, however deep it is nested
+// (the framework's writer indents each level further: a text in the square of the depth).
 TEST_F (SettingsFileFixture, WritesTheFrameworksText)
 {
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
 
-    const auto pairs = pairsOfEveryKind();
+    const auto frameworkText = [&] (const juce::StringPairArray& pairs)
     {
+        file().deleteFile();
         juce::PropertiesFile framework (file(), options);
         for (int i = 0; i < pairs.size(); ++i)
             framework.setValue (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
-        ASSERT_TRUE (framework.save());
-    }
+        EXPECT_TRUE (framework.save());
+        return file().loadFileAsString();
+    };
 
-    EXPECT_EQ (corvane::SettingsFile::createText (pairs), file().loadFileAsString());
+    auto pairs = pairsOfEveryKind();
+    pairs.set ("deep", juce::String (repeated ("<a>", 199) + "<a/>" + repeated ("</a>", 199)));
+    juce::StringPairArray plain;
+    for (int i = 0; i < pairs.size(); ++i)
+        if (! pairs.getAllValues()[i].startsWithChar ('<'))
+            plain.set (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
+
+    EXPECT_EQ (corvane::SettingsFile::createText (plain), frameworkText (plain));
+    EXPECT_EQ (corvane::SettingsFile::createText ({}), frameworkText ({}));
+
+    const auto text = corvane::SettingsFile::createText (pairs);
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        const auto& value = pairs.getAllValues()[i];
+        if (value.startsWithChar ('<'))
+        {
+            EXPECT_TRUE (text.contains ("\r\n  <VALUE name=\"" + pairs.getAllKeys()[i] + "\">" + value + "</VALUE>\r\n")) << pairs.getAllKeys()[i];
+        }
+    }
 }
 
 // A large file, under the cap, as another writer may have left it (on one line): once
