@@ -32,22 +32,10 @@ namespace
         platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
     }
 
-    void showSetAsideMessage (const juce::File& damaged, const juce::File& keptAs)
-    {
-        tellByDefault (keptAs == juce::File()
-                           ? "The settings file \"" + damaged.getFullPathName()
-                                 + "\" is damaged. It is left as it is and will not be changed; "
-                                   "the program starts with default settings."
-                           : "The settings file \"" + damaged.getFullPathName()
-                                 + "\" is damaged. It was kept as \""
-                                 + (keptAs.getParentDirectory() == damaged.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName())
-                                 + "\" and the program starts with default settings.");
-    }
-
     std::mutex noticeLock;
     SetAsideNotice currentNotice;
 
-    void tellSetAside (const juce::File& damaged, const juce::File& keptAs)
+    void tellSetAside (const juce::File& damaged, const juce::File& keptAs, SetAsideReason why)
     {
         SetAsideNotice notice;
         {
@@ -56,9 +44,9 @@ namespace
         }
 
         if (notice)
-            notice (damaged, keptAs);
+            notice (damaged, keptAs, why);
         else
-            showSetAsideMessage (damaged, keptAs);
+            tellByDefault (describeSetAside (damaged, keptAs, why));
     }
 
     ReadFailureNotice currentReadNotice;
@@ -126,6 +114,21 @@ void setReadFailureNotice (ReadFailureNotice notice)
 {
     const std::scoped_lock lock (noticeLock);
     currentReadNotice = std::move (notice);
+}
+
+juce::String describeSetAside (const juce::File& file, const juce::File& keptAs, SetAsideReason why)
+{
+    const auto what = why == SetAsideReason::tooLarge
+                          ? "is too large to be a settings file (more than " + juce::String (SettingsFile::maxFileSize / (1024 * 1024)) + " MB)"
+                          : juce::String ("is damaged");
+
+    if (keptAs == juce::File())
+        return "The settings file \"" + file.getFullPathName() + "\" " + what
+               + ". It is left as it is and will not be changed; the program starts with default settings.";
+
+    const auto keptName = keptAs.getParentDirectory() == file.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName();
+    return "The settings file \"" + file.getFullPathName() + "\" " + what + ". It was kept as \"" + keptName
+           + "\" and the program starts with default settings.";
 }
 
 juce::String describeReadFailure (const juce::File& file, int errorNumber)
@@ -367,7 +370,7 @@ void SettingsFile::read()
     if (setAside == juce::File())
         saveDelayMs = -1;
 
-    tellSetAside (file, setAside);
+    tellSetAside (file, setAside, tooLarge ? SetAsideReason::tooLarge : SetAsideReason::damaged);
 }
 
 bool SettingsFile::save()

@@ -17,6 +17,7 @@ namespace
 struct Notice
 {
     juce::File damaged, keptAs;
+    corvane::SetAsideReason why;
 };
 
 // Records the notices instead of showing a message box.
@@ -24,8 +25,8 @@ struct SettingsFileFixture : ::testing::Test
 {
     SettingsFileFixture()
     {
-        corvane::setSetAsideNotice ([this] (const juce::File& damaged, const juce::File& keptAs)
-                                    { notices.push_back ({ damaged, keptAs }); });
+        corvane::setSetAsideNotice ([this] (const juce::File& damaged, const juce::File& keptAs, corvane::SetAsideReason why)
+                                    { notices.push_back ({ damaged, keptAs, why }); });
         corvane::setSaveFailureNotice ([this] (const juce::File& failed, int errorNumber)
                                        { saveFailures.push_back (corvane::describeSaveFailure (failed, errorNumber)); });
         corvane::setReadFailureNotice ([this] (const juce::File& unread, int errorNumber)
@@ -67,11 +68,20 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
     // make another name of it, and its value would be lost without a word.
     const auto withNul = [] (const std::string& before, const std::string& after)
     { return "<PROPERTIES><VALUE name=\"kept\" val=\"1\"/>" + before + std::string (1, '\0') + after + "</PROPERTIES>"; };
+    // Whole, but larger than any settings file: not read, and set aside as such.
+    const std::string overTheLimit = [&]
+    {
+        const std::string value = "<VALUE name=\"a\" val=\"1\"/></PROPERTIES>";
+        auto text = std::string ("<PROPERTIES>");
+        text.append ((size_t) corvane::SettingsFile::maxFileSize + 1 - text.size() - value.size(), ' ');
+        return text + value;
+    }();
 
     const struct
     {
         const char* what;
         std::string bytes;
+        corvane::SetAsideReason why = corvane::SetAsideReason::damaged;
     } cases[] = {
         { "nested 200 000 levels, closed", deepClosed },
         { "nested 200 000 levels, never closed", deepOpen },
@@ -87,6 +97,7 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
                                       "a\0"
                                       "1\0",
                                       12) },
+        { "whole, one byte over the limit", overTheLimit, corvane::SetAsideReason::tooLarge },
     };
 
     for (const auto& c : cases)
@@ -114,6 +125,11 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
         ASSERT_EQ (notices.size(), 1u);
         EXPECT_EQ (notices[0].damaged, file());
         EXPECT_EQ (notices[0].keptAs, keptAs);
+        EXPECT_EQ (notices[0].why, c.why);
+        const juce::String what = c.why == corvane::SetAsideReason::tooLarge ? "is too large to be a settings file (more than 16 MB)" : "is damaged";
+        EXPECT_EQ (corvane::describeSetAside (file(), keptAs, notices[0].why),
+                   "The settings file \"" + file().getFullPathName() + "\" " + what
+                       + ". It was kept as \"Settings.plist.damaged\" and the program starts with default settings.");
 
         corvane::SettingsFile reopened (file(), 3000);
         EXPECT_EQ (reopened.getValue ("lastVersionNumber"), "132613");
