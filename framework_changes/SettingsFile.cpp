@@ -50,12 +50,17 @@ namespace
     }
 
     ReadFailureNotice currentReadNotice;
+    // The files whose read failure was told: the colour history opens its file anew at
+    // every save, which would tell it again each time.
+    std::set<juce::String> unreadFiles;
 
     void tellReadFailure (const juce::File& file, int errorNumber)
     {
         ReadFailureNotice notice;
         {
             const std::scoped_lock lock (noticeLock);
+            if (! unreadFiles.insert (file.getFullPathName()).second)
+                return;
             notice = currentReadNotice;
         }
 

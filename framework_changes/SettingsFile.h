@@ -156,8 +156,9 @@ using SaveFailureNotice = std::function<void (const juce::File& file, int errorN
 void setSaveFailureNotice (SaveFailureNotice notice);
 
 // Tells the user that a settings file could not be read (errorNumber says why): it is
-// left as it is and never saved over. By default the text on stderr and in a message box
-// that does not wait; replaceable (an empty function restores the default).
+// left as it is and never saved over. Once a run for a file, however often it is opened.
+// By default the text on stderr and in a message box that does not wait; replaceable (an
+// empty function restores the default).
 using ReadFailureNotice = std::function<void (const juce::File& file, int errorNumber)>;
 void setReadFailureNotice (ReadFailureNotice notice);
 

@@ -222,9 +222,13 @@ TEST_F (SettingsFileFixture, AFileThatCannotBeReadIsLeftAsItIsAndToldWhy)
         settings.setValue ("added", "2");
         if (settings.save() || settings.getSaveError() != EACCES || ! saveFailures.empty())
             return 3;
+        // Opened again, as the colour history's file is at every save: told once.
+        corvane::SettingsFile again (file(), 0);
+        if (readFailures.size() != 1 || again.getAllProperties().size() != 0)
+            return 4;
         return 0; });
 
-    EXPECT_EQ (outcome, 0) << "1: not told why, 2: set aside or read, 3: saved over or told as a failed save, 125: no other user";
+    EXPECT_EQ (outcome, 0) << "1: not told why, 2: set aside or read, 3: saved over or told as a failed save, 4: told again, 125: no other user";
     ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (file().loadFileAsString(), text);
     EXPECT_EQ (corvane::test::namesIn (folder.get()), juce::StringArray ("Settings.plist"));
