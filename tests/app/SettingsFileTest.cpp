@@ -236,7 +236,9 @@ TEST_F (SettingsFileFixture, AFileThatCannotBeReadIsLeftAsItIsAndToldWhy)
 
 // Only a regular file is read or replaced. Settings linked to a character device
 // (/dev/null) are read as none and saved into it without a word; a pipe or a socket is never
-// read (nor waited on), set aside or replaced, and the save says what is in the way.
+// read (nor waited on), set aside or replaced, and the save says what is in the way. A path
+// that leads through a regular file holds no settings yet: nothing to tell until a save
+// fails.
 TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
 {
     struct Case
@@ -250,6 +252,7 @@ TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
         { "a pipe", "pipe", false },
         { "a link to a pipe", "pipe", true },
         { "a socket", "socket", false },
+        { "a path through a regular file", "file", false },
     };
 
     for (const auto& c : cases)
@@ -276,13 +279,19 @@ TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
             ASSERT_GE (holder, 0);
             ASSERT_EQ (::write (holder, "<PROP", 5), 5);
         }
+        else if (kind == "file")
+        {
+            ASSERT_TRUE (standing.replaceWithText ("kept"));
+        }
         else
         {
             ASSERT_TRUE (corvane::test::makeSocket (standing));
         }
         const auto kindBefore = corvane::test::kindAt (standing);
 
-        const auto path = c.linked ? place.file ("Settings.plist") : standing;
+        auto path = c.linked ? place.file ("Settings.plist") : standing;
+        if (kind == "file")
+            path = standing.getChildFile ("Settings.plist");
         if (c.linked)
         {
             ASSERT_EQ (::symlink (standing.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8()), 0);
@@ -300,8 +309,15 @@ TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
         EXPECT_TRUE (readFailures.empty());
         if (kind == "null")
             EXPECT_TRUE (saveFailures.empty());
+        else if (kind == "file")
+            EXPECT_TRUE (saveFailures.size() == 1 && saveFailures[0].startsWith ("The settings could not be saved to \"" + path.getFullPathName() + "\": "))
+                << juce::StringArray (saveFailures.data(), (int) saveFailures.size()).joinIntoString ("\n");
         else
             EXPECT_EQ (saveFailures, std::vector<juce::String> { "The settings could not be saved to \"" + path.getFullPathName() + "\": it is not a regular file." });
+        if (kind == "file")
+        {
+            EXPECT_EQ (standing.loadFileAsString(), "kept");
+        }
         if (holder >= 0)
         {
             char bytes[8] = {};
@@ -461,9 +477,10 @@ TEST_F (SettingsFileFixture, WritesTheFrameworksText)
     }
 }
 
-// A large file, under the cap, as another writer may have left it (on one line): once
-// rewritten in the writer's layout it keeps its text, and so its size, from one save
-// to the next, and never creeps towards the cap that would set it aside.
+// A large file, of the cap's size exactly, as another writer may have left it (on one
+// line): it is read, and once rewritten in the writer's layout it keeps its text, and so
+// its size, from one save to the next, and never creeps towards the cap that would set it
+// aside.
 TEST_F (SettingsFileFixture, ALargeFileKeepsItsTextAcrossSaves)
 {
     const auto kinds = pairsOfEveryKind();
@@ -483,9 +500,12 @@ TEST_F (SettingsFileFixture, ALargeFileKeepsItsTextAcrossSaves)
         compact += value.startsWithChar ('<') ? ">" + value.toStdString() + "</VALUE>" : " val=\"" + escaped (value) + "\"/>";
     }
 
-    compact += "</PROPERTIES>";
+    const std::string end = "</PROPERTIES>";
+    ASSERT_LT (compact.size() + end.size(), (size_t) corvane::SettingsFile::maxFileSize);
+    compact.append ((size_t) corvane::SettingsFile::maxFileSize - compact.size() - end.size(), ' ');
+    compact += end;
     ASSERT_TRUE (file().replaceWithData (compact.data(), compact.size()));
-    ASSERT_LT (file().getSize(), corvane::SettingsFile::maxFileSize);
+    ASSERT_EQ (file().getSize(), corvane::SettingsFile::maxFileSize);
 
     juce::String firstText;
     for (int cycle = 0; cycle < 3; ++cycle)
