@@ -352,6 +352,9 @@ public:
     bool isPresetPanelOpen() const;
     // Arms timer 3005 again when it waits for a picture, the browser or a render's end.
     void resumeWaitingPresetPreviews();
+    // A new working picture: the previews of the last one go, and timer 3005 renders
+    // every preset again from the new one.
+    void renderPresetPreviewsAnew();
     // Timer 301 picks and randomises an effect; timer 302 shows the effect held in
     // queuedEffectIndex. Nothing arms them in this product.
     static constexpr int randomEffectTimerId = 301;

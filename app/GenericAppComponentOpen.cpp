@@ -371,8 +371,7 @@ bool GenericAppComponent::setUpNewImage (bool resetToDefaults, corvane::Retained
     }
 
     // Previews of the last picture are no use for the new one.
-    if (auto* panel = getPresetPanel())
-        panel->clearRenderedPreviews();
+    renderPresetPreviewsAnew();
 
     if (resetToDefaults && settings != nullptr)
         corvane::settings::freshProject.write (*settings, true);
@@ -393,7 +392,6 @@ bool GenericAppComponent::setUpNewImage (bool resetToDefaults, corvane::Retained
     if (settings != nullptr && corvane::settings::currentSaveCount.read (*settings) > 5)
         checkNotifications();
 
-    startTimer (presetPreviewsTimerId, 100);
     refreshLayerPanel();
     return true;
 }

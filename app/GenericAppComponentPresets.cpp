@@ -457,6 +457,14 @@ void GenericAppComponent::resumeWaitingPresetPreviews()
         startTimer (presetPreviewsTimerId, 100);
 }
 
+void GenericAppComponent::renderPresetPreviewsAnew()
+{
+    if (auto* panel = getPresetPanel())
+        panel->clearRenderedPreviews();
+
+    startTimer (presetPreviewsTimerId, 100);
+}
+
 void GenericAppComponent::childBoundsChanged (juce::Component* child)
 {
     if (presetPreviewsWaiting && child != nullptr && child == getPresetPanel() && isPresetPanelOpen())

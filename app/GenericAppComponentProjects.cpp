@@ -350,6 +350,8 @@ void GenericAppComponent::openProject (const juce::File& file)
     setDocumentImage (workingPicture.get());
     if (document != nullptr)
         document->fitInWindow (false);
+    // The thumbnails show the project's picture, as the view does.
+    renderPresetPreviewsAnew();
     undoHistory.reset();
     pendingUndoState.reset();
 

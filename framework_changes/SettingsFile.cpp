@@ -32,22 +32,10 @@ namespace
         platform::showMessageBoxAsync ("Settings", text, platform::MessageIcon::warning);
     }
 
-    void showSetAsideMessage (const juce::File& damaged, const juce::File& keptAs)
-    {
-        tellByDefault (keptAs == juce::File()
-                           ? "The settings file \"" + damaged.getFullPathName()
-                                 + "\" is damaged. It is left as it is and will not be changed; "
-                                   "the program starts with default settings."
-                           : "The settings file \"" + damaged.getFullPathName()
-                                 + "\" is damaged. It was kept as \""
-                                 + (keptAs.getParentDirectory() == damaged.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName())
-                                 + "\" and the program starts with default settings.");
-    }
-
     std::mutex noticeLock;
     SetAsideNotice currentNotice;
 
-    void tellSetAside (const juce::File& damaged, const juce::File& keptAs)
+    void tellSetAside (const juce::File& damaged, const juce::File& keptAs, SetAsideReason why)
     {
         SetAsideNotice notice;
         {
@@ -56,18 +44,23 @@ namespace
         }
 
         if (notice)
-            notice (damaged, keptAs);
+            notice (damaged, keptAs, why);
         else
-            showSetAsideMessage (damaged, keptAs);
+            tellByDefault (describeSetAside (damaged, keptAs, why));
     }
 
     ReadFailureNotice currentReadNotice;
+    // The files whose read failure was told: the colour history opens its file anew at
+    // every save, which would tell it again each time.
+    std::set<juce::String> unreadFiles;
 
     void tellReadFailure (const juce::File& file, int errorNumber)
     {
         ReadFailureNotice notice;
         {
             const std::scoped_lock lock (noticeLock);
+            if (! unreadFiles.insert (file.getFullPathName()).second)
+                return;
             notice = currentReadNotice;
         }
 
@@ -126,6 +119,21 @@ void setReadFailureNotice (ReadFailureNotice notice)
 {
     const std::scoped_lock lock (noticeLock);
     currentReadNotice = std::move (notice);
+}
+
+juce::String describeSetAside (const juce::File& file, const juce::File& keptAs, SetAsideReason why)
+{
+    const auto what = why == SetAsideReason::tooLarge
+                          ? "is too large to be a settings file (more than " + juce::String (SettingsFile::maxFileSize / (1024 * 1024)) + " MB)"
+                          : juce::String ("is damaged");
+
+    if (keptAs == juce::File())
+        return "The settings file \"" + file.getFullPathName() + "\" " + what
+               + ". It is left as it is and will not be changed; the program starts with default settings.";
+
+    const auto keptName = keptAs.getParentDirectory() == file.getParentDirectory() ? keptAs.getFileName() : keptAs.getFullPathName();
+    return "The settings file \"" + file.getFullPathName() + "\" " + what + ". It was kept as \"" + keptName
+           + "\" and the program starts with default settings.";
 }
 
 juce::String describeReadFailure (const juce::File& file, int errorNumber)
@@ -227,26 +235,50 @@ std::optional<juce::StringPairArray> SettingsFile::parse (const void* data, size
 
 juce::String SettingsFile::createText (const juce::StringPairArray& pairs)
 {
-    juce::XmlElement doc (fileTag);
+    // The framework's layout, written here: its writer indents every level of a value
+    // that is XML two spaces deeper, so a value nested n levels deep would take space in
+    // proportion to n squared. Such a value goes on the line of its VALUE instead; white
+    // space between elements is no part of it, to either reader.
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<" << fileTag;
+
+    if (pairs.size() == 0)
+    {
+        out << "/>\r\n";
+        return out.toUTF8();
+    }
+
+    out << ">\r\n";
     const auto& keys = pairs.getAllKeys();
     const auto& values = pairs.getAllValues();
 
-    // Appending walks the child list each time: a file of many values is built from
-    // its end by prepending, which keeps writing linear.
-    for (int i = pairs.size(); --i >= 0;)
+    for (int i = 0; i < pairs.size(); ++i)
     {
-        auto* e = new juce::XmlElement (valueTag);
-        doc.prependChildElement (e);
-        e->setAttribute (nameAttribute, keys[i]);
+        out << "  <" << valueTag;
+        const auto lineStart = out.getPosition();
+        out << ' ' << nameAttribute << "=\"";
+        writeXmlEscaped (out, keys[i], true);
+        out << '"';
 
         // A value that is XML is kept as such, as the framework's writer does.
-        if (auto child = parseUntrustedXml (values[i]))
-            e->addChildElement (child.release());
-        else
-            e->setAttribute (valueAttribute, values[i]);
+        if (const auto child = parseUntrustedXml (values[i]))
+        {
+            out << '>' << xmlOneLineElementText (*child) << "</" << valueTag << ">\r\n";
+            continue;
+        }
+
+        // The framework's writer breaks the line before an attribute when what it wrote of
+        // the others is longer than 60 characters, and indents it under the first.
+        if (out.getPosition() - lineStart > 60)
+            out << "\r\n        ";
+
+        out << ' ' << valueAttribute << "=\"";
+        writeXmlEscaped (out, values[i], true);
+        out << "\"/>\r\n";
     }
 
-    return doc.toString();
+    out << "</" << fileTag << ">\r\n";
+    return out.toUTF8();
 }
 
 namespace
@@ -343,7 +375,7 @@ void SettingsFile::read()
     if (setAside == juce::File())
         saveDelayMs = -1;
 
-    tellSetAside (file, setAside);
+    tellSetAside (file, setAside, tooLarge ? SetAsideReason::tooLarge : SetAsideReason::damaged);
 }
 
 bool SettingsFile::save()

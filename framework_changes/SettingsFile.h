@@ -76,8 +76,9 @@ class SettingsFile : public juce::PropertySet,
                      private juce::Timer
 {
 public:
-    // Reads the file when it exists. One that was read and found damaged is moved aside
-    // (kept for the user, see getSetAsideFile); one that could not be read is left as it
+    // Reads the file when it exists. One that was read and found damaged, or one larger
+    // than maxFileSize, is moved aside (kept for the user, see getSetAsideFile and
+    // SetAsideNotice); one that could not be read is left as it
     // is and never saved over (ReadFailureNotice). Either way the settings start empty.
     // Only a regular file is read: a character device there (/dev/null) holds no settings
     // and takes the saves, a pipe, socket or block device is refused by the save.
@@ -129,11 +130,23 @@ private:
 // file it leads to is moved, in its own folder, and the link stays.
 juce::File setDamagedFileAside (const juce::File& file);
 
-// Tells the user that a settings file was read and found damaged, and moved aside (to
-// keptAs; a null File when it could not be moved). By default a message box that does
-// not wait, so start-up goes on; replaceable (an empty function restores the default).
-using SetAsideNotice = std::function<void (const juce::File& damaged, const juce::File& keptAs)>;
+// Why a settings file was moved aside: it was read and did not parse, or it is larger
+// than SettingsFile::maxFileSize, which no settings file is.
+enum class SetAsideReason
+{
+    damaged,
+    tooLarge
+};
+
+// Tells the user that a settings file could not be used (why says why) and was moved
+// aside (to keptAs; a null File when it could not be moved). By default the text on
+// stderr and in a message box that does not wait, so start-up goes on; replaceable (an
+// empty function restores the default).
+using SetAsideNotice = std::function<void (const juce::File& file, const juce::File& keptAs, SetAsideReason why)>;
 void setSetAsideNotice (SetAsideNotice notice);
+
+// "The settings file "<path>" is damaged. It was kept as "<name>" ..."
+juce::String describeSetAside (const juce::File& file, const juce::File& keptAs, SetAsideReason why);
 
 // Tells the user that a settings file could not be saved (errorNumber says why): once
 // for a file whose saves keep failing, again only after one of them succeeded, so a
@@ -143,8 +156,9 @@ using SaveFailureNotice = std::function<void (const juce::File& file, int errorN
 void setSaveFailureNotice (SaveFailureNotice notice);
 
 // Tells the user that a settings file could not be read (errorNumber says why): it is
-// left as it is and never saved over. By default the text on stderr and in a message box
-// that does not wait; replaceable (an empty function restores the default).
+// left as it is and never saved over. Once a run for a file, however often it is opened.
+// By default the text on stderr and in a message box that does not wait; replaceable (an
+// empty function restores the default).
 using ReadFailureNotice = std::function<void (const juce::File& file, int errorNumber)>;
 void setReadFailureNotice (ReadFailureNotice notice);
 

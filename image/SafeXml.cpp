@@ -480,36 +480,13 @@ namespace
                || (c < 128 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
     }
 
-    void writeEscaped (juce::MemoryOutputStream& out, const juce::String& text, bool inAttribute)
-    {
-        for (auto t = text.getCharPointer(); ! t.isEmpty();)
-        {
-            const auto c = t.getAndAdvance();
-
-            if (isPlainXmlCharacter (c))
-                out << (char) c;
-            else if (c == '&')
-                out << "&amp;";
-            else if (c == '"')
-                out << "&quot;";
-            else if (c == '>')
-                out << "&gt;";
-            else if (c == '<')
-                out << "&lt;";
-            else if ((c == '\n' || c == '\r') && ! inAttribute)
-                out << (char) c;
-            else
-                out << "&#" << (int) c << ';';
-        }
-    }
-
     // The framework's single-line writer, less its fault: an element that follows
     // text inside its parent is written as if indented, with a null line break.
     void writeOneLine (juce::MemoryOutputStream& out, const juce::XmlElement& element)
     {
         if (element.isTextElement())
         {
-            writeEscaped (out, element.getText(), false);
+            writeXmlEscaped (out, element.getText(), false);
             return;
         }
 
@@ -518,7 +495,7 @@ namespace
         for (int i = 0; i < element.getNumAttributes(); ++i)
         {
             out << ' ' << element.getAttributeName (i) << "=\"";
-            writeEscaped (out, element.getAttributeValue (i), true);
+            writeXmlEscaped (out, element.getAttributeValue (i), true);
             out << '"';
         }
 
@@ -534,6 +511,29 @@ namespace
         out << "</" << element.getTagName() << '>';
     }
 } // namespace
+
+void writeXmlEscaped (juce::MemoryOutputStream& out, const juce::String& text, bool inAttribute)
+{
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+
+        if (isPlainXmlCharacter (c))
+            out << (char) c;
+        else if (c == '&')
+            out << "&amp;";
+        else if (c == '"')
+            out << "&quot;";
+        else if (c == '>')
+            out << "&gt;";
+        else if (c == '<')
+            out << "&lt;";
+        else if ((c == '\n' || c == '\r') && ! inAttribute)
+            out << (char) c;
+        else
+            out << "&#" << (int) c << ';';
+    }
+}
 
 juce::String xmlOneLineText (const juce::XmlElement& element)
 {

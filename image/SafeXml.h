@@ -38,4 +38,8 @@ juce::String xmlOneLineText (const juce::XmlElement& element);
 // The element alone on one line, without the declaration.
 juce::String xmlOneLineElementText (const juce::XmlElement& element);
 
+// Writes text escaped as the framework's writer escapes it: in an attribute every line
+// break too, in a text element's content the line breaks as they are.
+void writeXmlEscaped (juce::MemoryOutputStream& out, const juce::String& text, bool inAttribute);
+
 } // namespace corvane

@@ -128,7 +128,7 @@ TEST (MainComponent, ASettingsFileThatDoesNotParseIsKeptAsideAndTheStartGoesOnWi
     settingsFile().replaceWithText (juce::String (deep));
 
     int notices = 0;
-    corvane::setSetAsideNotice ([&notices] (const juce::File&, const juce::File&)
+    corvane::setSetAsideNotice ([&notices] (const juce::File&, const juce::File&, corvane::SetAsideReason)
                                 { ++notices; });
 
     struct Probe : CorvaneBWAppComponent

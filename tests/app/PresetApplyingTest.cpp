@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace corvane::test;
 
@@ -62,6 +63,31 @@ struct ProductUi : ::testing::Test
 
     juce::File effectFolder() { return corvane::getEffectPresetsRoot().getChildFile (component.getEffectLayer()->getEffectName()); }
 
+    // The pixels of what the strip's buttons show, one picture per preset (read out: a
+    // copy of the image would be made again from the thumbnail, which its message freed).
+    std::vector<std::vector<juce::uint8>> shownThumbnails()
+    {
+        std::vector<std::vector<juce::uint8>> shown;
+        for (auto* button : strip().getButtons())
+        {
+            const auto image = button->getNormalImage().convertedToFormat (juce::Image::ARGB);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            auto& bytes = shown.emplace_back();
+            for (int y = 0; y < image.getHeight(); ++y)
+                bytes.insert (bytes.end(), pixels.getLinePointer (y), pixels.getLinePointer (y) + image.getWidth() * pixels.pixelStride);
+        }
+        return shown;
+    }
+
+    // No render, no timer 3005 and no thumbnail thread at work: nothing more will come
+    // but what is posted.
+    bool thumbnailWorkDone()
+    {
+        auto* thread = component.getPresetPreviewThread();
+        return ! component.isRendering() && ! component.isTimerRunning (GenericAppComponent::presetPreviewsTimerId)
+               && (thread == nullptr || ! thread->isThreadRunning());
+    }
+
     TempHome home;
     TempFolder folder;
     juce::DocumentWindow window;
@@ -106,6 +132,43 @@ TEST_F (ProductUi, StripShowsTheFactoryPresetsWithRenderedThumbnailsAndAClickApp
     ASSERT_TRUE (component.openFile (writePicture (folder.file ("second.png"), 90, 120), false));
     EXPECT_TRUE (strip().getRenderedPreviewPaths().isEmpty());
     ASSERT_TRUE (waitForRenders());
+}
+
+// An opened project's picture is what the thumbnails show, as an opened picture is.
+TEST_F (ProductUi, TheThumbnailsShowTheOpenedProjectsPicture)
+{
+    const auto allRendered = [this]
+    { return strip().getRenderedPreviewPaths().size() == (int) strip().getButtons().size(); };
+
+    // The project's picture, opened as a picture: the thumbnails it makes.
+    juce::Image yellow (juce::Image::RGB, 120, 160, false);
+    yellow.clear (yellow.getBounds(), juce::Colours::yellow);
+    yellow.clear ({ 0, 0, 120, 40 }, juce::Colours::darkgreen);
+    const auto projectPicture = folder.file ("project.png");
+    {
+        juce::FileOutputStream out (projectPicture);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (yellow, out));
+    }
+    ASSERT_TRUE (component.openFile (projectPicture, false));
+    ASSERT_TRUE (runMessageLoopUntil (allRendered, hangGuardMs)) << "waited for the thumbnails of the project's picture";
+    const auto expected = shownThumbnails();
+    ASSERT_TRUE (waitForRenders());
+    const auto project = folder.file ("yellow.zhp");
+    ASSERT_TRUE (component.writeProjectFile (project));
+
+    // Another picture, and its thumbnails.
+    ASSERT_TRUE (component.openFile (folder.file ("in.png"), false));
+    ASSERT_TRUE (runMessageLoopUntil (allRendered, hangGuardMs)) << "waited for the thumbnails of the other picture";
+    ASSERT_FALSE (shownThumbnails() == expected);
+
+    component.openProject (project);
+    ASSERT_LT (component.getWorkingPicture()->getWidth(), component.getWorkingPicture()->getHeight()) << "the project's picture is open";
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return shownThumbnails() == expected || thumbnailWorkDone(); },
+                                      hangGuardMs))
+        << "waited for the thumbnails of the project's picture, or for the thumbnail work to end";
+    ASSERT_TRUE (flushMessageQueue());
+    EXPECT_TRUE (shownThumbnails() == expected);
 }
 
 TEST_F (ProductUi, PresetFormsApplyAsTheyShould)

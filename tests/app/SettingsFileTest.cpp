@@ -17,6 +17,7 @@ namespace
 struct Notice
 {
     juce::File damaged, keptAs;
+    corvane::SetAsideReason why;
 };
 
 // Records the notices instead of showing a message box.
@@ -24,8 +25,8 @@ struct SettingsFileFixture : ::testing::Test
 {
     SettingsFileFixture()
     {
-        corvane::setSetAsideNotice ([this] (const juce::File& damaged, const juce::File& keptAs)
-                                    { notices.push_back ({ damaged, keptAs }); });
+        corvane::setSetAsideNotice ([this] (const juce::File& damaged, const juce::File& keptAs, corvane::SetAsideReason why)
+                                    { notices.push_back ({ damaged, keptAs, why }); });
         corvane::setSaveFailureNotice ([this] (const juce::File& failed, int errorNumber)
                                        { saveFailures.push_back (corvane::describeSaveFailure (failed, errorNumber)); });
         corvane::setReadFailureNotice ([this] (const juce::File& unread, int errorNumber)
@@ -67,11 +68,20 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
     // make another name of it, and its value would be lost without a word.
     const auto withNul = [] (const std::string& before, const std::string& after)
     { return "<PROPERTIES><VALUE name=\"kept\" val=\"1\"/>" + before + std::string (1, '\0') + after + "</PROPERTIES>"; };
+    // Whole, but larger than any settings file: not read, and set aside as such.
+    const std::string overTheLimit = [&]
+    {
+        const std::string value = "<VALUE name=\"a\" val=\"1\"/></PROPERTIES>";
+        auto text = std::string ("<PROPERTIES>");
+        text.append ((size_t) corvane::SettingsFile::maxFileSize + 1 - text.size() - value.size(), ' ');
+        return text + value;
+    }();
 
     const struct
     {
         const char* what;
         std::string bytes;
+        corvane::SetAsideReason why = corvane::SetAsideReason::damaged;
     } cases[] = {
         { "nested 200 000 levels, closed", deepClosed },
         { "nested 200 000 levels, never closed", deepOpen },
@@ -87,6 +97,7 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
                                       "a\0"
                                       "1\0",
                                       12) },
+        { "whole, one byte over the limit", overTheLimit, corvane::SetAsideReason::tooLarge },
     };
 
     for (const auto& c : cases)
@@ -114,6 +125,11 @@ TEST_F (SettingsFileFixture, AFileThatDoesNotParseIsKeptAsideAndTheSettingsStart
         ASSERT_EQ (notices.size(), 1u);
         EXPECT_EQ (notices[0].damaged, file());
         EXPECT_EQ (notices[0].keptAs, keptAs);
+        EXPECT_EQ (notices[0].why, c.why);
+        const juce::String what = c.why == corvane::SetAsideReason::tooLarge ? "is too large to be a settings file (more than 16 MB)" : "is damaged";
+        EXPECT_EQ (corvane::describeSetAside (file(), keptAs, notices[0].why),
+                   "The settings file \"" + file().getFullPathName() + "\" " + what
+                       + ". It was kept as \"Settings.plist.damaged\" and the program starts with default settings.");
 
         corvane::SettingsFile reopened (file(), 3000);
         EXPECT_EQ (reopened.getValue ("lastVersionNumber"), "132613");
@@ -206,9 +222,13 @@ TEST_F (SettingsFileFixture, AFileThatCannotBeReadIsLeftAsItIsAndToldWhy)
         settings.setValue ("added", "2");
         if (settings.save() || settings.getSaveError() != EACCES || ! saveFailures.empty())
             return 3;
+        // Opened again, as the colour history's file is at every save: told once.
+        corvane::SettingsFile again (file(), 0);
+        if (readFailures.size() != 1 || again.getAllProperties().size() != 0)
+            return 4;
         return 0; });
 
-    EXPECT_EQ (outcome, 0) << "1: not told why, 2: set aside or read, 3: saved over or told as a failed save, 125: no other user";
+    EXPECT_EQ (outcome, 0) << "1: not told why, 2: set aside or read, 3: saved over or told as a failed save, 4: told again, 125: no other user";
     ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (file().loadFileAsString(), text);
     EXPECT_EQ (corvane::test::namesIn (folder.get()), juce::StringArray ("Settings.plist"));
@@ -216,7 +236,9 @@ TEST_F (SettingsFileFixture, AFileThatCannotBeReadIsLeftAsItIsAndToldWhy)
 
 // Only a regular file is read or replaced. Settings linked to a character device
 // (/dev/null) are read as none and saved into it without a word; a pipe or a socket is never
-// read (nor waited on), set aside or replaced, and the save says what is in the way.
+// read (nor waited on), set aside or replaced, and the save says what is in the way. A path
+// that leads through a regular file holds no settings yet: nothing to tell until a save
+// fails.
 TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
 {
     struct Case
@@ -230,6 +252,7 @@ TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
         { "a pipe", "pipe", false },
         { "a link to a pipe", "pipe", true },
         { "a socket", "socket", false },
+        { "a path through a regular file", "file", false },
     };
 
     for (const auto& c : cases)
@@ -256,13 +279,19 @@ TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
             ASSERT_GE (holder, 0);
             ASSERT_EQ (::write (holder, "<PROP", 5), 5);
         }
+        else if (kind == "file")
+        {
+            ASSERT_TRUE (standing.replaceWithText ("kept"));
+        }
         else
         {
             ASSERT_TRUE (corvane::test::makeSocket (standing));
         }
         const auto kindBefore = corvane::test::kindAt (standing);
 
-        const auto path = c.linked ? place.file ("Settings.plist") : standing;
+        auto path = c.linked ? place.file ("Settings.plist") : standing;
+        if (kind == "file")
+            path = standing.getChildFile ("Settings.plist");
         if (c.linked)
         {
             ASSERT_EQ (::symlink (standing.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8()), 0);
@@ -280,8 +309,15 @@ TEST_F (SettingsFileFixture, WhatIsNoRegularFileIsNeverReadOrReplaced)
         EXPECT_TRUE (readFailures.empty());
         if (kind == "null")
             EXPECT_TRUE (saveFailures.empty());
+        else if (kind == "file")
+            EXPECT_TRUE (saveFailures.size() == 1 && saveFailures[0].startsWith ("The settings could not be saved to \"" + path.getFullPathName() + "\": "))
+                << juce::StringArray (saveFailures.data(), (int) saveFailures.size()).joinIntoString ("\n");
         else
             EXPECT_EQ (saveFailures, std::vector<juce::String> { "The settings could not be saved to \"" + path.getFullPathName() + "\": it is not a regular file." });
+        if (kind == "file")
+        {
+            EXPECT_EQ (standing.loadFileAsString(), "kept");
+        }
         if (holder >= 0)
         {
             char bytes[8] = {};
@@ -324,12 +360,14 @@ TEST_F (SettingsFileFixture, ReadsAndWritesTheFrameworksPropertiesForm)
     options.storageFormat = juce::PropertiesFile::storeAsXML;
 
     const juce::String xmlValue = "<plist><dict><key>a</key><string>1</string></dict></plist>";
+    const juce::String deepValue (repeated ("<a b=\"1\">", 199) + "<a/>" + repeated ("</a>", 199));
     {
         juce::PropertiesFile framework (file(), options);
         framework.setValue ("text", "x & <y> \"z\"\nnext line");
         framework.setValue ("number", 42);
         framework.setValue ("Number", 7);
         framework.setValue ("layer", xmlValue);
+        framework.setValue ("deep", deepValue);
         ASSERT_TRUE (framework.save());
     }
 
@@ -339,6 +377,7 @@ TEST_F (SettingsFileFixture, ReadsAndWritesTheFrameworksPropertiesForm)
         EXPECT_EQ (settings.getIntValue ("number"), 42);
         EXPECT_EQ (settings.getIntValue ("Number"), 7);
         EXPECT_EQ (settings.getValue ("layer"), xmlValue);
+        EXPECT_EQ (settings.getValue ("deep"), deepValue);
 
         settings.setValue ("number", 43);
         settings.setValue ("added", "yes");
@@ -355,6 +394,7 @@ TEST_F (SettingsFileFixture, ReadsAndWritesTheFrameworksPropertiesForm)
     EXPECT_EQ (framework.getIntValue ("number"), 43);
     EXPECT_EQ (framework.getIntValue ("Number"), 7);
     EXPECT_EQ (framework.getValue ("layer"), xmlValue);
+    EXPECT_EQ (framework.getValue ("deep"), deepValue);
     EXPECT_EQ (framework.getValue ("added"), "yes");
 }
 
@@ -398,26 +438,49 @@ std::string escaped (const juce::String& text)
     return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;").replace ("\n", "&#10;").replace ("\r", "&#13;").replace ("\t", "&#9;").toStdString();
 }
 
-// The same text as the framework's own writer, so either reads the other's file.
+// The same text as the framework's own writer, so either reads the other's file; but a
+// value that is XML goes on its VALUE's line as it reads back, however deep it is nested
+// (the framework's writer indents each level further: a text in the square of the depth).
 TEST_F (SettingsFileFixture, WritesTheFrameworksText)
 {
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
 
-    const auto pairs = pairsOfEveryKind();
+    const auto frameworkText = [&] (const juce::StringPairArray& pairs)
     {
+        file().deleteFile();
         juce::PropertiesFile framework (file(), options);
         for (int i = 0; i < pairs.size(); ++i)
             framework.setValue (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
-        ASSERT_TRUE (framework.save());
-    }
+        EXPECT_TRUE (framework.save());
+        return file().loadFileAsString();
+    };
 
-    EXPECT_EQ (corvane::SettingsFile::createText (pairs), file().loadFileAsString());
+    auto pairs = pairsOfEveryKind();
+    pairs.set ("deep", juce::String (repeated ("<a>", 199) + "<a/>" + repeated ("</a>", 199)));
+    juce::StringPairArray plain;
+    for (int i = 0; i < pairs.size(); ++i)
+        if (! pairs.getAllValues()[i].startsWithChar ('<'))
+            plain.set (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
+
+    EXPECT_EQ (corvane::SettingsFile::createText (plain), frameworkText (plain));
+    EXPECT_EQ (corvane::SettingsFile::createText ({}), frameworkText ({}));
+
+    const auto text = corvane::SettingsFile::createText (pairs);
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        const auto& value = pairs.getAllValues()[i];
+        if (value.startsWithChar ('<'))
+        {
+            EXPECT_TRUE (text.contains ("\r\n  <VALUE name=\"" + pairs.getAllKeys()[i] + "\">" + value + "</VALUE>\r\n")) << pairs.getAllKeys()[i];
+        }
+    }
 }
 
-// A large file, under the cap, as another writer may have left it (on one line): once
-// rewritten in the writer's layout it keeps its text, and so its size, from one save
-// to the next, and never creeps towards the cap that would set it aside.
+// A large file, of the cap's size exactly, as another writer may have left it (on one
+// line): it is read, and once rewritten in the writer's layout it keeps its text, and so
+// its size, from one save to the next, and never creeps towards the cap that would set it
+// aside.
 TEST_F (SettingsFileFixture, ALargeFileKeepsItsTextAcrossSaves)
 {
     const auto kinds = pairsOfEveryKind();
@@ -437,9 +500,12 @@ TEST_F (SettingsFileFixture, ALargeFileKeepsItsTextAcrossSaves)
         compact += value.startsWithChar ('<') ? ">" + value.toStdString() + "</VALUE>" : " val=\"" + escaped (value) + "\"/>";
     }
 
-    compact += "</PROPERTIES>";
+    const std::string end = "</PROPERTIES>";
+    ASSERT_LT (compact.size() + end.size(), (size_t) corvane::SettingsFile::maxFileSize);
+    compact.append ((size_t) corvane::SettingsFile::maxFileSize - compact.size() - end.size(), ' ');
+    compact += end;
     ASSERT_TRUE (file().replaceWithData (compact.data(), compact.size()));
-    ASSERT_LT (file().getSize(), corvane::SettingsFile::maxFileSize);
+    ASSERT_EQ (file().getSize(), corvane::SettingsFile::maxFileSize);
 
     juce::String firstText;
     for (int cycle = 0; cycle < 3; ++cycle)

@@ -57,7 +57,7 @@ void writePairs (const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     scratchFolder = corvane::fuzz::makeScratchFolder ("settings");
-    corvane::setSetAsideNotice ([] (const juce::File&, const juce::File&) {});
+    corvane::setSetAsideNotice ([] (const juce::File&, const juce::File&, corvane::SetAsideReason) {});
     return 0;
 }
 

@@ -177,7 +177,7 @@ TEST_F (HistoryFixture, ProjectKeysRoundTrip)
 TEST_F (HistoryFixture, ADamagedFileIsKeptAsideAndTheHistoryStartsEmpty)
 {
     std::vector<juce::File> kept;
-    corvane::setSetAsideNotice ([&kept] (const juce::File&, const juce::File& keptAs)
+    corvane::setSetAsideNotice ([&kept] (const juce::File&, const juce::File& keptAs, corvane::SetAsideReason)
                                 { kept.push_back (keptAs); });
 
     const auto file = ColorHistoryAddon::getColorHistoryFile();

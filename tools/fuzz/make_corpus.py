@@ -848,6 +848,8 @@ def main(root):
     corpus["SettingsFileFuzz"]["writer-pairs"] = b"\2" + b"\0".join([
         b"ImagePath", "/home/u/caf\u00e9 \"quoted\" & <angled>.jpg".encode(), b"layer", b"<p a='1'>t<b/></p>",
         b"lines", b"one\r\ntwo\tthree", b"control", b"a\x01b\x1fc", b"empty", b""])
+    # A value of XML nested 109 levels deep: its text must stay in proportion to it.
+    corpus["SettingsFileFuzz"]["writer-deep-xml"] = b"\2layer\0" + b"<a>" * 109 + b"</a>" * 109
 
     for target, files in corpus.items():
         folder = os.path.join(root, target)
