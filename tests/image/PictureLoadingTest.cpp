@@ -2230,7 +2230,7 @@ TEST (PictureLoading, TiffBlocksTheFileDoesNotHoldAreRefusedInEveryScheme)
                     break;
                 case rowsPerStripFarBeyond:
                     if (! tiled)
-                        fields.setLong (TIFFTAG_ROWSPERSTRIP, 0xffffffffu);
+                        fields.setLong (TIFFTAG_ROWSPERSTRIP, 0x7fffffffu);
                     break;
                 case widthPlusOne:
                     fields.set (TIFFTAG_IMAGEWIDTH, w + 1);
@@ -2369,8 +2369,11 @@ void writeStoredStrips (const juce::File& file, uint32_t width, uint32_t height,
 // alone, so that a fault in that check shows as the 100 MB and more that the blocks before
 // the claim decode to: planar RGB whose second plane's strips cannot hold their rows, a file
 // cut inside a strip whose count claims more, a JPEG strip whose frame is a few rows tall,
-// a flat JPEG strip of about 100 pixels a byte cut short, and a tile of 65535 x 65535 over
-// a small picture whose data decodes to 128 MB before it ends.
+// a flat JPEG strip of about 100 pixels a byte cut short, a tile of 65535 x 65535 over a
+// small picture whose data decodes to 128 MB before it ends, a strip of no bytes, a NeXT
+// row whose literal lacks a byte or whose literal span runs past it, and a WebP strip whose
+// stream holds fewer rows than the strip (libtiff's decoders refuse each of the last ones
+// only when they come to it).
 TEST (PictureLoading, TiffBlocksRefusedByTheirLayoutAloneCostLittle)
 {
     TempFolder folder;
@@ -2427,6 +2430,43 @@ TEST (PictureLoading, TiffBlocksRefusedByTheirLayoutAloneCostLittle)
     constexpr uint32_t dataAt = 200;
     claims.push_back ({ "a tile of 65535 x 65535 over 1000 x 1000", longEntryTiff ({ { 256, 1000 }, { 257, 1000 }, { 258, 8 }, { 259, COMPRESSION_ZSTD }, { 262, PHOTOMETRIC_MINISBLACK }, { 277, 1 }, { 322, 65535 }, { 323, 65535 }, { 324, dataAt }, { 325, (uint32_t) zstd.getSize() } }, zstd, dataAt) });
 
+    // Two zstd strips of 16000 x 1700 grey, the second's count 0.
+    writeFlatTiff (written, { .width = 16000, .height = 3400, .compression = COMPRESSION_ZSTD, .rowsPerStrip = 1700 });
+    claims.push_back ({ "a strip of no bytes", TiffFields::of (written).set (TIFFTAG_STRIPBYTECOUNTS, 0, 1).bytes });
+
+    // NeXT: a strip of 16000 x 1700 in runs (109 MB of the picture), then a strip of one row
+    // whose codes cannot hold it.
+    const auto nextThen = [&] (std::vector<uint8_t> lastRow)
+    {
+        const auto code = [lastRow] (const std::vector<std::vector<uint8_t>>& rows, uint32_t width)
+        {
+            if (rows.size() == 1)
+                return lastRow;
+            std::vector<uint8_t> out;
+            for (size_t r = 0; r < rows.size(); ++r)
+                for (uint32_t left = width; left > 0; left -= std::min (left, 63u))
+                    out.push_back ((uint8_t) ((r % 4) << 6 | std::min (left, 63u)));
+            return out;
+        };
+        writeRawCodedTiff (written, { .width = 16000, .height = 1701, .rowsPerStrip = 1700, .bits = 2, .compression = COMPRESSION_NEXT, .code = code });
+        return TiffFields::of (written).bytes;
+    };
+    std::vector<uint8_t> literalShort (4000, 0x1b);
+    literalShort[0] = 0x00;
+    claims.push_back ({ "a NeXT literal row a byte short", nextThen (literalShort) });
+    std::vector<uint8_t> spanPast { 0x40, 3990 >> 8, 3990 & 255, 0, 20 };
+    spanPast.resize (spanPast.size() + 20, 0x1b);
+    claims.push_back ({ "a NeXT literal span past the row", nextThen (spanPast) });
+
+    // WebP: a strip of 16000 x 1700, then one claiming 8 rows whose stream holds 4.
+    writeFlatTiff (written, { .width = 16000, .height = 4, .compression = COMPRESSION_WEBP, .samples = 3 });
+    const auto fourRows = firstStoredBlock (written);
+    writeFlatTiff (written, { .width = 16000, .height = 1708, .compression = COMPRESSION_WEBP, .rowsPerStrip = 1700, .samples = 3 });
+    auto webp = TiffFields::of (written);
+    webp.set (TIFFTAG_STRIPOFFSETS, (uint32_t) webp.bytes.getSize(), 1).set (TIFFTAG_STRIPBYTECOUNTS, (uint32_t) fourRows.getSize(), 1);
+    webp.bytes.append (fourRows.getData(), fourRows.getSize());
+    claims.push_back ({ "a WebP strip whose stream holds fewer rows than it claims", webp.bytes });
+
     for (const auto& [name, bytes] : claims)
     {
         SCOPED_TRACE (name);
@@ -2437,7 +2477,8 @@ TEST (PictureLoading, TiffBlocksRefusedByTheirLayoutAloneCostLittle)
 }
 
 // A strip holds at most the picture's rows, and every form loads in strips that large,
-// whatever its samples take a pixel (more than 16 bytes here, in strips of 18 to 44 MB); a
+// whatever its samples take a pixel (more than 16 bytes here, in strips of 18 to 74 MB) and
+// however many more rows its RowsPerStrip claims (2^31 - 1 rows of 72 KB are 144 TB); a
 // tile may overhang its picture up to four times the picture's bytes in its form, and a
 // tile a step wider is refused as damaged.
 TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
@@ -2449,6 +2490,7 @@ TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
         const char* name;
         CodedTiff shape;
         bool loads = true;
+        uint32_t claimedRowsPerStrip = 0; // RowsPerStrip written over, far beyond the picture's
     } cases[] = {
         { "64-bit float RGB, deflated, in one strip", { .width = 1100, .height = 1000, .bits = 64, .samples = 3, .photometric = rgb, .compression = deflate, .format = fp } },
         { "64-bit float RGB, uncompressed, in strips of 999 rows", { .width = 1100, .height = 1000, .bits = 64, .samples = 3, .photometric = rgb, .format = fp, .rowsPerStrip = 999 } },
@@ -2456,6 +2498,7 @@ TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
         { "64-bit float RGBA, deflated, in one strip", { .bits = 64, .samples = 4, .photometric = rgb, .compression = deflate, .format = fp, .extra = { straight } } },
         { "32-bit unsigned RGBA and an extra sample, LZW, in one strip", { .bits = 32, .samples = 5, .photometric = rgb, .compression = COMPRESSION_LZW, .extra = { straight, unspecified } } },
         { "16-bit RGBA and five extra samples, deflated, in one strip", { .bits = 16, .samples = 9, .photometric = rgb, .compression = deflate, .extra = { straight, unspecified, unspecified, unspecified, unspecified, unspecified } } },
+        { "16-bit RGBA and five extra samples, 4096 wide, in one strip claiming 2^31 - 1 rows", { .width = 4096, .bits = 16, .samples = 9, .photometric = rgb, .compression = deflate, .extra = { straight, unspecified, unspecified, unspecified, unspecified, unspecified } }, true, 0x7fffffff },
         { "64-bit float grey in one tile of four times its bytes", { .bits = 64, .compression = deflate, .format = fp, .tileSide = 2000 } },
         { "64-bit float grey in one tile a step wider", { .bits = 64, .compression = deflate, .format = fp, .tileSide = 2016, .tileHeight = 2000 }, false },
     };
@@ -2468,8 +2511,12 @@ TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
         auto shape = c.shape;
         shape.halves = true;
         if (shape.width == CodedTiff {}.width)
-            shape.width = shape.height = 1000;
+            shape.width = 1000;
+        if (shape.height == CodedTiff {}.height)
+            shape.height = 1000;
         writeCodedTiff (file, shape);
+        if (c.claimedRowsPerStrip > 0)
+            save (file, TiffFields::of (file).setLong (TIFFTAG_ROWSPERSTRIP, c.claimedRowsPerStrip).bytes);
         {
             std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
             ASSERT_NE (tif, nullptr);
