@@ -99,6 +99,17 @@ struct TiffShape
     uint16_t resolutionUnit = RESUNIT_INCH;
 };
 
+// The fields of a TIFF of one sample a pixel that libtiff is to write.
+void setOneSampleFields (TIFF* tif, uint32_t width, uint32_t height, uint16_t bits, uint16_t photometric, uint16_t compression)
+{
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+}
+
 // A TIFF with a left half red, right half blue (alpha 128 on the right when asked),
 // and a green top row, written by libtiff.
 void writeTiff (const juce::File& file, const TiffShape& shape)
@@ -1674,12 +1685,7 @@ void writeRawTiles (const juce::File& file, uint16_t compression, uint16_t bits,
 {
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
     ASSERT_NE (tif, nullptr);
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
-    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+    setOneSampleFields (tif, width, height, bits, bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK, compression);
     TIFFSetField (tif, TIFFTAG_TILEWIDTH, tileSide);
     TIFFSetField (tif, TIFFTAG_TILELENGTH, tileSide);
     for (uint32_t t = 0; t < TIFFNumberOfTiles (tif); ++t)
@@ -1858,12 +1864,7 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
         TIFF* tif = TIFFOpen (written.getFullPathName().toRawUTF8(), "wl");
         ASSERT_NE (tif, nullptr);
         constexpr uint32_t width = 800, height = 600;
-        TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, width);
-        TIFFSetField (tif, TIFFTAG_IMAGELENGTH, height);
-        TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 1);
-        TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
-        TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+        setOneSampleFields (tif, width, height, 1, PHOTOMETRIC_MINISWHITE, compression);
         TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, height);
         std::vector<uint8_t> row (width / 8);
         row.back() = 0xff;
@@ -1953,12 +1954,7 @@ void writeRawCodedTiff (const juce::File& file, const RawCodedTiff& shape)
 {
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
     ASSERT_NE (tif, nullptr);
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, shape.width);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, shape.height);
-    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, shape.bits);
-    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
-    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, shape.photometric);
-    TIFFSetField (tif, TIFFTAG_COMPRESSION, shape.compression);
+    setOneSampleFields (tif, shape.width, shape.height, shape.bits, shape.photometric, shape.compression);
     TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, shape.rowsPerStrip);
     juce::Random random (5);
     const size_t rowBytes = ((size_t) shape.width * shape.bits + 7) / 8;
@@ -2352,12 +2348,7 @@ void writeStoredStrips (const juce::File& file, uint32_t width, uint32_t height,
 {
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
     ASSERT_NE (tif, nullptr);
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 8);
-    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
-    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+    setOneSampleFields (tif, width, height, 8, PHOTOMETRIC_MINISBLACK, compression);
     TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     for (uint32_t s = 0; s < strips.size(); ++s)
         ASSERT_EQ (TIFFWriteRawStrip (tif, s, const_cast<void*> (strips[s].getData()), (tmsize_t) strips[s].getSize()), (tmsize_t) strips[s].getSize());
