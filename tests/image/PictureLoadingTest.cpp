@@ -1772,12 +1772,14 @@ TEST (PictureLoading, TiffFormsWithoutAConversionAreNamed)
     }
 }
 
-// Schemes that tell of a block whose data ends before its rows only by a warning fill the
+// Schemes that tell of a block they could not decode as coded only by a warning fill the
 // rest and go on: a JPEG block whose frame is smaller than the block or whose data runs
-// out (libjpeg's grey), a JBIG stream of fewer rows, a fax strip whose codes end early,
-// a PackBits float strip whose runs are narrower than its rows (read a row at a time, each
-// took the next row's bytes). Each is refused as cut short at about what its bytes hold;
-// the whole files, and a JPEG strip that lacks only its end marker, load.
+// out (libjpeg's grey), a JPEG tile with a bad Huffman code, a JBIG stream of fewer rows, a
+// fax strip whose codes end early or run past the width, a PackBits float strip whose runs
+// are narrower than its rows (read a row at a time, each took the next row's bytes); SGILog
+// rows narrower than their runs are refused by their walk. Each is refused as damaged at
+// about what its bytes hold; the whole files, and a JPEG strip that lacks only its end
+// marker, load.
 TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
 {
     constexpr uint32_t side = 16000;
@@ -1795,6 +1797,17 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
       { f.set (279, f.get (279, strip) / 2, strip); }; };
     const auto halveTile = [] (TiffFields& f)
     { f.set (325, f.get (325, 1) / 2, 1); };
+    // Thirty-two one bits (each FF byte stuffed with a zero) three tenths into the second
+    // tile: no Huffman code is that long ("Corrupt JPEG data: bad Huffman code").
+    const auto badHuffmanCodeInTile = [] (TiffFields& f)
+    {
+        auto* at = static_cast<uint8_t*> (f.bytes.getData()) + f.get (324, 1) + f.get (325, 1) * 3 / 10;
+        for (int i = 0; i < 8; i += 2)
+        {
+            at[i] = 0xff;
+            at[i + 1] = 0x00;
+        }
+    };
     const auto withoutEndMarker = [] (TiffFields& f)
     { f.set (279, f.get (279) - 2); };
     const std::function<void (TiffFields&)> whole = [] (TiffFields&) {};
@@ -1812,6 +1825,7 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
         { "grey JPEG strip cut in half", { .width = 800, .height = 600, .compression = COMPRESSION_JPEG, .flat = true }, halveStrip (0) },
         { "JPEG YCbCr whose third strip is cut in half", { .width = 256, .height = 256, .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .rowsPerStrip = 64 }, halveStrip (2) },
         { "grey JPEG whose second tile is cut in half", { .width = 256, .height = 128, .compression = COMPRESSION_JPEG, .tileSide = 128 }, halveTile },
+        { "grey JPEG whose second tile has a bad Huffman code", { .compression = COMPRESSION_JPEG, .tileSide = 32 }, badHuffmanCodeInTile },
         { "JBIG strip given sides of 16000 x 16000", { .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG, .flat = true }, sides },
         { "JBIG strip claiming rows more", { .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG }, rowsMore },
         { "fax G4 strip given sides of 16000 x 16000", { .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4, .flat = true }, sides },
