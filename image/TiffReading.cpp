@@ -37,43 +37,78 @@ namespace
 
     // What libtiff says of one file while it is read. An error ends the reading wherever it
     // comes. Warnings are counted for the block being decoded: some schemes tell only by a
-    // warning that a block's data ended before its rows (they fill the rest and go on).
+    // warning that a block's data could not be decoded as coded (they fill the rest and go on).
     struct TiffMessages
     {
         uint16_t compression = COMPRESSION_NONE; // known once the file is open
         int errors = 0;
+        bool formNotDecoded = false; // libtiff has no decoding of the file's form
         int blockWarnings = 0;
-        bool blockLostRows = false;
+        bool blockDamaged = false;
+
+        bool blockFailed() const noexcept { return errors > 0 || blockDamaged; }
     };
 
-    // JBIG's decoder warns of nothing but a stream that decodes to less than its block; the
-    // fax decoders say "Premature EOL" of a row whose codes end before its width (where
-    // their data ends, too) and "Premature EOF" of data that ends before the rows. Old-style
-    // JPEG passes on what libjpeg says as warnings of its own module: libjpeg fills what
-    // its data lacks with grey, and tells only that.
-    bool warningTellsOfLostRows (uint16_t compression, const char* module, const char* format, va_list args)
+    // The words of a warning, up to what the callers here compare.
+    template <size_t size>
+    void formatMessage (char (&message)[size], const char* format, va_list args)
     {
+        va_list copy;
+        va_copy (copy, args);
+        std::vsnprintf (message, size, format, copy);
+        va_end (copy);
+    }
+
+    bool startsWith (const char* text, const char* start) { return std::strncmp (text, start, std::strlen (start)) == 0; }
+
+    // Whether a warning says that the block's data could not be decoded as it is coded. JBIG's
+    // decoder warns of nothing but a stream that decodes to less than its block. The fax
+    // decoders tell a row whose codes end before its width ("Premature EOL") or run past it
+    // ("Line length mismatch"), and data that ends before the rows ("Premature EOF"); PackBits'
+    // decoder a run it cut at the block's end ("Discarding"). libjpeg's
+    // words reach libtiff as warnings of its own module: of old-style JPEG whatever it says
+    // (it fills what its data lacks with grey, and tells only that), of JPEG its corrupt data
+    // (a bad code, bytes its decode did not take); a JPEG block that ended early is judged by
+    // the JPEG reader's rules, as only its end marker may be missing.
+    bool warningTellsOfDamage (uint16_t compression, const char* module, const char* format, va_list args)
+    {
+        const auto from = [module] (const char* name)
+        { return module != nullptr && std::strcmp (module, name) == 0; };
         if (compression == COMPRESSION_JBIG)
             return true;
         if (compression == COMPRESSION_OJPEG)
-            return module != nullptr && std::strcmp (module, "LibJpeg") == 0;
-        if (compression != COMPRESSION_CCITTRLE && compression != COMPRESSION_CCITTRLEW && compression != COMPRESSION_CCITTFAX3
-            && compression != COMPRESSION_CCITTFAX4)
-            return false;
+            return from ("LibJpeg");
 
         char message[32] = {};
-        va_list copy;
-        va_copy (copy, args);
-        std::vsnprintf (message, sizeof (message), format, copy);
-        va_end (copy);
-        return std::strncmp (message, "Premature", 9) == 0;
+        formatMessage (message, format, args);
+        if (compression == COMPRESSION_JPEG)
+            return from ("JPEGLib") && startsWith (message, "Corrupt JPEG data");
+        if (compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW || compression == COMPRESSION_CCITTFAX3
+            || compression == COMPRESSION_CCITTFAX4)
+            return startsWith (message, "Premature") || startsWith (message, "Line length mismatch");
+        if (compression == COMPRESSION_PACKBITS)
+            return startsWith (message, "Discarding");
+        return false;
+    }
+
+    // libtiff's words for a form it has no decoding of: a scheme without one for tiles (its
+    // own "%s tile decoding is not implemented"), or NeXT and ThunderScan blocks not made
+    // of the picture's rows.
+    bool errorTellsOfAFormNotDecoded (const char* format, va_list args)
+    {
+        char message[128] = {};
+        formatMessage (message, format, args);
+        return std::strstr (message, "decoding is not implemented") != nullptr || startsWith (message, "Fractional scanlines cannot be read");
     }
 
     // Both handlers answer 1, which keeps libtiff's own handlers from printing to standard
     // error: what a loaded picture's reader met is passed over, and a refusal says its reason.
-    int countTiffError (TIFF*, void* userData, const char*, const char*, va_list)
+    int countTiffError (TIFF*, void* userData, const char*, const char* format, va_list args)
     {
-        ++static_cast<TiffMessages*> (userData)->errors;
+        auto& messages = *static_cast<TiffMessages*> (userData);
+        ++messages.errors;
+        if (errorTellsOfAFormNotDecoded (format, args))
+            messages.formNotDecoded = true;
         return 1;
     }
 
@@ -81,8 +116,8 @@ namespace
     {
         auto& messages = *static_cast<TiffMessages*> (userData);
         ++messages.blockWarnings;
-        if (warningTellsOfLostRows (messages.compression, module, format, args))
-            messages.blockLostRows = true;
+        if (warningTellsOfDamage (messages.compression, module, format, args))
+            messages.blockDamaged = true;
         return 1;
     }
 
@@ -430,7 +465,7 @@ namespace
     // Decodes blocks one at a time into buffers of ours, whose pages are touched only as the
     // codec writes them (libtiff's own clears a whole block first): a block that claims far
     // more than its data holds costs what the data decodes to. False for a block libtiff
-    // cannot read or whose data ended before its rows: the picture is cut short.
+    // cannot read or says it could not decode as coded: the picture is damaged.
     class TiffBlockReader
     {
     public:
@@ -439,14 +474,14 @@ namespace
         bool read (uint32_t block, uint32_t rows, uint8_t* into)
         {
             messages.blockWarnings = 0;
-            messages.blockLostRows = false;
+            messages.blockDamaged = false;
             const auto decoded = blocks.tiled ? TIFFReadEncodedTile (tif, block, into, (tmsize_t) blocks.bytes)
                                               : TIFFReadEncodedStrip (tif, block, into, (tmsize_t) blocks.bytes);
-            if (decoded < 0 || messages.errors > 0 || messages.blockLostRows)
+            if (decoded < 0 || messages.blockFailed())
                 return false;
 
             // libjpeg fills what its data lacks with grey and tells libtiff only the first
-            // thing it meets in a block: a block it said anything of is judged on its own.
+            // thing it meets in a block: a block it said anything else of is judged on its own.
             return messages.compression != COMPRESSION_JPEG || messages.blockWarnings == 0 || jpegBlockHoldsItsRows (tif, blocks, block, rows);
         }
 
@@ -508,7 +543,7 @@ namespace
             for (uint32_t plane = 0; plane < b.planes; ++plane)
                 for (uint32_t y = 0; y < t.height; ++y)
                 {
-                    if (TIFFReadScanline (tif, line.data(), y, (uint16_t) plane) < 0 || messages.errors > 0)
+                    if (TIFFReadScanline (tif, line.data(), y, (uint16_t) plane) < 0 || messages.blockFailed())
                         return false;
                     placeRun (t, (int) plane, line.data(), t.width, shownRow (t, picture, y));
                 }
@@ -871,13 +906,14 @@ namespace
 
     // NeXT's decoder stops without a word where its data ends at a row's end, and leaves the
     // rest of the block white. Its rows are walked here as it reads them: a literal row, a
-    // literal span of a white row, or runs of a grey that add up to the row's width.
-    bool nextDataCodesItsRows (const std::vector<uint8_t>& data, uint32_t width, uint64_t rowBytes, uint32_t rows)
+    // literal span of a white row, or runs of a grey until the row's width (a run past it is
+    // cut there).
+    bool nextDataCodesItsRows (const std::vector<uint8_t>& data, uint32_t width, uint64_t rowBytes, uint64_t rows)
     {
         const uint8_t* p = data.data();
         const size_t n = data.size();
         size_t at = 0;
-        for (uint32_t row = 0; row < rows; ++row)
+        for (uint64_t row = 0; row < rows; ++row)
         {
             if (at >= n)
                 return false;
@@ -903,7 +939,7 @@ namespace
                 uint64_t pixels = code & 0x3f;
                 while (pixels < width && at < n)
                     pixels += p[at++] & 0x3f;
-                if (pixels != width)
+                if (pixels < width)
                     return false;
             }
         }
@@ -974,6 +1010,9 @@ namespace
         const uint64_t fileSize = TIFFGetSizeProc (tif) (TIFFClientdata (tif));
         const uint64_t headerBytes = TIFFIsBigTIFF (tif) != 0 ? 16 : 8;
         const bool bounded = mostDecodedBytes (compression, 0) > 0;
+        // NeXT's decoder reads a block as rows of the picture's bytes (runs as wide as the
+        // block): a tile that does not hold whole such rows it does not read at all, and says so.
+        const uint64_t scanline = (uint64_t) TIFFScanlineSize64 (tif);
         for (uint32_t plane = 0; plane < planesRead; ++plane)
             for (uint32_t row = 0; row < b.down; ++row)
                 for (uint32_t column = 0; column < b.across; ++column)
@@ -986,8 +1025,8 @@ namespace
                     bool holds = true;
                     if (compression == COMPRESSION_JPEG)
                         holds = jpegBlockCanHoldItsRows (tif, b, block, rows);
-                    else if (compression == COMPRESSION_NEXT)
-                        holds = nextDataCodesItsRows (readStoredBlock (tif, b.tiled, block, count), b.blockWidth, b.rowBytes, rows);
+                    else if (compression == COMPRESSION_NEXT && (! b.tiled || (scanline > 0 && b.bytes % scanline == 0)))
+                        holds = nextDataCodesItsRows (readStoredBlock (tif, b.tiled, block, count), b.blockWidth, scanline, b.tiled ? b.bytes / scanline : rows);
                     else if (compression == COMPRESSION_WEBP)
                     {
                         const auto [width, tall] = webpSides (readStoredBlock (tif, b.tiled, block, std::min<uint64_t> (count, 30)));
@@ -1082,7 +1121,13 @@ SxImageRgbaBytes* loadTiff (const juce::File& file, LoadedPictureInfo* info)
     TiffBlockReader reader (tif.get(), messages, blocks);
     const bool read = ownForm ? readOwnTiffForm (tif.get(), form, blocks, reader, messages, *picture)
                               : readRgbaForm (tif.get(), conversion, blocks, reader, *picture);
-    return read ? picture.release() : cutShort();
+    if (read)
+        return picture.release();
+    if (! messages.formNotDecoded)
+        return cutShort();
+    const auto* codec = TIFFFindCODEC (messages.compression);
+    noteUnsupportedForm (width, height, "a TIFF compressed as %s in %s", codec != nullptr ? codec->name : "an unknown method", blocks.tiled ? "tiles" : "strips");
+    return nullptr;
 }
 
 } // namespace corvane

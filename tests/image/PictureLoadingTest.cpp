@@ -99,6 +99,17 @@ struct TiffShape
     uint16_t resolutionUnit = RESUNIT_INCH;
 };
 
+// The fields of a TIFF of one sample a pixel that libtiff is to write.
+void setOneSampleFields (TIFF* tif, uint32_t width, uint32_t height, uint16_t bits, uint16_t photometric, uint16_t compression)
+{
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+}
+
 // A TIFF with a left half red, right half blue (alpha 128 on the right when asked),
 // and a green top row, written by libtiff.
 void writeTiff (const juce::File& file, const TiffShape& shape)
@@ -1306,11 +1317,13 @@ struct CodedTiff
     std::vector<uint16_t> extra = {}; // the EXTRASAMPLE types of more than one, instead of alpha
     uint32_t tileHeight = 0; // 0: square tiles
     bool halves = false; // flat, every sample half its range
+    bool bigTiff = false;
+    bool webpLossless = false;
 };
 
 void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
 {
-    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), shape.bigTiff ? "wl8" : "wl");
     ASSERT_NE (tif, nullptr);
     TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, shape.width);
     TIFFSetField (tif, TIFFTAG_IMAGELENGTH, shape.height);
@@ -1337,6 +1350,8 @@ void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
     }
     if (shape.photometric == PHOTOMETRIC_LOGLUV || shape.photometric == PHOTOMETRIC_LOGL)
         TIFFSetField (tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+    if (shape.webpLossless)
+        TIFFSetField (tif, TIFFTAG_WEBP_LOSSLESS, 1);
     std::vector<uint16_t> colours;
     if (shape.photometric == PHOTOMETRIC_PALETTE)
     {
@@ -1407,8 +1422,8 @@ void writeCodedTiff (const juce::File& file, const CodedTiff& shape)
     TIFFClose (tif);
 }
 
-// The first directory of a little-endian TIFF as libtiff writes it, its fields edited in
-// place: a value held in the entry, or one of those it points to.
+// The first directory of a little-endian TIFF (classic or BigTIFF) as libtiff writes it,
+// its fields edited in place: a value held in the entry, or one of those it points to.
 struct TiffFields
 {
     juce::MemoryBlock bytes;
@@ -1420,18 +1435,38 @@ struct TiffFields
         return fields;
     }
 
+    bool big() const { return bytes.getSize() > 4 && static_cast<const uint8_t*> (bytes.getData())[2] == 43; }
+    uint32_t headerBytes() const { return big() ? 16 : 8; }
+
     uint32_t get (uint16_t tag, uint32_t index = 0)
     {
         uint32_t value = 0;
         if (auto [at, size] = find (tag, index); at != nullptr)
-            std::memcpy (&value, at, size);
+            std::memcpy (&value, at, std::min<size_t> (size, 4));
         return value;
     }
 
     TiffFields& set (uint16_t tag, uint32_t value, uint32_t index = 0)
     {
         if (auto [at, size] = find (tag, index); at != nullptr)
-            std::memcpy (at, &value, size);
+        {
+            const uint64_t wide = value;
+            std::memcpy (at, &wide, size);
+        }
+        return *this;
+    }
+
+    // The entry made one LONG value, held in it.
+    TiffFields& setLong (uint16_t tag, uint32_t value)
+    {
+        if (auto* at = entry (tag); at != nullptr)
+        {
+            const uint16_t type = TIFF_LONG;
+            const uint64_t one = 1, wide = value;
+            std::memcpy (at + 2, &type, 2);
+            std::memcpy (at + 4, &one, big() ? 8 : 4);
+            std::memcpy (at + (big() ? 12 : 8), &wide, big() ? 8 : 4);
+        }
         return *this;
     }
 
@@ -1440,55 +1475,56 @@ struct TiffFields
 
     // The number of values the entry lists, and that number changed (the values stay where
     // they are: one fewer of several leaves the last without a value).
-    uint32_t count (uint16_t tag) { return entry (tag) != nullptr ? readAt (entry (tag) + 4) : 0; }
+    uint32_t count (uint16_t tag) { return entry (tag) != nullptr ? (uint32_t) readAt (entry (tag) + 4, big() ? 8 : 4) : 0; }
     TiffFields& setCount (uint16_t tag, uint32_t n)
     {
         if (auto* at = entry (tag); at != nullptr)
-            std::memcpy (at + 4, &n, 4);
+        {
+            const uint64_t wide = n;
+            std::memcpy (at + 4, &wide, big() ? 8 : 4);
+        }
         return *this;
     }
 
 private:
-    static uint32_t readAt (const uint8_t* at)
+    static uint64_t readAt (const uint8_t* at, size_t n)
     {
-        uint32_t v = 0;
-        std::memcpy (&v, at, 4);
+        uint64_t v = 0;
+        std::memcpy (&v, at, n);
         return v;
     }
 
     uint8_t* entry (uint16_t tag)
     {
         auto* b = static_cast<uint8_t*> (bytes.getData());
-        const uint32_t directory = readAt (b + 4);
-        for (uint32_t i = 0, n = readAt (b + directory) & 0xffff; i < n; ++i)
-            if (auto* e = b + directory + 2 + 12 * (size_t) i; (e[0] | e[1] << 8) == tag)
+        const size_t offsetBytes = big() ? 8 : 4, entryBytes = big() ? 20 : 12;
+        const auto directory = (size_t) readAt (b + (big() ? 8 : 4), offsetBytes);
+        for (uint64_t i = 0, n = readAt (b + directory, big() ? 8 : 2); i < n; ++i)
+            if (auto* e = b + directory + (big() ? 8 : 2) + entryBytes * (size_t) i; (e[0] | e[1] << 8) == tag)
                 return e;
         return nullptr;
     }
 
     std::pair<uint8_t*, size_t> find (uint16_t tag, uint32_t index)
     {
-        auto* b = static_cast<uint8_t*> (bytes.getData());
-        const auto read = [b] (size_t at, size_t n)
+        auto* e = entry (tag);
+        if (e == nullptr)
         {
-            uint32_t v = 0;
-            std::memcpy (&v, b + at, n);
-            return v;
-        };
-        const uint32_t directory = read (4, 4);
-        for (uint32_t i = 0, n = read (directory, 2); i < n; ++i)
-        {
-            const size_t entry = directory + 2 + 12 * (size_t) i;
-            if (read (entry, 2) != tag)
-                continue;
-            const size_t size = read (entry + 2, 2) == TIFF_SHORT ? 2 : 4;
-            const uint32_t count = read (entry + 4, 4);
-            EXPECT_LT (index, count);
-            const size_t values = count * size <= 4 ? entry + 8 : read (entry + 8, 4);
-            return { b + values + index * size, size };
+            ADD_FAILURE() << "no field " << tag;
+            return { nullptr, 0 };
         }
-        ADD_FAILURE() << "no field " << tag;
-        return { nullptr, 0 };
+        const auto type = readAt (e + 2, 2);
+        const size_t offsetBytes = big() ? 8 : 4;
+        size_t size = 4;
+        if (type == TIFF_SHORT)
+            size = 2;
+        else if (type == TIFF_LONG8)
+            size = 8;
+        const auto count = readAt (e + 4, offsetBytes);
+        EXPECT_LT (index, count);
+        auto* b = static_cast<uint8_t*> (bytes.getData());
+        auto* values = count * size <= offsetBytes ? e + 4 + offsetBytes : b + readAt (e + 4 + offsetBytes, offsetBytes);
+        return { values + index * size, size };
     }
 };
 
@@ -1516,6 +1552,23 @@ Retained<SxImageRgbaBytes> rgbaReaderPicture (const juce::File& file)
             { return (uint8_t) (a == 0 ? 0 : std::min (255u, c * 255 / a)); };
             picture->setPixel (SxRgbaPixel ((uint8_t) a, straight (TIFFGetR (p)), straight (TIFFGetG (p)), straight (TIFFGetB (p))), (int) x, (int) y);
         }
+    return picture;
+}
+
+// The file's picture where it should load, checked to be refused as damaged (and null)
+// where it should not.
+Retained<SxImageRgbaBytes> loadOrRefuse (const juce::File& file, bool loads)
+{
+    LoadedPictureInfo info;
+    Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+    if (! loads)
+    {
+        EXPECT_EQ (picture, nullptr);
+        EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::incomplete);
+        return nullptr;
+    }
+    if (picture == nullptr)
+        ADD_FAILURE() << "refused: " << (int) info.failure.kind;
     return picture;
 }
 
@@ -1625,8 +1678,38 @@ TEST (PictureLoading, TiffsLoadAsLibtiffsRgbaReaderReadsThem)
     }
 }
 
-// Whole files of forms libtiff's RGBA reader passes but has no conversion for are refused as
-// forms, with the form named, not as damage.
+namespace
+{
+// A grey TIFF in tiles whose stored bytes are each the same, for schemes libtiff only decodes.
+void writeRawTiles (const juce::File& file, uint16_t compression, uint16_t bits, uint32_t width, uint32_t height, uint32_t tileSide, const std::vector<uint8_t>& tile)
+{
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
+    ASSERT_NE (tif, nullptr);
+    setOneSampleFields (tif, width, height, bits, bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK, compression);
+    TIFFSetField (tif, TIFFTAG_TILEWIDTH, tileSide);
+    TIFFSetField (tif, TIFFTAG_TILELENGTH, tileSide);
+    for (uint32_t t = 0; t < TIFFNumberOfTiles (tif); ++t)
+        ASSERT_EQ (TIFFWriteRawTile (tif, t, const_cast<uint8_t*> (tile.data()), (tmsize_t) tile.size()), (tmsize_t) tile.size());
+    TIFFClose (tif);
+}
+
+// NeXT's codes of a tile whose rows are literal rows of this many bytes.
+std::vector<uint8_t> nextLiteralRows (uint32_t rows, size_t rowBytes)
+{
+    std::vector<uint8_t> out;
+    for (uint32_t r = 0; r < rows; ++r)
+    {
+        out.push_back (0x00);
+        out.insert (out.end(), rowBytes, (uint8_t) (r * 37));
+    }
+    return out;
+}
+} // namespace
+
+// Whole files of forms libtiff's RGBA reader passes but has no conversion for, or whose blocks
+// libtiff's decoders do not read at all, are refused as forms, with the form named, not as
+// damage: ThunderScan and JBIG have no decoding of tiles, and NeXT's decoder reads only tiles
+// of whole rows of the picture's bytes (one of the picture's width loads).
 TEST (PictureLoading, TiffFormsWithoutAConversionAreNamed)
 {
     const struct
@@ -1642,24 +1725,61 @@ TEST (PictureLoading, TiffFormsWithoutAConversionAreNamed)
 
     TempFolder folder;
     const auto file = folder.file ("form.tif");
-    for (const auto& c : cases)
+    const auto refusedAs = [&] (const char* words)
     {
-        SCOPED_TRACE (c.name);
-        writeCodedTiff (file, c.shape);
         LoadedPictureInfo info;
         Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
         EXPECT_EQ (picture, nullptr);
         EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::unsupportedForm);
-        EXPECT_STREQ (info.failure.form, c.words);
+        EXPECT_STREQ (info.failure.form, words);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeCodedTiff (file, c.shape);
+        refusedAs (c.words);
+    }
+
+    const struct
+    {
+        const char* name;
+        uint16_t compression, bits;
+        uint32_t width;
+        std::vector<uint8_t> tile;
+        const char* words; // none: it loads
+    } tiles[] = {
+        { "NeXT in tiles narrower than the picture", COMPRESSION_NEXT, 2, 40, nextLiteralRows (16, 4), "a TIFF compressed as NeXT in tiles" },
+        { "ThunderScan in tiles", COMPRESSION_THUNDERSCAN, 4, 32, std::vector<uint8_t> (16 * 16, 0xcf), "a TIFF compressed as ThunderScan in tiles" },
+        { "JBIG in tiles", COMPRESSION_JBIG, 1, 32, std::vector<uint8_t> (64, 0), "a TIFF compressed as ISO JBIG in tiles" },
+        { "NeXT in tiles of the picture's width", COMPRESSION_NEXT, 2, 16, nextLiteralRows (16, 4), nullptr },
+    };
+    for (const auto& c : tiles)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (TIFFIsCODECConfigured (c.compression));
+        writeRawTiles (file, c.compression, c.bits, c.width, 32, 16, c.tile);
+        if (c.words != nullptr)
+        {
+            refusedAs (c.words);
+            continue;
+        }
+        LoadedPictureInfo info;
+        Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
+        ASSERT_NE (picture, nullptr) << info.failure.form;
+        const auto expected = rgbaReaderPicture (file);
+        ASSERT_NE (expected, nullptr);
+        EXPECT_EQ (firstDifference (*picture, *expected), juce::String());
     }
 }
 
-// Schemes that tell of a block whose data ends before its rows only by a warning fill the
+// Schemes that tell of a block they could not decode as coded only by a warning fill the
 // rest and go on: a JPEG block whose frame is smaller than the block or whose data runs
-// out (libjpeg's grey), a JBIG stream of fewer rows, a fax strip whose codes end early,
-// a PackBits float strip whose runs are narrower than its rows (read a row at a time, each
-// took the next row's bytes). Each is refused as cut short at about what its bytes hold;
-// the whole files, and a JPEG strip that lacks only its end marker, load.
+// out (libjpeg's grey), a JPEG tile with a bad Huffman code, a JBIG stream of fewer rows, a
+// fax strip whose codes end early or run past the width, a PackBits float strip whose runs
+// are narrower than its rows (read a row at a time, each took the next row's bytes); SGILog
+// rows narrower than their runs are refused by their walk. Each is refused as damaged at
+// about what its bytes hold; the whole files, and a JPEG strip that lacks only its end
+// marker, load.
 TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
 {
     constexpr uint32_t side = 16000;
@@ -1670,11 +1790,24 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
     { f.claim (f.get (256), f.get (257) + 8); };
     const auto widerByOne = [] (TiffFields& f)
     { f.set (256, f.get (256) + 1); };
+    const auto narrowerByOne = [] (TiffFields& f)
+    { f.set (256, f.get (256) - 1); };
     const auto halveStrip = [] (uint32_t strip)
     { return [strip] (TiffFields& f)
       { f.set (279, f.get (279, strip) / 2, strip); }; };
     const auto halveTile = [] (TiffFields& f)
     { f.set (325, f.get (325, 1) / 2, 1); };
+    // Thirty-two one bits (each FF byte stuffed with a zero) three tenths into the second
+    // tile: no Huffman code is that long ("Corrupt JPEG data: bad Huffman code").
+    const auto badHuffmanCodeInTile = [] (TiffFields& f)
+    {
+        auto* at = static_cast<uint8_t*> (f.bytes.getData()) + f.get (324, 1) + f.get (325, 1) * 3 / 10;
+        for (int i = 0; i < 8; i += 2)
+        {
+            at[i] = 0xff;
+            at[i + 1] = 0x00;
+        }
+    };
     const auto withoutEndMarker = [] (TiffFields& f)
     { f.set (279, f.get (279) - 2); };
     const std::function<void (TiffFields&)> whole = [] (TiffFields&) {};
@@ -1692,12 +1825,15 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
         { "grey JPEG strip cut in half", { .width = 800, .height = 600, .compression = COMPRESSION_JPEG, .flat = true }, halveStrip (0) },
         { "JPEG YCbCr whose third strip is cut in half", { .width = 256, .height = 256, .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .rowsPerStrip = 64 }, halveStrip (2) },
         { "grey JPEG whose second tile is cut in half", { .width = 256, .height = 128, .compression = COMPRESSION_JPEG, .tileSide = 128 }, halveTile },
+        { "grey JPEG whose second tile has a bad Huffman code", { .compression = COMPRESSION_JPEG, .tileSide = 32 }, badHuffmanCodeInTile },
         { "JBIG strip given sides of 16000 x 16000", { .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG, .flat = true }, sides },
         { "JBIG strip claiming rows more", { .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG }, rowsMore },
         { "fax G4 strip given sides of 16000 x 16000", { .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4, .flat = true }, sides },
         { "fax G4 strip whose byte count is halved", { .width = 800, .height = 600, .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4, .flat = true }, halveStrip (0) },
         { "fax G3 strip claiming rows more", { .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX3 }, rowsMore },
         { "32-bit float PackBits one column wider than its data", { .bits = 32, .compression = COMPRESSION_PACKBITS, .format = SAMPLEFORMAT_IEEEFP, .rowsPerStrip = 16 }, widerByOne },
+        { "flat LogLuv strip one column narrower than its runs", { .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG, .format = SAMPLEFORMAT_IEEEFP, .flat = true }, narrowerByOne },
+        { "flat LogL strip one column narrower than its runs", { .bits = 32, .photometric = PHOTOMETRIC_LOGL, .compression = COMPRESSION_SGILOG, .format = SAMPLEFORMAT_IEEEFP, .flat = true }, narrowerByOne },
 
         { "JPEG YCbCr, whole", { .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .rowsPerStrip = 16 }, whole, true },
         { "grey JPEG in tiles, whole", { .width = 256, .height = 128, .compression = COMPRESSION_JPEG, .tileSide = 128 }, whole, true },
@@ -1706,6 +1842,7 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
         { "fax G4, whole", { .width = 800, .height = 600, .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4, .flat = true }, whole, true },
         { "fax G3, whole", { .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX3 }, whole, true },
         { "32-bit float PackBits, whole", { .bits = 32, .compression = COMPRESSION_PACKBITS, .format = SAMPLEFORMAT_IEEEFP, .rowsPerStrip = 16 }, whole, true },
+        { "flat LogLuv, whole", { .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG, .format = SAMPLEFORMAT_IEEEFP, .flat = true }, whole, true },
     };
 
     TempFolder folder;
@@ -1730,6 +1867,36 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
         ASSERT_NE (picture, nullptr) << (int) info.failure.kind;
         EXPECT_EQ (picture->getWidth(), (int) c.shape.width);
         EXPECT_EQ (picture->getHeight(), (int) c.shape.height);
+    }
+
+    // A fax page whose rows are white but their last ten pixels: read one column narrower,
+    // each row's codes run past its width ("Line length mismatch"), one column wider they end
+    // before it ("Premature EOL"); libtiff says no more of either, and both are damage.
+    for (const uint16_t compression : { COMPRESSION_CCITTFAX4, COMPRESSION_CCITTFAX3 })
+    {
+        SCOPED_TRACE (compression == COMPRESSION_CCITTFAX4 ? "G4" : "G3");
+        TIFF* tif = TIFFOpen (written.getFullPathName().toRawUTF8(), "wl");
+        ASSERT_NE (tif, nullptr);
+        constexpr uint32_t width = 800, height = 600;
+        setOneSampleFields (tif, width, height, 1, PHOTOMETRIC_MINISWHITE, compression);
+        TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, height);
+        std::vector<uint8_t> row (width / 8);
+        row.back() = 0xff;
+        row[row.size() - 2] = 0x03;
+        for (uint32_t y = 0; y < height; ++y)
+            ASSERT_EQ (TIFFWriteScanline (tif, row.data(), y, 0), 1);
+        TIFFClose (tif);
+
+        for (const int more : { 0, -1, 1 })
+        {
+            SCOPED_TRACE (more);
+            save (file, TiffFields::of (written).set (TIFFTAG_IMAGEWIDTH, width + (uint32_t) more).bytes);
+            const auto picture = loadOrRefuse (file, more == 0);
+            if (picture != nullptr)
+            {
+                EXPECT_EQ (firstDifference (*picture, *rgbaReaderPicture (file)), juce::String());
+            }
+        }
     }
 
     // Arithmetic-coded JPEG has no floor on its length, and its decoder reads zeros past its
@@ -1788,23 +1955,6 @@ TEST (PictureLoading, TiffBlocksWhoseDataEndsBeforeTheirRowsAreCutShort)
 
 namespace
 {
-// The file's picture where it should load, checked to be refused as damaged (and null)
-// where it should not.
-Retained<SxImageRgbaBytes> loadOrRefuse (const juce::File& file, bool loads)
-{
-    LoadedPictureInfo info;
-    Retained<SxImageRgbaBytes> picture (loadImageFile (file, &info));
-    if (! loads)
-    {
-        EXPECT_EQ (picture, nullptr);
-        EXPECT_EQ (info.failure.kind, DecodeFailure::Kind::incomplete);
-        return nullptr;
-    }
-    if (picture == nullptr)
-        ADD_FAILURE() << "refused: " << (int) info.failure.kind;
-    return picture;
-}
-
 // A TIFF whose strips the test codes itself, for schemes libtiff only decodes: code gets
 // the stored rows of a strip (packed as the picture's samples are) and gives its bytes.
 struct RawCodedTiff
@@ -1818,12 +1968,7 @@ void writeRawCodedTiff (const juce::File& file, const RawCodedTiff& shape)
 {
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
     ASSERT_NE (tif, nullptr);
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, shape.width);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, shape.height);
-    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, shape.bits);
-    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
-    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, shape.photometric);
-    TIFFSetField (tif, TIFFTAG_COMPRESSION, shape.compression);
+    setOneSampleFields (tif, shape.width, shape.height, shape.bits, shape.photometric, shape.compression);
     TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, shape.rowsPerStrip);
     juce::Random random (5);
     const size_t rowBytes = ((size_t) shape.width * shape.bits + 7) / 8;
@@ -1867,6 +2012,17 @@ std::vector<uint8_t> nextCodes (const std::vector<std::vector<uint8_t>>& rows, u
             out.insert (out.end(), row.begin(), row.begin() + (std::ptrdiff_t) n);
         }
     }
+    return out;
+}
+
+// NeXT's 2-bit codes of rows that end in a run past the width (two runs of 60 pixels, each
+// row in a grey of its own), which its decoder cuts at the width.
+std::vector<uint8_t> nextRunsPastTheWidth (const std::vector<std::vector<uint8_t>>& rows, uint32_t width)
+{
+    EXPECT_GT (120u, width);
+    std::vector<uint8_t> out;
+    for (size_t r = 0; r < rows.size(); ++r)
+        out.insert (out.end(), { (uint8_t) ((r % 4) << 6 | 60), (uint8_t) (((r + 1) % 4) << 6 | 60) });
     return out;
 }
 
@@ -1922,28 +2078,39 @@ juce::MemoryBlock oldStyleJpegTiff (uint32_t width, uint32_t height)
 }
 } // namespace
 
-// Every scheme the reader takes, whole and with each edit that takes data from its blocks: a
-// block's byte count halved, the last block's offset missing (one fewer listed than counts)
-// or a block's offset 0 (libtiff reads the file's start for both), strips of twice their
-// rows claimed, a column or a row more. Each edit is refused as damaged, each whole file
-// loads as libtiff's RGBA reader reads it; an edit its data still holds loads: a column or a
-// row within tile padding, bit packing or subsampling, and the count of an uncompressed
-// strip that libtiff works out again from the sides.
+// Every scheme the reader takes, in strips and in tiles, whole and with each edit that takes
+// data from its blocks or damages it: a block's byte count halved, 0, or 10 bytes or a byte
+// short; the last block's offset missing (one fewer listed than counts), a block's offset 0
+// or inside the header (libtiff reads the file's start for them); strips of twice their
+// rows, or of far more than the picture's; a column or a row more; 8 bytes of a block
+// flipped in its middle. Each edit is refused as damaged, each whole file loads as libtiff's
+// RGBA reader reads it; an edit its data still holds loads, as that reader reads it: a
+// column or a row within tile padding, bit packing or subsampling, the count of an
+// uncompressed strip that libtiff works out again from the sides, a strip's rows where
+// there is one strip, a missing end the decoder never needs, and flipped bytes its decoder
+// reads without a word.
 TEST (PictureLoading, TiffBlocksTheFileDoesNotHoldAreRefusedInEveryScheme)
 {
     enum Edit
     {
         whole,
         countHalved,
+        countZero,
+        tenBytesShort,
+        aByteShort,
         offsetMissing,
         offsetZero,
+        offsetInHeader,
         rowsPerStripDoubled,
+        rowsPerStripFarBeyond,
         widthPlusOne,
         heightPlusOne,
+        flippedMidBlock,
         edits
     };
-    static const char* const editNames[] = { "whole", "a block's count halved", "the last block's offset missing", "a block's offset 0", "twice the rows a strip", "a column more", "a row more" };
-    constexpr uint16_t rgb = PHOTOMETRIC_RGB, white = PHOTOMETRIC_MINISWHITE, fp = SAMPLEFORMAT_IEEEFP;
+    static const char* const editNames[] = { "whole", "a block's count halved", "a block's count 0", "a block 10 bytes short", "a block a byte short", "the last block's offset missing", "a block's offset 0", "a block's offset inside the header", "twice the rows a strip", "far more rows a strip than the picture's", "a column more", "a row more", "8 bytes flipped mid-block" };
+    static_assert (std::size (editNames) == edits);
+    constexpr uint16_t rgb = PHOTOMETRIC_RGB, white = PHOTOMETRIC_MINISWHITE, ycbcr = PHOTOMETRIC_YCBCR, fp = SAMPLEFORMAT_IEEEFP;
     constexpr uint32_t w = 97, h = 67;
 
     struct Form
@@ -1964,39 +2131,60 @@ TEST (PictureLoading, TiffBlocksTheFileDoesNotHoldAreRefusedInEveryScheme)
     const auto raw = [] (RawCodedTiff shape)
     { return [shape] (const juce::File& file)
       { writeRawCodedTiff (file, shape); }; };
+    // Tiles have no strips' rows to claim.
+    const std::vector<Edit> tileHeld = { rowsPerStripDoubled, rowsPerStripFarBeyond, widthPlusOne, heightPlusOne };
+    const auto withTiles = [&] (std::vector<Edit> more)
+    {
+        more.insert (more.end(), tileHeld.begin(), tileHeld.end());
+        return more;
+    };
     const Form forms[] = {
-        { "uncompressed RGB", coded ({ .samples = 3, .photometric = rgb }) },
-        { "uncompressed RGB in one strip", coded ({ .samples = 3, .photometric = rgb, .rowsPerStrip = h }), { countHalved, rowsPerStripDoubled } },
-        { "uncompressed bits", coded ({ .bits = 1, .photometric = white }), { widthPlusOne } },
-        { "uncompressed YCbCr 4:2:0", coded ({ .samples = 3, .photometric = PHOTOMETRIC_YCBCR }), { widthPlusOne, heightPlusOne } },
-        { "uncompressed 32-bit float grey", coded ({ .bits = 32, .format = fp }) },
-        { "LZW RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZW }) },
-        { "LZW RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZW, .tileSide = 32 }), { rowsPerStripDoubled, widthPlusOne, heightPlusOne } },
+        { "uncompressed RGB", coded ({ .samples = 3, .photometric = rgb }), { rowsPerStripFarBeyond, flippedMidBlock } },
+        { "uncompressed RGB in one strip", coded ({ .samples = 3, .photometric = rgb, .rowsPerStrip = h }), { countHalved, countZero, tenBytesShort, aByteShort, rowsPerStripDoubled, rowsPerStripFarBeyond, flippedMidBlock } },
+        { "uncompressed RGB in BigTIFF", coded ({ .samples = 3, .photometric = rgb, .bigTiff = true }), { rowsPerStripFarBeyond, flippedMidBlock } },
+        { "uncompressed RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .tileSide = 32 }), withTiles ({ countHalved, tenBytesShort, aByteShort, flippedMidBlock }) },
+        { "uncompressed bits", coded ({ .bits = 1, .photometric = white }), { rowsPerStripFarBeyond, widthPlusOne, flippedMidBlock } },
+        { "uncompressed YCbCr 4:2:0", coded ({ .samples = 3, .photometric = ycbcr }), { widthPlusOne, heightPlusOne, flippedMidBlock } },
+        { "uncompressed 32-bit float grey", coded ({ .bits = 32, .format = fp }), { rowsPerStripFarBeyond, flippedMidBlock } },
+        { "LZW RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZW }), { aByteShort } },
+        { "LZW RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZW, .tileSide = 32 }), withTiles ({ aByteShort }) },
         { "PackBits RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_PACKBITS }) },
-        { "PackBits 32-bit float grey", coded ({ .bits = 32, .compression = COMPRESSION_PACKBITS, .format = fp }) },
+        { "PackBits RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_PACKBITS, .tileSide = 32 }), tileHeld },
+        { "PackBits 32-bit float grey", coded ({ .bits = 32, .compression = COMPRESSION_PACKBITS, .format = fp }), { flippedMidBlock } },
         { "deflated RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_ADOBE_DEFLATE }) },
-        { "deflated 32-bit float grey in tiles", coded ({ .bits = 32, .compression = COMPRESSION_ADOBE_DEFLATE, .format = fp, .tileSide = 32 }), { rowsPerStripDoubled, widthPlusOne, heightPlusOne } },
-        { "zstd RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_ZSTD }) },
-        { "LZMA RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZMA }) },
+        { "deflated 32-bit float grey in tiles", coded ({ .bits = 32, .compression = COMPRESSION_ADOBE_DEFLATE, .format = fp, .tileSide = 32 }), withTiles ({ aByteShort }) },
+        { "zstd RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_ZSTD }), { flippedMidBlock } },
+        { "zstd RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_ZSTD, .tileSide = 32 }), withTiles ({ flippedMidBlock }) },
+        { "LZMA RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZMA }), { tenBytesShort, aByteShort, flippedMidBlock } },
+        { "LZMA RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LZMA, .tileSide = 32 }), withTiles ({ tenBytesShort, aByteShort, flippedMidBlock }) },
         { "LERC RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LERC }) },
-        { "PixarLog RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_PIXARLOG }) },
-        { "WebP RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP }) },
-        { "WebP RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP, .tileSide = 32 }), { rowsPerStripDoubled, widthPlusOne, heightPlusOne } },
-        { "JPEG grey", coded ({ .compression = COMPRESSION_JPEG }) },
-        { "JPEG YCbCr", coded ({ .samples = 3, .photometric = PHOTOMETRIC_YCBCR, .compression = COMPRESSION_JPEG }) },
+        { "LERC RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_LERC, .tileSide = 32 }), tileHeld },
+        { "PixarLog RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_PIXARLOG }), { aByteShort } },
+        { "WebP RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP }), { aByteShort, flippedMidBlock } },
+        { "WebP RGB in tiles", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP, .tileSide = 32 }), withTiles ({ aByteShort, flippedMidBlock }) },
+        { "lossless WebP RGB", coded ({ .samples = 3, .photometric = rgb, .compression = COMPRESSION_WEBP, .webpLossless = true }), { aByteShort, flippedMidBlock } },
+        { "WebP RGBA (extended)", coded ({ .samples = 4, .photometric = rgb, .compression = COMPRESSION_WEBP, .alpha = EXTRASAMPLE_UNASSALPHA }), { aByteShort, flippedMidBlock } },
+        { "JPEG grey", coded ({ .compression = COMPRESSION_JPEG }), { aByteShort } },
+        { "JPEG grey in tiles", coded ({ .compression = COMPRESSION_JPEG, .tileSide = 32 }), withTiles ({ aByteShort }) },
+        { "JPEG YCbCr", coded ({ .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG }), { aByteShort } },
+        { "JPEG YCbCr in tiles", coded ({ .samples = 3, .photometric = ycbcr, .compression = COMPRESSION_JPEG, .tileSide = 32 }), withTiles ({ aByteShort }) },
         { "old-style JPEG in one strip", [] (const juce::File& file)
           { save (file, oldStyleJpegTiff (w, h)); },
-          { countHalved, rowsPerStripDoubled } },
+          { countHalved, tenBytesShort, aByteShort, rowsPerStripDoubled, rowsPerStripFarBeyond, flippedMidBlock } },
         { "CCITT RLE", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTRLE }) },
-        { "CCITT RLE/W", raw ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTRLEW, .code = whiteRlewRows }) },
+        { "CCITT RLE/W", raw ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTRLEW, .code = whiteRlewRows }), { aByteShort } },
         { "CCITT G3", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX3 }) },
-        { "CCITT G4", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4 }) },
-        { "JBIG in one strip", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG }), { rowsPerStripDoubled, widthPlusOne } },
-        { "NeXT", raw ({ .bits = 2, .compression = COMPRESSION_NEXT, .code = nextCodes }) },
+        { "CCITT G3 in tiles", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX3, .tileSide = 32 }), tileHeld },
+        { "CCITT G4", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4 }), { aByteShort } },
+        { "CCITT G4 in tiles", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_CCITTFAX4, .tileSide = 32 }), withTiles ({ aByteShort }) },
+        { "JBIG in one strip", coded ({ .bits = 1, .photometric = white, .compression = COMPRESSION_JBIG }), { countZero, rowsPerStripDoubled, rowsPerStripFarBeyond, widthPlusOne } },
+        { "NeXT", raw ({ .bits = 2, .compression = COMPRESSION_NEXT, .code = nextCodes }), { flippedMidBlock } },
+        { "NeXT, rows ending in a run past the width", raw ({ .bits = 2, .compression = COMPRESSION_NEXT, .code = nextRunsPastTheWidth }), { widthPlusOne } },
         { "ThunderScan", raw ({ .bits = 4, .compression = COMPRESSION_THUNDERSCAN, .code = thunderScanCodes }) },
         { "SGILog LogLuv", coded ({ .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG, .format = fp }) },
+        { "SGILog LogLuv in tiles", coded ({ .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG, .format = fp, .tileSide = 32 }), withTiles ({ flippedMidBlock }) },
         { "SGILog LogL", coded ({ .bits = 32, .photometric = PHOTOMETRIC_LOGL, .compression = COMPRESSION_SGILOG, .format = fp }) },
-        { "SGILog 24-bit LogLuv", coded ({ .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG24, .format = fp }) },
+        { "SGILog 24-bit LogLuv", coded ({ .bits = 32, .samples = 3, .photometric = PHOTOMETRIC_LOGLUV, .compression = COMPRESSION_SGILOG24, .format = fp }), { flippedMidBlock } },
     };
 
     TempFolder folder;
@@ -2022,10 +2210,20 @@ TEST (PictureLoading, TiffBlocksTheFileDoesNotHoldAreRefusedInEveryScheme)
         {
             SCOPED_TRACE (juce::String (form.name) + ", " + editNames[e]);
             fields = original;
+            const auto count = fields.get (counts, edited);
             switch (e)
             {
                 case countHalved:
-                    fields.set (counts, fields.get (counts, edited) / 2, edited);
+                    fields.set (counts, count / 2, edited);
+                    break;
+                case countZero:
+                    fields.set (counts, 0, edited);
+                    break;
+                case tenBytesShort:
+                    fields.set (counts, count - 10, edited);
+                    break;
+                case aByteShort:
+                    fields.set (counts, count - 1, edited);
                     break;
                 case offsetMissing:
                     fields.setCount (offsets, blocks - 1);
@@ -2033,9 +2231,16 @@ TEST (PictureLoading, TiffBlocksTheFileDoesNotHoldAreRefusedInEveryScheme)
                 case offsetZero:
                     fields.set (offsets, 0, edited);
                     break;
+                case offsetInHeader:
+                    fields.set (offsets, fields.headerBytes() - 4, edited);
+                    break;
                 case rowsPerStripDoubled:
                     if (! tiled)
                         fields.set (TIFFTAG_ROWSPERSTRIP, fields.get (TIFFTAG_ROWSPERSTRIP) * 2);
+                    break;
+                case rowsPerStripFarBeyond:
+                    if (! tiled)
+                        fields.setLong (TIFFTAG_ROWSPERSTRIP, 0x7fffffffu);
                     break;
                 case widthPlusOne:
                     fields.set (TIFFTAG_IMAGEWIDTH, w + 1);
@@ -2043,6 +2248,14 @@ TEST (PictureLoading, TiffBlocksTheFileDoesNotHoldAreRefusedInEveryScheme)
                 case heightPlusOne:
                     fields.set (TIFFTAG_IMAGELENGTH, h + 1);
                     break;
+                case flippedMidBlock:
+                {
+                    ASSERT_GE (count, 16u);
+                    auto* middle = static_cast<uint8_t*> (fields.bytes.getData()) + fields.get (offsets, edited) + count / 2 - 4;
+                    for (int i = 0; i < 8; ++i)
+                        middle[i] ^= 0xff;
+                    break;
+                }
                 default:
                     break;
             }
@@ -2054,7 +2267,7 @@ TEST (PictureLoading, TiffBlocksTheFileDoesNotHoldAreRefusedInEveryScheme)
                 continue;
             EXPECT_EQ (picture->getWidth(), (int) (e == widthPlusOne ? w + 1 : w));
             EXPECT_EQ (picture->getHeight(), (int) (e == heightPlusOne ? h + 1 : h));
-            if (const auto expected = rgbaReaderPicture (file); e == whole && expected != nullptr)
+            if (const auto expected = rgbaReaderPicture (file); expected != nullptr)
             {
                 EXPECT_EQ (firstDifference (*picture, *expected), juce::String());
             }
@@ -2149,12 +2362,7 @@ void writeStoredStrips (const juce::File& file, uint32_t width, uint32_t height,
 {
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "wl");
     ASSERT_NE (tif, nullptr);
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, (uint16_t) 8);
-    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t) 1);
-    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField (tif, TIFFTAG_COMPRESSION, compression);
+    setOneSampleFields (tif, width, height, 8, PHOTOMETRIC_MINISBLACK, compression);
     TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     for (uint32_t s = 0; s < strips.size(); ++s)
         ASSERT_EQ (TIFFWriteRawStrip (tif, s, const_cast<void*> (strips[s].getData()), (tmsize_t) strips[s].getSize()), (tmsize_t) strips[s].getSize());
@@ -2166,8 +2374,11 @@ void writeStoredStrips (const juce::File& file, uint32_t width, uint32_t height,
 // alone, so that a fault in that check shows as the 100 MB and more that the blocks before
 // the claim decode to: planar RGB whose second plane's strips cannot hold their rows, a file
 // cut inside a strip whose count claims more, a JPEG strip whose frame is a few rows tall,
-// a flat JPEG strip of about 100 pixels a byte cut short, and a tile of 65535 x 65535 over
-// a small picture whose data decodes to 128 MB before it ends.
+// a flat JPEG strip of about 100 pixels a byte cut short, a tile of 65535 x 65535 over a
+// small picture whose data decodes to 128 MB before it ends, a strip of no bytes, a NeXT
+// row whose literal lacks a byte or whose literal span runs past it, and a WebP strip whose
+// stream holds fewer rows than the strip (libtiff's decoders refuse each of the last ones
+// only when they come to it).
 TEST (PictureLoading, TiffBlocksRefusedByTheirLayoutAloneCostLittle)
 {
     TempFolder folder;
@@ -2224,6 +2435,43 @@ TEST (PictureLoading, TiffBlocksRefusedByTheirLayoutAloneCostLittle)
     constexpr uint32_t dataAt = 200;
     claims.push_back ({ "a tile of 65535 x 65535 over 1000 x 1000", longEntryTiff ({ { 256, 1000 }, { 257, 1000 }, { 258, 8 }, { 259, COMPRESSION_ZSTD }, { 262, PHOTOMETRIC_MINISBLACK }, { 277, 1 }, { 322, 65535 }, { 323, 65535 }, { 324, dataAt }, { 325, (uint32_t) zstd.getSize() } }, zstd, dataAt) });
 
+    // Two zstd strips of 16000 x 1700 grey, the second's count 0.
+    writeFlatTiff (written, { .width = 16000, .height = 3400, .compression = COMPRESSION_ZSTD, .rowsPerStrip = 1700 });
+    claims.push_back ({ "a strip of no bytes", TiffFields::of (written).set (TIFFTAG_STRIPBYTECOUNTS, 0, 1).bytes });
+
+    // NeXT: a strip of 16000 x 1700 in runs (109 MB of the picture), then a strip of one row
+    // whose codes cannot hold it.
+    const auto nextThen = [&] (std::vector<uint8_t> lastRow)
+    {
+        const auto code = [lastRow] (const std::vector<std::vector<uint8_t>>& rows, uint32_t width)
+        {
+            if (rows.size() == 1)
+                return lastRow;
+            std::vector<uint8_t> out;
+            for (size_t r = 0; r < rows.size(); ++r)
+                for (uint32_t left = width; left > 0; left -= std::min (left, 63u))
+                    out.push_back ((uint8_t) ((r % 4) << 6 | std::min (left, 63u)));
+            return out;
+        };
+        writeRawCodedTiff (written, { .width = 16000, .height = 1701, .rowsPerStrip = 1700, .bits = 2, .compression = COMPRESSION_NEXT, .code = code });
+        return TiffFields::of (written).bytes;
+    };
+    std::vector<uint8_t> literalShort (4000, 0x1b);
+    literalShort[0] = 0x00;
+    claims.push_back ({ "a NeXT literal row a byte short", nextThen (literalShort) });
+    std::vector<uint8_t> spanPast { 0x40, 3990 >> 8, 3990 & 255, 0, 20 };
+    spanPast.resize (spanPast.size() + 20, 0x1b);
+    claims.push_back ({ "a NeXT literal span past the row", nextThen (spanPast) });
+
+    // WebP: a strip of 16000 x 1700, then one claiming 8 rows whose stream holds 4.
+    writeFlatTiff (written, { .width = 16000, .height = 4, .compression = COMPRESSION_WEBP, .samples = 3 });
+    const auto fourRows = firstStoredBlock (written);
+    writeFlatTiff (written, { .width = 16000, .height = 1708, .compression = COMPRESSION_WEBP, .rowsPerStrip = 1700, .samples = 3 });
+    auto webp = TiffFields::of (written);
+    webp.set (TIFFTAG_STRIPOFFSETS, (uint32_t) webp.bytes.getSize(), 1).set (TIFFTAG_STRIPBYTECOUNTS, (uint32_t) fourRows.getSize(), 1);
+    webp.bytes.append (fourRows.getData(), fourRows.getSize());
+    claims.push_back ({ "a WebP strip whose stream holds fewer rows than it claims", webp.bytes });
+
     for (const auto& [name, bytes] : claims)
     {
         SCOPED_TRACE (name);
@@ -2234,7 +2482,8 @@ TEST (PictureLoading, TiffBlocksRefusedByTheirLayoutAloneCostLittle)
 }
 
 // A strip holds at most the picture's rows, and every form loads in strips that large,
-// whatever its samples take a pixel (more than 16 bytes here, in strips of 18 to 44 MB); a
+// whatever its samples take a pixel (more than 16 bytes here, in strips of 18 to 74 MB) and
+// however many more rows its RowsPerStrip claims (2^31 - 1 rows of 72 KB are 144 TB); a
 // tile may overhang its picture up to four times the picture's bytes in its form, and a
 // tile a step wider is refused as damaged.
 TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
@@ -2246,6 +2495,7 @@ TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
         const char* name;
         CodedTiff shape;
         bool loads = true;
+        uint32_t claimedRowsPerStrip = 0; // RowsPerStrip written over, far beyond the picture's
     } cases[] = {
         { "64-bit float RGB, deflated, in one strip", { .width = 1100, .height = 1000, .bits = 64, .samples = 3, .photometric = rgb, .compression = deflate, .format = fp } },
         { "64-bit float RGB, uncompressed, in strips of 999 rows", { .width = 1100, .height = 1000, .bits = 64, .samples = 3, .photometric = rgb, .format = fp, .rowsPerStrip = 999 } },
@@ -2253,6 +2503,7 @@ TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
         { "64-bit float RGBA, deflated, in one strip", { .bits = 64, .samples = 4, .photometric = rgb, .compression = deflate, .format = fp, .extra = { straight } } },
         { "32-bit unsigned RGBA and an extra sample, LZW, in one strip", { .bits = 32, .samples = 5, .photometric = rgb, .compression = COMPRESSION_LZW, .extra = { straight, unspecified } } },
         { "16-bit RGBA and five extra samples, deflated, in one strip", { .bits = 16, .samples = 9, .photometric = rgb, .compression = deflate, .extra = { straight, unspecified, unspecified, unspecified, unspecified, unspecified } } },
+        { "16-bit RGBA and five extra samples, 4096 wide, in one strip claiming 2^31 - 1 rows", { .width = 4096, .bits = 16, .samples = 9, .photometric = rgb, .compression = deflate, .extra = { straight, unspecified, unspecified, unspecified, unspecified, unspecified } }, true, 0x7fffffff },
         { "64-bit float grey in one tile of four times its bytes", { .bits = 64, .compression = deflate, .format = fp, .tileSide = 2000 } },
         { "64-bit float grey in one tile a step wider", { .bits = 64, .compression = deflate, .format = fp, .tileSide = 2016, .tileHeight = 2000 }, false },
     };
@@ -2265,8 +2516,12 @@ TEST (PictureLoading, TiffStripsOfTheWholePictureLoadInEveryForm)
         auto shape = c.shape;
         shape.halves = true;
         if (shape.width == CodedTiff {}.width)
-            shape.width = shape.height = 1000;
+            shape.width = 1000;
+        if (shape.height == CodedTiff {}.height)
+            shape.height = 1000;
         writeCodedTiff (file, shape);
+        if (c.claimedRowsPerStrip > 0)
+            save (file, TiffFields::of (file).setLong (TIFFTAG_ROWSPERSTRIP, c.claimedRowsPerStrip).bytes);
         {
             std::unique_ptr<TIFF, void (*) (TIFF*)> tif (TIFFOpen (file.getFullPathName().toRawUTF8(), "r"), TIFFClose);
             ASSERT_NE (tif, nullptr);

@@ -662,6 +662,12 @@ def main(root):
             "next.tif": tiff_strips(16, 8, 4, [next_literal_rows([bytes([k * 16 + y] * 4) for y in range(4)]) for k in range(2)],
                                     compression=32766, bits=2),
             "next-claiming-twice-its-rows.tif": tiff_strips(16, 8, 8, [next_literal_rows([bytes(4)] * 4)], compression=32766, bits=2),
+            # Every row a run of 10 then a run of 10: the decoder cuts the second at the width.
+            "next-runs-past-the-width.tif": tiff_strips(16, 8, 8, [bytes([0x0A, 0x0A]) * 8], compression=32766, bits=2),
+            # Forms libtiff has no decoding of in tiles: named.
+            "thunderscan-tiles.tif": tiff_claiming(32, 16, 4, tile=16, compression=32809, payload=bytes([0xCF]) * 128, sample_format=1),
+            "next-tiles-narrower-than-the-picture.tif": tiff_claiming(40, 16, 2, tile=16, compression=32766,
+                                                                      payload=next_literal_rows([bytes(4)] * 16), sample_format=1),
             "ojpeg.tif": tiff_old_style_jpeg(jpeg(96, 64), 96, 64),
             "ojpeg-stream-length-halved.tif": tiff_old_style_jpeg(jpeg(96, 64), 96, 64, len(jpeg(96, 64)) // 2),
             "webp.tif": tiff_strip(8, 4, WEBP_RGB_8X4, 50001, samples=3, photometric=2),
