@@ -1,5 +1,6 @@
 #include "CrashReports.h"
 
+#include "platform/FileMoves.h"
 #include "platform/PlatformFolders.h"
 
 namespace corvane::crashreports
@@ -12,7 +13,7 @@ juce::File getRecordFile()
 juce::Array<juce::File> takeNewDumps (const juce::File& dumpFolder, juce::String& offeredNames)
 {
     juce::Array<juce::File> found;
-    if (! dumpFolder.isDirectory())
+    if (! platform::isFolder (dumpFolder))
         return found;
 
     auto files = dumpFolder.findChildFiles (juce::File::findFiles, true, "*");

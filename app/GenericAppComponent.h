@@ -56,6 +56,7 @@ namespace corvane
 {
 class OriginalPictureFile;
 enum class PictureWriteResult;
+struct NewPictureCheck;
 } // namespace corvane
 
 // The hub of the application: the content of the main window. It owns the settings
@@ -919,9 +920,9 @@ private:
     void tellFailure (const LateFailure& failure);
     void presetsNotInstalled();
     void reportFinalSaveFailure();
-    // The batch's output file with its final extension, before numbering; an invalid
-    // File, with the reason reported, when nothing could be written there.
-    juce::File checkedBatchTarget();
+    // The batch's output checked: its file with the final extension, before numbering; a
+    // result other than writable, with the reason reported, when nothing could be written there.
+    corvane::NewPictureCheck checkedBatchTarget();
     // A name typed without extension takes the one of the last picture path.
     juce::File withPictureExtension (const juce::File& target) const;
     // The road the picture takes to its save, which its memory is judged by.

@@ -71,7 +71,7 @@ juce::String describeUnopenedFile (const juce::File& file, const corvane::Decode
         return corvane::describeMemoryRanOut (file.getFileName(), failure.width, failure.height, "opened", road);
 
     juce::String why = describeOpenFailure (failure);
-    if (why.isEmpty() && ! file.existsAsFile())
+    if (why.isEmpty() && (! file.exists() || corvane::platform::isFolder (file)))
         why = "There is no file of that name.";
     else if (why.isEmpty())
         why = corvane::platform::isRegularFile (file) ? "It is not a picture that can be read, or it is damaged." : "It is not a regular file.";
@@ -145,7 +145,7 @@ void GenericAppComponent::chooseAndOpenPicture()
         return;
 
     const juce::File file (path);
-    if (file.existsAsFile() && openFile (file, false) && useImageLocation && settings != nullptr)
+    if (file.exists() && ! corvane::platform::isFolder (file) && openFile (file, false) && useImageLocation && settings != nullptr)
         corvane::settings::imagePath.write (*settings, path);
 }
 

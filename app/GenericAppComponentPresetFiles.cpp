@@ -9,6 +9,7 @@
 #include "effects/LayerManager.h"
 #include "effects/SxTool.h"
 #include "image/SxContainerFile.h"
+#include "platform/FileMoves.h"
 #include "platform/PlatformFolders.h"
 #include "presets/PresetImageList.h"
 #include "presets/PresetManager.h"
@@ -236,7 +237,7 @@ bool GenericAppComponent::clearUserDataFolder()
 
     // An empty or odd name would make the folder the application-data folder itself
     // or one outside it.
-    if (product.trim().isEmpty() || ! isUsablePresetName (product) || folder.getParentDirectory() != appData || ! folder.isDirectory())
+    if (product.trim().isEmpty() || ! isUsablePresetName (product) || folder.getParentDirectory() != appData || ! corvane::platform::isFolder (folder))
         return false;
 
     bool cleared = true;

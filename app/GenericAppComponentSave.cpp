@@ -161,11 +161,14 @@ bool GenericAppComponent::saveImage()
 
     // A batch target that cannot be written is refused before the long render.
     juce::File batchTarget;
+    juce::String addedExtension;
     if (batchRequested)
     {
-        batchTarget = checkedBatchTarget();
-        if (batchTarget == juce::File())
+        const auto check = checkedBatchTarget();
+        if (check.result != corvane::NewPictureCheck::Result::writable)
             return false;
+        batchTarget = check.target;
+        addedExtension = check.addedExtension;
     }
 
     renderFullResolution();
@@ -210,7 +213,7 @@ bool GenericAppComponent::saveImage()
     {
         // The name the write will most likely claim; it numbers again should that
         // one be taken meanwhile.
-        target = corvane::numberedOutputFile (batchTarget);
+        target = corvane::numberedOutputFile (batchTarget, addedExtension);
     }
     else
     {
@@ -242,7 +245,7 @@ bool GenericAppComponent::saveImage()
     auto result = corvane::PictureWriteResult::failed;
     if (batchRequested)
     {
-        result = corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target, &writeError);
+        result = corvane::writeNewPictureFile (*rendered, batchTarget, pictureProperties, pictureResolutionX, pictureResolutionY, target, &writeError, addedExtension);
     }
     else
     {
@@ -257,7 +260,8 @@ bool GenericAppComponent::saveImage()
             // A caller learns the name a batch took when its own was taken.
             if (batchRequested && target != batchTarget)
             {
-                std::cout << "\"" << batchTarget.getFileName() << "\" exists already; the picture was written to \""
+                const auto taken = corvane::takenOutputName (batchTarget, addedExtension).getFileName();
+                std::cout << "\"" << taken << "\" exists already; the picture was written to \""
                           << target.getFullPathName() << "\"." << std::endl;
 
                 // Nobody reads the output any more (a closed pipe) or it cannot take the
@@ -265,7 +269,7 @@ bool GenericAppComponent::saveImage()
                 if (! std::cout)
                 {
                     batchNameUntold = true;
-                    reportBatchFailure ("\"" + batchTarget.getFileName() + "\" exists already; the picture was written to \""
+                    reportBatchFailure ("\"" + taken + "\" exists already; the picture was written to \""
                                         + target.getFullPathName() + "\", but that could not be written to the standard output.");
                 }
             }
@@ -287,7 +291,7 @@ bool GenericAppComponent::saveImage()
     return false;
 }
 
-juce::File GenericAppComponent::checkedBatchTarget()
+corvane::NewPictureCheck GenericAppComponent::checkedBatchTarget()
 {
     if (batchOutputPath.isEmpty())
     {
@@ -302,15 +306,15 @@ juce::File GenericAppComponent::checkedBatchTarget()
     switch (check.result)
     {
         case corvane::NewPictureCheck::Result::writable:
-            return check.target;
+            return check;
 
         case corvane::NewPictureCheck::Result::namesFolder:
             reportBatchFailure ("\"" + batchOutputPath + "\" names a folder, not a file to write the picture to; nothing was written.");
-            return {};
+            return check;
 
         case corvane::NewPictureCheck::Result::unsupportedType:
             reportUnsupportedType (check.target);
-            return {};
+            return check;
 
         case corvane::NewPictureCheck::Result::cannotCreate:
             break;
@@ -318,11 +322,11 @@ juce::File GenericAppComponent::checkedBatchTarget()
 
     // Probed where the write goes: the numbered name, in its own folder.
     if (check.name != check.target)
-        reportBatchFailure ("\"" + check.target.getFileName() + "\" exists already, and \"" + check.name.getFullPathName()
-                            + "\" could not be written: " + corvane::platform::describeWriteError (check.errorNumber) + ".");
+        reportBatchFailure ("\"" + corvane::takenOutputName (check.target, check.addedExtension).getFileName() + "\" exists already, and \""
+                            + check.name.getFullPathName() + "\" could not be written: " + corvane::platform::describeWriteError (check.errorNumber) + ".");
     else
         reportWriteFailure (check.target, check.errorNumber);
-    return {};
+    return check;
 }
 
 juce::File GenericAppComponent::withPictureExtension (const juce::File& target) const
@@ -356,7 +360,7 @@ bool GenericAppComponent::processBatchRequest()
 
     // Before anything of the input is read: a picture that could not be written is not
     // decoded for nothing.
-    if (checkedBatchTarget() == juce::File())
+    if (checkedBatchTarget().result != corvane::NewPictureCheck::Result::writable)
         return false;
 
     if (! openFile (juce::File::getCurrentWorkingDirectory().getChildFile (batchInputPath), false))

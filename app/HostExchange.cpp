@@ -3,6 +3,7 @@
 #include "image/ParallelRows.h"
 #include "image/SafeXml.h"
 #include "image/SxContainerFile.h"
+#include "platform/FileMoves.h"
 #include "platform/ReplacingFile.h"
 
 #include <unistd.h>
@@ -470,7 +471,7 @@ bool writeExchangeDataFile (const juce::File& file)
 
 bool writeSettingsContainer (const juce::File& file, const SxPropertySet& settings)
 {
-    if (file == juce::File() || ! file.getParentDirectory().isDirectory())
+    if (file == juce::File() || ! platform::isFolder (file.getParentDirectory()))
         return false;
 
     platform::ReplacingFile out (file);

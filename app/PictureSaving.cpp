@@ -2,6 +2,7 @@
 
 #include "framework_changes/ImageFormats.h"
 #include "platform/BufferRefusals.h"
+#include "platform/FileMoves.h"
 #include "platform/ReplacingFile.h"
 
 #include <tiffio.h>
@@ -184,30 +185,33 @@ NewPictureCheck checkNewPicturePath (const juce::String& path, const juce::File&
     NewPictureCheck check;
     check.target = base.getChildFile (path);
 
-    // "folder/" would otherwise become "folder.jpg" beside it.
-    if (path.endsWithChar ('/') || path == "." || path == ".." || path.endsWith ("/.") || path.endsWith ("/..") || check.target.isDirectory())
+    // Only a folder can be these: "folder/" would otherwise become "folder.jpg" beside it.
+    // A folder at any other name only takes that name, as a file does.
+    if (path.endsWithChar ('/') || path == "." || path == ".." || path.endsWith ("/.") || path.endsWith ("/.."))
     {
         check.result = NewPictureCheck::Result::namesFolder;
         return check;
     }
 
-    // The extension comes first: the name that gets numbered is the one written.
     if (check.target.getFileExtension().isEmpty())
+    {
+        check.addedExtension = extensionIfNone;
         check.target = juce::File (check.target.getFullPathName() + extensionIfNone);
+    }
     check.name = check.target;
 
     if (getPictureFileType (check.target.getFullPathName()) == PictureFileType::unsupported)
         check.result = NewPictureCheck::Result::unsupportedType;
-    else if (! check.target.getParentDirectory().isDirectory())
+    else if (! platform::isFolder (check.target.getParentDirectory()))
         check.errorNumber = ENOTDIR;
-    else if (canCreateNewFile (check.target, check.name, &check.errorNumber))
+    else if (canCreateNewFile (check.target, check.name, &check.errorNumber, check.addedExtension))
         check.result = NewPictureCheck::Result::writable;
     return check;
 }
 
-bool canCreateNewFile (const juce::File& target, juce::File& name, int* errorNumber)
+bool canCreateNewFile (const juce::File& target, juce::File& name, int* errorNumber, const juce::String& addedExtension)
 {
-    name = numberedOutputFile (target);
+    name = numberedOutputFile (target, addedExtension);
 
     // Made as writeNewPictureFile makes it, and never committed: gone again with the probe.
     const platform::ReplacingFile probe (name);
@@ -220,22 +224,31 @@ bool canCreateNewFile (const juce::File& target, juce::File& name, int* errorNum
     return error == 0;
 }
 
-juce::File numberedOutputFile (const juce::File& target)
+juce::File numberedOutputFile (const juce::File& target, const juce::String& addedExtension)
 {
-    if (! nameInUse (target))
+    const auto given = target.getFullPathName().dropLastCharacters (addedExtension.length());
+    const auto isFree = [&addedExtension] (const juce::String& name)
+    { return ! nameInUse (juce::File (name)) && (addedExtension.isEmpty() || ! nameInUse (juce::File (name + addedExtension))); };
+
+    if (isFree (given))
         return target;
 
     // Only the trailing extension goes: "x.png.d/out.png" and "x.png.png" keep the rest.
-    const auto extension = target.getFileExtension();
-    const auto path = target.getFullPathName();
-    const auto base = path.dropLastCharacters (extension.length());
+    const auto extension = juce::File (given).getFileExtension();
+    const auto base = given.dropLastCharacters (extension.length());
 
     for (int n = 1;; ++n)
     {
-        const juce::File candidate (base + " (" + juce::String (n) + ")" + extension);
-        if (! nameInUse (candidate))
-            return candidate;
+        const auto candidate = base + " (" + juce::String (n) + ")" + extension;
+        if (isFree (candidate))
+            return juce::File (candidate + addedExtension);
     }
+}
+
+juce::File takenOutputName (const juce::File& target, const juce::String& addedExtension)
+{
+    const juce::File given (target.getFullPathName().dropLastCharacters (addedExtension.length()));
+    return addedExtension.isNotEmpty() && nameInUse (given) ? given : target;
 }
 
 namespace
@@ -330,14 +343,15 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
                                         float resolutionX,
                                         float resolutionY,
                                         juce::File& written,
-                                        int* errorNumber)
+                                        int* errorNumber,
+                                        const juce::String& addedExtension)
 {
     if (errorNumber != nullptr)
         *errorNumber = 0;
 
     // Made beside the name it will most likely take, in the folder of that name (not where
     // a link at the target leads).
-    platform::ReplacingFile file (numberedOutputFile (target));
+    platform::ReplacingFile file (numberedOutputFile (target, addedExtension));
     if (const auto result = writeUncommittedPicture (picture, target, file, properties, resolutionX, resolutionY);
         result != PictureWriteResult::written)
     {
@@ -349,7 +363,7 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
     // A name taken since it was found free only costs another number.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto candidate = numberedOutputFile (target);
+        const auto candidate = numberedOutputFile (target, addedExtension);
         if (file.commitAs (candidate))
         {
             written = candidate;

@@ -22,7 +22,16 @@ PictureFileType getPictureFileType (const juce::String& path);
 // The target itself when nothing is there (a link that leads nowhere takes the name
 // too); otherwise the first free "<path without its extension> (n)<extension>",
 // n = 1, 2, 3 ...
-juce::File numberedOutputFile (const juce::File& target);
+//
+// addedExtension is the end of target that a name given without extension was given. The
+// name as given is numbered then, and the extension follows it: "out", where a file or a
+// folder is, gives "out (1).jpg". A number is free only when neither name is taken, so
+// "out.jpg" is never replaced either.
+juce::File numberedOutputFile (const juce::File& target, const juce::String& addedExtension = {});
+
+// The taken name that made numberedOutputFile number: the one given (target without the
+// added extension) when something is there, else target.
+juce::File takenOutputName (const juce::File& target, const juce::String& addedExtension = {});
 
 enum class PictureWriteResult
 {
@@ -38,20 +47,22 @@ struct NewPictureCheck
     enum class Result
     {
         writable,
-        namesFolder, // it ends in a slash, "." or "..", or a folder is there (links followed)
+        namesFolder, // it ends in a slash, "." or "..", which only a folder can be
         unsupportedType,
         cannotCreate // errorNumber says why
     };
 
     Result result = Result::cannotCreate;
     juce::File target; // the path from base, with extensionIfNone when it had no extension
+    juce::String addedExtension; // extensionIfNone when the path had none, else empty
     juce::File name; // the name the write would take (numberedOutputFile)
     int errorNumber = 0;
 };
 
 // Checks a path given for a picture that replaces nothing (writeNewPictureFile), relative to
 // base, in this order: what it names, its type, then whether the file can be made where it
-// will go (canCreateNewFile).
+// will go (canCreateNewFile). A name that a file or a folder holds is numbered, as any taken
+// name is.
 NewPictureCheck checkNewPicturePath (const juce::String& path, const juce::File& base, const juce::String& extensionIfNone);
 
 // Whether writeNewPictureFile could make its file for the target now, as it would: under
@@ -59,7 +70,7 @@ NewPictureCheck checkNewPicturePath (const juce::String& path, const juce::File&
 // never where a link at the target leads, the name within the bounds of that folder's file
 // system (else ENAMETOOLONG). Tried with a platform::ReplacingFile that is never committed,
 // so nothing is left. When it cannot, *errorNumber (if given) says why.
-bool canCreateNewFile (const juce::File& target, juce::File& name, int* errorNumber = nullptr);
+bool canCreateNewFile (const juce::File& target, juce::File& name, int* errorNumber = nullptr, const juce::String& addedExtension = {});
 
 // Writes the picture as the target's type: PNG and TIFF with its alpha, JPEG (quality
 // 0.85) flattened onto white first. properties are the opened file's framework image
@@ -79,14 +90,15 @@ PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
                                      int* errorNumber = nullptr);
 
 // As writePictureFile, but an existing file or folder is never replaced: the picture
-// goes to numberedOutputFile (target), the name claimed in the same step as the
-// file is put there. written is the name used.
+// goes to numberedOutputFile (target, addedExtension), the name claimed in the same step
+// as the file is put there. written is the name used.
 PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
                                         const juce::File& target,
                                         const juce::NamedValueSet& properties,
                                         float resolutionX,
                                         float resolutionY,
                                         juce::File& written,
-                                        int* errorNumber = nullptr);
+                                        int* errorNumber = nullptr,
+                                        const juce::String& addedExtension = {});
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "ShareToProgram.h"
 
 #include "framework_changes/ImageFormats.h"
+#include "platform/FileMoves.h"
 #include "platform/PlatformFolders.h"
 
 #include <sys/stat.h>
@@ -102,7 +103,7 @@ void SxProShareSendToAppController::findInstalledApps()
             return;
     }
 
-    if (! folder.isDirectory())
+    if (! corvane::platform::isFolder (folder))
         return;
 
     const auto own = juce::File::getSpecialLocation (juce::File::currentExecutableFile);

@@ -5,6 +5,7 @@
 #include "app/GenericApplication.h"
 #include "framework_changes/SettingsFile.h"
 #include "framework_changes/SxMainWindowLookAndFeel.h"
+#include "platform/FileMoves.h"
 #include "widgets/SxAlertComponent.h"
 
 namespace corvane
@@ -56,7 +57,8 @@ void applySecondStartCommandLine (GenericAppComponent& component, const juce::St
         }
     }
 
-    if (file.existsAsFile())
+    // Anything there but a folder is opened, which tells what it is.
+    if (file.exists() && ! platform::isFolder (file))
         component.openFile (file, true);
 }
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "effects/FactoryPresetFolders.h"
 
 #include "effects/Layer.h"
+#include "platform/FileMoves.h"
 #include "platform/PlatformFolders.h"
 #include "platform/ReplacingFile.h"
 
@@ -45,7 +46,7 @@ juce::File getEffectPresetFolder (const juce::String& folderName)
 
 bool hasStoredPresets (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    if (! platform::isFolder (folder))
         return false;
 
     const auto whatToCount = juce::File::findFiles | juce::File::ignoreHiddenFiles;

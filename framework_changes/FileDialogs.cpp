@@ -2,6 +2,7 @@
 
 #include "WindowSystemPaints.h"
 
+#include "platform/FileMoves.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ModalLoop.h"
 
@@ -58,6 +59,36 @@ namespace
         std::unique_ptr<juce::WildcardFileFilter> filter;
     };
 
+    // What the toolkit's browser takes for a folder (File::isDirectory: one bit of the mode,
+    // which sockets and block devices carry too) but is none.
+    bool looksLikeFolder (const juce::File& file)
+    {
+        return file.isDirectory() && ! platform::isFolder (file);
+    }
+
+    // The toolkit's browser opens whatever File::isDirectory calls a folder. A name given
+    // twice (Return in the name box, a double click in the list) is chosen here instead
+    // when it is no folder, as any file's name is.
+    class Browser : public juce::FileBrowserComponent
+    {
+    public:
+        Browser (int browserFlags, const juce::File& initial, const juce::FileFilter* typeFilter, std::function<void (const juce::File&)> chosen)
+            : juce::FileBrowserComponent (browserFlags, initial, typeFilter, nullptr), onChosen (std::move (chosen))
+        {
+        }
+
+        void fileDoubleClicked (const juce::File& file) override
+        {
+            if (looksLikeFolder (file))
+                onChosen (file);
+            else
+                juce::FileBrowserComponent::fileDoubleClicked (file);
+        }
+
+    private:
+        const std::function<void (const juce::File&)> onChosen;
+    };
+
     class FileDialogContent : public juce::Component,
                               private juce::FileBrowserListener
     {
@@ -73,7 +104,12 @@ namespace
 
             const int browserFlags = (save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
                                      | juce::FileBrowserComponent::canSelectFiles;
-            browser = std::make_unique<juce::FileBrowserComponent> (browserFlags, current, &filter, nullptr);
+            // A suggested name that is no folder starts in its own folder, whatever it is.
+            const bool suggestsName = looksLikeFolder (current);
+            browser = std::make_unique<Browser> (browserFlags, suggestsName ? current.getParentDirectory() : current, &filter, [this] (const juce::File& file)
+                                                 { confirm (file); });
+            if (suggestsName)
+                browser->setFileName (current.getFileName());
             browser->addListener (this);
             addAndMakeVisible (*browser);
 
@@ -87,6 +123,17 @@ namespace
                     box->setExplicitFocusOrder (1);
                     box->onEscapeKey = [this]
                     { close (0); };
+
+                    // A path typed with a "/" leads into what it names when the browser takes
+                    // that for a folder, and empties the name box after.
+                    box->onReturnKey = [this, box, open = box->onReturnKey]
+                    {
+                        const auto typed = browser->getSelectedFile (0);
+                        if (box->getText().containsChar ('/') && looksLikeFolder (typed))
+                            showInItsFolder (typed);
+                        else if (open != nullptr)
+                            open();
+                    };
                 }
             }
 
@@ -102,7 +149,7 @@ namespace
 
             okButton.setButtonText (save ? "Save" : "Open");
             okButton.onClick = [this]
-            { confirm(); };
+            { confirm (browser->getSelectedFile (0)); };
             cancelButton.onClick = [this]
             { close (0); };
             addAndMakeVisible (okButton);
@@ -139,13 +186,27 @@ namespace
     private:
         void selectionChanged() override {}
         void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
-        void browserRootChanged (const juce::File&) override {}
-        void fileDoubleClicked (const juce::File&) override { confirm(); }
+        void fileDoubleClicked (const juce::File& file) override { confirm (file); }
 
-        void confirm()
+        // A path typed into the path box leads into what it names when the browser takes
+        // that for a folder: it goes to the folder that holds it, as for any file there.
+        void browserRootChanged (const juce::File& root) override
         {
-            auto file = browser->getSelectedFile (0);
-            if (file == juce::File() || file.isDirectory())
+            if (looksLikeFolder (root))
+                browser->setRoot (root.getParentDirectory());
+        }
+
+        // As the browser shows a file whose path is typed into the name box: its folder, its
+        // name in the name box.
+        void showInItsFolder (const juce::File& file)
+        {
+            browser->setRoot (file.getParentDirectory());
+            browser->setFileName (file.getFileName());
+        }
+
+        void confirm (juce::File file)
+        {
+            if (file == juce::File() || platform::isFolder (file))
                 return;
 
             if (isSave)
@@ -160,8 +221,9 @@ namespace
                            != platform::Answer::ok)
                     return;
             }
-            else if (! file.existsAsFile())
+            else if (! file.exists())
             {
+                // Anything there but a folder is chosen: its opening says what it is.
                 return;
             }
 
@@ -179,7 +241,7 @@ namespace
         const juce::String defaultExtension;
         const bool isSave, warnAboutOverwriting;
         TypeFilter filter;
-        std::unique_ptr<juce::FileBrowserComponent> browser;
+        std::unique_ptr<Browser> browser;
         juce::ComboBox typeBox;
         juce::TextButton okButton, cancelButton { "Cancel" };
     };

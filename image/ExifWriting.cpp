@@ -1,5 +1,6 @@
 #include "ExifReader.h"
 #include "ExifReaderHelpers.h"
+#include "platform/FileMoves.h"
 #include "platform/ReplacingFile.h"
 
 #include <cstring>
@@ -194,19 +195,19 @@ bool ExifReader::renameFilesSharingBaseName (const juce::File& file, const juce:
 bool ExifReader::ensurePathExists (const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
-    if (folder.isDirectory())
+    if (platform::isFolder (folder))
         return true;
 
-    // The nearest existing ancestor must be a folder; a file there blocks the path.
+    // The nearest existing ancestor must be a folder; anything else there blocks the path.
     for (auto f = folder; f.getFullPathName().isNotEmpty() && f != f.getParentDirectory(); f = f.getParentDirectory())
     {
-        if (f.existsAsFile())
+        if (platform::isFolder (f))
+            break;
+        if (f.exists())
         {
             message (formatted ("Can't create path '%s' due to file conflict\n", folder.getFullPathName().toRawUTF8()));
             return false;
         }
-        if (f.isDirectory())
-            break;
     }
 
     if (! folder.createDirectory().wasOk())

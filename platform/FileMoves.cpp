@@ -25,10 +25,24 @@ bool moveFileWithoutReplacing (const juce::File& from, const juce::File& to)
     return true;
 }
 
+namespace
+{
+    // The mode of what the path names, links followed; 0 when nothing is there.
+    mode_t modeOf (const juce::File& file)
+    {
+        struct stat info = {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode : 0;
+    }
+} // namespace
+
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info = {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    return S_ISREG (modeOf (file));
+}
+
+bool isFolder (const juce::File& file)
+{
+    return S_ISDIR (modeOf (file));
 }
 
 } // namespace corvane::platform

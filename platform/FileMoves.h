@@ -13,4 +13,8 @@ bool moveFileWithoutReplacing (const juce::File& from, const juce::File& to);
 // can wait for ever, and neither holds a picture.
 bool isRegularFile (const juce::File& file);
 
+// Whether the path names a folder, links followed, told by the file's type: the framework's
+// File::isDirectory tests one bit of the mode, which sockets and block devices carry too.
+bool isFolder (const juce::File& file);
+
 } // namespace corvane::platform

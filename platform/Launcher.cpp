@@ -1,5 +1,7 @@
 #include "Launcher.h"
 
+#include "FileMoves.h"
+
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,7 +73,7 @@ bool openUrl (const juce::String& url)
 
 bool revealFolder (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    if (! isFolder (folder))
         return false;
 
     return spawn ("xdg-open", { "xdg-open", folder.getFullPathName() }, true);

@@ -1,12 +1,26 @@
 #include "PlatformFolders.h"
 
+#include "FileMoves.h"
+
 #include <cstdlib>
 
 namespace corvane::platform
 {
+namespace
+{
+    // The toolkit (7.0.5) takes a folder that ~/.config/user-dirs.dirs names when
+    // File::isDirectory says it is one, which a socket's or a block device's mode says
+    // too, and else its default: such a name gets that default, as any other non-folder.
+    juce::File userFolder (juce::File::SpecialLocationType type, const char* toolkitDefault)
+    {
+        const auto folder = juce::File::getSpecialLocation (type);
+        return folder.isDirectory() && ! isFolder (folder) ? juce::File (toolkitDefault) : folder;
+    }
+} // namespace
+
 juce::File getUserApplicationDataFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return userFolder (juce::File::userApplicationDataDirectory, "~/.config");
 }
 
 juce::File getLocalApplicationDataFolder()
@@ -19,7 +33,7 @@ juce::File getLocalApplicationDataFolder()
 
 juce::File getUserPicturesFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
+    return userFolder (juce::File::userPicturesDirectory, "~/Pictures");
 }
 
 juce::File getGlobalProgramsFolder()

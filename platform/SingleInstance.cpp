@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "FileMoves.h"
 #include "HandOverServer.h"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ namespace
     {
         const auto path = folder.getFullPathName();
 
-        if (! folder.isDirectory())
+        if (! isFolder (folder))
         {
             folder.getParentDirectory().createDirectory();
             if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)

@@ -2,6 +2,7 @@
 
 #include "framework_changes/RelativeLayout.h"
 #include "framework_changes/SettingsFile.h"
+#include "platform/FileMoves.h"
 #include "platform/PlatformFolders.h"
 #include "presets/Confirm.h"
 #include "presets/PresetImageList.h"
@@ -67,7 +68,7 @@ int validCategoryIndex (int stored, int tileCount)
 juce::Array<juce::File> findCategoryPresetFiles (const juce::File& folder, bool listsProjects, const juce::String& projectExtension)
 {
     juce::Array<juce::File> files;
-    if (! folder.isDirectory())
+    if (! platform::isFolder (folder))
         return files;
 
     if (listsProjects && folder.getFileName() == projectsName && projectExtension.isNotEmpty())

@@ -6,6 +6,7 @@
 #include "image/PictureLoading.h"
 #include "image/SxContainerFile.h"
 #include "image/SxImageRgbaBytes.h"
+#include "platform/FileMoves.h"
 #include "widgets/ImageListParts.h"
 #include "widgets/InterfaceImages.h"
 #include "widgets/SxCallOutBox.h"
@@ -127,7 +128,7 @@ juce::Array<juce::File> filesWithExtensions (const juce::String& folderPath, std
     juce::Array<juce::File> found;
     const juce::File folder (folderPath);
 
-    if (folderPath.isEmpty() || ! folder.isDirectory())
+    if (folderPath.isEmpty() || ! corvane::platform::isFolder (folder))
         return found;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))

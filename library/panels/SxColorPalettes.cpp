@@ -8,6 +8,7 @@
 #include "image/SxImageRgbaBytes.h"
 #include "image/SxPropertySet.h"
 #include "image/SxSmartPtr.h"
+#include "platform/FileMoves.h"
 #include "platform/PlatformFolders.h"
 #include "platform/ReplacingFile.h"
 #include "presets/Confirm.h"
@@ -209,7 +210,7 @@ juce::Array<juce::File> SxColorPaletteList::listPalettes()
 {
     const auto folder = corvane::getColorPaletteFolder();
 
-    if (! folder.isDirectory())
+    if (! corvane::platform::isFolder (folder))
         return {};
 
     return folder.findChildFiles (juce::File::findFiles, false, "*.zpl");

@@ -602,9 +602,9 @@ TEST (BatchProgram, SettingsThatCouldNotBeSavedFailTheBatch)
         EXPECT_FALSE (name.startsWithChar ('.')) << name;
 }
 
-// The output is checked before anything of the input is read, where its write will go: a path that names a folder,
-// and a name the file system cannot take, as given or numbered, are refused up front; a
-// dangling link at the name only makes the write number, into the name's own folder.
+// The output is checked before anything of the input is read, where its write will go: a path that only a folder can
+// be, and a name the file system cannot take, as given or numbered, are refused up front; a
+// folder, a socket or a dangling link at the name only makes the write number, into the name's own folder.
 TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
 {
     corvane::test::TempHome home;
@@ -616,19 +616,24 @@ TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
     ASSERT_TRUE (folder.getChildFile (long251 + ".jpg").create());
     const auto tooLong = folder.getChildFile (juce::String::repeatedString ("y", 252) + ".jpg");
     ASSERT_EQ (::symlink ("../missing/elsewhere.jpg", folder.getChildFile ("linked.jpg").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (corvane::test::makeSocket (folder.getChildFile ("socket.jpg")));
     const juce::String tooLongWhy ("could not be written: the name is longer than the file system allows.");
+    const auto missingEntry = folder.getChildFile ("missing").getFullPathName() + "/.";
 
     struct Case
     {
         const char* what;
         juce::String out, says; // says: empty for a written picture
+        juce::String taken, written; // a written picture's: the name said to be taken, the one it took
     };
     const Case cases[] = {
-        { "a folder with a slash", folder.getChildFile ("folder").getFullPathName() + "/", "\"" + folder.getChildFile ("folder").getFullPathName() + "/\" names a folder, not a file to write the picture to; nothing was written." },
-        { "a folder", folder.getChildFile ("folder").getFullPathName(), "\"" + folder.getChildFile ("folder").getFullPathName() + "\" names a folder" },
-        { "a name of 256 bytes", tooLong.getFullPathName(), "\"" + tooLong.getFullPathName() + "\" " + tooLongWhy },
-        { "a taken name numbered past the bound", folder.getChildFile (long251 + ".jpg").getFullPathName(), "\"" + long251 + ".jpg\" exists already, and \"" + folder.getChildFile (long251 + " (1).jpg").getFullPathName() + "\" " + tooLongWhy },
-        { "a dangling link into a missing folder", folder.getChildFile ("linked.jpg").getFullPathName(), {} },
+        { "a folder with a slash", folder.getChildFile ("folder").getFullPathName() + "/", "\"" + folder.getChildFile ("folder").getFullPathName() + "/\" names a folder, not a file to write the picture to; nothing was written.", {}, {} },
+        { "a missing folder's own entry", missingEntry, "\"" + missingEntry + "\" names a folder, not a file to write the picture to; nothing was written.", {}, {} },
+        { "a name of 256 bytes", tooLong.getFullPathName(), "\"" + tooLong.getFullPathName() + "\" " + tooLongWhy, {}, {} },
+        { "a taken name numbered past the bound", folder.getChildFile (long251 + ".jpg").getFullPathName(), "\"" + long251 + ".jpg\" exists already, and \"" + folder.getChildFile (long251 + " (1).jpg").getFullPathName() + "\" " + tooLongWhy, {}, {} },
+        { "a dangling link into a missing folder", folder.getChildFile ("linked.jpg").getFullPathName(), {}, "linked.jpg", "linked (1).jpg" },
+        { "a folder", folder.getChildFile ("folder").getFullPathName(), {}, "folder", "folder (1).jpg" },
+        { "a socket", folder.getChildFile ("socket.jpg").getFullPathName(), {}, "socket.jpg", "socket (1).jpg" },
     };
 
     for (const auto& c : cases)
@@ -640,8 +645,10 @@ TEST (BatchProgram, TheOutputIsCheckedWhereItsWriteGoesBeforeTheInputIsRead)
         const auto run = runBatch (home, input.getFullPathName() + "," + c.out);
         if (c.says.isEmpty())
         {
+            const auto written = folder.getChildFile (c.written);
             EXPECT_EQ (run.exitCode, 0) << run.stderrText;
-            EXPECT_TRUE (corvane::loadImage (folder.getChildFile ("linked (1).jpg")).isValid());
+            EXPECT_TRUE (corvane::loadImage (written).isValid());
+            EXPECT_TRUE (run.stdoutText.contains ("\"" + c.taken + "\" exists already; the picture was written to \"" + written.getFullPathName() + "\".\n")) << run.stdoutText;
             continue;
         }
 

@@ -7,6 +7,7 @@
 #include "app/CrashReports.h"
 #include "platform/MakerSite.h"
 #include "platform/PlatformFolders.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,25 @@ TEST (CrashReports, DumpsThatCannotBeSentAreNotRead)
     ASSERT_TRUE (fine.replaceWithText ("x"));
     const auto upload = maker::getCrashReportUpload (fine, "P", "S");
     EXPECT_EQ (upload.toString (false), "https://zendriworks.example/style/js/emailcrashvtwo.php");
+}
+
+// Dumps are looked for only in a folder: anything else at the dump folder's name (a socket
+// or a block device too, whose modes carry the folder bit) holds none.
+TEST (CrashReports, OnlyAFolderHoldsDumps)
+{
+    TempFolder folder;
+    for (const auto& kind : corvane::test::everyFileKind())
+    {
+        const auto dumps = folder.file (kind.what);
+        if (! corvane::test::makeFileKind (kind, dumps))
+            continue;
+        SCOPED_TRACE (kind.what);
+        if (kind.isFolder())
+        {
+            ASSERT_TRUE (dumps.getChildFile ("a1.dmp").replaceWithText ("x"));
+        }
+        juce::String offered;
+        EXPECT_EQ (crashreports::takeNewDumps (dumps, offered).size(), kind.isFolder() ? 1 : 0);
+        EXPECT_EQ (offered, kind.isFolder() ? "a1.dmp" : "");
+    }
 }

@@ -9,6 +9,7 @@
 #include "presets/Confirm.h"
 #include "presets/LayersPanel.h"
 #include "presets/PresetCategories.h"
+#include "support/SpecialFiles.h"
 #include "widgets/ColourBytes.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxLabel.h"
@@ -717,12 +718,20 @@ TEST (PresetCategories, StripFilesAndWhatAClickOpens)
         juce::StringArray names;
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "Projects", true, { "one.pre", "two.zhp" } },
         { "Projects", false, { "one.pre" } },
         // Only the exact name holds projects.
         { "projects", true, { "one.pre" } },
     };
+    // Only a folder holds presets: a socket or a block device at its name holds none.
+    for (const auto& kind : corvane::test::everyFileKind())
+        if (corvane::test::makeFileKind (kind, root.file (kind.what)))
+        {
+            if (kind.isFolder())
+                root.file (kind.what).getChildFile ("one.pre").replaceWithText ("x");
+            cases.push_back ({ kind.what, false, kind.isFolder() ? juce::StringArray ("one.pre") : juce::StringArray() });
+        }
 
     for (const auto& c : cases)
     {

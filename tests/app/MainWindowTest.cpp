@@ -1,5 +1,6 @@
 #include "app/GenericAppComponent.h"
 #include "app/ZendriMainWindow.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST (MainWindow, CommandLinesReachTheComponent)
         bool batch;
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases {
         { false, "\"" + picturePath + "\"", "file my photo.jpg fit", false },
         { false, picturePath + " ", "", false }, // trailing space kept: no such file
         { false, missing, "", false },
@@ -74,6 +75,12 @@ TEST (MainWindow, CommandLinesReachTheComponent)
         { true, folder.get().getFullPathName(), "", false }, // a folder is not opened
         { true, "", "", false },
     };
+
+    // A handed-over path where anything but a folder stands is opened, which then says what
+    // it is; a socket and a block device are no folders.
+    for (const auto& kind : corvane::test::everyFileKind())
+        if (const auto file = folder.file (juce::String (kind.what) + ".jpg"); corvane::test::makeFileKind (kind, file))
+            cases.push_back ({ true, file.getFullPathName(), kind.isFolder() ? juce::String() : "file " + file.getFileName() + " fit", false });
 
     for (const auto& c : cases)
     {

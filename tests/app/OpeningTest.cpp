@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "UiTestSupport.h"
 
 #include "framework_changes/SettingsFile.h"
 #include "image/PictureMemory.h"
@@ -6,6 +6,7 @@
 #include "platform/BufferRefusals.h"
 #include "platform/PlatformFolders.h"
 #include "support/ImageFixtures.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -116,7 +117,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     // Every message names the file.
     const juce::String unreadable (" could not be opened. It is not a picture that can be read, or it is damaged.");
     const juce::String missing (" could not be opened. There is no file of that name.");
-    const std::pair<const char*, juce::String> cases[] = {
+    std::vector<std::pair<juce::String, juce::String>> cases {
         { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
         { "large.png", " is too large for this computer's memory (it needs about 111 MB; 100 MB can be used)." },
         { "twelve.tif", " could not be opened. It is a TIFF of 12-bit samples, which this program cannot read." },
@@ -128,15 +129,19 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
         { "missing.jpg", missing },
         { "project.zhp", missing },
     };
+    // Only a folder is no file: a socket and a block device are files that are not regular.
+    for (const auto& kind : corvane::test::everyFileKind())
+        if (const auto name = juce::String (kind.what) + ".png"; corvane::test::makeFileKind (kind, folder.file (name)))
+            cases.push_back ({ name, kind.isFolder() ? missing : " could not be opened. It is not a regular file." });
 
     for (const auto& [name, ending] : cases)
     {
-        const auto message = "\"" + juce::String (name) + "\"" + ending;
+        const auto message = "\"" + name + "\"" + ending;
         component.failures.clear();
         corvane::setUsableMemoryForPictures (100000000);
         EXPECT_FALSE (component.openFile (folder.file (name), false)) << name;
         corvane::setUsableMemoryForPictures (0);
-        EXPECT_EQ (component.failures, juce::StringArray (message)) << name;
+        EXPECT_EQ (component.failures, juce::StringArray (message)) << name << ": " << component.failures.joinIntoString ("|");
 
         EXPECT_EQ (component.getFullPicture(), full) << name;
         EXPECT_EQ (component.getWorkingPicture(), working) << name;
@@ -155,6 +160,62 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     component.requestRender();
     ASSERT_TRUE (test.waitForRenders());
     EXPECT_EQ (component.getDocument()->getDisplayedImage()->getWidth(), 1301);
+}
+
+// A name chosen in the picture chooser where anything but a folder stands is opened, and
+// says what it is: a socket and a block device are files that are not regular, as a FIFO
+// is. A folder's name only opens the folder in the chooser.
+TEST (Opening, WhatIsChosenInTheChooserIsOpenedUnlessItIsAFolder)
+{
+    TempFolder folder;
+    TestWindow test;
+    auto& component = test.component;
+
+    // Names the path in the chooser's name box and takes its Open button, once the chooser
+    // is up; cancels a chooser that stays up after that (it chose nothing).
+    struct Chooser : juce::Timer
+    {
+        juce::File path;
+        bool pressed = false, cancelled = false;
+
+        void timerCallback() override
+        {
+            auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+            auto* box = dialog != nullptr ? findDescendant<juce::TextEditor> (*dialog) : nullptr;
+            auto* open = dialog != nullptr ? findDescendant<juce::TextButton> (*dialog, [] (juce::TextButton& b)
+                                                                               { return b.getButtonText() == "Open"; })
+                                           : nullptr;
+            if (box == nullptr || open == nullptr)
+                return;
+
+            stopTimer();
+            box->setText (path.getFullPathName());
+            pressed = true;
+            open->onClick();
+            if (dialog->isCurrentlyModal())
+            {
+                cancelled = true;
+                dialog->exitModalState (0);
+            }
+        }
+    };
+
+    for (const auto& kind : corvane::test::everyFileKind())
+    {
+        const auto file = folder.file (juce::String (kind.what) + ".png");
+        if (! corvane::test::makeFileKind (kind, file))
+            continue;
+        SCOPED_TRACE (kind.what);
+        component.failures.clear();
+        Chooser chooser;
+        chooser.path = file;
+        chooser.startTimer (10);
+        component.chooseAndOpenPicture();
+        chooser.stopTimer();
+        ASSERT_TRUE (chooser.pressed);
+        EXPECT_EQ (chooser.cancelled, kind.isFolder());
+        EXPECT_EQ (component.failures, kind.isFolder() ? juce::StringArray() : juce::StringArray ("\"" + file.getFileName() + "\" could not be opened. It is not a regular file."));
+    }
 }
 
 // Frames the JPEG library refuses at their header say why, as the sizes the program

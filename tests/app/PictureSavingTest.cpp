@@ -12,6 +12,7 @@
 #include <tiffio.h>
 
 #include <cerrno>
+#include <climits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,6 +118,31 @@ TEST (PictureSaving, NumbersOnlyBeforeTheTrailingExtension)
 
     folder.file ("noext").create();
     EXPECT_EQ (numberedOutputFile (folder.file ("noext")), folder.file ("noext (1)"));
+
+    // A name given without extension is numbered as given, then takes the added one: a
+    // file or a folder at the name as given takes it, and so does one at the final name.
+    struct Case
+    {
+        const char* given;
+        std::initializer_list<const char*> taken;
+        const char *written, *told; // told: the taken name the batch says
+    };
+    const Case cases[] = {
+        { "free", {}, "free.png", "free.png" },
+        { "afile", { "afile" }, "afile (1).png", "afile" },
+        { "afolder", { "afolder/" }, "afolder (1).png", "afolder" },
+        { "final", { "final.png" }, "final (1).png", "final.png" },
+        { "both", { "both", "both (1).png", "both (2)" }, "both (3).png", "both" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.given);
+        for (const juce::String name : c.taken)
+            ASSERT_TRUE (name.endsWithChar ('/') ? folder.file (name.dropLastCharacters (1)).createDirectory().wasOk() : folder.file (name).create().wasOk());
+        const auto target = folder.file (juce::String (c.given) + ".png");
+        EXPECT_EQ (numberedOutputFile (target, ".png"), folder.file (c.written));
+        EXPECT_EQ (takenOutputName (target, ".png"), folder.file (c.told));
+    }
 }
 
 TEST (PictureSaving, ANewFileNeverReplacesAnother)
@@ -146,6 +172,13 @@ TEST (PictureSaving, ANewFileNeverReplacesAnother)
     EXPECT_EQ (written, folder.file ("new.png"));
     EXPECT_EQ (writeNewPictureFile (*render, folder.file ("new.bmp"), {}, 72.0f, 72.0f, written), PictureWriteResult::unsupportedType);
     EXPECT_FALSE (folder.file ("new.bmp").exists());
+
+    // A folder at a name given without extension: the name is numbered, then extended.
+    ASSERT_TRUE (folder.file ("out").createDirectory());
+    auto numbered = makeRender();
+    ASSERT_EQ (writeNewPictureFile (*numbered, folder.file ("out.png"), {}, 72.0f, 72.0f, written, nullptr, ".png"), PictureWriteResult::written);
+    EXPECT_EQ (written, folder.file ("out (4).png")) << "\"out (1).png\" to \"out (3).png\" are taken";
+    EXPECT_EQ (loadImage (written).getWidth(), 64);
 
     // A link that leads nowhere holds its name all the same, and stays as it was.
     const auto linked = folder.file ("linked");
@@ -345,9 +378,9 @@ TEST (PictureSaving, AWriteCutShortAtItsEndFails)
 }
 
 // A batch's output is checked before anything is read for it, where its write will go: the
-// name it will take (numbered when taken, never through a link there), in that name's own
-// folder, within the file system's bound on a name; a path that names a folder is refused.
-// Tried as a user whom folder permissions bind.
+// name it will take (numbered when taken, by whatever stands there, never through a link
+// there), in that name's own folder, within the file system's bounds on a name and a path;
+// a path that only a folder can be is refused. Tried as a user whom folder permissions bind.
 TEST (PictureSaving, ANewPictureIsCheckedWhereItsWriteWillGo)
 {
     TempFolder folder;
@@ -365,15 +398,27 @@ TEST (PictureSaving, ANewPictureIsCheckedWhereItsWriteWillGo)
     ASSERT_TRUE (folder.file ("w/" + long251 + ".jpg").create());
     ASSERT_EQ (::chmod (path ("ro").toRawUTF8(), 0555), 0);
 
+    // Folders nested so deep that a name in the last reaches PATH_MAX (with its NUL) or
+    // ends just short of it.
+    juce::String deep = "w";
+    while (path (deep).getNumBytesAsUTF8() < PATH_MAX - 200)
+    {
+        deep << "/" << juce::String::repeatedString ("d", 120);
+        ASSERT_EQ (::mkdir (path (deep).toRawUTF8(), 0777), 0);
+        ASSERT_EQ (::chmod (path (deep).toRawUTF8(), 0777), 0);
+    }
+    const auto reaching = [&] (size_t bytes)
+    { return deep + "/" + juce::String::repeatedString ("p", (int) (bytes - path (deep).getNumBytesAsUTF8() - 1 - 4)) + ".jpg"; };
+
     using Result = NewPictureCheck::Result;
     struct Case
     {
-        const char* what;
+        juce::String what;
         juce::String path, name; // name: the one the write would take, "" for none
         Result result;
         int error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "a free name", "w/free.jpg", "w/free.jpg", Result::writable, 0 },
         { "a free name without extension", "w/free", "w/free.jpg", Result::writable, 0 },
         { "a free name in a read-only folder", "ro/free.jpg", "ro/free.jpg", Result::cannotCreate, EACCES },
@@ -384,12 +429,35 @@ TEST (PictureSaving, ANewPictureIsCheckedWhereItsWriteWillGo)
         { "a name of 256 bytes", "w/" + juce::String::repeatedString ("y", 252) + ".jpg", "w/" + juce::String::repeatedString ("y", 252) + ".jpg", Result::cannotCreate, ENAMETOOLONG },
         { "a taken name of 255 bytes, numbered past the bound", "w/" + long251 + ".jpg", "w/" + long251 + " (1).jpg", Result::cannotCreate, ENAMETOOLONG },
         { "a missing folder", "missing/out.jpg", "missing/out.jpg", Result::cannotCreate, ENOTDIR },
-        { "a folder", "w", "", Result::namesFolder, 0 },
+        { "a path one byte short of PATH_MAX", reaching (PATH_MAX - 1), reaching (PATH_MAX - 1), Result::writable, 0 },
+        { "a path reaching PATH_MAX", reaching (PATH_MAX), reaching (PATH_MAX), Result::cannotCreate, ENAMETOOLONG },
+        // A folder holds its name as a file does: the name is numbered, then extended.
+        { "a folder", "w/sub", "w/sub (1).jpg", Result::writable, 0 },
+        { "a folder with an extension", "w/other.jpg", "w/other (1).jpg", Result::writable, 0 },
+        // Only a folder can be these.
         { "a folder with a slash", "w/", "", Result::namesFolder, 0 },
         { "a folder that is not there", "w/new/", "", Result::namesFolder, 0 },
         { "the working folder", ".", "", Result::namesFolder, 0 },
+        { "the folder above", "..", "", Result::namesFolder, 0 },
+        { "a folder's own entry", "w/.", "", Result::namesFolder, 0 },
+        { "a missing folder's own entry", "missing/.", "", Result::namesFolder, 0 },
+        { "the folder above a missing one", "missing/..", "", Result::namesFolder, 0 },
         { "another type", "w/out.bmp", "", Result::unsupportedType, 0 },
     };
+    ASSERT_TRUE (folder.file ("w/sub").createDirectory());
+    ASSERT_TRUE (folder.file ("w/other.jpg").createDirectory());
+
+    // Whatever stands at the name, it only takes the name; in the way of the folder,
+    // anything but a folder leaves none to write in.
+    for (const auto& kind : test::everyFileKind())
+    {
+        const auto name = juce::String ("w/") + kind.what;
+        if (! test::makeFileKind (kind, folder.file (name)) || ! test::makeFileKind (kind, folder.file (name + ".jpg")))
+            continue;
+        cases.push_back ({ kind.what + juce::String (" at the name"), name + ".jpg", name + " (1).jpg", Result::writable, 0 });
+        cases.push_back ({ kind.what + juce::String (" at the name without extension"), name, name + " (1).jpg", Result::writable, 0 });
+        cases.push_back ({ kind.what + juce::String (" as the folder"), name + "/out.jpg", name + "/out.jpg", kind.isFolder() ? Result::writable : Result::cannotCreate, kind.isFolder() ? 0 : ENOTDIR });
+    }
 
     for (const auto& c : cases)
     {
@@ -411,27 +479,39 @@ TEST (PictureSaving, ANewPictureIsCheckedWhereItsWriteWillGo)
     ::chmod (path ("ro").toRawUTF8(), 0755);
 }
 
-// A saved picture replaces only a regular file: a pipe at the chosen name is left as it is
-// and the write says why, a character device takes the bytes as it stands (but a TIFF's,
-// which are written out of order).
+// A saved picture replaces only a regular file: a pipe, a socket or a block device at the
+// chosen name is left as it is and the write says why, a character device takes the bytes
+// as it stands (but a TIFF's, which are written out of order).
 TEST (PictureSaving, APictureReplacesOnlyARegularFile)
 {
     TempFolder folder;
     const auto pipe = folder.file ("pipe");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     const auto device = test::makeNullDevice (folder.get());
+    std::vector<juce::File> refused { pipe };
+    if (test::makeSocket (folder.file ("socket")))
+        refused.push_back (folder.file ("socket"));
+    if (const auto block = test::makeBlockDevice (folder.get()); block != juce::File())
+        refused.push_back (block);
+    else
+        std::cout << "skipped: a block device (making a device node needs root)\n";
 
     for (const char* extension : { ".png", ".jpg", ".tif" })
     {
         SCOPED_TRACE (extension);
-        const auto link = folder.file (juce::String ("pipe") + extension);
-        ASSERT_EQ (::symlink ("pipe", link.getFullPathName().toRawUTF8()), 0);
+        for (const auto& standing : refused)
+        {
+            SCOPED_TRACE (standing.getFileName());
+            const auto link = folder.file (standing.getFileName() + extension);
+            ASSERT_EQ (::symlink (standing.getFileName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
 
-        auto render = makeRender();
-        int error = 0;
-        EXPECT_EQ (writePictureFile (*render, link, {}, 72.0f, 72.0f, &error), PictureWriteResult::failed);
-        EXPECT_EQ (error, ENXIO);
-        EXPECT_EQ (test::kindAt (pipe), (mode_t) S_IFIFO);
+            const auto kind = test::kindAt (standing);
+            auto render = makeRender();
+            int error = 0;
+            EXPECT_EQ (writePictureFile (*render, link, {}, 72.0f, 72.0f, &error), PictureWriteResult::failed);
+            EXPECT_EQ (error, ENXIO);
+            EXPECT_EQ (test::kindAt (standing), kind);
+        }
 
         if (device == juce::File())
         {
@@ -442,6 +522,7 @@ TEST (PictureSaving, APictureReplacesOnlyARegularFile)
         ASSERT_EQ (::symlink (device.getFullPathName().toRawUTF8(), intoDevice.getFullPathName().toRawUTF8()), 0);
         auto again = makeRender();
         const bool tiff = juce::String (extension) == ".tif";
+        int error = 0;
         EXPECT_EQ (writePictureFile (*again, intoDevice, {}, 72.0f, 72.0f, &error), tiff ? PictureWriteResult::failed : PictureWriteResult::written);
         EXPECT_EQ (error, tiff ? ENXIO : 0);
         EXPECT_EQ (test::kindAt (device), (mode_t) S_IFCHR);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 using corvane::test::ChildProcess;
 
@@ -155,8 +156,9 @@ void writePng (const juce::File& file, int width, int height)
 } // namespace
 
 // The unedited copy of the opened picture (as large as the picture) is a running window's:
-// a second start leaves it be, and the start after a window that was killed, and so could
-// not remove it, removes it at once rather than at its own quit.
+// a second start leaves it be, so does a start that could not take the instance lock (it
+// cannot tell whether a window runs), and the start after a window that was killed, and so
+// could not remove it, removes it at once rather than at its own quit.
 TEST (Program, AKilledWindowsUneditedCopyGoesAtTheNextStart)
 {
     for (const int signalNumber : { SIGKILL, SIGQUIT })
@@ -177,6 +179,18 @@ TEST (Program, AKilledWindowsUneditedCopyGoesAtTheNextStart)
         ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
         EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
         EXPECT_TRUE (copy.existsAsFile()) << "a second start removed the running window's copy";
+
+        // The lock file replaced by a link, which the lock never follows: a batch runs on
+        // its own, without the lock.
+        const auto lock = corvane::platform::getProductFolder (product).getChildFile ("instance.lock");
+        ASSERT_EQ (::unlink (lock.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink ("elsewhere", lock.getFullPathName().toRawUTF8()), 0);
+        ChildProcess unlocked ({ CORVANE_APP_PATH, "-r", picture.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
+        ASSERT_TRUE (unlocked.waitForExit (corvane::test::hangGuardMs));
+        EXPECT_EQ (unlocked.getExitCode(), 0) << unlocked.getStderr();
+        EXPECT_TRUE (home.getHome().getChildFile ("out.png").existsAsFile()) << "the batch did not run";
+        EXPECT_TRUE (copy.existsAsFile()) << "a start without the lock removed the running window's copy";
+        ASSERT_EQ (::unlink (lock.getFullPathName().toRawUTF8()), 0);
 
         first.sendSignal (signalNumber);
         ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));

@@ -2,6 +2,7 @@
 #include "platform/PlatformFolders.h"
 
 #include "support/ResourceLimits.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,25 @@ TEST (FactoryPresetFoldersTest, StoredPresetsNeedMoreThanOneFile)
 
     ASSERT_TRUE (folder.getChildFile ("B W 01.jpg").replaceWithText ("x"));
     EXPECT_TRUE (corvane::hasStoredPresets (folder)) << "two files";
+
+    // Only a folder holds presets, and a preset is installed only into one: a socket or a
+    // block device at the folder's name is none.
+    for (const auto& kind : corvane::test::everyFileKind())
+    {
+        const auto root = temp.file (juce::String ("root of ") + kind.what);
+        const auto at = root.getChildFile ("Black & White");
+        if (! root.createDirectory() || ! corvane::test::makeFileKind (kind, at))
+            continue;
+        SCOPED_TRACE (kind.what);
+        if (kind.isFolder())
+        {
+            for (const char* name : { "B W 01.pre", "B W 01.jpg" })
+                ASSERT_TRUE (at.getChildFile (name).replaceWithText ("x"));
+        }
+        EXPECT_EQ (corvane::hasStoredPresets (at), kind.isFolder());
+        EXPECT_EQ (corvane::installPresetFile (root, "Black & White", entryOf ("B W 02.pre", "x")), kind.isFolder());
+        EXPECT_EQ (at.getChildFile ("B W 02.pre").existsAsFile(), kind.isFolder());
+    }
 }
 
 TEST (FactoryPresetFoldersTest, InstallWritesAndReplacesFiles)

@@ -1,4 +1,5 @@
 #include "framework_changes/FileDialogs.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
 
@@ -234,6 +235,142 @@ TEST (FileDialogs, ANameTypedAsTheDialogOpensIsOpenedByReturn)
     ASSERT_TRUE (typist.typed);
     EXPECT_TRUE (typist.pressed);
     EXPECT_EQ (chosen, folder.file ("typed.jpg"));
+}
+
+namespace
+{
+template <typename Type>
+Type* findDescendant (juce::Component& component)
+{
+    if (auto* found = dynamic_cast<Type*> (&component))
+        return found;
+    for (auto* child : component.getChildren())
+        if (auto* found = findDescendant<Type> (*child))
+            return found;
+    return nullptr;
+}
+
+// Once a file dialog is up: puts a name into its name box and takes Return there as many
+// times as given, or puts a path into its path box, all as the boxes' own handlers take
+// them, and at once. A dialog still up then has chosen nothing: it is closed as Cancel, with
+// the folder it shows kept.
+struct DialogEntry : juce::Timer
+{
+    DialogEntry (juce::String name, int r, juce::String path) : nameText (std::move (name)), returns (r), pathText (std::move (path)) { startTimer (10); }
+
+    void timerCallback() override
+    {
+        auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        auto* browser = dialog != nullptr ? findDescendant<juce::FileBrowserComponent> (*dialog) : nullptr;
+        auto* nameBox = browser != nullptr ? findDescendant<juce::TextEditor> (*browser) : nullptr;
+        if (nameBox == nullptr)
+            return;
+
+        stopTimer();
+        entered = true;
+        startedIn = browser->getRoot();
+        if (pathText.isNotEmpty())
+            if (auto* pathBox = findDescendant<juce::ComboBox> (*browser))
+                pathBox->setText (pathText, juce::sendNotificationSync);
+        if (nameText.isNotEmpty())
+            nameBox->setText (nameText);
+        for (int i = 0; i < returns && dialog->isCurrentlyModal(); ++i)
+            nameBox->onReturnKey();
+
+        if (dialog->isCurrentlyModal())
+        {
+            shown = browser->getRoot();
+            dialog->exitModalState (0);
+        }
+    }
+
+    const juce::String nameText;
+    const int returns;
+    const juce::String pathText;
+    bool entered = false;
+    juce::File startedIn, shown; // the folder shown first, and the one a dialog that chose nothing showed
+};
+} // namespace
+
+// A name where anything but a folder stands is that file's name, however it is given (in the
+// name box, as a path there, suggested) and whatever stands there: only a folder is opened as
+// one, so a socket or a block device, which the toolkit's browser took for folders, is chosen,
+// and its opening or saving then says what it is. A path in the path box shows the folder it
+// names, or else the one that holds what it names.
+TEST (FileDialogs, OnlyAFolderIsOpenedAsOne)
+{
+    corvane::test::TempFolder folder;
+    const auto sub = folder.file ("sub");
+    ASSERT_TRUE (sub.createDirectory());
+
+    enum class Road
+    {
+        named,
+        namedByPath,
+        suggested,
+        pathBox
+    };
+    struct Case
+    {
+        const char* what;
+        bool save;
+        Road road;
+    };
+    const Case roads[] = {
+        { "opened, named", false, Road::named },
+        { "saved, named", true, Road::named },
+        { "saved, named by a path", true, Road::namedByPath },
+        { "saved, suggested", true, Road::suggested },
+        { "saved, in the path box", true, Road::pathBox },
+    };
+
+    const auto& kinds = corvane::test::everyFileKind();
+    for (size_t k = 0; k < kinds.size(); ++k)
+    {
+        const auto file = sub.getChildFile ("k" + juce::String ((int) k) + ".jpg");
+        if (! corvane::test::makeFileKind (kinds[k], file))
+            continue;
+
+        for (const auto& road : roads)
+        {
+            SCOPED_TRACE (juce::String (kinds[k].what) + ", " + road.what);
+            // A path leads to the file's folder, with its name in the name box; Return again
+            // chooses it.
+            juce::String name;
+            int returns = 1;
+            if (road.road == Road::named)
+                name = file.getFileName();
+            else if (road.road == Road::namedByPath)
+            {
+                name = "sub/" + file.getFileName();
+                returns = 2;
+            }
+            else if (road.road == Road::pathBox)
+                returns = 0;
+
+            // What the dialog starts in, and the folder it shows when it chooses nothing (none
+            // when it chooses the file).
+            auto start = folder.get();
+            if (road.road == Road::named)
+                start = sub;
+            else if (road.road == Road::suggested)
+                start = file;
+            juce::File shown;
+            if (kinds[k].isFolder())
+                shown = file;
+            else if (road.road == Road::pathBox)
+                shown = sub;
+
+            DialogEntry entry (name, returns, road.road == Road::pathBox ? file.getFullPathName() : juce::String());
+            const auto chosen = corvane::showFileDialog ("Dialog", start, "*.jpg;*.png", road.save, false);
+            entry.stopTimer();
+            ASSERT_TRUE (entry.entered);
+            // A suggested name starts in its folder, unless it is a folder itself.
+            EXPECT_EQ (entry.startedIn.getFullPathName(), (road.road != Road::suggested || kinds[k].isFolder() ? start : sub).getFullPathName());
+            EXPECT_EQ (chosen.getFullPathName(), shown == juce::File() ? file.getFullPathName() : juce::String());
+            EXPECT_EQ (entry.shown.getFullPathName(), shown.getFullPathName());
+        }
+    }
 }
 
 // Saving over a file asks first, and the question's warning sign is drawn whole inside

@@ -1,5 +1,6 @@
 #include "image/ExifReader.h"
 #include "support/ImageFixtures.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -324,10 +325,22 @@ TEST (ExifThumbnail, RefusesWhatItCannotDo)
     EXPECT_FALSE (c.reader.replaceThumbnail (folder.file ("huge.jpg")));
     EXPECT_TRUE (contains (c.messages(), "too large")) << c.messages();
 
-    // A file in the way of the folder.
+    // A file in the way of the folder, and anything else but a folder (a socket and a block
+    // device too, whose modes carry the folder bit).
     ASSERT_TRUE (folder.file ("blocker").replaceWithText ("x"));
     EXPECT_FALSE (c.reader.saveThumbnail (folder.file ("blocker/inside/t.jpg")));
     EXPECT_TRUE (contains (c.messages(), "due to file conflict")) << c.messages();
+    for (const auto& kind : corvane::test::everyFileKind())
+    {
+        const auto at = folder.file (kind.what);
+        if (! corvane::test::makeFileKind (kind, at))
+            continue;
+        SCOPED_TRACE (kind.what);
+        Captured blocked;
+        ASSERT_TRUE (blocked.read (jpegWith ({ { 0xe1, exifWithThumbnail ({ 1, 2, 3 }, false) } })));
+        EXPECT_EQ (blocked.reader.saveThumbnail (at.getChildFile ("inside/t.jpg")), kind.isFolder());
+        EXPECT_EQ (contains (blocked.messages(), "due to file conflict"), ! kind.isFolder()) << blocked.messages();
+    }
 
     // The thumbnail is still the old one after the refusals.
     ASSERT_TRUE (c.reader.saveThumbnail (target));

@@ -1,11 +1,13 @@
 #include "platform/FileMoves.h"
 #include "platform/SystemMemory.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace corvane;
 
@@ -33,23 +35,38 @@ TEST (FileMoves, AMoveNeverReplacesAnotherFile)
     EXPECT_FALSE (moved.exists());
 }
 
-TEST (FileMoves, OnlyRegularFilesCountAsFiles)
+// A folder is told by the file's type, links followed: a socket and a block device,
+// whose modes carry the folder bit too, are none.
+TEST (FileMoves, OnlyRegularFilesCountAsFilesAndOnlyFoldersAsFolders)
 {
     test::TempFolder folder;
     ASSERT_TRUE (folder.file ("file").replaceWithText ("x"));
     ASSERT_TRUE (folder.file ("file").createSymbolicLink (folder.file ("link"), true));
     ASSERT_EQ (mkfifo (folder.file ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
 
-    const std::pair<juce::File, bool> cases[] = {
-        { folder.file ("file"), true },
-        { folder.file ("link"), true }, // links are followed
-        { folder.file ("pipe"), false },
-        { folder.get(), false },
-        { juce::File ("/dev/null"), false },
-        { folder.file ("missing"), false },
+    struct Case
+    {
+        juce::File file;
+        bool regular, isFolder;
     };
-    for (const auto& [file, regular] : cases)
-        EXPECT_EQ (platform::isRegularFile (file), regular) << file.getFullPathName();
+    std::vector<Case> cases {
+        { folder.file ("file"), true, false },
+        { folder.file ("link"), true, false }, // links are followed
+        { folder.file ("pipe"), false, false },
+        { folder.get(), false, true },
+        { juce::File ("/dev/null"), false, false },
+        { folder.file ("missing"), false, false },
+        { juce::File(), false, false },
+    };
+    for (const auto& kind : test::everyFileKind())
+        if (const auto at = folder.file (kind.what); test::makeFileKind (kind, at))
+            cases.push_back ({ at, false, kind.isFolder() });
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (platform::isRegularFile (c.file), c.regular) << c.file.getFullPathName();
+        EXPECT_EQ (platform::isFolder (c.file), c.isFolder) << c.file.getFullPathName();
+    }
 }
 
 // What the process may use is known here and within the machine's memory.

@@ -1,4 +1,5 @@
 #include "platform/Launcher.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -73,4 +74,20 @@ TEST (Launcher, FolderIsHandedOnAsOneArgument)
     ASSERT_TRUE (platform::revealFolder (target));
     ASSERT_TRUE (waitForFile (opener.record));
     EXPECT_EQ (opener.record.loadFileAsString(), target.getFullPathName() + "\n");
+
+    // Only a folder: a socket and a block device are none, whatever their modes' bits say.
+    for (const auto& kind : test::everyFileKind())
+    {
+        const auto at = folder.file (kind.what);
+        if (! test::makeFileKind (kind, at))
+            continue;
+        SCOPED_TRACE (kind.what);
+        ASSERT_TRUE (opener.record.deleteFile());
+        ASSERT_EQ (platform::revealFolder (at), kind.isFolder());
+        if (kind.isFolder())
+        {
+            ASSERT_TRUE (waitForFile (opener.record));
+            EXPECT_EQ (opener.record.loadFileAsString(), at.getFullPathName() + "\n");
+        }
+    }
 }

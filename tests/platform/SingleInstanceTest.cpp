@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 #include "platform/PlatformFolders.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +133,24 @@ TEST_F (SingleInstanceTest, OnlyOneObjectHoldsTheLock)
 
     first.reset();
     EXPECT_EQ (second.acquire(), Role::primary);
+}
+
+// The lock is taken only in a folder: anything else at the product folder's name (a socket
+// or a block device too, whose modes carry the folder bit) leaves the program on its own.
+TEST_F (SingleInstanceTest, OnlyAFolderHoldsTheLock)
+{
+    for (const auto& kind : test::everyFileKind())
+    {
+        for (const auto& left : { productFolder.getFullPathName(), productFolder.getFullPathName() + ".target" })
+            std::filesystem::remove_all (left.toStdString());
+        if (! productFolder.getParentDirectory().createDirectory() || ! test::makeFileKind (kind, productFolder))
+            continue;
+        SCOPED_TRACE (kind.what);
+        const auto standing = test::kindAt (productFolder);
+        platform::SingleInstance instance (productFolder);
+        EXPECT_EQ (instance.acquire(), kind.isFolder() ? Role::primary : Role::failed);
+        EXPECT_EQ (test::kindAt (productFolder), standing) << "what stood there is left as it was";
+    }
 }
 
 TEST_F (SingleInstanceTest, FilesArePrivateToTheUser)

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <iostream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace corvane::test
 {
@@ -63,6 +65,84 @@ inline bool makeSocket (const juce::File& file)
     if (fd >= 0)
         ::close (fd);
     return bound;
+}
+
+// What can stand where a folder is looked for: each kind of file that is no regular one,
+// and a link to each. A socket's mode and a block device's carry the folder bit too.
+struct FileKind
+{
+    enum class Type
+    {
+        folder,
+        socket,
+        blockDevice,
+        fifo,
+        characterDevice
+    };
+
+    const char* what;
+    Type type;
+    bool linked; // a link to it stands at the name
+    bool isFolder() const noexcept { return type == Type::folder; }
+};
+
+inline const std::vector<FileKind>& everyFileKind()
+{
+    using Type = FileKind::Type;
+    static const std::vector<FileKind> kinds {
+        { "a folder", Type::folder, false },
+        { "a socket", Type::socket, false },
+        { "a block device", Type::blockDevice, false },
+        { "a FIFO", Type::fifo, false },
+        { "a character device", Type::characterDevice, false },
+        { "a link to a folder", Type::folder, true },
+        { "a link to a socket", Type::socket, true },
+        { "a link to a block device", Type::blockDevice, true },
+        { "a link to a FIFO", Type::fifo, true },
+        { "a link to a character device", Type::characterDevice, true },
+    };
+    return kinds;
+}
+
+// Makes the kind at the path (a link leads to it at "<path>.target"). False, with the
+// reason printed as a skip, where this process cannot: a device node needs root, and a
+// linked character device is then /dev/null itself.
+inline bool makeFileKind (const FileKind& kind, const juce::File& at)
+{
+    using Type = FileKind::Type;
+    const auto made = kind.linked ? juce::File (at.getFullPathName() + ".target") : at;
+    const auto path = made.getFullPathName().toStdString();
+    bool ok = false;
+    switch (kind.type)
+    {
+        case Type::folder:
+            // Open to everyone, so that a child running as another user may write in it.
+            ok = ::mkdir (path.c_str(), 0777) == 0 && ::chmod (path.c_str(), 0777) == 0;
+            break;
+        case Type::socket:
+            ok = makeSocket (made);
+            break;
+        case Type::fifo:
+            ok = ::mkfifo (path.c_str(), 0666) == 0;
+            break;
+        case Type::blockDevice:
+            ok = ::geteuid() == 0 && ::mknod (path.c_str(), S_IFBLK | 0600, makedev (7, 0)) == 0;
+            break;
+        case Type::characterDevice:
+            if (::geteuid() != 0 && kind.linked)
+                return ::symlink ("/dev/null", at.getFullPathName().toRawUTF8()) == 0;
+            ok = ::geteuid() == 0 && ::mknod (path.c_str(), S_IFCHR | 0666, makedev (1, 3)) == 0;
+            break;
+    }
+
+    if (! ok)
+    {
+        const bool device = kind.type == Type::blockDevice || kind.type == Type::characterDevice;
+        std::cout << "skipped: " << kind.what << " at " << at.getFullPathName() << " ("
+                  << (device && ::geteuid() != 0 ? "making a device node needs root" : std::strerror (errno)) << ")\n";
+        return false;
+    }
+    return ! kind.linked || ::symlink (path.c_str(), at.getFullPathName().toRawUTF8()) == 0;
 }
 
 // The kind of what stands at the path, links not followed: S_IFREG, S_IFCHR ..., 0 for nothing.
