@@ -116,4 +116,22 @@ inline void standInFuzzerMachine()
     setUsableMemoryForPictures (uint64_t (1536) << 20);
 }
 
+// Decodes with decode () as a caller that shows pictures small caps them: the decoders
+// refuse a picture of more than maxThumbnailDecodePixels at its header
+// (ScopedThumbnailDecoding). A target that is given pictures with no cap of the program's
+// on their pixels bounds its work by this: arithmetic-coded JPEG packs a whole picture of
+// 16000 x 16000 into a few hundred bytes, and its decode takes a minute under the
+// sanitizers. withinCap says whether the picture was within the cap (false when it was
+// refused for its size): one beyond it is not to be decoded at a scale either, as the
+// data of a JPEG read at an eighth of its size is still decoded whole.
+template <typename Decode>
+auto decodeWithinPixelCap (Decode&& decode, bool& withinCap)
+{
+    const ScopedThumbnailDecoding cap;
+    takeDecodeFailure();
+    auto decoded = decode();
+    withinCap = takeDecodeFailure().kind != DecodeFailure::Kind::beyondLimits;
+    return decoded;
+}
+
 } // namespace corvane::fuzz
