@@ -171,7 +171,8 @@ struct SettledWindow
     {
         return runMessageLoopUntil ([this]
                                     { return ! component.isRendering(); },
-                                    timeoutMs);
+                                    timeoutMs,
+                                    "the render to end");
     }
 
     juce::DocumentWindow window;

@@ -133,7 +133,7 @@ TEST (PresetThumbnailStacks, SingleLayerSkipsLayerPresets)
     component.startPresetPreviews();
     auto* thread = component.getPresetPreviewThread();
     ASSERT_NE (thread, nullptr);
-    ASSERT_TRUE (thread->waitForThreadToExit (-1));
+    ASSERT_TRUE (thread->waitForThreadToExit (hangGuardMs)) << "waited for the thumbnail thread to end its run";
     EXPECT_EQ (thread->getPostedCount(), 1);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return strip->getRenderedPreviewPaths().size() == 1; },

@@ -33,11 +33,11 @@ struct RenderGate
             changed.wait_for (lock, std::chrono::milliseconds (5));
     }
 
-    void waitForStarted (int count)
+    bool waitForStarted (int count)
     {
         std::unique_lock<std::mutex> lock (mutex);
-        changed.wait (lock, [&]
-                      { return started >= count; });
+        return changed.wait_for (lock, std::chrono::milliseconds (hangGuardMs), [&]
+                                 { return started >= count; });
     }
 
     std::mutex mutex;
@@ -124,7 +124,7 @@ TEST_F (ThumbnailThreadFixture, EachPresetWithoutAPreviewArrivesInItsOwnMessage)
     presets.add (folder.file ("Missing.pre")); // unreadable: its effect's own settings
 
     auto thread = start (presets, { folder.file ("B.pre").getFullPathName() });
-    ASSERT_TRUE (thread->waitForThreadToExit (-1));
+    ASSERT_TRUE (thread->waitForThreadToExit (hangGuardMs)) << "waited for the thumbnail thread to end its run";
     EXPECT_EQ (thread->getPostedCount(), 3);
     ASSERT_TRUE (drainMessages());
 
@@ -139,7 +139,7 @@ TEST_F (ThumbnailThreadFixture, EachPresetWithoutAPreviewArrivesInItsOwnMessage)
 TEST_F (ThumbnailThreadFixture, LayerPresetsOnlyGiveNothing)
 {
     auto thread = start (writePresets ({ "One.prel", "Two.PREL" }));
-    ASSERT_TRUE (thread->waitForThreadToExit (-1));
+    ASSERT_TRUE (thread->waitForThreadToExit (hangGuardMs)) << "waited for the thumbnail thread to end its run";
     EXPECT_EQ (thread->getPostedCount(), 0);
     EXPECT_EQ (gate->started, 0);
 }
@@ -150,7 +150,7 @@ TEST_F (ThumbnailThreadFixture, StoppedMidRunPostsNothingFurtherAndItsQueueIsDro
     auto thread = start (writePresets ({ "1.pre", "2.pre", "3.pre", "4.pre", "5.pre" }));
 
     // The third render waits; deleting the thread waits for it, and it is not posted.
-    gate->waitForStarted (3);
+    ASSERT_TRUE (gate->waitForStarted (3)) << "waited for the third render to start";
     thread.reset();
     EXPECT_EQ (gate->started, 3);
 
@@ -162,7 +162,7 @@ TEST_F (ThumbnailThreadFixture, StoppedMidRunPostsNothingFurtherAndItsQueueIsDro
 TEST_F (ThumbnailThreadFixture, MessagesForADeletedStripDoNothing)
 {
     auto thread = start (writePresets ({ "A.pre", "B.pre" }));
-    ASSERT_TRUE (thread->waitForThreadToExit (-1));
+    ASSERT_TRUE (thread->waitForThreadToExit (hangGuardMs)) << "waited for the thumbnail thread to end its run";
     EXPECT_EQ (thread->getPostedCount(), 2);
 
     strip.reset();

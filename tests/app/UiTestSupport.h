@@ -95,7 +95,8 @@ struct UiWindow
     {
         return runMessageLoopUntil ([this]
                                     { return ! component.isRendering(); },
-                                    hangGuardMs);
+                                    hangGuardMs,
+                                    "the render to end");
     }
 
     // The start-up continuation and the slide timers, run at once.

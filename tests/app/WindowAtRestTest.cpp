@@ -41,16 +41,33 @@ juce::StringArray stillRunning (UiWindow& ui)
     return running;
 }
 
-// Runs what is armed, as time would, until nothing is left. A timer that arms itself
-// again while nothing changes (a poller) never lets this end.
+// Runs what is armed, as time would, until nothing is left: the component's timers and
+// what they start, and the tooltip's delay. A timer that arms itself again while nothing
+// changes (a poller) never lets this end.
 bool fireUntilSettled (UiWindow& ui)
 {
     auto& component = ui.component;
+    // The renders, thumbnails, fades and glides the timers started end by themselves, and
+    // a tip comes up once its delay is over. The delay runs where the pointer rests on a
+    // component with a tip: the toolkit makes up a mouse move there, posted, whenever
+    // components come and go or move under it, and each move starts the delay again.
+    const auto endedByThemselves = [&ui, &component]
+    {
+        auto* thumbnails = component.getPresetPreviewThread();
+        auto* tips = component.getTooltipWindow();
+        return ! component.isRendering() && (thumbnails == nullptr || ! thumbnails->isThreadRunning())
+               && ! component.isAnimatingPanels() && ! ui.presetPanel().getSlideAnimator().isAnimating()
+               && ! component.getDocument()->isAnimating() && (tips == nullptr || ! tips->isWaitingToShow());
+    };
 
     for (int round = 0; round < 20; ++round)
     {
+        // What was posted meanwhile may arm more.
+        if (! flushMessageQueue())
+            return false;
+
         const auto running = component.getRunningTimerIds();
-        if (running.empty())
+        if (running.empty() && endedByThemselves())
             return true;
 
         for (const int id : running)
@@ -59,18 +76,11 @@ bool fireUntilSettled (UiWindow& ui)
 
         ui.finishSlides();
 
-        // The renders, thumbnails, fades and glides the timers started end by themselves.
-        if (! runMessageLoopUntil ([&ui, &component]
-                                   {
-                                       auto* thumbnails = component.getPresetPreviewThread();
-                                       return ! component.isRendering() && (thumbnails == nullptr || ! thumbnails->isThreadRunning())
-                                              && ! component.isAnimatingPanels() && ! ui.presetPanel().getSlideAnimator().isAnimating()
-                                              && ! component.getDocument()->isAnimating(); },
-                                   hangGuardMs))
+        if (! runMessageLoopUntil (endedByThemselves, hangGuardMs, "the renders, thumbnails and slides the timers started to end, and a due tip to come up"))
             return false;
     }
 
-    return component.getRunningTimerIds().empty();
+    return component.getRunningTimerIds().empty() && endedByThemselves();
 }
 // The span the wake-ups are counted over, and the message thread's wake-ups a second
 // that rest allows a window: the toolkit's backstop paint and focus check, the count's
@@ -178,6 +188,23 @@ TEST (WindowAtRest, NothingRunsOnceTheArmedWorkIsDone)
     EXPECT_TRUE (ui.component.isTimerRunning (GenericAppComponent::presetPreviewsTimerId));
     ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
     EXPECT_TRUE (stillRunning (ui).isEmpty()) << stillRunning (ui).joinIntoString (", ");
+
+    // The pointer come to rest on a button with a tip, as it may rest anywhere while the
+    // window works: the tip's delay is armed work too, and ends with the tip up.
+    ASSERT_TRUE (x11::focusWindow (ui.window));
+    auto* tips = ui.component.getTooltipWindow();
+    ASSERT_NE (tips, nullptr);
+    auto* button = findDescendant<juce::Button> (ui.component, [] (juce::Button& b)
+                                                 { return b.isShowing() && b.getTooltip().isNotEmpty(); });
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (x11::movePointer (button->getScreenBounds().getCentre()));
+    ASSERT_TRUE (runMessageLoopUntil ([tips, button]
+                                      { return tips->isWaitingToShow() || tips->getTipShowing() == button->getTooltip(); },
+                                      hangGuardMs,
+                                      "the pointer's rest on the button to start the tip's delay"));
+    ASSERT_TRUE (fireUntilSettled (ui)) << stillRunning (ui).joinIntoString (", ");
+    EXPECT_TRUE (stillRunning (ui).isEmpty()) << stillRunning (ui).joinIntoString (", ");
+    EXPECT_EQ (tips->getTipShowing(), button->getTooltip());
 }
 
 // Waiting for a person costs no more than rest, wherever in the program a timer

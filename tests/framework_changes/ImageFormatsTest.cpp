@@ -1665,7 +1665,9 @@ TEST (JpegFormat, ArithmeticCodedDataCutAnywhereIsRefusedOrLosesNoPixel)
 // A frame claiming more than its arithmetic-coded data codes, the data ending at a
 // marker: the decoder reads zeros there, from whose first few bytes a whole file's last
 // blocks come. Blocks made from zeros further on (this frame's gradients give such) are
-// refused as cut short, before any row is allocated (its scans are all read first).
+// refused as cut short, before any row is allocated (its scans are all read first). A
+// scan whose last blocks come from zeros up to 16 past its data, as a whole file's may
+// where its writer left out the zero bytes it ended with, loads.
 TEST (JpegFormat, BlocksMadeFromZerosFarPastArithmeticCodedDataAreRefused)
 {
     const auto whole = test::compressWithLibjpeg (
@@ -1696,6 +1698,31 @@ TEST (JpegFormat, BlocksMadeFromZerosFarPastArithmeticCodedDataAreRefused)
         EXPECT_EQ (decoded.imageFailure.kind, DecodeFailure::Kind::incomplete) << what;
         EXPECT_EQ (decoded.argbFailure.kind, DecodeFailure::Kind::incomplete) << what;
         EXPECT_FALSE (decoded.argbAllocated) << what;
+    }
+
+    // Blocks from zeros 0 to 15 past the data, which the scan ends on.
+    const auto across = test::compressWithLibjpeg (
+        24,
+        24,
+        3,
+        JCS_RGB,
+        [] (jpeg_compress_struct& c)
+        { c.arith_code = TRUE; },
+        [] (int, uint8_t* row)
+        {
+            for (int x = 0; x < 24; ++x)
+                for (int c = 0; c < 3; ++c)
+                    row[x * 3 + c] = (uint8_t) (x * 9 + c * 30);
+        });
+    const std::pair<const char*, juce::MemoryBlock> loads[] = {
+        { "an MCU row more, the scan ending on 15 zeros", claimingMore (across, 0, 9) },
+    };
+    for (const auto& [what, bytes] : loads)
+    {
+        const auto decoded = decodeBothRoads (bytes);
+        EXPECT_TRUE (decoded.image.isValid()) << what;
+        EXPECT_TRUE (decoded.argbOk) << what;
+        EXPECT_TRUE (jpegDataHoldsItsFrame (bytes.getData(), bytes.getSize())) << what;
     }
 }
 

@@ -109,11 +109,33 @@ inline unsigned readEveryRow (const uint8_t* firstRow, size_t rowBytes, size_t l
     return sum;
 }
 
-// The fuzzer stops a run above 2 GB; a machine of 1.5 GB keeps every picture the
-// decoders accept inside that.
+// The machine a target's pictures are opened on, whose memory caps them as the program's
+// openings are capped: the fuzzer stops a run above 2 GB, and its time-out a decode that
+// runs past it. On 256 MiB the largest picture opened (about 15 megapixels in the window,
+// 17 in a batch) decodes in a few seconds under the sanitizers; on 1.5 GB a whole
+// arithmetic-coded JPEG of 10000 x 10000, a few hundred bytes, took 23 s to open and 31 s
+// in the batch's load-ahead.
 inline void standInFuzzerMachine()
 {
-    setUsableMemoryForPictures (uint64_t (1536) << 20);
+    setUsableMemoryForPictures (uint64_t (256) << 20);
+}
+
+// Decodes with decode () as a caller that shows pictures small caps them: the decoders
+// refuse a picture of more than maxThumbnailDecodePixels at its header
+// (ScopedThumbnailDecoding). A target that is given pictures with no cap of the program's
+// on their pixels bounds its work by this: arithmetic-coded JPEG packs a whole picture of
+// 16000 x 16000 into a few hundred bytes, and its decode takes a minute under the
+// sanitizers. withinCap says whether the picture was within the cap (false when it was
+// refused for its size): one beyond it is not to be decoded at a scale either, as the
+// data of a JPEG read at an eighth of its size is still decoded whole.
+template <typename Decode>
+auto decodeWithinPixelCap (Decode&& decode, bool& withinCap)
+{
+    const ScopedThumbnailDecoding cap;
+    takeDecodeFailure();
+    auto decoded = decode();
+    withinCap = takeDecodeFailure().kind != DecodeFailure::Kind::beyondLimits;
+    return decoded;
 }
 
 } // namespace corvane::fuzz

@@ -101,7 +101,9 @@ inline bool runInsideADispatch (const std::function<void()>& work)
         return false;
 
     return runMessageLoopUntil ([&]
-                                { return worked && after.read == 1; });
+                                { return worked && after.read == 1; },
+                                hangGuardMs,
+                                "the work and the descriptor after it to be dispatched");
 }
 
 } // namespace corvane::test

@@ -1,6 +1,8 @@
 #include "TempHome.h"
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <atomic>
@@ -95,22 +97,88 @@ juce::StringArray namesIn (const juce::File& folder)
     return names;
 }
 
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
+namespace
 {
-    // The time-out only keeps a broken test from hanging: a busy machine must never
-    // turn a wait into a failure, so it is never shorter than a generous bound.
+    // The test one of whose waits ran out.
+    std::atomic<const testing::TestInfo*> testThatRanOut { nullptr };
+
+    const testing::TestInfo* currentTest()
+    {
+        return testing::UnitTest::GetInstance()->current_test_info();
+    }
+
+    std::string waitedFor (const char* what)
+    {
+        return what != nullptr ? what : "the condition given here";
+    }
+
+    // True, with a failure that says so, where an earlier wait of the test ran out.
+    bool givesUpAtOnce (const char* what, const std::source_location& where)
+    {
+        const auto* test = currentTest();
+        if (test == nullptr || testThatRanOut.load() != test)
+            return false;
+
+        ADD_FAILURE_AT (where.file_name(), (int) where.line()) << "Not waited for " << waitedFor (what) << ": an earlier wait of this test ran out";
+        return true;
+    }
+
+    bool ranOut (int timeoutMs, const char* what, const std::source_location& where, const std::string& closed = {})
+    {
+        testThatRanOut = currentTest();
+        ADD_FAILURE_AT (where.file_name(), (int) where.line()) << "Waited " << timeoutMs / 1000 << " s for " << waitedFor (what) << " in vain" << closed;
+        return false;
+    }
+
+    // Closes whatever is modal once the bound has passed. A timer's callback comes inside
+    // the loop of a question or a dialog too, from which the wait would never get back to
+    // its own bound.
+    class ModalCloser : private juce::Timer
+    {
+    public:
+        explicit ModalCloser (int timeoutMs) { startTimer (timeoutMs); }
+        ~ModalCloser() override { stopTimer(); }
+
+        // What was closed, for the failure.
+        std::string closed;
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+            if (modal == nullptr)
+                return;
+
+            const auto name = modal->getName().isNotEmpty() ? "\"" + modal->getName().toStdString() + "\"" : std::string ("a component without a name");
+            closed = "; " + name + " was modal then, and was closed";
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        }
+    };
+} // namespace
+
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs, const char* what, std::source_location where)
+{
+    if (givesUpAtOnce (what, where))
+        return false;
+
     timeoutMs = std::max (timeoutMs, hangGuardMs);
-    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const ModalCloser closer (timeoutMs);
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > end)
-            return false;
+            return ranOut (timeoutMs, what, where, closer.closed);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
+
+    // Held past the bound inside a loop that nobody ended, whatever came meanwhile.
+    if (! closer.closed.empty())
+        return ranOut (timeoutMs, what, where, closer.closed);
     return true;
 }
 
-bool flushMessageQueue()
+bool flushMessageQueue (std::source_location where)
 {
     // Shared, so a marker handled after a timed-out wait finds its flag still there.
     auto handled = std::make_shared<std::atomic<bool>> (false);
@@ -120,16 +188,21 @@ bool flushMessageQueue()
 
     return runMessageLoopUntil ([&handled]
                                 { return handled->load(); },
-                                hangGuardMs);
+                                hangGuardMs,
+                                "the messages posted before a marker to be delivered",
+                                where);
 }
 
-bool waitUntil (const std::function<bool()>& done)
+bool waitUntil (const std::function<bool()>& done, const char* what, std::source_location where)
 {
+    if (givesUpAtOnce (what, where))
+        return false;
+
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangGuardMs;
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > end)
-            return false;
+            return ranOut (hangGuardMs, what, where);
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return true;

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <source_location>
 
 namespace corvane::test
 {
@@ -45,18 +46,30 @@ private:
 // must not have left beside its target.
 juce::StringArray namesIn (const juce::File& folder);
 
-// Runs the JUCE message loop until the predicate holds or the time runs out.
-// Only for GUI suites (the message manager must exist).
-// Waits are bounded only to keep a broken test from hanging the suite.
+// Every wait of a test is bounded only to keep a broken test from hanging the suite: a
+// busy machine must never turn a wait into a failure, so no bound is shorter than
+// hangGuardMs. A wait that runs out fails the test where it was called, saying what it
+// waited for (what, or the condition given there). Once one wait of a test has run out,
+// the test's later waits give up at once: a fault costs a test one bound, well within
+// the test runner's own time-out, which would tell nothing.
 inline constexpr int hangGuardMs = 120000;
 
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+// Runs the JUCE message loop until the predicate holds or the bound runs out. A question
+// or dialog that came up inside the wait runs a loop of its own, which would hold the
+// wait past its bound: whatever is modal at the bound is closed, and named in the failure.
+// Only for GUI suites (the message manager must exist).
+bool runMessageLoopUntil (const std::function<bool()>& done,
+                          int timeoutMs = hangGuardMs,
+                          const char* what = nullptr,
+                          std::source_location where = std::source_location::current());
 
 // Posts a marker and runs the message loop until it has been handled: by then every
 // message posted before it has been delivered. How a test sees that nothing more came.
-bool flushMessageQueue();
+bool flushMessageQueue (std::source_location where = std::source_location::current());
 
 // Polls the predicate on a thread that runs no message loop, under the same bound.
-bool waitUntil (const std::function<bool()>& done);
+bool waitUntil (const std::function<bool()>& done,
+                const char* what = nullptr,
+                std::source_location where = std::source_location::current());
 
 } // namespace corvane::test

@@ -115,7 +115,9 @@ bool clickAndWait (juce::Point<int> screenPosition)
     bool ok = XTestFakeButtonEvent (d, 1, True, CurrentTime) != 0;
     XSync (d, False);
     ok = runMessageLoopUntil ([&]
-                              { return juce::ModifierKeys::currentModifiers.isLeftButtonDown() && focusIsUnderPointer(); })
+                              { return juce::ModifierKeys::currentModifiers.isLeftButtonDown() && focusIsUnderPointer(); },
+                              hangGuardMs,
+                              "the toolkit to see the press and the pressed window to have the focus")
          && ok;
     ok = XTestFakeButtonEvent (d, 1, False, CurrentTime) != 0 && ok;
     XSync (d, False);
@@ -146,7 +148,8 @@ bool focusWindow (juce::Component& window)
     // The toolkit has seen the server's report of it once the program counts as active.
     return runMessageLoopUntil ([&]
                                 { return askForFocus (window) && juce::Process::isForegroundProcess(); },
-                                hangGuardMs);
+                                hangGuardMs,
+                                "the window to have the X focus");
 }
 
 bool forgetCoveredContents (juce::Component& window)

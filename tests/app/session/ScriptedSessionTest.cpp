@@ -382,7 +382,9 @@ public:
         juce::MessageManager::callAsync ([delivered]
                                          { *delivered = true; });
         if (! runMessageLoopUntil ([delivered]
-                                   { return *delivered; }))
+                                   { return *delivered; },
+                                   hangGuardMs,
+                                   "the messages posted so far to be handled"))
             return false;
 
         return runMessageLoopUntil ([this]
@@ -391,7 +393,9 @@ public:
                                         return ! component->isRendering() && (effect == nullptr || ! effect->needsRender())
                                                && ! component->getDocument()->isAnimating() && ! component->arePanelsSliding()
                                                && ! component->isTimerRunning (GenericAppComponent::effectPanelOpenedTimerId)
-                                               && ! component->isTimerRunning (GenericAppComponent::effectPanelClosedTimerId); });
+                                               && ! component->isTimerRunning (GenericAppComponent::effectPanelClosedTimerId); },
+                                    hangGuardMs,
+                                    "the render, the view and the panels to come to rest");
     }
 
     void shot (int number, const juce::String& what)
@@ -1581,7 +1585,8 @@ TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQ
             ASSERT_TRUE (x11::pressKey (XK_s, juce::ModifierKeys::ctrlModifier));
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return script.done || script.timedOut; },
-                                          hangGuardMs));
+                                          hangGuardMs,
+                                          "the script to pass the question, the dialog and the write"));
         component.writeLetGo.signal();
         EXPECT_FALSE (script.timedOut);
         EXPECT_FALSE (handOverFailed);

@@ -258,8 +258,10 @@ struct TestEffectLayer : Layer
             std::unique_lock lock (latchLock);
             ++waitingRenders;
             latchChanged.notify_all();
-            latchChanged.wait (lock, [this]
-                               { return ! rendersHeld; });
+            // Bounded as every wait: a test that never lets go ends, its render late.
+            if (! latchChanged.wait_for (lock, std::chrono::milliseconds (corvane::test::hangGuardMs), [this]
+                                         { return ! rendersHeld; }))
+                ADD_FAILURE() << "A held render waited " << corvane::test::hangGuardMs / 1000 << " s to be let go, in vain";
             --waitingRenders;
         }
 
