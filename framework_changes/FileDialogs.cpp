@@ -68,7 +68,8 @@ namespace
 
     // The toolkit's browser opens whatever File::isDirectory calls a folder. A name given
     // twice (Return in the name box, a double click in the list) is chosen here instead
-    // when it is no folder, as any file's name is.
+    // when it is no folder, as any file's name is; one picked in the list fills the name box
+    // as a file's does.
     class Browser : public juce::FileBrowserComponent
     {
     public:
@@ -83,6 +84,13 @@ namespace
                 onChosen (file);
             else
                 juce::FileBrowserComponent::fileDoubleClicked (file);
+        }
+
+        void selectionChanged() override
+        {
+            juce::FileBrowserComponent::selectionChanged();
+            if (const auto picked = getHighlightedFile(); looksLikeFolder (picked))
+                setFileName (picked.getFileName());
         }
 
     private:

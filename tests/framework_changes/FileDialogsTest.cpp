@@ -256,7 +256,11 @@ Type* findDescendant (juce::Component& component)
 // the folder it shows kept.
 struct DialogEntry : juce::Timer
 {
-    DialogEntry (juce::String name, int r, juce::String path) : nameText (std::move (name)), returns (r), pathText (std::move (path)) { startTimer (10); }
+    DialogEntry (juce::String name, int r, juce::String path, juce::File picked = {})
+        : nameText (std::move (name)), returns (r), pathText (std::move (path)), pick (std::move (picked))
+    {
+        startTimer (10);
+    }
 
     void timerCallback() override
     {
@@ -264,6 +268,11 @@ struct DialogEntry : juce::Timer
         auto* browser = dialog != nullptr ? findDescendant<juce::FileBrowserComponent> (*dialog) : nullptr;
         auto* nameBox = browser != nullptr ? findDescendant<juce::TextEditor> (*browser) : nullptr;
         if (nameBox == nullptr)
+            return;
+
+        // A file picked in the list, once the list has read its folder.
+        auto* list = findDescendant<juce::FileListComponent> (*browser);
+        if (pick != juce::File() && (list == nullptr || list->directoryContentsList.isStillLoading()))
             return;
 
         stopTimer();
@@ -274,6 +283,8 @@ struct DialogEntry : juce::Timer
                 pathBox->setText (pathText, juce::sendNotificationSync);
         if (nameText.isNotEmpty())
             nameBox->setText (nameText);
+        if (pick != juce::File())
+            list->setSelectedFile (pick);
         for (int i = 0; i < returns && dialog->isCurrentlyModal(); ++i)
             nameBox->onReturnKey();
 
@@ -287,13 +298,14 @@ struct DialogEntry : juce::Timer
     const juce::String nameText;
     const int returns;
     const juce::String pathText;
+    const juce::File pick;
     bool entered = false;
     juce::File startedIn, shown; // the folder shown first, and the one a dialog that chose nothing showed
 };
 } // namespace
 
 // A name where anything but a folder stands is that file's name, however it is given (in the
-// name box, as a path there, suggested) and whatever stands there: only a folder is opened as
+// name box, as a path there, suggested, picked in the list) and whatever stands there: only a folder is opened as
 // one, so a socket or a block device, which the toolkit's browser took for folders, is chosen,
 // and its opening or saving then says what it is. A path in the path box shows the folder it
 // names, or else the one that holds what it names.
@@ -308,7 +320,8 @@ TEST (FileDialogs, OnlyAFolderIsOpenedAsOne)
         named,
         namedByPath,
         suggested,
-        pathBox
+        pathBox,
+        picked
     };
     struct Case
     {
@@ -322,6 +335,8 @@ TEST (FileDialogs, OnlyAFolderIsOpenedAsOne)
         { "saved, named by a path", true, Road::namedByPath },
         { "saved, suggested", true, Road::suggested },
         { "saved, in the path box", true, Road::pathBox },
+        { "opened, picked in the list", false, Road::picked },
+        { "saved, picked in the list", true, Road::picked },
     };
 
     const auto& kinds = corvane::test::everyFileKind();
@@ -350,24 +365,30 @@ TEST (FileDialogs, OnlyAFolderIsOpenedAsOne)
 
             // What the dialog starts in, and the folder it shows when it chooses nothing (none
             // when it chooses the file).
+            // A pick starts from a new name of the files' type (a save dialog lists its type's
+            // files only), which a folder picked once leaves as it is: saved, or not opened.
             auto start = folder.get();
             if (road.road == Road::named)
                 start = sub;
             else if (road.road == Road::suggested)
                 start = file;
+            else if (road.road == Road::picked)
+                start = sub.getChildFile ("new.jpg");
             juce::File shown;
-            if (kinds[k].isFolder())
+            if (kinds[k].isFolder() && road.road != Road::picked)
                 shown = file;
-            else if (road.road == Road::pathBox)
+            else if (road.road == Road::pathBox || (road.road == Road::picked && kinds[k].isFolder() && ! road.save))
                 shown = sub;
+            const auto expected = road.road == Road::picked && kinds[k].isFolder() ? start : file;
 
-            DialogEntry entry (name, returns, road.road == Road::pathBox ? file.getFullPathName() : juce::String());
+            DialogEntry entry (name, returns, road.road == Road::pathBox ? file.getFullPathName() : juce::String(), road.road == Road::picked ? file : juce::File());
             const auto chosen = corvane::showFileDialog ("Dialog", start, "*.jpg;*.png", road.save, false);
             entry.stopTimer();
             ASSERT_TRUE (entry.entered);
             // A suggested name starts in its folder, unless it is a folder itself.
-            EXPECT_EQ (entry.startedIn.getFullPathName(), (road.road != Road::suggested || kinds[k].isFolder() ? start : sub).getFullPathName());
-            EXPECT_EQ (chosen.getFullPathName(), shown == juce::File() ? file.getFullPathName() : juce::String());
+            const bool inItsFolder = road.road == Road::picked || (road.road == Road::suggested && ! kinds[k].isFolder());
+            EXPECT_EQ (entry.startedIn.getFullPathName(), (inItsFolder ? sub : start).getFullPathName());
+            EXPECT_EQ (chosen.getFullPathName(), shown == juce::File() ? expected.getFullPathName() : juce::String());
             EXPECT_EQ (entry.shown.getFullPathName(), shown.getFullPathName());
         }
     }
