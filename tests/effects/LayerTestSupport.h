@@ -5,8 +5,12 @@
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "image/SxPropertySet.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -122,8 +126,9 @@ public:
     void waitUntilEntered()
     {
         std::unique_lock lock (gateLock);
-        gate.wait (lock, [this]
-                   { return entered; });
+        if (! gate.wait_for (lock, std::chrono::milliseconds (corvane::test::hangGuardMs), [this]
+                             { return entered; }))
+            ADD_FAILURE() << "no render entered the blocking layer";
     }
 
     void release()

@@ -175,8 +175,9 @@ TEST (ParallelRows, AWorkerThreadsExceptionReachesTheCaller)
             std::unique_lock guard (lock);
             if (std::this_thread::get_id() == caller)
             {
-                started.wait (guard, [&]
-                              { return workerStarted; });
+                if (! started.wait_for (guard, std::chrono::milliseconds (corvane::test::hangGuardMs), [&]
+                                        { return workerStarted; }))
+                    ADD_FAILURE() << "no worker took a band while the caller held its own";
                 return;
             }
 
