@@ -4,6 +4,7 @@
 #include "image/ExifReader.h"
 #include "platform/PlatformFolders.h"
 #include "support/ChildProcess.h"
+#include "support/FrozenDisplay.h"
 #include "support/ImageFixtures.h"
 #include "support/PropertiesXml.h"
 #include "support/SpecialFiles.h"
@@ -22,9 +23,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ptrace.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -92,59 +91,6 @@ juce::File writeJpegPerCentimetre (const juce::File& file, uint16_t perCentimetr
     file.replaceWithData (bytes.getData(), bytes.getSize());
     return file;
 }
-
-// A display server that accepts its clients and never says a word: the X library
-// waits for its answer for ever. Listens on the abstract socket a display number
-// nobody uses names.
-class FrozenDisplay
-{
-public:
-    FrozenDisplay()
-    {
-        for (int number = 4711; number < 4811 && listener < 0; ++number)
-        {
-            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            const auto path = "/tmp/.X11-unix/X" + std::to_string (number);
-            std::memcpy (address.sun_path + 1, path.data(), path.size());
-            const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + path.size());
-            if (fd >= 0 && ::bind (fd, reinterpret_cast<sockaddr*> (&address), length) == 0 && ::listen (fd, 4) == 0)
-            {
-                listener = fd;
-                name = ":" + std::to_string (number);
-            }
-            else if (fd >= 0)
-                ::close (fd);
-        }
-    }
-
-    ~FrozenDisplay()
-    {
-        for (const int fd : { client, listener })
-            if (fd >= 0)
-                ::close (fd);
-    }
-
-    bool isListening() const { return listener >= 0; }
-    const std::string& getName() const { return name; }
-
-    // Whether the program connected while it ran (within the suite's hang guard).
-    bool waitForClient (ChildProcess& child)
-    {
-        for (int waited = 0; client < 0 && waited < corvane::test::hangGuardMs && child.isRunning(); waited += 50)
-        {
-            pollfd ready { listener, POLLIN, 0 };
-            if (::poll (&ready, 1, 50) == 1)
-                client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
-        }
-        return client >= 0;
-    }
-
-private:
-    int listener = -1, client = -1;
-    std::string name;
-};
 
 struct BatchRun
 {
@@ -513,16 +459,9 @@ TEST (BatchProgram, CrashWritesADumpReportsItAndEnds)
 
     // An X server that takes the connection and never answers holds the program where
     // it first asks for the display, with its crash handler in place.
-    FrozenDisplay display;
+    corvane::test::FrozenDisplay display;
     ASSERT_TRUE (display.isListening());
-    const char* previous = std::getenv ("DISPLAY");
-    const std::string savedDisplay = previous != nullptr ? previous : "";
-    ::setenv ("DISPLAY", display.getName().c_str(), 1);
     ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
-    if (previous != nullptr)
-        ::setenv ("DISPLAY", savedDisplay.c_str(), 1);
-    else
-        ::unsetenv ("DISPLAY");
 
     ASSERT_TRUE (display.waitForClient (child)) << "the program never asked for its display: " << child.getStderr();
     child.sendSignal (SIGSEGV);
@@ -922,13 +861,11 @@ TEST (BatchProgram, ARequestToEndDuringTheRenderEndsItAtOnce)
             child.reset();
             output.deleteFile();
 
-            // Started as from a terminal, whatever the test inherited (nohup keeps hang-ups away).
-            struct sigaction byDefault = {}, inherited = {};
-            byDefault.sa_handler = SIG_DFL;
-            sigemptyset (&byDefault.sa_mask);
-            ASSERT_EQ (sigaction (signalNumber, &byDefault, &inherited), 0);
-            child.emplace (juce::StringArray { CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome());
-            sigaction (signalNumber, &inherited, nullptr);
+            {
+                const corvane::test::DefaultSignalAction asFromATerminal (signalNumber);
+                ASSERT_TRUE (asFromATerminal.isSet());
+                child.emplace (juce::StringArray { CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome());
+            }
 
             // The full-size render runs on the one activity worker a batch starts.
             pid_t renderer = 0;

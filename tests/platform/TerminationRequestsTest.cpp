@@ -12,42 +12,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-// A pipe from a forked child to the test: the child says what it reached.
-class Reports
-{
-public:
-    Reports() { EXPECT_EQ (::pipe (fds), 0); }
-    ~Reports()
-    {
-        ::close (fds[0]);
-        if (fds[1] >= 0)
-            ::close (fds[1]);
-    }
-
-    void send (char what) { [[maybe_unused]] const auto written = ::write (fds[1], &what, 1); }
-
-    // Once the child is forked the test keeps no writing end: a child that ended without
-    // its report ends the reports at once instead of after the hang guard.
-    void forked()
-    {
-        ::close (fds[1]);
-        fds[1] = -1;
-    }
-
-    // The next report, or 0 when none comes within the hang guard or the child ended.
-    char next()
-    {
-        pollfd readable { fds[0], POLLIN, 0 };
-        char what = 0;
-        if (::poll (&readable, 1, test::hangGuardMs) == 1 && ::read (fds[0], &what, 1) == 1)
-            return what;
-        return 0;
-    }
-
-private:
-    int fds[2] = { -1, -1 };
-};
-
 // The three signals as a program started from a terminal has them, however the test
 // itself was started (nohup, a shell's `&` leave some ignored): for each forked child.
 void startAsFromATerminal()
@@ -88,7 +52,7 @@ TEST (TerminationRequests, ASecondRequestEndsABusyProgramAtOnce)
         for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
         {
             SCOPED_TRACE ((firstTaken ? "the first taken up, signal " : "the first waiting, signal ") + std::to_string (signalNumber));
-            Reports reports;
+            test::Reports reports;
             test::ForkedChild child ([&]
                                      {
                                          startAsFromATerminal();
@@ -128,7 +92,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
         // default's 5 s, nor in another unit (read off the grace's timer, so a loaded
         // machine cannot make it look longer).
         constexpr auto grace = 1h;
-        Reports reports;
+        test::Reports reports;
         test::ForkedChild busy ([&]
                                 {
                                     startAsFromATerminal();
@@ -149,7 +113,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
     {
         // And then ends it, not before.
         constexpr auto grace = 200ms;
-        Reports reports;
+        test::Reports reports;
         test::ForkedChild busy ([&]
                                 {
                                     startAsFromATerminal();
@@ -164,7 +128,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
         EXPECT_GE (std::chrono::steady_clock::now() - sent, grace);
     }
 
-    Reports reports;
+    test::Reports reports;
     test::ForkedChild taking ([&]
                               {
                                   startAsFromATerminal();
@@ -198,7 +162,7 @@ TEST (TerminationRequests, AnInheritedIgnoreOfHangUpsAndInterruptsIsKept)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.ignored);
-        Reports reports;
+        test::Reports reports;
         test::ForkedChild child ([&]
                                  {
                                      startAsFromATerminal();
