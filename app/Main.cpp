@@ -1,10 +1,12 @@
 #include "app/CorvaneBWApp.h"
 #include "platform/CrashMessage.h"
 #include "platform/ProcessLimits.h"
+#include "platform/StandardStreams.h"
 #include "platform/TerminationRequests.h"
 
 int main (int argc, char* argv[])
 {
+    corvane::platform::fillClosedStandardStreams();
     // Before the toolkit's message manager takes SIGINT over.
     corvane::platform::noteInheritedSignalIgnores();
     corvane::platform::adaptToProcessLimits();

@@ -425,29 +425,70 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
 
 // A caller that reads nothing the batch prints (`corvane-bw -r in,out.jpg | head -c0`)
 // does not end it half way: the picture and the settings are saved, and as the name the
-// picture took could not be told, a line on standard error and the exit code say so.
+// picture took could not be told, a line on standard error and the exit code say so. So
+// too when the batch was started without a standard output (`>&-`), which none of its
+// own descriptors may then take.
 TEST (BatchProgram, AClosedStandardOutputLosesOnlyTheNumberedName)
 {
-    corvane::test::TempHome home;
-    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
-    const auto output = home.getHome().getChildFile ("out.jpg");
-    ASSERT_TRUE (output.replaceWithText ("taken"));
+    for (const auto stream : { ChildProcess::Output::toAClosedPipe, ChildProcess::Output::closed })
+    {
+        SCOPED_TRACE (stream == ChildProcess::Output::closed ? "no standard output" : "a closed pipe");
+        corvane::test::TempHome home;
+        const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
+        const auto output = home.getHome().getChildFile ("out.jpg");
+        ASSERT_TRUE (output.replaceWithText ("taken"));
 
-    ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome(), {}, std::nullopt, ChildProcess::Output::toAClosedPipe);
-    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the batch kept running";
+        ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome(), {}, std::nullopt, stream);
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the batch kept running";
 
-    const auto numbered = home.getHome().getChildFile ("out (1).jpg");
-    EXPECT_EQ (child.getTermSignal(), 0);
-    EXPECT_EQ (child.getExitCode(), 1) << child.getStderr();
-    EXPECT_TRUE (child.getStderr().contains ("Corvane Black & White: \"out.jpg\" exists already; the picture was written to \"" + numbered.getFullPathName()
-                                             + "\", but that could not be written to the standard output.\n"))
-        << child.getStderr();
-    EXPECT_EQ (corvane::loadImage (numbered).getWidth(), 8);
-    EXPECT_EQ (output.loadFileAsString(), "taken");
+        const auto numbered = home.getHome().getChildFile ("out (1).jpg");
+        EXPECT_EQ (child.getTermSignal(), 0);
+        EXPECT_EQ (child.getExitCode(), 1) << child.getStderr();
+        EXPECT_TRUE (child.getStderr().contains ("Corvane Black & White: \"out.jpg\" exists already; the picture was written to \"" + numbered.getFullPathName()
+                                                 + "\", but that could not be written to the standard output.\n"))
+            << child.getStderr();
+        EXPECT_EQ (corvane::loadImage (numbered).getWidth(), 8);
+        EXPECT_EQ (output.loadFileAsString(), "taken");
 
-    const juce::String product = "Corvane Black & White";
-    const auto settings = corvane::platform::getProductFolder (product).getChildFile (product + ".plist");
-    EXPECT_EQ (corvane::test::readPropertiesXml (settings)["ImagePath"], input.getFullPathName());
+        const juce::String product = "Corvane Black & White";
+        const auto settings = corvane::platform::getProductFolder (product).getChildFile (product + ".plist");
+        EXPECT_EQ (corvane::test::readPropertiesXml (settings)["ImagePath"], input.getFullPathName());
+    }
+}
+
+namespace
+{
+// Where the process's descriptor leads, as /proc shows it ("/dev/null", "socket:[1234]").
+juce::String descriptorTarget (pid_t pid, int fd)
+{
+    char target[4096] = {};
+    const auto path = "/proc/" + std::to_string (pid) + "/fd/" + std::to_string (fd);
+    const auto length = ::readlink (path.c_str(), target, sizeof (target) - 1);
+    return length > 0 ? juce::String (juce::CharPointer_UTF8 (target), (size_t) length) : juce::String();
+}
+} // namespace
+
+// A batch started without a standard output, or without any of the three standard streams,
+// finds each of them on the null device: none of its own descriptors (the toolkit's socket
+// pair, the crash-dump folder) stands in for one and gets what is meant for it. Looked at
+// while an X server that never answers holds it where it first asks for its display.
+TEST (BatchProgram, StandardStreamsItWasStartedWithoutAreTheNullDevice)
+{
+    for (const auto streams : { ChildProcess::Output::closed, ChildProcess::Output::allStreamsClosed })
+    {
+        const bool all = streams == ChildProcess::Output::allStreamsClosed;
+        SCOPED_TRACE (all ? "all three closed" : "standard output closed");
+        corvane::test::TempHome home;
+        const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+
+        corvane::test::FrozenDisplay display;
+        ASSERT_TRUE (display.isListening());
+        ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome(), {}, std::nullopt, streams);
+        ASSERT_TRUE (display.waitForClient (child)) << "the program never asked for its display: " << child.getStderr();
+
+        for (int fd = all ? 0 : 1; fd <= (all ? 2 : 1); ++fd)
+            EXPECT_EQ (descriptorTarget (child.getPid(), fd), "/dev/null") << "descriptor " << fd;
+    }
 }
 
 // A crash in a batch must not wait for someone to close the crash message: the dump is
