@@ -302,7 +302,6 @@ void GenericApplication::terminationRequested()
     // write keeps the message thread from taking requests; the grace ends that one).
     if (batchRun && (mainComponent == nullptr || ! mainComponent->isBatchSaveOver()))
     {
-        singleInstance.reset();
         corvane::platform::endAsRequested();
         return;
     }

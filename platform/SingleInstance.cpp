@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "HandOverServer.h"
+#include "SignalDefaults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -259,6 +260,7 @@ SingleInstance::~SingleInstance()
     if (listenFd >= 0)
     {
         ::close (listenFd);
+        forgetAtSignalEnd (socketFile.getFullPathName().toRawUTF8());
         ::unlink (socketFile.getFullPathName().toRawUTF8());
     }
 
@@ -331,6 +333,9 @@ bool SingleInstance::bindSocket()
     }
 
     listenFd = fd.release();
+    // A program ended by a signal (a request nobody took up, a second one, a crash) takes
+    // its socket with it too.
+    removeAtSignalEnd (path.toRawUTF8());
     return true;
 }
 

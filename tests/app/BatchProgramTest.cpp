@@ -3,6 +3,7 @@
 #include "framework_changes/SettingsFile.h"
 #include "image/ExifReader.h"
 #include "platform/PlatformFolders.h"
+#include "platform/SingleInstance.h"
 #include "support/ChildProcess.h"
 #include "support/FrozenDisplay.h"
 #include "support/ImageFixtures.h"
@@ -458,6 +459,12 @@ TEST (BatchProgram, AClosedStandardOutputLosesOnlyTheNumberedName)
 
 namespace
 {
+// Where a batch of the test's home listens for second starts.
+juce::File instanceSocket()
+{
+    return corvane::platform::SingleInstance (corvane::platform::getProductFolder ("Corvane Black & White")).getSocketFile();
+}
+
 // Where the process's descriptor leads, as /proc shows it ("/dev/null", "socket:[1234]").
 juce::String descriptorTarget (pid_t pid, int fd)
 {
@@ -917,6 +924,7 @@ TEST (BatchProgram, ARequestToEndDuringTheRenderEndsItAtOnce)
                 render.emplace (renderer);
         }
         ASSERT_TRUE (render.has_value() && render->isHeld()) << "no render was seen: " << child->getStderr();
+        EXPECT_TRUE (instanceSocket().exists());
 
         child->sendSignal (signalNumber);
         const bool ended = render->waitForItsEnd();
@@ -926,6 +934,7 @@ TEST (BatchProgram, ARequestToEndDuringTheRenderEndsItAtOnce)
         EXPECT_EQ (child->getTermSignal(), signalNumber) << child->getExitCode() << child->getStderr();
 
         EXPECT_EQ (corvane::test::namesIn (folder).joinIntoString (", "), "in.png");
+        EXPECT_FALSE (instanceSocket().exists()) << "the instance socket was left";
         for (const auto& file : productFolder.findChildFiles (juce::File::findFiles, true, "*"))
             EXPECT_FALSE (file.getFileName().startsWithChar ('.') || file.getFileName() == "origBeforeEdit.tmp") << file.getFullPathName();
     }
