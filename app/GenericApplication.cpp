@@ -192,8 +192,8 @@ void GenericApplication::initialise (const juce::String& line)
 {
     commandLine = line;
 
-    // From the start, so a request during start-up still ends in an orderly quit.
-    corvane::platform::installTerminationHandler();
+    // Before anything else, so a request that came during the start (main took it) still
+    // ends in an orderly quit.
     terminationWatcher = std::make_unique<TerminationWatcher> (*this);
     const auto batch = corvane::parseBatchCommandLine (line);
     batchRun = batch.isBatch;

@@ -73,22 +73,33 @@ namespace
         action.sa_flags = SA_RESTART;
         sigaction (signalNumber, &action, nullptr);
     }
-} // namespace
 
-void noteInheritedSignalIgnores() noexcept
-{
-    if (inheritedNoted)
-        return;
-    inheritedNoted = true;
-
-    sigemptyset (&inheritedIgnores);
-    for (int signalNumber : ignorableSignals)
+    void installHandlers()
     {
-        struct sigaction current = {};
-        if (sigaction (signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)
-            sigaddset (&inheritedIgnores, signalNumber);
+        install (graceSignal, onGraceOver);
+        for (int signalNumber : requestSignals)
+        {
+            // An inherited ignore is put back where the toolkit took the signal over since.
+            const bool ignored = sigismember (&inheritedIgnores, signalNumber) == 1;
+            install (signalNumber, ignored ? SIG_IGN : onTerminationSignal);
+        }
     }
-}
+
+    void noteInheritedSignalIgnores() noexcept
+    {
+        if (inheritedNoted)
+            return;
+        inheritedNoted = true;
+
+        sigemptyset (&inheritedIgnores);
+        for (int signalNumber : ignorableSignals)
+        {
+            struct sigaction current = {};
+            if (sigaction (signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)
+                sigaddset (&inheritedIgnores, signalNumber);
+        }
+    }
+} // namespace
 
 void installTerminationHandler (std::chrono::milliseconds grace)
 {
@@ -111,13 +122,21 @@ void installTerminationHandler (std::chrono::milliseconds grace)
     graceTime.it_value.tv_sec = (time_t) (nanoseconds / 1000000000);
     graceTime.it_value.tv_nsec = (long) (nanoseconds % 1000000000);
 
-    install (graceSignal, onGraceOver);
-    for (int signalNumber : requestSignals)
-    {
-        // An inherited ignore is put back where the toolkit took the signal over since.
-        const bool ignored = sigismember (&inheritedIgnores, signalNumber) == 1;
-        install (signalNumber, ignored ? SIG_IGN : onTerminationSignal);
-    }
+    installHandlers();
+}
+
+void keepTerminationHandlerThrough (const std::function<void()>& setUp)
+{
+    sigset_t held, before;
+    sigemptyset (&held);
+    for (int s : requestSignals)
+        sigaddset (&held, s);
+    pthread_sigmask (SIG_BLOCK, &held, &before);
+
+    setUp();
+
+    installHandlers();
+    pthread_sigmask (SIG_SETMASK, &before, nullptr);
 }
 
 int terminationRequestDescriptor()

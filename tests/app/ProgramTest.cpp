@@ -1,6 +1,7 @@
 #include "platform/PlatformFolders.h"
 #include "platform/SingleInstance.h"
 #include "support/ChildProcess.h"
+#include "support/FrozenDisplay.h"
 #include "support/PropertiesXml.h"
 #include "support/TempHome.h"
 
@@ -192,6 +193,54 @@ TEST (Program, AKilledWindowsUneditedCopyGoesAtTheNextStart)
         next.sendSignal (SIGTERM);
         ASSERT_TRUE (next.waitForExit (corvane::test::hangGuardMs));
         EXPECT_EQ (next.getExitCode(), 0) << next.getStderr();
+    }
+}
+
+// A request to end is honoured from the very start: an X server that takes the connection
+// and never answers holds the program in its first call to the display, and Ctrl+C, a
+// hang-up or SIGTERM still ends it as the signal would (once the grace is over: nothing
+// can take the request up there), the instance socket of a window with it.
+TEST (Program, ARequestEndsItWhileItsDisplayNeverAnswers)
+{
+    const struct
+    {
+        const char* what;
+        bool batch;
+        int signalNumber;
+    } cases[] = {
+        { "a batch, Ctrl+C", true, SIGINT },
+        { "a window, Ctrl+C", false, SIGINT },
+        { "a batch, a hang-up", true, SIGHUP },
+        { "a window, SIGTERM", false, SIGTERM },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        corvane::test::TempHome home;
+        const auto input = home.getHome().getChildFile ("in.png");
+        writePng (input, 8, 8);
+        const auto output = home.getHome().getChildFile ("out.png");
+        juce::StringArray line { CORVANE_APP_PATH };
+        if (c.batch)
+            line.addArray ({ "-r", input.getFullPathName() + "," + output.getFullPathName() });
+
+        corvane::test::FrozenDisplay display;
+        ASSERT_TRUE (display.isListening());
+        std::optional<corvane::test::DefaultSignalAction> asFromATerminal (c.signalNumber);
+        ASSERT_TRUE (asFromATerminal->isSet());
+        ChildProcess child (line, home.getHome());
+        asFromATerminal.reset();
+
+        ASSERT_TRUE (display.waitForClient (child)) << "the program never asked for its display: " << child.getStderr();
+        // A window takes the instance lock before it asks for the display, a batch after.
+        const auto socket = corvane::platform::SingleInstance (corvane::platform::getProductFolder (product)).getSocketFile();
+        EXPECT_EQ (socket.exists(), ! c.batch);
+        child.sendSignal (c.signalNumber);
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the program went on waiting for its display after the request";
+        EXPECT_EQ (child.getTermSignal(), c.signalNumber) << child.getExitCode() << child.getStderr();
+        EXPECT_FALSE (output.exists());
+        EXPECT_FALSE (socket.exists()) << "the instance socket was left";
     }
 }
 

@@ -187,3 +187,70 @@ TEST (TerminationRequests, AnInheritedIgnoreOfHangUpsAndInterruptsIsKept)
         EXPECT_TRUE (endedBy (child, c.second)) << child.status();
     }
 }
+
+namespace
+{
+volatile std::sig_atomic_t toolkitTookAnInterrupt = 0;
+
+extern "C" void onToolkitsInterrupt (int)
+{
+    toolkitTookAnInterrupt = 1;
+}
+
+// What the toolkit's message manager does as it is made: it takes SIGINT for itself.
+void takeInterruptsLikeTheToolkit()
+{
+    struct sigaction action = {};
+    action.sa_handler = onToolkitsInterrupt;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGINT, &action, nullptr);
+}
+} // namespace
+
+// The toolkit takes SIGINT over while it is set up: once that is done, an interrupt is a
+// request again (one that came in the middle of it too), and one the program was started
+// ignoring is ignored again.
+TEST (TerminationRequests, TheToolkitsSetUpLeavesTheProgramsHandlersInForce)
+{
+    const struct
+    {
+        const char* what;
+        bool duringSetUp, inheritedIgnore;
+        char reported; // 'r': a request, 'k': kept ignored
+    } cases[] = {
+        { "an interrupt during the set-up", true, false, 'r' },
+        { "an interrupt after it", false, false, 'r' },
+        { "an interrupt ignored from the start", false, true, 'k' },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::Reports reports;
+        test::ForkedChild child ([&]
+                                 {
+                                     startAsFromATerminal();
+                                     if (c.inheritedIgnore)
+                                         ::signal (SIGINT, SIG_IGN);
+                                     platform::installTerminationHandler (24h);
+                                     platform::keepTerminationHandlerThrough ([&]
+                                                                              {
+                                                                                  takeInterruptsLikeTheToolkit();
+                                                                                  if (c.duringSetUp)
+                                                                                      ::raise (SIGINT); });
+                                     if (! c.duringSetUp)
+                                         ::raise (SIGINT);
+
+                                     struct sigaction now = {};
+                                     sigaction (SIGINT, nullptr, &now);
+                                     const bool request = platform::takeTerminationRequest();
+                                     if (c.inheritedIgnore)
+                                         reports.send (now.sa_handler == SIG_IGN && ! request ? 'k' : 'x');
+                                     else
+                                         reports.send (request ? 'r' : (toolkitTookAnInterrupt != 0 ? 't' : 'x')); });
+        reports.forked();
+
+        EXPECT_EQ (reports.next(), c.reported) << "t: the toolkit's handler took the interrupt";
+        EXPECT_TRUE (child.waitForEnd()) << "waited for the child's end";
+    }
+}
