@@ -42,6 +42,15 @@ bool takeTerminationRequest();
 // cannot be stopped half way.
 void endAsRequested() noexcept;
 
+// Puts something in place (a batch's picture under its name) so that the grace never
+// ends the program between the placing and what follows it: while place runs, a grace
+// that runs out waits. Once place returned true the grace ends nothing any more (the
+// program ends by itself, with its own exit code; the message thread still takes a
+// request up, and a second request still ends the program at once); when it returned
+// false, a grace that ran out meanwhile ends the program then. Should the grace be
+// ending the program already, place is never run and this does not return.
+bool placeUncutByTheGrace (const std::function<bool()>& place);
+
 // What is left of the grace of a request not taken up yet; zero while none runs.
 std::chrono::nanoseconds terminationGraceLeft();
 

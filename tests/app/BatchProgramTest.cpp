@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -937,6 +938,95 @@ TEST (BatchProgram, ARequestToEndDuringTheRenderEndsItAtOnce)
         EXPECT_FALSE (instanceSocket().exists()) << "the instance socket was left";
         for (const auto& file : productFolder.findChildFiles (juce::File::findFiles, true, "*"))
             EXPECT_FALSE (file.getFileName().startsWithChar ('.') || file.getFileName() == "origBeforeEdit.tmp") << file.getFullPathName();
+    }
+}
+
+namespace
+{
+// The counts of the process's event descriptors (a request to end makes one readable).
+std::map<juce::String, juce::uint64> eventCounts (pid_t pid)
+{
+    std::map<juce::String, juce::uint64> counts;
+    const juce::String proc ("/proc/" + juce::String (pid));
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (proc + "/fd"), false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto fd = entry.getFile().getFileName();
+        if (descriptorTarget (pid, fd.getIntValue()) != "anon_inode:[eventfd]")
+            continue;
+        const auto info = juce::File (proc + "/fdinfo/" + fd).loadFileAsString();
+        counts[fd] = (juce::uint64) info.fromFirstOccurrenceOf ("eventfd-count:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getHexValue64();
+    }
+    return counts;
+}
+
+// Whether a signal sent to the process waits to be taken by one of its threads.
+bool isPending (pid_t pid, int signalNumber)
+{
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    const auto mask = (juce::uint64) status.fromFirstOccurrenceOf ("ShdPnd:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getHexValue64();
+    return ((mask >> (signalNumber - 1)) & 1) != 0;
+}
+} // namespace
+
+// A request to end that comes once the batch's picture has its name, while the save is
+// not over yet (its report of the numbered name waits here on a full pipe), lets the batch
+// end by its own code: the message thread takes the request up after the save, and the
+// grace ends nothing any more, even should it run out meanwhile (the grace's signal, sent
+// here, stands for that). The instance socket goes with the batch.
+TEST (BatchProgram, ARequestOnceThePictureHasItsNameLetsTheBatchEndByItsOwnCode)
+{
+    const struct
+    {
+        int signalNumber;
+        bool graceRunsOut;
+    } cases[] = { { SIGTERM, true }, { SIGINT, false }, { SIGHUP, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.signalNumber) + (c.graceRunsOut ? ", the grace runs out" : ""));
+        corvane::test::TempHome home;
+        const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 64, 48);
+        const auto output = home.getHome().getChildFile ("out.png");
+        ASSERT_TRUE (output.replaceWithText ("taken"));
+        const auto numbered = home.getHome().getChildFile ("out (1).png");
+
+        std::optional<corvane::test::DefaultSignalAction> asFromATerminal (c.signalNumber);
+        ASSERT_TRUE (asFromATerminal->isSet());
+        ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome(), {}, std::nullopt, ChildProcess::Output::toAFullPipe);
+        asFromATerminal.reset();
+
+        ASSERT_TRUE (corvane::test::waitUntil ([&]
+                                               { return numbered.existsAsFile() || ! child.isRunning(); }))
+            << "waited for the picture to take its name";
+        ASSERT_TRUE (child.isRunning()) << "the batch did not wait for its output: " << child.getStderr();
+        EXPECT_TRUE (instanceSocket().exists());
+
+        const auto before = eventCounts (child.getPid());
+        child.sendSignal (c.signalNumber);
+        ASSERT_TRUE (corvane::test::waitUntil ([&]
+                                               {
+                                                   for (const auto& [fd, count] : eventCounts (child.getPid()))
+                                                       if (count > (before.count (fd) != 0 ? before.at (fd) : 0))
+                                                           return true;
+                                                   return ! child.isRunning(); }))
+            << "waited for the batch to take note of the request";
+
+        if (c.graceRunsOut)
+        {
+            child.sendSignal (SIGALRM);
+            ASSERT_TRUE (corvane::test::waitUntil ([&]
+                                                   { return ! isPending (child.getPid(), SIGALRM) || ! child.isRunning(); }))
+                << "waited for the batch to take the grace's signal";
+        }
+
+        const auto told = child.letOutputFlow();
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the batch kept running once its output flowed";
+        EXPECT_EQ (child.getTermSignal(), 0);
+        EXPECT_EQ (child.getExitCode(), 0) << child.getStderr();
+        EXPECT_EQ (told, "\"out.png\" exists already; the picture was written to \"" + numbered.getFullPathName() + "\".\n");
+        EXPECT_EQ (corvane::loadImage (numbered).getWidth(), 64);
+        EXPECT_EQ (output.loadFileAsString(), "taken");
+        EXPECT_FALSE (instanceSocket().exists()) << "the instance socket was left";
     }
 }
 

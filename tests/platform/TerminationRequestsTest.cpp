@@ -254,3 +254,68 @@ TEST (TerminationRequests, TheToolkitsSetUpLeavesTheProgramsHandlersInForce)
         EXPECT_TRUE (child.waitForEnd()) << "waited for the child's end";
     }
 }
+
+// Something placed under the grace's hold (a batch's picture under its name) is never cut
+// short by it: a grace that runs out meanwhile waits, and once it is in place the grace
+// ends nothing any more. A placing that fails lets the grace end the program, at once
+// when it ran out meanwhile. (The grace's signal, raised by the child, stands for a grace
+// that runs out then.)
+TEST (TerminationRequests, TheGraceNeverEndsTheProgramOnceSomethingIsPlaced)
+{
+    const struct
+    {
+        const char* what;
+        bool requestFirst, graceDuring, placed;
+        const char* reported; // what the child says before it ends
+        bool endedBySignal;
+    } cases[] = {
+        { "the grace runs out while it is placed", true, true, true, "pa", false },
+        { "the grace runs out while a placing fails", true, true, false, "", true },
+        { "a placing that fails", true, false, false, "f", true },
+        { "a request after the placing", false, false, true, "pa", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::Reports reports;
+        test::ForkedChild child ([&]
+                                 {
+                                     startAsFromATerminal();
+                                     platform::installTerminationHandler (24h);
+                                     reports.send ('i');
+                                     if (c.requestFirst)
+                                         waitForARequest();
+                                     const bool placed = platform::placeUncutByTheGrace ([&]
+                                                                                         {
+                                                                                             if (c.graceDuring)
+                                                                                                 ::raise (SIGALRM);
+                                                                                             return c.placed; });
+                                     reports.send (placed ? 'p' : 'f');
+                                     if (! c.requestFirst)
+                                         waitForARequest();
+                                     ::raise (SIGALRM);
+                                     reports.send ('a'); });
+        reports.forked();
+
+        ASSERT_EQ (reports.next(), 'i') << "waited for the child's start";
+        if (c.requestFirst)
+            ::kill (child.pid(), SIGTERM);
+        std::string said;
+        for (char what; (what = reports.next()) != 0;)
+        {
+            said += what;
+            if (what == 'p' && ! c.requestFirst)
+                ::kill (child.pid(), SIGTERM);
+        }
+        EXPECT_EQ (said, c.reported);
+
+        if (c.endedBySignal)
+            EXPECT_TRUE (endedBy (child, SIGTERM)) << child.status();
+        else
+        {
+            ASSERT_TRUE (child.waitForEnd()) << "waited for the child's end";
+            EXPECT_TRUE (WIFEXITED (child.status()) && WEXITSTATUS (child.status()) == 0) << child.status();
+        }
+    }
+}
