@@ -755,15 +755,18 @@ std::vector<std::pair<juce::String, juce::int64>> filesOpenIn (pid_t pid, const 
 }
 
 // Stops the process (SIGSTOP) and waits until it is stopped, without reaping it if it
-// ended instead; false when it ended.
+// ended instead; false when it ended, or was not seen stopped within the hang guard.
 bool stopProcess (pid_t pid)
 {
     ::kill (pid, SIGSTOP);
     siginfo_t info {};
-    while (::waitid (P_PID, (id_t) pid, &info, WSTOPPED | WEXITED | WNOWAIT) != 0)
-        if (errno != EINTR)
-            return false;
-    return info.si_code == CLD_STOPPED;
+    const bool changed = corvane::test::waitUntil ([&]
+                                                   {
+                                                       info = {};
+                                                       if (::waitid (P_PID, (id_t) pid, &info, WSTOPPED | WEXITED | WNOWAIT | WNOHANG) != 0)
+                                                           return errno != EINTR;
+                                                       return info.si_pid == pid; });
+    return changed && info.si_pid == pid && info.si_code == CLD_STOPPED;
 }
 } // namespace
 
@@ -805,11 +808,11 @@ TEST (BatchProgram, AKilledBatchLeavesNothingButTheOldOutput)
                                                                          child.sendSignal (SIGCONT);
                                                                          return false; },
                                                                      corvane::test::hangGuardMs);
-            ASSERT_TRUE (reached);
-            ASSERT_FALSE (ended) << "the batch ended before the moment came";
+            ASSERT_TRUE (reached) << "waited for the moment to come";
+            ASSERT_FALSE (ended) << "the batch ended, or did not stop, before the moment came";
         }
         child.sendSignal (SIGKILL);
-        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the killed batch was still there";
 
         EXPECT_EQ (corvane::test::namesIn (folder), juce::StringArray ({ "in.png", "out.png" }));
         EXPECT_EQ (output.loadFileAsString(), "the old output");
@@ -837,25 +840,36 @@ public:
     explicit HeldThread (pid_t thread) : tid (thread)
     {
         attached = ::ptrace (PTRACE_SEIZE, tid, nullptr, nullptr) == 0;
-        if (! attached || ::ptrace (PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0)
-            return;
-        int status = 0;
-        while (! held && ::waitpid (tid, &status, __WALL) == tid)
+        if (! attached)
         {
+            seizeError = errno;
+            return;
+        }
+        if (::ptrace (PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0)
+            return;
+
+        // Until it stops for the interrupt (other stops it meets pass on), or it ended.
+        corvane::test::waitUntil ([this]
+                                  {
+            int status = 0;
+            const auto r = ::waitpid (tid, &status, WNOHANG | __WALL);
+            if (r != tid)
+                return r < 0;
             if (WIFEXITED (status) || WIFSIGNALED (status))
-            {
-                attached = false;
-                return;
-            }
+                return true;
             held = WIFSTOPPED (status) && (status >> 16) == PTRACE_EVENT_STOP;
             if (! held)
                 ::ptrace (PTRACE_CONT, tid, nullptr, WIFSTOPPED (status) ? WSTOPSIG (status) : 0);
-        }
+            return held; });
     }
 
     ~HeldThread() { letGo(); }
 
     bool isHeld() const { return held; }
+
+    // Why the machine refused to let the test trace the thread (Yama's ptrace scope, a
+    // seccomp profile, a sandbox): 0 when it did not, or when the thread had ended.
+    int refusal() const { return seizeError == ESRCH ? 0 : seizeError; }
 
     // True once the thread ended with its process, false while it was held for the hang
     // guard. A stop it meets meanwhile keeps it held.
@@ -880,6 +894,7 @@ public:
 private:
     const pid_t tid;
     bool attached = false, held = false;
+    int seizeError = 0;
 };
 } // namespace
 
@@ -920,9 +935,13 @@ TEST (BatchProgram, ARequestToEndDuringTheRenderEndsItAtOnce)
             pid_t renderer = 0;
             ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                              { return (renderer = threadNamed (child->getPid(), "Activity Window")) != 0 || ! child->isRunning(); },
-                                                             corvane::test::hangGuardMs));
+                                                             corvane::test::hangGuardMs))
+                << "waited for the batch's render or its end";
             if (renderer != 0)
                 render.emplace (renderer);
+            if (render.has_value() && render->refusal() != 0)
+                GTEST_SKIP() << "this machine does not let a test trace another process: PTRACE_SEIZE failed with errno "
+                             << render->refusal() << " (" << std::strerror (render->refusal()) << ")";
         }
         ASSERT_TRUE (render.has_value() && render->isHeld()) << "no render was seen: " << child->getStderr();
         EXPECT_TRUE (instanceSocket().exists());
@@ -930,8 +949,9 @@ TEST (BatchProgram, ARequestToEndDuringTheRenderEndsItAtOnce)
         child->sendSignal (signalNumber);
         const bool ended = render->waitForItsEnd();
         render->letGo();
-        ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs));
-        EXPECT_TRUE (ended) << "the batch went on with its render";
+        // A batch that went on would only be waited for again at each signal.
+        ASSERT_TRUE (ended) << "the batch went on with its render";
+        ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs)) << "the render ended, but the batch kept running";
         EXPECT_EQ (child->getTermSignal(), signalNumber) << child->getExitCode() << child->getStderr();
 
         EXPECT_EQ (corvane::test::namesIn (folder).joinIntoString (", "), "in.png");
@@ -1093,18 +1113,16 @@ int runWithoutNewProcesses (const juce::StringArray& arguments, const juce::File
         ::_exit (127);
     }
 
-    for (int waited = 0; pid > 0 && waited < corvane::test::hangGuardMs; waited += 20)
-    {
-        int status = 0;
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-            return status;
-        ::usleep (20 * 1000);
-    }
+    int status = 0;
+    const auto ended = [&]
+    { return ::waitpid (pid, &status, WNOHANG) == pid; };
+    if (pid > 0 && corvane::test::waitUntil (ended))
+        return status;
 
     if (pid > 0)
     {
         ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
+        corvane::test::waitUntil (ended);
     }
     return -1;
 }

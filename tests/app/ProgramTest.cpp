@@ -63,9 +63,9 @@ TEST (Program, StartsAndQuitsCleanlyOnRequest)
     ChildProcess child ({ CORVANE_APP_PATH }, home.getHome());
 
     // The window state is written as soon as the window is placed.
-    ASSERT_TRUE (waitForWindow (child, home)) << child.getStderr();
+    ASSERT_TRUE (waitForWindow (child, home)) << "the window never came up: " << child.getStderr();
     child.sendSignal (SIGTERM);
-    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
     EXPECT_EQ (child.getExitCode(), 0) << child.getStderr();
 
     const auto values = corvane::test::readPropertiesXml (settingsFileIn (home));
@@ -105,7 +105,7 @@ TEST (Program, KeepsTheHangUpsAndInterruptsItWasStartedIgnoring)
         sigaction (SIGINT, &interrupts, nullptr);
     }
 
-    ASSERT_TRUE (waitForWindow (*child, home)) << child->getStderr();
+    ASSERT_TRUE (waitForWindow (*child, home)) << "the window never came up: " << child->getStderr();
     child->sendSignal (SIGHUP);
     child->sendSignal (SIGINT);
     EXPECT_TRUE (ignores (child->getPid(), SIGHUP));
@@ -114,7 +114,7 @@ TEST (Program, KeepsTheHangUpsAndInterruptsItWasStartedIgnoring)
     EXPECT_TRUE (child->isRunning());
 
     child->sendSignal (SIGTERM);
-    ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
     EXPECT_EQ (child->getExitCode(), 0) << child->getStderr();
 }
 
@@ -123,23 +123,23 @@ TEST (Program, ASecondStartHandsOverAndLeaves)
     corvane::test::TempHome home;
     ChildProcess first ({ CORVANE_APP_PATH }, home.getHome());
 
-    ASSERT_TRUE (waitForWindow (first, home)) << first.getStderr();
+    ASSERT_TRUE (waitForWindow (first, home)) << "the window never came up: " << first.getStderr();
 
     const auto picture = home.getHome().getChildFile ("photo.jpg");
     picture.create();
 
     ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
-    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
     EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
 
     ChildProcess batch ({ CORVANE_APP_PATH, "-r", picture.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
-    ASSERT_TRUE (batch.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (batch.waitForExit (corvane::test::hangGuardMs)) << "the batch beside a running window kept running";
     EXPECT_NE (batch.getExitCode(), 0);
     EXPECT_TRUE (batch.getStderr().contains ("another instance is running; batch not run")) << batch.getStderr();
 
     EXPECT_TRUE (first.isRunning());
     first.sendSignal (SIGTERM);
-    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
 }
 
@@ -171,27 +171,28 @@ TEST (Program, AKilledWindowsUneditedCopyGoesAtTheNextStart)
         ChildProcess first ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
         ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                          { return copy.existsAsFile() || ! first.isRunning(); },
-                                                         corvane::test::hangGuardMs));
+                                                         corvane::test::hangGuardMs))
+            << "waited for the window's unedited copy";
         ASSERT_TRUE (first.isRunning()) << first.getStderr();
 
         ChildProcess second ({ CORVANE_APP_PATH }, home.getHome());
-        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
         EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
         EXPECT_TRUE (copy.existsAsFile()) << "a second start removed the running window's copy";
 
         first.sendSignal (signalNumber);
-        ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after its signal";
         ASSERT_EQ (first.getTermSignal(), signalNumber);
         ASSERT_TRUE (copy.existsAsFile());
 
         // Without settings the next window is seen up when it writes them anew.
         ASSERT_TRUE (settingsFileIn (home).deleteFile());
         ChildProcess next ({ CORVANE_APP_PATH }, home.getHome());
-        ASSERT_TRUE (waitForWindow (next, home)) << next.getStderr();
+        ASSERT_TRUE (waitForWindow (next, home)) << "the window never came up: " << next.getStderr();
         EXPECT_FALSE (copy.exists());
 
         next.sendSignal (SIGTERM);
-        ASSERT_TRUE (next.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (next.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
         EXPECT_EQ (next.getExitCode(), 0) << next.getStderr();
     }
 }
@@ -256,10 +257,10 @@ TEST (Program, ASecondStartWithARelativePathOpensThatPicture)
 
     ChildProcess first ({ CORVANE_APP_PATH }, home.getHome(), elsewhere);
     const auto settings = settingsFileIn (home);
-    ASSERT_TRUE (waitForWindow (first, home)) << first.getStderr();
+    ASSERT_TRUE (waitForWindow (first, home)) << "the window never came up: " << first.getStderr();
 
     ChildProcess second ({ CORVANE_APP_PATH, "logo.png" }, home.getHome(), photos);
-    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
     EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
 
     // An opened picture is remembered as the last one (saved after the usual delay).
@@ -270,7 +271,7 @@ TEST (Program, ASecondStartWithARelativePathOpensThatPicture)
         << corvane::test::readPropertiesXml (settings)["ImagePath"];
 
     first.sendSignal (SIGTERM);
-    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
 }
 
@@ -286,7 +287,7 @@ TEST (Program, ASecondStartNobodyAnswersFails)
     writePng (picture, 8, 8);
 
     ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
-    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
     EXPECT_NE (second.getExitCode(), 0);
     EXPECT_TRUE (second.getStderr().contains ("did not answer")) << second.getStderr();
 }
@@ -303,7 +304,7 @@ TEST (Program, ASecondStartWithAMissingPathSaysSoAndHandsNothingOver)
     for (const auto* name : { "missing.png", "missing.zhp" })
     {
         ChildProcess second ({ CORVANE_APP_PATH, name }, home.getHome(), home.getHome());
-        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
         EXPECT_EQ (second.getExitCode(), 1) << name;
         EXPECT_TRUE (second.getStderr().contains (product + ": \"" + name + "\" does not exist; the running window was not asked to open it.\n")) << second.getStderr();
         EXPECT_FALSE (second.getStderr().contains ("did not answer"));
@@ -359,7 +360,7 @@ TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
     corvane::test::TempHome home;
     ChildProcess app ({ CORVANE_APP_PATH }, home.getHome());
 
-    ASSERT_TRUE (waitForWindow (app, home)) << app.getStderr();
+    ASSERT_TRUE (waitForWindow (app, home)) << "the window never came up: " << app.getStderr();
 
     const auto dumps = home.getConfigFolder().getChildFile ("ZendriWorksCommon/CrashDumps");
     app.sendSignal (SIGSEGV);
@@ -372,7 +373,7 @@ TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
     ASSERT_NE (message, 0) << "no message process";
 
     ::kill (message, SIGTERM);
-    ASSERT_TRUE (app.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (app.waitForExit (corvane::test::hangGuardMs)) << "the crashed window kept running once its message was closed";
     EXPECT_EQ (app.getTermSignal(), SIGSEGV);
 
     const auto files = dumps.findChildFiles (juce::File::findFiles, false);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -151,11 +152,17 @@ void ChildProcess::startLimited (const std::vector<std::string>& arguments, cons
         char buffer[4096];
 
         // Until both pipes closed; once the program ended, what is left is read without
-        // waiting (a process it started might hold the pipes open).
+        // waiting (a process it started might hold the pipes open), for the hang guard at most
+        // (such a process might write on).
+        std::optional<juce::uint32> endedAt;
         for (int open = 2; open > 0;)
         {
             const bool ended = childEnded.load();
+            if (ended && ! endedAt.has_value())
+                endedAt = juce::Time::getMillisecondCounter();
             if (::poll (sources, 2, ended ? 0 : 50) <= 0 && ended)
+                break;
+            if (ended && juce::Time::getMillisecondCounter() - *endedAt > (juce::uint32) hangGuardMs)
                 break;
 
             for (int i = 0; i < 2; ++i)
