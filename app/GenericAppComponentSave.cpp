@@ -15,6 +15,7 @@
 #include "image/PictureMemory.h"
 #include "platform/LargeBuffers.h"
 #include "platform/ReplacingFile.h"
+#include "platform/StandardStreams.h"
 
 #include <cerrno>
 #include <iostream>
@@ -264,9 +265,9 @@ bool GenericAppComponent::saveImage()
                 std::cout << "\"" << taken << "\" exists already; the picture was written to \""
                           << target.getFullPathName() << "\"." << std::endl;
 
-                // Nobody reads the output any more (a closed pipe) or it cannot take the
-                // line: the picture stays, and the exit code says the name was not told.
-                if (! std::cout)
+                // Nobody reads the output (a closed pipe, or none at the start) or it cannot
+                // take the line: the picture stays, and the exit code says the name was not told.
+                if (! std::cout || corvane::platform::standardOutputWasClosed())
                 {
                     batchNameUntold = true;
                     reportBatchFailure ("\"" + taken + "\" exists already; the picture was written to \""

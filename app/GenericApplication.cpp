@@ -192,8 +192,8 @@ void GenericApplication::initialise (const juce::String& line)
 {
     commandLine = line;
 
-    // From the start, so a request during start-up still ends in an orderly quit.
-    corvane::platform::installTerminationHandler();
+    // Before anything else, so a request that came during the start (main took it) still
+    // ends in an orderly quit.
     terminationWatcher = std::make_unique<TerminationWatcher> (*this);
     const auto batch = corvane::parseBatchCommandLine (line);
     batchRun = batch.isBatch;
@@ -302,7 +302,6 @@ void GenericApplication::terminationRequested()
     // write keeps the message thread from taking requests; the grace ends that one).
     if (batchRun && (mainComponent == nullptr || ! mainComponent->isBatchSaveOver()))
     {
-        singleInstance.reset();
         corvane::platform::endAsRequested();
         return;
     }

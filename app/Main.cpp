@@ -1,12 +1,14 @@
 #include "app/CorvaneBWApp.h"
 #include "platform/CrashMessage.h"
 #include "platform/ProcessLimits.h"
+#include "platform/StandardStreams.h"
 #include "platform/TerminationRequests.h"
+
+#include <optional>
 
 int main (int argc, char* argv[])
 {
-    // Before the toolkit's message manager takes SIGINT over.
-    corvane::platform::noteInheritedSignalIgnores();
+    corvane::platform::fillClosedStandardStreams();
     corvane::platform::adaptToProcessLimits();
     corvane::platform::keepClosedPipesFromEndingTheProgram();
 
@@ -14,6 +16,14 @@ int main (int argc, char* argv[])
     if (corvane::platform::isCrashMessageInvocation (argc, argv))
         return corvane::platform::runCrashMessage();
 
+    corvane::platform::installTerminationHandler();
+
     juce::JUCEApplicationBase::createInstance = &createApplicationInstance;
+
+    // The toolkit is set up here, and not only by its application main below, so that the
+    // program's own handlers are back once it has taken SIGINT.
+    std::optional<juce::ScopedJuceInitialiser_GUI> toolkit;
+    corvane::platform::keepTerminationHandlerThrough ([&]
+                                                      { toolkit.emplace(); });
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

@@ -4,6 +4,7 @@
 #include "platform/BufferRefusals.h"
 #include "platform/FileMoves.h"
 #include "platform/ReplacingFile.h"
+#include "platform/TerminationRequests.h"
 
 #include <tiffio.h>
 
@@ -364,7 +365,10 @@ PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto candidate = numberedOutputFile (target, addedExtension);
-        if (file.commitAs (candidate))
+        // Once the picture has its name, the grace of a request to end ends nothing more:
+        // the program's exit code is then the written picture's.
+        if (platform::placeUncutByTheGrace ([&]
+                                            { return file.commitAs (candidate); }))
         {
             written = candidate;
             return PictureWriteResult::written;

@@ -91,7 +91,8 @@ PictureWriteResult writePictureFile (SxImageRgbaBytes& picture,
 
 // As writePictureFile, but an existing file or folder is never replaced: the picture
 // goes to numberedOutputFile (target, addedExtension), the name claimed in the same step
-// as the file is put there. written is the name used.
+// as the file is put there. written is the name used. The grace of a request to end never
+// cuts in once the picture has its name (platform::placeUncutByTheGrace).
 PictureWriteResult writeNewPictureFile (SxImageRgbaBytes& picture,
                                         const juce::File& target,
                                         const juce::NamedValueSet& properties,

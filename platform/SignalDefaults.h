@@ -11,4 +11,11 @@ void endWithDefaultAction (int signal) noexcept;
 
 // Ends the process with the code at once, for the same reason without a noreturn call.
 void exitNow (int code) noexcept;
+
+// A file that goes with the process when endWithDefaultAction ends it, as it would go at a
+// quit (the instance socket). One at a time, and only this process's: a fork of it that
+// has not started another program yet leaves it be. Its owner forgets it with
+// forgetAtSignalEnd before the file is no longer the process's to remove.
+void removeAtSignalEnd (const char* path) noexcept;
+void forgetAtSignalEnd (const char* path) noexcept;
 } // namespace corvane::platform

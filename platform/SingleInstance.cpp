@@ -2,6 +2,7 @@
 
 #include "FileMoves.h"
 #include "HandOverServer.h"
+#include "SignalDefaults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -260,6 +261,7 @@ SingleInstance::~SingleInstance()
     if (listenFd >= 0)
     {
         ::close (listenFd);
+        forgetAtSignalEnd (socketFile.getFullPathName().toRawUTF8());
         ::unlink (socketFile.getFullPathName().toRawUTF8());
     }
 
@@ -332,6 +334,9 @@ bool SingleInstance::bindSocket()
     }
 
     listenFd = fd.release();
+    // A program ended by a signal (a request nobody took up, a second one, a crash) takes
+    // its socket with it too.
+    removeAtSignalEnd (path.toRawUTF8());
     return true;
 }
 

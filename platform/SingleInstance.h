@@ -25,7 +25,8 @@ std::optional<juce::String> commandLineFromHandOver (const char* bytes, size_t s
 // else in the product folder, which is then kept at 0700. Its HandOverServer accepts
 // only peers of its own user and at most maxHandOverBytes of valid UTF-8 per
 // connection, serving many connections at once; each accepted line goes to the
-// receiver on the message thread.
+// receiver on the message thread. The socket goes when the object does, and when a
+// signal ends the program (SignalDefaults.h).
 //
 // startListening and the destructor belong on the message thread; acquire and
 // sendToPrimary may also run before the message manager exists.

@@ -3,6 +3,7 @@
 #include "SignalDefaults.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -33,6 +34,28 @@ namespace
     bool haveGraceTimer = false;
     itimerspec graceTime {};
 
+    // Whether the grace may end the program, changed by the grace's handler and by
+    // placeUncutByTheGrace on whatever thread each runs.
+    enum GraceState : int
+    {
+        graceOpen,
+        graceHeld, // a placing runs
+        graceDue, // a placing runs, and the grace ran out meanwhile
+        graceEnding, // the grace is ending the program
+        graceWithdrawn // something was placed: the grace ends nothing any more
+    };
+    std::atomic<int> graceState { graceOpen };
+    static_assert (std::atomic<int>::is_always_lock_free, "the grace's state is shared with a signal handler");
+
+    void disarmGrace()
+    {
+        if (haveGraceTimer)
+        {
+            const itimerspec disarmed = {};
+            timer_settime (graceTimer, 0, &disarmed, nullptr);
+        }
+    }
+
     extern "C" void onTerminationSignal (int signalNumber)
     {
         if (firstSignal != 0)
@@ -57,8 +80,22 @@ namespace
 
     extern "C" void onGraceOver (int)
     {
-        if (requested != 0)
-            endWithDefaultAction (firstSignal);
+        if (requested == 0)
+            return;
+
+        // A placing under way is let finish; should it fail, it ends the program itself.
+        for (int state = graceState.load();;)
+        {
+            if (state == graceOpen && graceState.compare_exchange_weak (state, graceEnding))
+            {
+                endWithDefaultAction (firstSignal);
+                return;
+            }
+            if (state == graceHeld && graceState.compare_exchange_weak (state, graceDue))
+                return;
+            if (state != graceOpen && state != graceHeld)
+                return;
+        }
     }
 
     void install (int signalNumber, void (*handler) (int))
@@ -73,22 +110,61 @@ namespace
         action.sa_flags = SA_RESTART;
         sigaction (signalNumber, &action, nullptr);
     }
-} // namespace
 
-void noteInheritedSignalIgnores() noexcept
-{
-    if (inheritedNoted)
-        return;
-    inheritedNoted = true;
-
-    sigemptyset (&inheritedIgnores);
-    for (int signalNumber : ignorableSignals)
+    void installHandlers()
     {
-        struct sigaction current = {};
-        if (sigaction (signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)
-            sigaddset (&inheritedIgnores, signalNumber);
+        install (graceSignal, onGraceOver);
+        for (int signalNumber : requestSignals)
+        {
+            // An inherited ignore is put back where the toolkit took the signal over since.
+            const bool ignored = sigismember (&inheritedIgnores, signalNumber) == 1;
+            install (signalNumber, ignored ? SIG_IGN : onTerminationSignal);
+        }
     }
-}
+
+    // Ends the hold of placeUncutByTheGrace, also when its placing throws.
+    class GraceHold
+    {
+    public:
+        ~GraceHold()
+        {
+            if (placed)
+            {
+                graceState = graceWithdrawn;
+                disarmGrace();
+                return;
+            }
+
+            for (int state = graceHeld; state == graceHeld || state == graceDue;)
+            {
+                const int next = state == graceDue ? graceEnding : graceOpen;
+                if (graceState.compare_exchange_weak (state, next))
+                {
+                    if (next == graceEnding)
+                        endWithDefaultAction (firstSignal);
+                    return;
+                }
+            }
+        }
+
+        bool placed = false;
+    };
+
+    void noteInheritedSignalIgnores() noexcept
+    {
+        if (inheritedNoted)
+            return;
+        inheritedNoted = true;
+
+        sigemptyset (&inheritedIgnores);
+        for (int signalNumber : ignorableSignals)
+        {
+            struct sigaction current = {};
+            if (sigaction (signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)
+                sigaddset (&inheritedIgnores, signalNumber);
+        }
+    }
+} // namespace
 
 void installTerminationHandler (std::chrono::milliseconds grace)
 {
@@ -111,13 +187,21 @@ void installTerminationHandler (std::chrono::milliseconds grace)
     graceTime.it_value.tv_sec = (time_t) (nanoseconds / 1000000000);
     graceTime.it_value.tv_nsec = (long) (nanoseconds % 1000000000);
 
-    install (graceSignal, onGraceOver);
-    for (int signalNumber : requestSignals)
-    {
-        // An inherited ignore is put back where the toolkit took the signal over since.
-        const bool ignored = sigismember (&inheritedIgnores, signalNumber) == 1;
-        install (signalNumber, ignored ? SIG_IGN : onTerminationSignal);
-    }
+    installHandlers();
+}
+
+void keepTerminationHandlerThrough (const std::function<void()>& setUp)
+{
+    sigset_t held, before;
+    sigemptyset (&held);
+    for (int s : requestSignals)
+        sigaddset (&held, s);
+    pthread_sigmask (SIG_BLOCK, &held, &before);
+
+    setUp();
+
+    installHandlers();
+    pthread_sigmask (SIG_SETMASK, &before, nullptr);
 }
 
 int terminationRequestDescriptor()
@@ -137,12 +221,27 @@ bool takeTerminationRequest()
         return false;
 
     requested = 0;
-    if (haveGraceTimer)
-    {
-        const itimerspec disarmed = {};
-        timer_settime (graceTimer, 0, &disarmed, nullptr);
-    }
+    disarmGrace();
     return true;
+}
+
+bool placeUncutByTheGrace (const std::function<bool()>& place)
+{
+    for (int state = graceOpen; ! graceState.compare_exchange_weak (state, graceHeld);)
+    {
+        // The grace's handler is ending the program on another thread.
+        if (state == graceEnding)
+            for (;;)
+                ::pause();
+
+        // Withdrawn already, or within another placing: nothing for this one to hold.
+        if (state != graceOpen)
+            return place();
+    }
+
+    GraceHold hold;
+    hold.placed = place();
+    return hold.placed;
 }
 
 void endAsRequested() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace corvane::platform
 {
@@ -16,14 +17,17 @@ namespace corvane::platform
 // are complete (platform/ReplacingFile.h).
 inline constexpr std::chrono::milliseconds defaultTerminationGrace { 5000 };
 
-// SIGHUP and SIGINT that the program was started with ignored (nohup, a shell's `&`
-// without job control) stay ignored, as programs have long kept them; SIGTERM is taken
-// all the same. The toolkit takes SIGINT for itself when its message manager is made, so
-// main notes what the program inherited before anything else does; without that note,
-// installTerminationHandler goes by what it finds.
-void noteInheritedSignalIgnores() noexcept;
-
+// Called at the start of main, so a request is honoured whatever the start meets (an X
+// server that takes the connection and never answers holds the program in its first
+// call to the display). SIGHUP and SIGINT that the program was started with ignored
+// (nohup, a shell's `&` without job control) stay ignored, as programs have long kept
+// them; SIGTERM is taken all the same. What was inherited is noted at the first call.
 void installTerminationHandler (std::chrono::milliseconds grace = defaultTerminationGrace);
+
+// Runs the toolkit's set-up, which takes SIGINT for itself as its message manager is
+// made, with the requests held back, and then puts the program's handlers back (and the
+// inherited ignores): a request that came meanwhile is taken as any other.
+void keepTerminationHandlerThrough (const std::function<void()>& setUp);
 
 // Readable once a request has come (-1 before installTerminationHandler, or when it
 // could not be made), so the message loop can wait for it instead of asking.
@@ -37,6 +41,15 @@ bool takeTerminationRequest();
 // thread that took it up: for work that must not go on once it is asked to end, and
 // cannot be stopped half way.
 void endAsRequested() noexcept;
+
+// Puts something in place (a batch's picture under its name) so that the grace never
+// ends the program between the placing and what follows it: while place runs, a grace
+// that runs out waits. Once place returned true the grace ends nothing any more (the
+// program ends by itself, with its own exit code; the message thread still takes a
+// request up, and a second request still ends the program at once); when it returned
+// false, a grace that ran out meanwhile ends the program then. Should the grace be
+// ending the program already, place is never run and this does not return.
+bool placeUncutByTheGrace (const std::function<bool()>& place);
 
 // What is left of the grace of a request not taken up yet; zero while none runs.
 std::chrono::nanoseconds terminationGraceLeft();

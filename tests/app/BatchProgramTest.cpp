@@ -3,7 +3,9 @@
 #include "framework_changes/SettingsFile.h"
 #include "image/ExifReader.h"
 #include "platform/PlatformFolders.h"
+#include "platform/SingleInstance.h"
 #include "support/ChildProcess.h"
+#include "support/FrozenDisplay.h"
 #include "support/ImageFixtures.h"
 #include "support/PropertiesXml.h"
 #include "support/SpecialFiles.h"
@@ -16,15 +18,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ptrace.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -92,59 +93,6 @@ juce::File writeJpegPerCentimetre (const juce::File& file, uint16_t perCentimetr
     file.replaceWithData (bytes.getData(), bytes.getSize());
     return file;
 }
-
-// A display server that accepts its clients and never says a word: the X library
-// waits for its answer for ever. Listens on the abstract socket a display number
-// nobody uses names.
-class FrozenDisplay
-{
-public:
-    FrozenDisplay()
-    {
-        for (int number = 4711; number < 4811 && listener < 0; ++number)
-        {
-            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            const auto path = "/tmp/.X11-unix/X" + std::to_string (number);
-            std::memcpy (address.sun_path + 1, path.data(), path.size());
-            const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + path.size());
-            if (fd >= 0 && ::bind (fd, reinterpret_cast<sockaddr*> (&address), length) == 0 && ::listen (fd, 4) == 0)
-            {
-                listener = fd;
-                name = ":" + std::to_string (number);
-            }
-            else if (fd >= 0)
-                ::close (fd);
-        }
-    }
-
-    ~FrozenDisplay()
-    {
-        for (const int fd : { client, listener })
-            if (fd >= 0)
-                ::close (fd);
-    }
-
-    bool isListening() const { return listener >= 0; }
-    const std::string& getName() const { return name; }
-
-    // Whether the program connected while it ran (within the suite's hang guard).
-    bool waitForClient (ChildProcess& child)
-    {
-        for (int waited = 0; client < 0 && waited < corvane::test::hangGuardMs && child.isRunning(); waited += 50)
-        {
-            pollfd ready { listener, POLLIN, 0 };
-            if (::poll (&ready, 1, 50) == 1)
-                client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
-        }
-        return client >= 0;
-    }
-
-private:
-    int listener = -1, client = -1;
-    std::string name;
-};
 
 struct BatchRun
 {
@@ -479,29 +427,76 @@ TEST (BatchProgram, WithoutADisplayItSaysSoAndWritesNothing)
 
 // A caller that reads nothing the batch prints (`corvane-bw -r in,out.jpg | head -c0`)
 // does not end it half way: the picture and the settings are saved, and as the name the
-// picture took could not be told, a line on standard error and the exit code say so.
+// picture took could not be told, a line on standard error and the exit code say so. So
+// too when the batch was started without a standard output (`>&-`), which none of its
+// own descriptors may then take.
 TEST (BatchProgram, AClosedStandardOutputLosesOnlyTheNumberedName)
 {
-    corvane::test::TempHome home;
-    const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
-    const auto output = home.getHome().getChildFile ("out.jpg");
-    ASSERT_TRUE (output.replaceWithText ("taken"));
+    for (const auto stream : { ChildProcess::Output::toAClosedPipe, ChildProcess::Output::closed })
+    {
+        SCOPED_TRACE (stream == ChildProcess::Output::closed ? "no standard output" : "a closed pipe");
+        corvane::test::TempHome home;
+        const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 8, 8);
+        const auto output = home.getHome().getChildFile ("out.jpg");
+        ASSERT_TRUE (output.replaceWithText ("taken"));
 
-    ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome(), {}, std::nullopt, ChildProcess::Output::toAClosedPipe);
-    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the batch kept running";
+        ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome(), {}, std::nullopt, stream);
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the batch kept running";
 
-    const auto numbered = home.getHome().getChildFile ("out (1).jpg");
-    EXPECT_EQ (child.getTermSignal(), 0);
-    EXPECT_EQ (child.getExitCode(), 1) << child.getStderr();
-    EXPECT_TRUE (child.getStderr().contains ("Corvane Black & White: \"out.jpg\" exists already; the picture was written to \"" + numbered.getFullPathName()
-                                             + "\", but that could not be written to the standard output.\n"))
-        << child.getStderr();
-    EXPECT_EQ (corvane::loadImage (numbered).getWidth(), 8);
-    EXPECT_EQ (output.loadFileAsString(), "taken");
+        const auto numbered = home.getHome().getChildFile ("out (1).jpg");
+        EXPECT_EQ (child.getTermSignal(), 0);
+        EXPECT_EQ (child.getExitCode(), 1) << child.getStderr();
+        EXPECT_TRUE (child.getStderr().contains ("Corvane Black & White: \"out.jpg\" exists already; the picture was written to \"" + numbered.getFullPathName()
+                                                 + "\", but that could not be written to the standard output.\n"))
+            << child.getStderr();
+        EXPECT_EQ (corvane::loadImage (numbered).getWidth(), 8);
+        EXPECT_EQ (output.loadFileAsString(), "taken");
 
-    const juce::String product = "Corvane Black & White";
-    const auto settings = corvane::platform::getProductFolder (product).getChildFile (product + ".plist");
-    EXPECT_EQ (corvane::test::readPropertiesXml (settings)["ImagePath"], input.getFullPathName());
+        const juce::String product = "Corvane Black & White";
+        const auto settings = corvane::platform::getProductFolder (product).getChildFile (product + ".plist");
+        EXPECT_EQ (corvane::test::readPropertiesXml (settings)["ImagePath"], input.getFullPathName());
+    }
+}
+
+namespace
+{
+// Where a batch of the test's home listens for second starts.
+juce::File instanceSocket()
+{
+    return corvane::platform::SingleInstance (corvane::platform::getProductFolder ("Corvane Black & White")).getSocketFile();
+}
+
+// Where the process's descriptor leads, as /proc shows it ("/dev/null", "socket:[1234]").
+juce::String descriptorTarget (pid_t pid, int fd)
+{
+    char target[4096] = {};
+    const auto path = "/proc/" + std::to_string (pid) + "/fd/" + std::to_string (fd);
+    const auto length = ::readlink (path.c_str(), target, sizeof (target) - 1);
+    return length > 0 ? juce::String (juce::CharPointer_UTF8 (target), (size_t) length) : juce::String();
+}
+} // namespace
+
+// A batch started without a standard output, or without any of the three standard streams,
+// finds each of them on the null device: none of its own descriptors (the toolkit's socket
+// pair, the crash-dump folder) stands in for one and gets what is meant for it. Looked at
+// while an X server that never answers holds it where it first asks for its display.
+TEST (BatchProgram, StandardStreamsItWasStartedWithoutAreTheNullDevice)
+{
+    for (const auto streams : { ChildProcess::Output::closed, ChildProcess::Output::allStreamsClosed })
+    {
+        const bool all = streams == ChildProcess::Output::allStreamsClosed;
+        SCOPED_TRACE (all ? "all three closed" : "standard output closed");
+        corvane::test::TempHome home;
+        const auto input = writeTurnedJpeg (home.getHome().getChildFile ("in.jpg"));
+
+        corvane::test::FrozenDisplay display;
+        ASSERT_TRUE (display.isListening());
+        ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome(), {}, std::nullopt, streams);
+        ASSERT_TRUE (display.waitForClient (child)) << "the program never asked for its display: " << child.getStderr();
+
+        for (int fd = all ? 0 : 1; fd <= (all ? 2 : 1); ++fd)
+            EXPECT_EQ (descriptorTarget (child.getPid(), fd), "/dev/null") << "descriptor " << fd;
+    }
 }
 
 // A crash in a batch must not wait for someone to close the crash message: the dump is
@@ -513,16 +508,9 @@ TEST (BatchProgram, CrashWritesADumpReportsItAndEnds)
 
     // An X server that takes the connection and never answers holds the program where
     // it first asks for the display, with its crash handler in place.
-    FrozenDisplay display;
+    corvane::test::FrozenDisplay display;
     ASSERT_TRUE (display.isListening());
-    const char* previous = std::getenv ("DISPLAY");
-    const std::string savedDisplay = previous != nullptr ? previous : "";
-    ::setenv ("DISPLAY", display.getName().c_str(), 1);
     ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
-    if (previous != nullptr)
-        ::setenv ("DISPLAY", savedDisplay.c_str(), 1);
-    else
-        ::unsetenv ("DISPLAY");
 
     ASSERT_TRUE (display.waitForClient (child)) << "the program never asked for its display: " << child.getStderr();
     child.sendSignal (SIGSEGV);
@@ -774,15 +762,18 @@ std::vector<std::pair<juce::String, juce::int64>> filesOpenIn (pid_t pid, const 
 }
 
 // Stops the process (SIGSTOP) and waits until it is stopped, without reaping it if it
-// ended instead; false when it ended.
+// ended instead; false when it ended, or was not seen stopped within the hang guard.
 bool stopProcess (pid_t pid)
 {
     ::kill (pid, SIGSTOP);
     siginfo_t info {};
-    while (::waitid (P_PID, (id_t) pid, &info, WSTOPPED | WEXITED | WNOWAIT) != 0)
-        if (errno != EINTR)
-            return false;
-    return info.si_code == CLD_STOPPED;
+    const bool changed = corvane::test::waitUntil ([&]
+                                                   {
+                                                       info = {};
+                                                       if (::waitid (P_PID, (id_t) pid, &info, WSTOPPED | WEXITED | WNOWAIT | WNOHANG) != 0)
+                                                           return errno != EINTR;
+                                                       return info.si_pid == pid; });
+    return changed && info.si_pid == pid && info.si_code == CLD_STOPPED;
 }
 } // namespace
 
@@ -824,11 +815,11 @@ TEST (BatchProgram, AKilledBatchLeavesNothingButTheOldOutput)
                                                                          child.sendSignal (SIGCONT);
                                                                          return false; },
                                                                      corvane::test::hangGuardMs);
-            ASSERT_TRUE (reached);
-            ASSERT_FALSE (ended) << "the batch ended before the moment came";
+            ASSERT_TRUE (reached) << "waited for the moment to come";
+            ASSERT_FALSE (ended) << "the batch ended, or did not stop, before the moment came";
         }
         child.sendSignal (SIGKILL);
-        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the killed batch was still there";
 
         EXPECT_EQ (corvane::test::namesIn (folder), juce::StringArray ({ "in.png", "out.png" }));
         EXPECT_EQ (output.loadFileAsString(), "the old output");
@@ -856,25 +847,36 @@ public:
     explicit HeldThread (pid_t thread) : tid (thread)
     {
         attached = ::ptrace (PTRACE_SEIZE, tid, nullptr, nullptr) == 0;
-        if (! attached || ::ptrace (PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0)
-            return;
-        int status = 0;
-        while (! held && ::waitpid (tid, &status, __WALL) == tid)
+        if (! attached)
         {
+            seizeError = errno;
+            return;
+        }
+        if (::ptrace (PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0)
+            return;
+
+        // Until it stops for the interrupt (other stops it meets pass on), or it ended.
+        corvane::test::waitUntil ([this]
+                                  {
+            int status = 0;
+            const auto r = ::waitpid (tid, &status, WNOHANG | __WALL);
+            if (r != tid)
+                return r < 0;
             if (WIFEXITED (status) || WIFSIGNALED (status))
-            {
-                attached = false;
-                return;
-            }
+                return true;
             held = WIFSTOPPED (status) && (status >> 16) == PTRACE_EVENT_STOP;
             if (! held)
                 ::ptrace (PTRACE_CONT, tid, nullptr, WIFSTOPPED (status) ? WSTOPSIG (status) : 0);
-        }
+            return held; });
     }
 
     ~HeldThread() { letGo(); }
 
     bool isHeld() const { return held; }
+
+    // Why the machine refused to let the test trace the thread (Yama's ptrace scope, a
+    // seccomp profile, a sandbox): 0 when it did not, or when the thread had ended.
+    int refusal() const { return seizeError == ESRCH ? 0 : seizeError; }
 
     // True once the thread ended with its process, false while it was held for the hang
     // guard. A stop it meets meanwhile keeps it held.
@@ -899,6 +901,7 @@ public:
 private:
     const pid_t tid;
     bool attached = false, held = false;
+    int seizeError = 0;
 };
 } // namespace
 
@@ -929,34 +932,128 @@ TEST (BatchProgram, ARequestToEndDuringTheRenderEndsItAtOnce)
             child.reset();
             output.deleteFile();
 
-            // Started as from a terminal, whatever the test inherited (nohup keeps hang-ups away).
-            struct sigaction byDefault = {}, inherited = {};
-            byDefault.sa_handler = SIG_DFL;
-            sigemptyset (&byDefault.sa_mask);
-            ASSERT_EQ (sigaction (signalNumber, &byDefault, &inherited), 0);
-            child.emplace (juce::StringArray { CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome());
-            sigaction (signalNumber, &inherited, nullptr);
+            {
+                const corvane::test::DefaultSignalAction asFromATerminal (signalNumber);
+                ASSERT_TRUE (asFromATerminal.isSet());
+                child.emplace (juce::StringArray { CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome());
+            }
 
             // The full-size render runs on the one activity worker a batch starts.
             pid_t renderer = 0;
             ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                              { return (renderer = threadNamed (child->getPid(), "Activity Window")) != 0 || ! child->isRunning(); },
-                                                             corvane::test::hangGuardMs));
+                                                             corvane::test::hangGuardMs))
+                << "waited for the batch's render or its end";
             if (renderer != 0)
                 render.emplace (renderer);
+            if (render.has_value() && render->refusal() != 0)
+                GTEST_SKIP() << "this machine does not let a test trace another process: PTRACE_SEIZE failed with errno "
+                             << render->refusal() << " (" << std::strerror (render->refusal()) << ")";
         }
         ASSERT_TRUE (render.has_value() && render->isHeld()) << "no render was seen: " << child->getStderr();
+        EXPECT_TRUE (instanceSocket().exists());
 
         child->sendSignal (signalNumber);
         const bool ended = render->waitForItsEnd();
         render->letGo();
-        ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs));
-        EXPECT_TRUE (ended) << "the batch went on with its render";
+        // A batch that went on would only be waited for again at each signal.
+        ASSERT_TRUE (ended) << "the batch went on with its render";
+        ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs)) << "the render ended, but the batch kept running";
         EXPECT_EQ (child->getTermSignal(), signalNumber) << child->getExitCode() << child->getStderr();
 
         EXPECT_EQ (corvane::test::namesIn (folder).joinIntoString (", "), "in.png");
+        EXPECT_FALSE (instanceSocket().exists()) << "the instance socket was left";
         for (const auto& file : productFolder.findChildFiles (juce::File::findFiles, true, "*"))
             EXPECT_FALSE (file.getFileName().startsWithChar ('.') || file.getFileName() == "origBeforeEdit.tmp") << file.getFullPathName();
+    }
+}
+
+namespace
+{
+// The counts of the process's event descriptors (a request to end makes one readable).
+std::map<juce::String, juce::uint64> eventCounts (pid_t pid)
+{
+    std::map<juce::String, juce::uint64> counts;
+    const juce::String proc ("/proc/" + juce::String (pid));
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (proc + "/fd"), false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto fd = entry.getFile().getFileName();
+        if (descriptorTarget (pid, fd.getIntValue()) != "anon_inode:[eventfd]")
+            continue;
+        const auto info = juce::File (proc + "/fdinfo/" + fd).loadFileAsString();
+        counts[fd] = (juce::uint64) info.fromFirstOccurrenceOf ("eventfd-count:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getHexValue64();
+    }
+    return counts;
+}
+
+// Whether a signal sent to the process waits to be taken by one of its threads.
+bool isPending (pid_t pid, int signalNumber)
+{
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    const auto mask = (juce::uint64) status.fromFirstOccurrenceOf ("ShdPnd:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getHexValue64();
+    return ((mask >> (signalNumber - 1)) & 1) != 0;
+}
+} // namespace
+
+// A request to end that comes once the batch's picture has its name, while the save is
+// not over yet (its report of the numbered name waits here on a full pipe), lets the batch
+// end by its own code: the message thread takes the request up after the save, and the
+// grace ends nothing any more, even should it run out meanwhile (the grace's signal, sent
+// here, stands for that). The instance socket goes with the batch.
+TEST (BatchProgram, ARequestOnceThePictureHasItsNameLetsTheBatchEndByItsOwnCode)
+{
+    const struct
+    {
+        int signalNumber;
+        bool graceRunsOut;
+    } cases[] = { { SIGTERM, true }, { SIGINT, false }, { SIGHUP, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.signalNumber) + (c.graceRunsOut ? ", the grace runs out" : ""));
+        corvane::test::TempHome home;
+        const auto input = corvane::test::writePicture (home.getHome().getChildFile ("in.png"), 64, 48);
+        const auto output = home.getHome().getChildFile ("out.png");
+        ASSERT_TRUE (output.replaceWithText ("taken"));
+        const auto numbered = home.getHome().getChildFile ("out (1).png");
+
+        std::optional<corvane::test::DefaultSignalAction> asFromATerminal (c.signalNumber);
+        ASSERT_TRUE (asFromATerminal->isSet());
+        ChildProcess child ({ CORVANE_APP_PATH, "-r", input.getFullPathName() + "," + output.getFullPathName() }, home.getHome(), {}, std::nullopt, ChildProcess::Output::toAFullPipe);
+        asFromATerminal.reset();
+
+        ASSERT_TRUE (corvane::test::waitUntil ([&]
+                                               { return numbered.existsAsFile() || ! child.isRunning(); }))
+            << "waited for the picture to take its name";
+        ASSERT_TRUE (child.isRunning()) << "the batch did not wait for its output: " << child.getStderr();
+        EXPECT_TRUE (instanceSocket().exists());
+
+        const auto before = eventCounts (child.getPid());
+        child.sendSignal (c.signalNumber);
+        ASSERT_TRUE (corvane::test::waitUntil ([&]
+                                               {
+                                                   for (const auto& [fd, count] : eventCounts (child.getPid()))
+                                                       if (count > (before.count (fd) != 0 ? before.at (fd) : 0))
+                                                           return true;
+                                                   return ! child.isRunning(); }))
+            << "waited for the batch to take note of the request";
+
+        if (c.graceRunsOut)
+        {
+            child.sendSignal (SIGALRM);
+            ASSERT_TRUE (corvane::test::waitUntil ([&]
+                                                   { return ! isPending (child.getPid(), SIGALRM) || ! child.isRunning(); }))
+                << "waited for the batch to take the grace's signal";
+        }
+
+        const auto told = child.letOutputFlow();
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the batch kept running once its output flowed";
+        EXPECT_EQ (child.getTermSignal(), 0);
+        EXPECT_EQ (child.getExitCode(), 0) << child.getStderr();
+        EXPECT_EQ (told, "\"out.png\" exists already; the picture was written to \"" + numbered.getFullPathName() + "\".\n");
+        EXPECT_EQ (corvane::loadImage (numbered).getWidth(), 64);
+        EXPECT_EQ (output.loadFileAsString(), "taken");
+        EXPECT_FALSE (instanceSocket().exists()) << "the instance socket was left";
     }
 }
 
@@ -1023,18 +1120,16 @@ int runWithoutNewProcesses (const juce::StringArray& arguments, const juce::File
         ::_exit (127);
     }
 
-    for (int waited = 0; pid > 0 && waited < corvane::test::hangGuardMs; waited += 20)
-    {
-        int status = 0;
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-            return status;
-        ::usleep (20 * 1000);
-    }
+    int status = 0;
+    const auto ended = [&]
+    { return ::waitpid (pid, &status, WNOHANG) == pid; };
+    if (pid > 0 && corvane::test::waitUntil (ended))
+        return status;
 
     if (pid > 0)
     {
         ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
+        corvane::test::waitUntil (ended);
     }
     return -1;
 }

@@ -1,6 +1,7 @@
 #include "platform/PlatformFolders.h"
 #include "platform/SingleInstance.h"
 #include "support/ChildProcess.h"
+#include "support/FrozenDisplay.h"
 #include "support/PropertiesXml.h"
 #include "support/TempHome.h"
 
@@ -63,9 +64,9 @@ TEST (Program, StartsAndQuitsCleanlyOnRequest)
     ChildProcess child ({ CORVANE_APP_PATH }, home.getHome());
 
     // The window state is written as soon as the window is placed.
-    ASSERT_TRUE (waitForWindow (child, home)) << child.getStderr();
+    ASSERT_TRUE (waitForWindow (child, home)) << "the window never came up: " << child.getStderr();
     child.sendSignal (SIGTERM);
-    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
     EXPECT_EQ (child.getExitCode(), 0) << child.getStderr();
 
     const auto values = corvane::test::readPropertiesXml (settingsFileIn (home));
@@ -105,7 +106,7 @@ TEST (Program, KeepsTheHangUpsAndInterruptsItWasStartedIgnoring)
         sigaction (SIGINT, &interrupts, nullptr);
     }
 
-    ASSERT_TRUE (waitForWindow (*child, home)) << child->getStderr();
+    ASSERT_TRUE (waitForWindow (*child, home)) << "the window never came up: " << child->getStderr();
     child->sendSignal (SIGHUP);
     child->sendSignal (SIGINT);
     EXPECT_TRUE (ignores (child->getPid(), SIGHUP));
@@ -114,7 +115,7 @@ TEST (Program, KeepsTheHangUpsAndInterruptsItWasStartedIgnoring)
     EXPECT_TRUE (child->isRunning());
 
     child->sendSignal (SIGTERM);
-    ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (child->waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
     EXPECT_EQ (child->getExitCode(), 0) << child->getStderr();
 }
 
@@ -123,23 +124,23 @@ TEST (Program, ASecondStartHandsOverAndLeaves)
     corvane::test::TempHome home;
     ChildProcess first ({ CORVANE_APP_PATH }, home.getHome());
 
-    ASSERT_TRUE (waitForWindow (first, home)) << first.getStderr();
+    ASSERT_TRUE (waitForWindow (first, home)) << "the window never came up: " << first.getStderr();
 
     const auto picture = home.getHome().getChildFile ("photo.jpg");
     picture.create();
 
     ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
-    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
     EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
 
     ChildProcess batch ({ CORVANE_APP_PATH, "-r", picture.getFullPathName() + "," + home.getHome().getChildFile ("out.png").getFullPathName() }, home.getHome());
-    ASSERT_TRUE (batch.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (batch.waitForExit (corvane::test::hangGuardMs)) << "the batch beside a running window kept running";
     EXPECT_NE (batch.getExitCode(), 0);
     EXPECT_TRUE (batch.getStderr().contains ("another instance is running; batch not run")) << batch.getStderr();
 
     EXPECT_TRUE (first.isRunning());
     first.sendSignal (SIGTERM);
-    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
 }
 
@@ -172,11 +173,12 @@ TEST (Program, AKilledWindowsUneditedCopyGoesAtTheNextStart)
         ChildProcess first ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
         ASSERT_TRUE (corvane::test::runMessageLoopUntil ([&]
                                                          { return copy.existsAsFile() || ! first.isRunning(); },
-                                                         corvane::test::hangGuardMs));
+                                                         corvane::test::hangGuardMs))
+            << "waited for the window's unedited copy";
         ASSERT_TRUE (first.isRunning()) << first.getStderr();
 
         ChildProcess second ({ CORVANE_APP_PATH }, home.getHome());
-        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
         EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
         EXPECT_TRUE (copy.existsAsFile()) << "a second start removed the running window's copy";
 
@@ -193,19 +195,67 @@ TEST (Program, AKilledWindowsUneditedCopyGoesAtTheNextStart)
         ASSERT_EQ (::unlink (lock.getFullPathName().toRawUTF8()), 0);
 
         first.sendSignal (signalNumber);
-        ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after its signal";
         ASSERT_EQ (first.getTermSignal(), signalNumber);
         ASSERT_TRUE (copy.existsAsFile());
 
         // Without settings the next window is seen up when it writes them anew.
         ASSERT_TRUE (settingsFileIn (home).deleteFile());
         ChildProcess next ({ CORVANE_APP_PATH }, home.getHome());
-        ASSERT_TRUE (waitForWindow (next, home)) << next.getStderr();
+        ASSERT_TRUE (waitForWindow (next, home)) << "the window never came up: " << next.getStderr();
         EXPECT_FALSE (copy.exists());
 
         next.sendSignal (SIGTERM);
-        ASSERT_TRUE (next.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (next.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
         EXPECT_EQ (next.getExitCode(), 0) << next.getStderr();
+    }
+}
+
+// A request to end is honoured from the very start: an X server that takes the connection
+// and never answers holds the program in its first call to the display, and Ctrl+C, a
+// hang-up or SIGTERM still ends it as the signal would (once the grace is over: nothing
+// can take the request up there), the instance socket of a window with it.
+TEST (Program, ARequestEndsItWhileItsDisplayNeverAnswers)
+{
+    const struct
+    {
+        const char* what;
+        bool batch;
+        int signalNumber;
+    } cases[] = {
+        { "a batch, Ctrl+C", true, SIGINT },
+        { "a window, Ctrl+C", false, SIGINT },
+        { "a batch, a hang-up", true, SIGHUP },
+        { "a window, SIGTERM", false, SIGTERM },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        corvane::test::TempHome home;
+        const auto input = home.getHome().getChildFile ("in.png");
+        writePng (input, 8, 8);
+        const auto output = home.getHome().getChildFile ("out.png");
+        juce::StringArray line { CORVANE_APP_PATH };
+        if (c.batch)
+            line.addArray ({ "-r", input.getFullPathName() + "," + output.getFullPathName() });
+
+        corvane::test::FrozenDisplay display;
+        ASSERT_TRUE (display.isListening());
+        std::optional<corvane::test::DefaultSignalAction> asFromATerminal (c.signalNumber);
+        ASSERT_TRUE (asFromATerminal->isSet());
+        ChildProcess child (line, home.getHome());
+        asFromATerminal.reset();
+
+        ASSERT_TRUE (display.waitForClient (child)) << "the program never asked for its display: " << child.getStderr();
+        // A window takes the instance lock before it asks for the display, a batch after.
+        const auto socket = corvane::platform::SingleInstance (corvane::platform::getProductFolder (product)).getSocketFile();
+        EXPECT_EQ (socket.exists(), ! c.batch);
+        child.sendSignal (c.signalNumber);
+        ASSERT_TRUE (child.waitForExit (corvane::test::hangGuardMs)) << "the program went on waiting for its display after the request";
+        EXPECT_EQ (child.getTermSignal(), c.signalNumber) << child.getExitCode() << child.getStderr();
+        EXPECT_FALSE (output.exists());
+        EXPECT_FALSE (socket.exists()) << "the instance socket was left";
     }
 }
 
@@ -221,10 +271,10 @@ TEST (Program, ASecondStartWithARelativePathOpensThatPicture)
 
     ChildProcess first ({ CORVANE_APP_PATH }, home.getHome(), elsewhere);
     const auto settings = settingsFileIn (home);
-    ASSERT_TRUE (waitForWindow (first, home)) << first.getStderr();
+    ASSERT_TRUE (waitForWindow (first, home)) << "the window never came up: " << first.getStderr();
 
     ChildProcess second ({ CORVANE_APP_PATH, "logo.png" }, home.getHome(), photos);
-    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
     EXPECT_EQ (second.getExitCode(), 0) << second.getStderr();
 
     // An opened picture is remembered as the last one (saved after the usual delay).
@@ -235,7 +285,7 @@ TEST (Program, ASecondStartWithARelativePathOpensThatPicture)
         << corvane::test::readPropertiesXml (settings)["ImagePath"];
 
     first.sendSignal (SIGTERM);
-    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (first.waitForExit (corvane::test::hangGuardMs)) << "the window kept running after SIGTERM";
     EXPECT_EQ (first.getExitCode(), 0) << first.getStderr();
 }
 
@@ -251,7 +301,7 @@ TEST (Program, ASecondStartNobodyAnswersFails)
     writePng (picture, 8, 8);
 
     ChildProcess second ({ CORVANE_APP_PATH, picture.getFullPathName() }, home.getHome());
-    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
     EXPECT_NE (second.getExitCode(), 0);
     EXPECT_TRUE (second.getStderr().contains ("did not answer")) << second.getStderr();
 }
@@ -268,7 +318,7 @@ TEST (Program, ASecondStartWithAMissingPathSaysSoAndHandsNothingOver)
     for (const auto* name : { "missing.png", "missing.zhp" })
     {
         ChildProcess second ({ CORVANE_APP_PATH, name }, home.getHome(), home.getHome());
-        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs));
+        ASSERT_TRUE (second.waitForExit (corvane::test::hangGuardMs)) << "the second start kept running";
         EXPECT_EQ (second.getExitCode(), 1) << name;
         EXPECT_TRUE (second.getStderr().contains (product + ": \"" + name + "\" does not exist; the running window was not asked to open it.\n")) << second.getStderr();
         EXPECT_FALSE (second.getStderr().contains ("did not answer"));
@@ -324,7 +374,7 @@ TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
     corvane::test::TempHome home;
     ChildProcess app ({ CORVANE_APP_PATH }, home.getHome());
 
-    ASSERT_TRUE (waitForWindow (app, home)) << app.getStderr();
+    ASSERT_TRUE (waitForWindow (app, home)) << "the window never came up: " << app.getStderr();
 
     const auto dumps = home.getConfigFolder().getChildFile ("ZendriWorksCommon/CrashDumps");
     app.sendSignal (SIGSEGV);
@@ -337,7 +387,7 @@ TEST (Program, ACrashLeavesOneDumpAndShowsTheMessage)
     ASSERT_NE (message, 0) << "no message process";
 
     ::kill (message, SIGTERM);
-    ASSERT_TRUE (app.waitForExit (corvane::test::hangGuardMs));
+    ASSERT_TRUE (app.waitForExit (corvane::test::hangGuardMs)) << "the crashed window kept running once its message was closed";
     EXPECT_EQ (app.getTermSignal(), SIGSEGV);
 
     const auto files = dumps.findChildFiles (juce::File::findFiles, false);

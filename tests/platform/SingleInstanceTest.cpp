@@ -1,11 +1,16 @@
 #include "platform/SingleInstance.h"
+#include "ForkedChild.h"
 #include "platform/PlatformFolders.h"
+#include "platform/SignalDefaults.h"
+#include "platform/TerminationRequests.h"
 #include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -422,6 +428,62 @@ TEST_F (SingleInstanceTest, LockIsExclusiveBetweenProcessesAndStaleSocketIsRepla
     EXPECT_TRUE (handOver (secondary, "after the crash"));
     ASSERT_TRUE (waitForLines (1));
     EXPECT_EQ (received[0], "after the crash");
+}
+
+// A program that a signal ends takes its socket with it, as a quit does: a second request
+// or a grace that ran out. A fork of it that ends so before it started another program
+// leaves its parent's socket be.
+TEST_F (SingleInstanceTest, AProgramEndedByASignalTakesItsSocketWithIt)
+{
+    const struct
+    {
+        const char* what;
+        int second; // ends the program after a first request
+        bool forkEndsFirst;
+    } cases[] = {
+        { "a second request", SIGTERM, false },
+        { "the grace running out", SIGALRM, false },
+        { "a fork ended first", SIGTERM, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto socket = platform::SingleInstance (productFolder).getSocketFile();
+        test::Reports reports;
+        test::ForkedChild child ([&]
+                                 {
+                                     platform::SingleInstance instance (productFolder);
+                                     if (instance.acquire() != Role::primary)
+                                         ::_exit (3);
+                                     platform::installTerminationHandler (std::chrono::hours (24));
+                                     if (c.forkEndsFirst)
+                                     {
+                                         test::ForkedChild fork ([]
+                                                                 { platform::endWithDefaultAction (SIGTERM); });
+                                         if (! fork.waitForEnd())
+                                             ::_exit (4);
+                                     }
+                                     reports.send ('p');
+                                     pollfd requested { platform::terminationRequestDescriptor(), POLLIN, 0 };
+                                     while (::poll (&requested, 1, -1) != 1)
+                                     {
+                                     }
+                                     reports.send ('s');
+                                     for (;;)
+                                         ::pause(); });
+        reports.forked();
+
+        ASSERT_EQ (reports.next(), 'p') << "waited for the program to listen";
+        EXPECT_TRUE (S_ISSOCK (modeOf (socket)));
+        ::kill (child.pid(), SIGTERM);
+        ASSERT_EQ (reports.next(), 's') << "waited for the program to take note of the request";
+        ::kill (child.pid(), c.second);
+
+        ASSERT_TRUE (child.waitForEnd()) << "waited for the program's end";
+        EXPECT_TRUE (WIFSIGNALED (child.status()) && WTERMSIG (child.status()) == SIGTERM) << child.status();
+        EXPECT_EQ (modeOf (socket), 0u) << "the socket was left";
+    }
 }
 
 TEST_F (SingleInstanceTest, OtherUsersAreRefused)

@@ -12,42 +12,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-// A pipe from a forked child to the test: the child says what it reached.
-class Reports
-{
-public:
-    Reports() { EXPECT_EQ (::pipe (fds), 0); }
-    ~Reports()
-    {
-        ::close (fds[0]);
-        if (fds[1] >= 0)
-            ::close (fds[1]);
-    }
-
-    void send (char what) { [[maybe_unused]] const auto written = ::write (fds[1], &what, 1); }
-
-    // Once the child is forked the test keeps no writing end: a child that ended without
-    // its report ends the reports at once instead of after the hang guard.
-    void forked()
-    {
-        ::close (fds[1]);
-        fds[1] = -1;
-    }
-
-    // The next report, or 0 when none comes within the hang guard or the child ended.
-    char next()
-    {
-        pollfd readable { fds[0], POLLIN, 0 };
-        char what = 0;
-        if (::poll (&readable, 1, test::hangGuardMs) == 1 && ::read (fds[0], &what, 1) == 1)
-            return what;
-        return 0;
-    }
-
-private:
-    int fds[2] = { -1, -1 };
-};
-
 // The three signals as a program started from a terminal has them, however the test
 // itself was started (nohup, a shell's `&` leave some ignored): for each forked child.
 void startAsFromATerminal()
@@ -88,7 +52,7 @@ TEST (TerminationRequests, ASecondRequestEndsABusyProgramAtOnce)
         for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
         {
             SCOPED_TRACE ((firstTaken ? "the first taken up, signal " : "the first waiting, signal ") + std::to_string (signalNumber));
-            Reports reports;
+            test::Reports reports;
             test::ForkedChild child ([&]
                                      {
                                          startAsFromATerminal();
@@ -128,7 +92,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
         // default's 5 s, nor in another unit (read off the grace's timer, so a loaded
         // machine cannot make it look longer).
         constexpr auto grace = 1h;
-        Reports reports;
+        test::Reports reports;
         test::ForkedChild busy ([&]
                                 {
                                     startAsFromATerminal();
@@ -149,7 +113,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
     {
         // And then ends it, not before.
         constexpr auto grace = 200ms;
-        Reports reports;
+        test::Reports reports;
         test::ForkedChild busy ([&]
                                 {
                                     startAsFromATerminal();
@@ -164,7 +128,7 @@ TEST (TerminationRequests, TheGraceEndsOnlyARequestNobodyTookUp)
         EXPECT_GE (std::chrono::steady_clock::now() - sent, grace);
     }
 
-    Reports reports;
+    test::Reports reports;
     test::ForkedChild taking ([&]
                               {
                                   startAsFromATerminal();
@@ -198,7 +162,7 @@ TEST (TerminationRequests, AnInheritedIgnoreOfHangUpsAndInterruptsIsKept)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.ignored);
-        Reports reports;
+        test::Reports reports;
         test::ForkedChild child ([&]
                                  {
                                      startAsFromATerminal();
@@ -221,5 +185,137 @@ TEST (TerminationRequests, AnInheritedIgnoreOfHangUpsAndInterruptsIsKept)
         // The other two are requests still.
         ::kill (child.pid(), c.second);
         EXPECT_TRUE (endedBy (child, c.second)) << child.status();
+    }
+}
+
+namespace
+{
+volatile std::sig_atomic_t toolkitTookAnInterrupt = 0;
+
+extern "C" void onToolkitsInterrupt (int)
+{
+    toolkitTookAnInterrupt = 1;
+}
+
+// What the toolkit's message manager does as it is made: it takes SIGINT for itself.
+void takeInterruptsLikeTheToolkit()
+{
+    struct sigaction action = {};
+    action.sa_handler = onToolkitsInterrupt;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGINT, &action, nullptr);
+}
+} // namespace
+
+// The toolkit takes SIGINT over while it is set up: once that is done, an interrupt is a
+// request again (one that came in the middle of it too), and one the program was started
+// ignoring is ignored again.
+TEST (TerminationRequests, TheToolkitsSetUpLeavesTheProgramsHandlersInForce)
+{
+    const struct
+    {
+        const char* what;
+        bool duringSetUp, inheritedIgnore;
+        char reported; // 'r': a request, 'k': kept ignored
+    } cases[] = {
+        { "an interrupt during the set-up", true, false, 'r' },
+        { "an interrupt after it", false, false, 'r' },
+        { "an interrupt ignored from the start", false, true, 'k' },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::Reports reports;
+        test::ForkedChild child ([&]
+                                 {
+                                     startAsFromATerminal();
+                                     if (c.inheritedIgnore)
+                                         ::signal (SIGINT, SIG_IGN);
+                                     platform::installTerminationHandler (24h);
+                                     platform::keepTerminationHandlerThrough ([&]
+                                                                              {
+                                                                                  takeInterruptsLikeTheToolkit();
+                                                                                  if (c.duringSetUp)
+                                                                                      ::raise (SIGINT); });
+                                     if (! c.duringSetUp)
+                                         ::raise (SIGINT);
+
+                                     struct sigaction now = {};
+                                     sigaction (SIGINT, nullptr, &now);
+                                     const bool request = platform::takeTerminationRequest();
+                                     if (c.inheritedIgnore)
+                                         reports.send (now.sa_handler == SIG_IGN && ! request ? 'k' : 'x');
+                                     else
+                                         reports.send (request ? 'r' : (toolkitTookAnInterrupt != 0 ? 't' : 'x')); });
+        reports.forked();
+
+        EXPECT_EQ (reports.next(), c.reported) << "t: the toolkit's handler took the interrupt";
+        EXPECT_TRUE (child.waitForEnd()) << "waited for the child's end";
+    }
+}
+
+// Something placed under the grace's hold (a batch's picture under its name) is never cut
+// short by it: a grace that runs out meanwhile waits, and once it is in place the grace
+// ends nothing any more. A placing that fails lets the grace end the program, at once
+// when it ran out meanwhile. (The grace's signal, raised by the child, stands for a grace
+// that runs out then.)
+TEST (TerminationRequests, TheGraceNeverEndsTheProgramOnceSomethingIsPlaced)
+{
+    const struct
+    {
+        const char* what;
+        bool requestFirst, graceDuring, placed;
+        const char* reported; // what the child says before it ends
+        bool endedBySignal;
+    } cases[] = {
+        { "the grace runs out while it is placed", true, true, true, "pa", false },
+        { "the grace runs out while a placing fails", true, true, false, "", true },
+        { "a placing that fails", true, false, false, "f", true },
+        { "a request after the placing", false, false, true, "pa", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::Reports reports;
+        test::ForkedChild child ([&]
+                                 {
+                                     startAsFromATerminal();
+                                     platform::installTerminationHandler (24h);
+                                     reports.send ('i');
+                                     if (c.requestFirst)
+                                         waitForARequest();
+                                     const bool placed = platform::placeUncutByTheGrace ([&]
+                                                                                         {
+                                                                                             if (c.graceDuring)
+                                                                                                 ::raise (SIGALRM);
+                                                                                             return c.placed; });
+                                     reports.send (placed ? 'p' : 'f');
+                                     if (! c.requestFirst)
+                                         waitForARequest();
+                                     ::raise (SIGALRM);
+                                     reports.send ('a'); });
+        reports.forked();
+
+        ASSERT_EQ (reports.next(), 'i') << "waited for the child's start";
+        if (c.requestFirst)
+            ::kill (child.pid(), SIGTERM);
+        std::string said;
+        for (char what; (what = reports.next()) != 0;)
+        {
+            said += what;
+            if (what == 'p' && ! c.requestFirst)
+                ::kill (child.pid(), SIGTERM);
+        }
+        EXPECT_EQ (said, c.reported);
+
+        if (c.endedBySignal)
+            EXPECT_TRUE (endedBy (child, SIGTERM)) << child.status();
+        else
+        {
+            ASSERT_TRUE (child.waitForEnd()) << "waited for the child's end";
+            EXPECT_TRUE (WIFEXITED (child.status()) && WEXITSTATUS (child.status()) == 0) << child.status();
+        }
     }
 }

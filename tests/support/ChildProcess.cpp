@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -15,6 +16,25 @@ extern char** environ;
 
 namespace corvane::test
 {
+namespace
+{
+    // Writes into the pipe until it takes no more, and leaves its writing end blocking, as
+    // the program gets it; fill is how many bytes went in.
+    bool fillPipe (int fd, size_t& fill)
+    {
+        const int flags = ::fcntl (fd, F_GETFL);
+        if (flags < 0 || ::fcntl (fd, F_SETFL, flags | O_NONBLOCK) != 0)
+            return false;
+
+        const std::vector<char> dots (4096, '.');
+        for (size_t chunk = dots.size(); chunk > 0; chunk /= 2)
+            for (ssize_t n; (n = ::write (fd, dots.data(), chunk)) > 0;)
+                fill += (size_t) n;
+
+        return errno == EAGAIN && ::fcntl (fd, F_SETFL, flags) == 0;
+    }
+} // namespace
+
 ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File& outputFolder, const juce::File& workingFolder, std::optional<rlim_t> fileSizeLimit, Output output)
     : stdoutFile (outputFolder.getNonexistentChildFile ("stdout", ".txt")),
       stderrFile (outputFolder.getNonexistentChildFile ("stderr", ".txt"))
@@ -31,21 +51,36 @@ ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    int unread[2] = { -1, -1 };
-    if (output == Output::toAClosedPipe)
+    const bool allClosed = output == Output::allStreamsClosed;
+    if (allClosed)
+        posix_spawn_file_actions_addclose (&actions, 0);
+    else
+        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    int pipeEnds[2] = { -1, -1 };
+    if (output == Output::toAClosedPipe || output == Output::toAFullPipe)
     {
-        if (::pipe2 (unread, O_CLOEXEC) != 0)
+        if (::pipe2 (pipeEnds, O_CLOEXEC) != 0 || (output == Output::toAFullPipe && ! fillPipe (pipeEnds[1], fill)))
         {
+            for (const int fd : pipeEnds)
+                if (fd >= 0)
+                    ::close (fd);
             posix_spawn_file_actions_destroy (&actions);
             return;
         }
-        ::close (unread[0]);
-        posix_spawn_file_actions_adddup2 (&actions, unread[1], 1);
+        if (output == Output::toAFullPipe)
+            fullPipe = pipeEnds[0];
+        else
+            ::close (pipeEnds[0]);
+        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], 1);
     }
+    else if (output == Output::closed || allClosed)
+        posix_spawn_file_actions_addclose (&actions, 1);
     else
         posix_spawn_file_actions_addopen (&actions, 1, stdoutFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen (&actions, 2, stderrFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (allClosed)
+        posix_spawn_file_actions_addclose (&actions, 2);
+    else
+        posix_spawn_file_actions_addopen (&actions, 2, stderrFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (workingFolder != juce::File())
         posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
 
@@ -62,8 +97,8 @@ ChildProcess::ChildProcess (const juce::StringArray& arguments, const juce::File
         pid = -1;
 
     posix_spawn_file_actions_destroy (&actions);
-    if (unread[1] >= 0)
-        ::close (unread[1]);
+    if (pipeEnds[1] >= 0)
+        ::close (pipeEnds[1]);
 }
 
 void ChildProcess::startLimited (const std::vector<std::string>& arguments, const juce::File& workingFolder, rlim_t fileSizeLimit)
@@ -117,11 +152,17 @@ void ChildProcess::startLimited (const std::vector<std::string>& arguments, cons
         char buffer[4096];
 
         // Until both pipes closed; once the program ended, what is left is read without
-        // waiting (a process it started might hold the pipes open).
+        // waiting (a process it started might hold the pipes open), for the hang guard at most
+        // (such a process might write on).
+        std::optional<juce::uint32> endedAt;
         for (int open = 2; open > 0;)
         {
             const bool ended = childEnded.load();
+            if (ended && ! endedAt.has_value())
+                endedAt = juce::Time::getMillisecondCounter();
             if (::poll (sources, 2, ended ? 0 : 50) <= 0 && ended)
+                break;
+            if (ended && juce::Time::getMillisecondCounter() - *endedAt > (juce::uint32) hangGuardMs)
                 break;
 
             for (int i = 0; i < 2; ++i)
@@ -165,6 +206,25 @@ ChildProcess::~ChildProcess()
         waitForExit (5000);
     }
     stopCopying();
+    if (fullPipe >= 0)
+        ::close (fullPipe);
+}
+
+juce::String ChildProcess::letOutputFlow()
+{
+    std::string bytes;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangGuardMs;
+    for (char buffer[4096]; fullPipe >= 0 && juce::Time::getMillisecondCounter() < end;)
+    {
+        pollfd readable { fullPipe, POLLIN, 0 };
+        if (::poll (&readable, 1, 50) <= 0)
+            continue;
+        const auto n = ::read (fullPipe, buffer, sizeof (buffer));
+        if (n <= 0)
+            break;
+        bytes.append (buffer, (size_t) n);
+    }
+    return bytes.size() > fill ? juce::String::fromUTF8 (bytes.data() + fill, (int) (bytes.size() - fill)) : juce::String();
 }
 
 bool ChildProcess::isRunning()
@@ -206,6 +266,20 @@ void ChildProcess::sendSignal (int signalNumber)
 {
     if (pid > 0 && ! exited)
         ::kill (pid, signalNumber);
+}
+
+DefaultSignalAction::DefaultSignalAction (int signal) : signalNumber (signal)
+{
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset (&byDefault.sa_mask);
+    set = ::sigaction (signalNumber, &byDefault, &inherited) == 0;
+}
+
+DefaultSignalAction::~DefaultSignalAction()
+{
+    if (set)
+        ::sigaction (signalNumber, &inherited, nullptr);
 }
 
 } // namespace corvane::test
