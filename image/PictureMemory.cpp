@@ -14,7 +14,7 @@ namespace corvane
 {
 namespace
 {
-    std::atomic<uint64_t> usableStandIn { 0 };
+    std::atomic<uint64_t> usableStandIn { 0 }, availableStandIn { 0 };
 
     // Beyond the row pool: the message thread, the toolkit's timer, the picture's load
     // ahead, the three threads that give long mappings back and the three that fault a
@@ -111,8 +111,9 @@ uint64_t getUsableMemoryForPictures() noexcept
         return standIn;
 
     const auto environmentLimit = getMemoryLimitSetting().bytes;
+    const auto availableMemory = availableStandIn.load();
     uint64_t usable = UINT64_MAX;
-    for (const auto figure : { platform::getAvailableMemorySize(), addressSpaceLeftForPictures(), environmentLimit })
+    for (const auto figure : { availableMemory != 0 ? availableMemory : platform::getAvailableMemorySize(), addressSpaceLeftForPictures(), environmentLimit })
         if (figure != 0)
             usable = std::min (usable, figure);
     return usable == UINT64_MAX ? 0 : usable;
@@ -121,6 +122,11 @@ uint64_t getUsableMemoryForPictures() noexcept
 void setUsableMemoryForPictures (uint64_t bytes) noexcept
 {
     usableStandIn = bytes;
+}
+
+void setAvailableMemoryForPictures (uint64_t bytes) noexcept
+{
+    availableStandIn = bytes;
 }
 
 RenderMemoryDecision decideRenderMemory (int64_t width, int64_t height, PictureRoad road, uint64_t usable) noexcept

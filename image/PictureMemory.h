@@ -60,6 +60,11 @@ uint64_t getUsableMemoryForPictures() noexcept;
 // Tests stand in a machine where this much can be used; 0 returns to the real one.
 void setUsableMemoryForPictures (uint64_t bytes) noexcept;
 
+// Tests stand in a machine with this much memory available (the figure
+// platform::getAvailableMemorySize gives, which every other program moves); the limits
+// still count. 0 returns to the real one.
+void setAvailableMemoryForPictures (uint64_t bytes) noexcept;
+
 // One decision on a picture's memory: what its render needs and what could be used when
 // it was decided (0 when nothing says), the two figures its refusal states.
 struct RenderMemoryDecision

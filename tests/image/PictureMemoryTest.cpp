@@ -148,6 +148,8 @@ TEST (PictureMemory, AMemoryLimitIsAPlainByteCountOrItIsTold)
 // Under a limit on the address space, a picture gets what the process has not taken of
 // it yet when its opening starts: a mapping made before counts against it, one made
 // during the opening does not, nor does a buffer made ahead for the picture itself.
+// The machine's free memory, which other programs move, is stood in for: where it is
+// below what the limit leaves, it is what can be used.
 TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
 {
     test::waitForBufferReleases();
@@ -158,6 +160,11 @@ TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
 
     const int result = test::runWithLimit (RLIMIT_AS, inUse + room, [&]
                                            {
+                                               setAvailableMemoryForPictures (room - buffer);
+                                               if (getUsableMemoryForPictures() != room - buffer)
+                                                   return 9;
+                                               setAvailableMemoryForPictures (UINT64_MAX);
+
                                                // The sanitizers' reservations make the process far larger than the
                                                // program's own figure: what is left is what the limit leaves.
                                                const auto before = getUsableMemoryForPictures();
