@@ -91,12 +91,19 @@ uint64_t estimateRenderPeakBytes (int64_t width, int64_t height, PictureRoad roa
 
     const auto perPixel = road == PictureRoad::batch ? batchRenderPeakBytesPerPixel : renderPeakBytesPerPixel;
     const auto w = (uint64_t) width, h = (uint64_t) height;
-    // Both terms stay below the limit: their sum cannot overflow with the fixed part.
-    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 2 / std::max<uint64_t> (perPixel, 4);
-    if (w > limit / h || w > limit / std::max (w, h))
+    const auto threads = (uint64_t) std::max (1, getPlannedRowBandThreadCount());
+    // Each of the three terms stays below the limit: their sum cannot overflow with the fixed part.
+    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 3 / std::max<uint64_t> (perPixel, 4);
+    if (w > limit / h || h > limit / (renderPeakColumnBytesPerThread * threads))
         return UINT64_MAX;
-    const auto asideRows = std::max (w, h) * renderPeakAsideRowsPercentOfLongSide / 100;
-    return renderPeakFixedBytes + w * h * perPixel + w * 4 * asideRows;
+
+    const auto pictureBytes = renderPeakFixedBytes + w * h * perPixel;
+    if (w * h <= previewPicturePixels)
+        return pictureBytes;
+
+    const auto asideRows = std::min (h, std::max (w, h) * renderPeakAsideRowsPercentOfLongSide / 100);
+    const auto stripThreads = std::min (threads, (w + renderPeakColumnStripPixels - 1) / renderPeakColumnStripPixels);
+    return pictureBytes + w * 4 * asideRows + h * renderPeakColumnBytesPerThread * stripThreads;
 }
 
 uint64_t getProgramAddressSpace() noexcept
