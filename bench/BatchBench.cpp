@@ -10,6 +10,7 @@
 #include "app/CorvaneBWAppComponent.h"
 #include "effects/Layer.h"
 #include "effects/RandomSources.h"
+#include "image/PictureMemory.h"
 #include "platform/ProcessLimits.h"
 
 #include <chrono>
@@ -32,6 +33,7 @@ struct PhaseTimes
 };
 
 PhaseTimes times;
+int pictureWidth = 0, pictureHeight = 0;
 int chosenEffect = -1;
 std::string chosenName;
 
@@ -71,7 +73,8 @@ double secondsSinceExec()
 
 // The process's peaks of address space and resident memory so far, in KiB, as
 // /proc/self/status gives them (VmPeak, VmHWM): a limit on the address space (prlimit
-// --as) meets the first, a memory control group the second.
+// --as) meets the first, a memory control group the second. Beside them the batch's
+// estimate for the picture it rendered, which its opening was judged by.
 void printPeaks()
 {
     std::ifstream status ("/proc/self/status");
@@ -85,7 +88,8 @@ void printPeaks()
         else if (line.rfind ("VmHWM:", 0) == 0)
             resident = value();
     }
-    std::fprintf (stderr, "peaks %s: VmPeak %s, VmHWM %s\n", chosenName.c_str(), peak.c_str(), resident.c_str());
+    const auto estimate = corvane::estimateRenderPeakBytes (pictureWidth, pictureHeight, corvane::PictureRoad::batch);
+    std::fprintf (stderr, "peaks %s: VmPeak %s, VmHWM %s, estimate %llu kB for %d x %d\n", chosenName.c_str(), peak.c_str(), resident.c_str(), (unsigned long long) (estimate / 1024), pictureWidth, pictureHeight);
 }
 
 // The product's component with the effect fixed and its phases timed.
@@ -113,6 +117,11 @@ public:
     void renderFullResolution() override
     {
         times.renderStarted = Clock::now();
+        if (const auto* picture = getFullPicture())
+        {
+            pictureWidth = picture->getWidth();
+            pictureHeight = picture->getHeight();
+        }
         CorvaneBWAppComponent::renderFullResolution();
         times.renderEnded = Clock::now();
     }

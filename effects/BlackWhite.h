@@ -7,6 +7,7 @@
 #include "effects/LocalContrast.h"
 #include "effects/SpotlightEllipse.h"
 #include "effects/SxEllipseTool.h"
+#include "image/PictureMemory.h"
 #include "image/SxImageAlphaByte.h"
 
 #include <atomic>
@@ -153,8 +154,7 @@ protected:
     // only the rows a blur still reaches; a preview goes through its kept work and scratch
     // pictures, which is faster. Both give the same bytes.
     static bool rendersOverItself (const SxImageRgbaBytes& picture) noexcept;
-    // The working picture fits a 1301 x 1301 box.
-    static constexpr std::size_t previewPixels = 1301 * 1301;
+    static constexpr std::size_t previewPixels = corvane::previewPicturePixels;
     // Once a render has read all it needs of its input: a large picture's input that the
     // request lets it write over and that is opaque becomes its work picture, and the
     // blurs go through it instead of over the output's own rows (the same bytes, faster).

@@ -210,6 +210,11 @@ int getRowPoolWorkerCount() noexcept
     return std::min (getUsableCpuCount(), 64) - 1;
 }
 
+int getPlannedRowBandThreadCount() noexcept
+{
+    return threadCountOverride > 0 ? threadCountOverride : getRowPoolWorkerCount() + 1;
+}
+
 int getRowBandThreadCount() noexcept
 {
     if (threadCountOverride > 0)

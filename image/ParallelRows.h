@@ -34,6 +34,10 @@ int getRowBandThreadCount() noexcept;
 // fewer), known without starting it.
 int getRowPoolWorkerCount() noexcept;
 
+// The threads bands are spread over as getRowBandThreadCount gives them once the pool has
+// started them all (this thread's ScopedRowBandThreadCount too), known without starting it.
+int getPlannedRowBandThreadCount() noexcept;
+
 // While alive, forEachRowBand calls from this thread run all bands on it, in order;
 // used to compare a parallel result with the one-thread result.
 class ScopedSingleThreadRows

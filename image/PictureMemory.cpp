@@ -14,7 +14,7 @@ namespace corvane
 {
 namespace
 {
-    std::atomic<uint64_t> usableStandIn { 0 };
+    std::atomic<uint64_t> usableStandIn { 0 }, availableStandIn { 0 };
 
     // Beyond the row pool: the message thread, the toolkit's timer, the picture's load
     // ahead, the three threads that give long mappings back and the three that fault a
@@ -91,12 +91,19 @@ uint64_t estimateRenderPeakBytes (int64_t width, int64_t height, PictureRoad roa
 
     const auto perPixel = road == PictureRoad::batch ? batchRenderPeakBytesPerPixel : renderPeakBytesPerPixel;
     const auto w = (uint64_t) width, h = (uint64_t) height;
-    // Both terms stay below the limit: their sum cannot overflow with the fixed part.
-    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 2 / std::max<uint64_t> (perPixel, 4);
-    if (w > limit / h || w > limit / std::max (w, h))
+    const auto threads = (uint64_t) std::max (1, getPlannedRowBandThreadCount());
+    // Each of the three terms stays below the limit: their sum cannot overflow with the fixed part.
+    const auto limit = (UINT64_MAX - renderPeakFixedBytes) / 3 / std::max<uint64_t> (perPixel, 4);
+    if (w > limit / h || h > limit / (renderPeakColumnBytesPerThread * threads))
         return UINT64_MAX;
-    const auto asideRows = std::max (w, h) * renderPeakAsideRowsPercentOfLongSide / 100;
-    return renderPeakFixedBytes + w * h * perPixel + w * 4 * asideRows;
+
+    const auto pictureBytes = renderPeakFixedBytes + w * h * perPixel;
+    if (w * h <= previewPicturePixels)
+        return pictureBytes;
+
+    const auto asideRows = std::min (h, std::max (w, h) * renderPeakAsideRowsPercentOfLongSide / 100);
+    const auto stripThreads = std::min (threads, (w + renderPeakColumnStripPixels - 1) / renderPeakColumnStripPixels);
+    return pictureBytes + w * 4 * asideRows + h * renderPeakColumnBytesPerThread * stripThreads;
 }
 
 uint64_t getProgramAddressSpace() noexcept
@@ -111,8 +118,9 @@ uint64_t getUsableMemoryForPictures() noexcept
         return standIn;
 
     const auto environmentLimit = getMemoryLimitSetting().bytes;
+    const auto availableMemory = availableStandIn.load();
     uint64_t usable = UINT64_MAX;
-    for (const auto figure : { platform::getAvailableMemorySize(), addressSpaceLeftForPictures(), environmentLimit })
+    for (const auto figure : { availableMemory != 0 ? availableMemory : platform::getAvailableMemorySize(), addressSpaceLeftForPictures(), environmentLimit })
         if (figure != 0)
             usable = std::min (usable, figure);
     return usable == UINT64_MAX ? 0 : usable;
@@ -121,6 +129,11 @@ uint64_t getUsableMemoryForPictures() noexcept
 void setUsableMemoryForPictures (uint64_t bytes) noexcept
 {
     usableStandIn = bytes;
+}
+
+void setAvailableMemoryForPictures (uint64_t bytes) noexcept
+{
+    availableStandIn = bytes;
 }
 
 RenderMemoryDecision decideRenderMemory (int64_t width, int64_t height, PictureRoad road, uint64_t usable) noexcept

@@ -21,22 +21,34 @@ enum class PictureRoad
     batch
 };
 
+// The working picture fits a 1301 x 1301 box. A render of more pixels writes its blurs
+// over its own rows (BlackWhite::rendersOverItself); one of as many or fewer goes through
+// planes of its own of the picture's size.
+constexpr uint64_t previewPicturePixels = 1301 * 1301;
+
 // The process's peak on a road beyond what it held before the picture: the picture and
 // the render's output (4 bytes a pixel each), the planes between and, in the window, both
-// while the writer runs; plus the output rows the widest blur keeps aside while it
-// writes over the output, about this share of the longer side (so a wide panorama needs
-// more a pixel), and a fixed part (the writers' bands and the decoders' tables, the grain
-// texture, the threads' first pages). Measured in address space: as the program's heap
-// and mapped buffers (RenderMemoryPeak: 8.4-10.9 bytes a pixel between 3 and 12
+// while the writer runs; and a fixed part (the writers' bands and the decoders' tables,
+// the grain texture, the working picture's render, the threads' first pages). A picture
+// larger than the working picture also takes the output rows the widest blur keeps aside
+// while it writes over them (the unsharp mask's box and half of it again: this share of
+// the longer side, and never more rows than the picture has), and the sharpen's strips of
+// columns down its height (copied and passed twice) on each thread the row bands are
+// spread over, as far as there are strips. Measured in address space: as the program's
+// heap and mapped buffers (RenderMemoryPeak: 8.4-10.9 bytes a pixel between 3 and 12
 // megapixels in the window, every effect, softened and sharpened, saved as JPEG, PNG and
 // TIFF, and a batch of each effect within its estimate from grey grain, the most a JPEG
 // writer meets); in a batch as its VmPeak less a batch's with a tiny picture, the most of
-// every effect (bench/memory_caps.sh, bench/batch_memory.sh): 96 MiB at 4.7 megapixels,
-// 305 at 24, 681 at 64 in 4:1, 992 at 96, 1987 at 200 and 2479 at 256, 8 % or more below
-// the batch's figure. Lower these as the peaks come down.
+// every effect on 15 threads (bench/batch_memory.sh --shapes, bench/memory_caps.sh):
+// 8 MiB at 65500 x 16, 162 at 65500 x 160, 1104 at 65500 x 1600, 1611 at 40000 x 4000
+// (2073 translucent), 725 at 8192 x 8192, 1631 at 4000 x 40000, 1284 at 1600 x 65500,
+// 11 at 16 x 65500, 1987 at 200 megapixels and 2479 at 256. Lower these as the peaks come
+// down.
 constexpr uint64_t renderPeakBytesPerPixel = 12;
 constexpr uint64_t batchRenderPeakBytesPerPixel = 10;
-constexpr uint64_t renderPeakAsideRowsPercentOfLongSide = 18;
+constexpr uint64_t renderPeakAsideRowsPercentOfLongSide = 21;
+constexpr uint64_t renderPeakColumnBytesPerThread = 384;
+constexpr uint64_t renderPeakColumnStripPixels = 32;
 constexpr uint64_t renderPeakFixedBytes = uint64_t (80) << 20;
 
 // The peak above for a picture of these sides on the road; saturates instead of overflowing.
@@ -59,6 +71,11 @@ uint64_t getUsableMemoryForPictures() noexcept;
 
 // Tests stand in a machine where this much can be used; 0 returns to the real one.
 void setUsableMemoryForPictures (uint64_t bytes) noexcept;
+
+// Tests stand in a machine with this much memory available (the figure
+// platform::getAvailableMemorySize gives, which every other program moves); the limits
+// still count. 0 returns to the real one.
+void setAvailableMemoryForPictures (uint64_t bytes) noexcept;
 
 // One decision on a picture's memory: what its render needs and what could be used when
 // it was decided (0 when nothing says), the two figures its refusal states.

@@ -92,7 +92,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
 
     // A picture larger than this machine's memory can take on its whole way (with 100 MB
     // to use), and a pipe, which would hold the window until something writes to it.
-    const auto tooLarge = writePicture (folder.file ("large.png"), 2000, 1000);
+    const auto tooLarge = writePicture (folder.file ("large.png"), 1600, 1000);
     ASSERT_EQ (mkfifo (folder.file ("pipe.png").getFullPathName().toRawUTF8(), 0600), 0);
     // Larger than the program opens whatever the memory: told so, not as a memory failure.
     {
@@ -119,7 +119,7 @@ TEST (Opening, ABrokenFileAfterAGoodOneChangesNothing)
     const juce::String missing (" could not be opened. There is no file of that name.");
     std::vector<std::pair<juce::String, juce::String>> cases {
         { "broken.jpg", " could not be opened. The picture could not be read completely: the file is cut short or damaged." },
-        { "large.png", " is too large for this computer's memory (it needs about 111 MB; 100 MB can be used)." },
+        { "large.png", " is too large for this computer's memory (it needs about 103 MB; 100 MB can be used)." },
         { "twelve.tif", " could not be opened. It is a TIFF of 12-bit samples, which this program cannot read." },
         { "huge.jpg", " is larger than this program opens (20000 x 19200 pixels; at most 268,435,456 pixels, and 1,048,576 on a side)." },
         { "pipe.png", " could not be opened. It is not a regular file." },
@@ -276,7 +276,7 @@ TEST (Opening, MemoryRunningOutWhileOpeningKeepsThePictureAndItsWork)
             break;
 
         ++refused;
-        EXPECT_EQ (component.failures, juce::StringArray ("\"next.png\" is too large for this computer's memory: it ran out while the picture was opened (it needs about 98 MB, and less could be had)."));
+        EXPECT_EQ (component.failures, juce::StringArray ("\"next.png\" is too large for this computer's memory: it ran out while the picture was opened (it needs about 97 MB, and less could be had)."));
         EXPECT_EQ (component.getFullPicture(), full);
         EXPECT_EQ (component.getWorkingPicture(), working);
         EXPECT_EQ (component.getPictureLayer()->getPicture(), working);

@@ -271,6 +271,34 @@ TEST (RenderMemoryPeak, OpeningRenderingAndSavingStayWithinTheEstimate)
     // The window estimate's share of the pixels is what the hungriest road takes, not far more.
     const auto windowShare = corvane::estimateRenderPeakBytes (sizes[1].x, sizes[1].y) - corvane::estimateRenderPeakBytes (sizes[0].x, sizes[0].y);
     EXPECT_GE (largestWindowShare, windowShare * 7 / 10);
+
+    // A wide, short picture and a tall, narrow one just larger than the working picture,
+    // which render over their own rows: the wide one keeps aside no more rows than its own,
+    // so its estimate stays near what it takes; the sharpen's strips run down the tall one.
+    const struct
+    {
+        juce::Point<int> sides;
+        bool estimateNear;
+    } shapes[] = { { { 65500, 26 }, true }, { { 26, 65500 }, false } };
+    for (const auto& shape : shapes)
+    {
+        const auto input = writePhotograph (folder.file ("shape.jpg"), shape.sides.x, shape.sides.y);
+        for (const auto road : { PictureRoad::window, PictureRoad::batch })
+            for (const int effect : { 0, 2 })
+            {
+                const auto estimate = corvane::estimateRenderPeakBytes (shape.sides.x, shape.sides.y, road);
+                const auto taken = measure (road, input, effect, "jpg", 0.5f);
+                const auto name = juce::String (shape.sides.x) + " x " + juce::String (shape.sides.y) + (road == PictureRoad::batch ? ", batch, " : ", window, ")
+                                  + juce::String (effect) + ": " + juce::String ((double) taken / 1.0e6, 1) + " MB, estimated "
+                                  + juce::String ((double) estimate / 1.0e6, 1);
+                ASSERT_NE (taken, UINT64_MAX) << name << failures.joinIntoString ("\n");
+                EXPECT_LE (taken, estimate) << name;
+                if (shape.estimateNear)
+                {
+                    EXPECT_LE (estimate, taken + taken / 2 + corvane::renderPeakFixedBytes) << name;
+                }
+            }
+    }
 }
 
 // A writer holds a few bands of its file beside the picture, however large the picture: for

@@ -1,5 +1,6 @@
 #include "image/PictureMemory.h"
 #include "framework_changes/ImageFormats.h"
+#include "image/ParallelRows.h"
 #include "platform/LargeBuffers.h"
 #include "platform/SystemMemory.h"
 #include "support/ResourceLimits.h"
@@ -45,6 +46,54 @@ TEST (PictureMemory, AnOpeningDecidesOnItsFirstFigureAndNotesWhatItCompared)
 
     // Outside an opening nothing is held to the memory.
     EXPECT_TRUE (isOpenableImageSize (6000, 4000));
+}
+
+// The batch's peak for pictures of every shape, as the batch bench measures it (its VmPeak
+// less a batch's with a tiny picture, the most of every effect and several settings, on 15
+// threads; bench/batch_memory.sh --shapes): the estimate covers each and stays within half
+// as much again and its fixed part. A wide, short picture has no more rows to keep aside
+// than its own; a tall, narrow one holds the sharpen's strips down its height.
+TEST (PictureMemory, TheEstimateCoversTheBatchPeakOfEveryShapeAndStaysNearIt)
+{
+    const ScopedRowBandThreadCount threads (15);
+    const struct
+    {
+        int width, height;
+        uint64_t peakMiB;
+        const char* picture;
+    } shapes[] = {
+        { 65500, 16, 8, "JPEG" },
+        { 65500, 26, 69, "JPEG" },
+        { 65500, 64, 90, "JPEG" },
+        { 65500, 160, 162, "JPEG" },
+        { 65500, 1600, 1104, "JPEG" },
+        { 40000, 4000, 1611, "JPEG" },
+        { 40000, 4000, 2073, "translucent PNG" },
+        { 16000, 1600, 351, "translucent PNG" },
+        { 8192, 8192, 725, "JPEG" },
+        { 4096, 4096, 244, "JPEG" },
+        { 4096, 4096, 193, "translucent PNG" },
+        { 2048, 2048, 96, "JPEG" },
+        { 1300, 1300, 91, "JPEG" },
+        { 1024, 1024, 73, "JPEG" },
+        { 4000, 40000, 1631, "JPEG" },
+        { 1600, 65500, 1284, "JPEG" },
+        { 160, 65500, 236, "JPEG" },
+        { 64, 65500, 107, "JPEG" },
+        { 26, 65500, 61, "JPEG" },
+        { 16, 65500, 11, "JPEG" },
+    };
+
+    for (const auto& s : shapes)
+    {
+        const auto estimate = estimateRenderPeakBytes (s.width, s.height, PictureRoad::batch);
+        const auto peak = s.peakMiB << 20;
+        const auto name = testing::Message() << s.width << " x " << s.height << " " << s.picture << ": estimated " << (estimate >> 20) << " MiB, measured " << s.peakMiB;
+        EXPECT_GE (estimate, peak) << name;
+        EXPECT_LE (estimate, peak + peak / 2 + renderPeakFixedBytes) << name;
+        // The window keeps the picture through the save.
+        EXPECT_GT (estimateRenderPeakBytes (s.width, s.height), estimate) << name;
+    }
 }
 
 // Sizes in powers of ten, as files and memory caps are given; a refusal's two figures get
@@ -148,6 +197,8 @@ TEST (PictureMemory, AMemoryLimitIsAPlainByteCountOrItIsTold)
 // Under a limit on the address space, a picture gets what the process has not taken of
 // it yet when its opening starts: a mapping made before counts against it, one made
 // during the opening does not, nor does a buffer made ahead for the picture itself.
+// The machine's free memory, which other programs move, is stood in for: where it is
+// below what the limit leaves, it is what can be used.
 TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
 {
     test::waitForBufferReleases();
@@ -158,6 +209,11 @@ TEST (PictureMemory, UnderAnAddressSpaceLimitWhatIsLeftCanBeUsed)
 
     const int result = test::runWithLimit (RLIMIT_AS, inUse + room, [&]
                                            {
+                                               setAvailableMemoryForPictures (room - buffer);
+                                               if (getUsableMemoryForPictures() != room - buffer)
+                                                   return 9;
+                                               setAvailableMemoryForPictures (UINT64_MAX);
+
                                                // The sanitizers' reservations make the process far larger than the
                                                // program's own figure: what is left is what the limit leaves.
                                                const auto before = getUsableMemoryForPictures();
