@@ -1527,6 +1527,7 @@ TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQ
         ASSERT_TRUE (x11::focusWindow (window));
         component.holdWrite = true;
         component.saveTarget = files.folder.file ("saved.jpg");
+        component.setUps.clear();
 
         // The work the question is about: a change over the opened picture.
         SxPropertySet work;
@@ -1629,11 +1630,13 @@ TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQ
             name << ": session.jpg, session.jpg 600";
         EXPECT_EQ (seen.joinIntoString ("; "), kept.joinIntoString ("; "));
 
-        // Then the last file handed over opens, and nothing after it.
+        // Then the last file handed over opens, and nothing after it, nor before it: the
+        // project whose question was up gave way to it.
         ASSERT_TRUE (session.settle());
         ASSERT_TRUE (session.settle());
         const auto ends = files.folder.file (sequence.ends);
         EXPECT_EQ (openedInTheWindow (component), ends.getFileName() + " " + juce::String (files.widthOf (ends)));
+        EXPECT_EQ (component.setUps.joinIntoString ("; "), openedInTheWindow (component)) << "the pictures the window set up";
         if (ends == files.other)
         {
             EXPECT_EQ (window.getName(), ends.getFileName());
