@@ -1810,6 +1810,15 @@ TEST (ScriptedSession, NoFileHandedOverOpensUnderAStateWhoseAnswerActsOnThePictu
         steps.push_back ({ "the naming box with the keys", [&]
                            { return namingBoxWithTheKeys (*component) != nullptr; } });
     };
+    // "mine" typed into the naming box and Return.
+    const auto nameItMine = [&] (std::vector<Step>& steps)
+    {
+        addKeys (steps, "mine typed", "mine");
+        steps.push_back ({ "Return", []
+                           { return x11::pressKey (XK_Return); } });
+    };
+    const auto mineWritten = [&]
+    { return session->find ("PresetSaveDialog") == nullptr && component->getPresetSaveFolder().getChildFile ("mine.pre").existsAsFile(); };
     const auto noteTheWork = [&] (std::vector<Step>& steps)
     {
         steps.push_back ({ "the work noted", [&]
@@ -1898,11 +1907,8 @@ TEST (ScriptedSession, NoFileHandedOverOpensUnderAStateWhoseAnswerActsOnThePictu
           },
           [&] (std::vector<Step>& steps)
           {
-              addKeys (steps, "mine typed", "mine");
-              steps.push_back ({ "Return", []
-                                 { return x11::pressKey (XK_Return); } });
-              modalGone (steps, "the preset written", [&]
-                         { return session->find ("PresetSaveDialog") == nullptr && component->getPresetSaveFolder().getChildFile ("mine.pre").existsAsFile(); });
+              nameItMine (steps);
+              modalGone (steps, "the preset written", mineWritten);
           },
           { "other.jpg 320" },
           [&]
@@ -1913,17 +1919,12 @@ TEST (ScriptedSession, NoFileHandedOverOpensUnderAStateWhoseAnswerActsOnThePictu
           {
               // "mine" first saved without the spotlight.
               openNamingBox (steps);
-              addKeys (steps, "mine typed", "mine");
-              steps.push_back ({ "Return", []
-                                 { return x11::pressKey (XK_Return); } });
-              modalGone (steps, "the first preset written", [&]
-                         { return session->find ("PresetSaveDialog") == nullptr && component->getPresetSaveFolder().getChildFile ("mine.pre").existsAsFile(); });
+              nameItMine (steps);
+              modalGone (steps, "the first preset written", mineWritten);
               addSpotlight (steps);
               noteTheWork (steps);
               openNamingBox (steps);
-              addKeys (steps, "mine typed again", "mine");
-              steps.push_back ({ "Return again", []
-                                 { return x11::pressKey (XK_Return); } });
+              nameItMine (steps);
               steps.push_back ({ "the question", []
                                  {
                                      auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -2140,10 +2141,12 @@ TEST (ScriptedSession, NoFileHandedOverOpensUnderAStateWhoseAnswerActsOnThePictu
                                           { return script.done || script.timedOut; },
                                           2 * hangGuardMs))
             << "the steps, waiting for " << run.waitingFor();
-        EXPECT_FALSE (script.timedOut) << "waiting for " << run.waitingFor();
-        EXPECT_EQ (underTheState, juce::String ("session.jpg, session.jpg 600")) << "a file opened under the state";
         if (script.timedOut)
+        {
+            ADD_FAILURE() << "the steps ran out of time waiting for " << run.waitingFor();
             continue;
+        }
+        EXPECT_EQ (underTheState, juce::String ("session.jpg, session.jpg 600")) << "a file opened under the state";
 
         // Then the picture handed over last opens, the one before it never.
         EXPECT_TRUE (runMessageLoopUntil ([&]
