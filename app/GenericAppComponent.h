@@ -187,12 +187,17 @@ public:
     // Asks to save unsaved changes first; a file that cannot be used changes nothing.
     void openProject (const juce::File& file) override;
     // True from a save's start (its render, or a project's chooser) through its dialog to
-    // the end of its write, for every activity window's work, and while an open asks
-    // whether to save unsaved changes and saves them: the workers read the pictures, what
-    // a save writes is the picture it was started for, and the question and its save
-    // belong to their open. An open asked for meanwhile (picture or project, from any
-    // road) waits and is carried out once they are over; of several, the last asked for.
+    // the end of its write, for every activity window's work, while an open asks whether
+    // to save unsaved changes and saves them, and while a state whose answer acts on the
+    // picture or its settings is up (holdOpens): the workers read the pictures, what a
+    // save writes is the picture it was started for, the question and its save belong to
+    // their open, and an answer to the picture it was asked over. An open asked for
+    // meanwhile (picture or project, from any road) waits and is carried out once they
+    // are over; of several, the last asked for.
     bool opensWait() const noexcept { return openWaits > 0 || projectSaveChosen; }
+    // Held by the crop panel, the preferences panel, the share menu, the toolkit's
+    // call-outs and slide-down boxes and a canvas tool's press, each while it is up.
+    std::unique_ptr<corvane::OpensHold> holdOpens() override { return std::make_unique<OpensWait> (*this); }
     // Files the desktop hands the application: dropped, nothing is opened.
     virtual void openFileList (const juce::StringArray&) {}
     virtual void chooseAndOpenPicture();
@@ -630,16 +635,21 @@ protected:
     std::unique_ptr<SxActivityContainer> activityOverlay;
     SxUndo undoHistory;
 
-    // Held by a save, an activity's work and an open's question with its save (see
-    // opensWait); the last to end lets a waiting open go.
-    class OpensWait
+    // Held by a save, an activity's work, an open's question with its save and the
+    // states of holdOpens (see opensWait); the last to end lets a waiting open go. One
+    // that outlives the component ends nothing.
+    class OpensWait final : public corvane::OpensHold
     {
     public:
-        explicit OpensWait (GenericAppComponent& o) : owner (o) { ++owner.openWaits; }
-        ~OpensWait() { owner.openWaitEnded(); }
+        explicit OpensWait (GenericAppComponent& o) : owner (&o) { ++o.openWaits; }
+        ~OpensWait() override
+        {
+            if (auto* o = owner.getComponent())
+                o->openWaitEnded();
+        }
 
     private:
-        GenericAppComponent& owner;
+        juce::Component::SafePointer<GenericAppComponent> owner;
 
         JUCE_DECLARE_NON_COPYABLE (OpensWait)
     };

@@ -447,7 +447,9 @@ void GenericAppComponent::showPreferencesDialog()
     const auto start = panel->getBounds();
     panelAnimator.animateComponent (panel, start.withY (start.getY() + start.getHeight() - 25), 1.0f, 300, false, 0.5, 0.5, 10);
 
+    // Its changes are the settings of the window it was opened over.
     enterModal (panel, 1);
+    corvane::holdOpensWhileModal (*panel);
 }
 
 void GenericAppComponent::closePreferencesPanel()

@@ -94,8 +94,10 @@ void GenericAppComponent::openCropPanel()
     cropCallOutBox->dismissListener = this;
 
     // No alert sound while it is open. The box stays modal until it is dismissed or
-    // the crop is applied; this returns at once.
+    // the crop is applied; this returns at once. Apply cuts the picture the panel
+    // shows: an open asked for meanwhile waits for the panel to close.
     enterModal (cropCallOutBox.get(), 0);
+    corvane::holdOpensWhileModal (*cropCallOutBox.get());
     if (cropPanel->isShowing())
         cropPanel->grabKeyboardFocus();
 }

@@ -114,7 +114,9 @@ void GenericAppComponentLayers::buildShareMenu (juce::Component* anchor)
 
     shareCallOut.reset (new SxCallOutBox (panel, area, window, false));
     shareCallOut->dismissListener = this;
+    // Its choices save or send the picture it was opened over.
     enterModal (shareCallOut.get(), 0);
+    corvane::holdOpensWhileModal (*shareCallOut.get());
 }
 
 void GenericAppComponentLayers::shareItemChosen (int itemId)

@@ -868,8 +868,14 @@ void GenericAppDocument::mouseDown (const juce::MouseEvent& e)
     pointers.push_back (std::make_unique<juce::MouseEvent> (e));
 
     if (displayedFrameworkImage.isValid())
+    {
         if (auto* tool = routedTool())
+        {
+            if (toolPressHold == nullptr)
+                toolPressHold = corvane::holdOpens();
             tool->handleMouseDown (e);
+        }
+    }
 }
 
 void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
@@ -897,6 +903,9 @@ void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
 
 void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
 {
+    // Let go once the tool has had the last release, whichever road this takes.
+    const auto pressEnds = pointers.size() <= 1 ? std::move (toolPressHold) : std::unique_ptr<corvane::OpensHold>();
+
     if (mouseInterceptCallback != nullptr)
     {
         mouseInterceptCallback->documentMouseUp (e);

@@ -168,6 +168,9 @@ private:
 
     // The latest event of each pointer that is down, in the order of pressing.
     std::vector<std::unique_ptr<juce::MouseEvent>> pointers;
+    // From a press that reached a tool to the last release: the edit it makes (a
+    // spotlight moved or stretched) belongs to the picture it was begun on.
+    std::unique_ptr<corvane::OpensHold> toolPressHold;
     juce::Point<float> lastViewSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppDocument)

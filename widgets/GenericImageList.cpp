@@ -644,7 +644,9 @@ void GenericImageList::buttonClicked (juce::Button* button)
             const auto area = main != nullptr ? main->getLocalArea (this, mainButton->getBounds()) : mainButton->getScreenBounds();
             callOutBox.reset (new SxCallOutBox (*callOutPanel, area, main, false));
             callOutBox->dismissListener = this;
+            // A choice goes into the settings of the picture it was made over.
             corvane::enterModal (callOutBox.get(), 0);
+            corvane::holdOpensWhileModal (*callOutBox.get());
             return;
         }
 
@@ -689,7 +691,10 @@ void GenericImageList::buttonClicked (juce::Button* button)
         mainButton->setName ("ImageButtonOpened");
 
         if (! fullWindow)
+        {
             corvane::enterModal (slideComponent.get(), 0);
+            corvane::holdOpensWhileModal (*slideComponent);
+        }
 
         if (autoCloseCheckbox != nullptr)
             autoCloseCheckbox->setChecked (corvane::readShouldCloseImageList());

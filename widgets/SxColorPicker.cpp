@@ -266,7 +266,9 @@ void SxColorPicker::openCallOut()
     callOutBox->dismissListener = this;
 
     setIntercept (true);
+    // The colour goes into the settings of the picture it was picked over.
     corvane::enterModal (callOutBox.get(), 0);
+    corvane::holdOpensWhileModal (*callOutBox.get());
 }
 
 void SxColorPicker::closeCallOut()
@@ -332,6 +334,7 @@ void SxColorPicker::openDialog()
         callOutBox.reset (new SxCallOutBox (*dialogPanel, area, window, false));
         callOutBox->dismissListener = this;
         corvane::enterModal (callOutBox.get(), 0);
+        corvane::holdOpensWhileModal (*callOutBox.get());
         return;
     }
 

@@ -56,6 +56,7 @@ void SxSlideDownDialog::slideIn (juce::Component& focus)
     animator.animateComponent (this, getBounds().withY (getY() + getHeight() - 24), 1.0f, 450, false, 0.0, 0.0, 10);
 
     corvane::enterModal (this, 1);
+    opensHold = corvane::holdOpens();
 
     if (focus.isShowing())
         focus.grabKeyboardFocus();

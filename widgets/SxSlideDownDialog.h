@@ -2,13 +2,17 @@
 
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxPanelComponent.h"
+#include "widgets/ToolkitHost.h"
+
+#include <memory>
 
 class SxRoundRectangleButton;
 
 // A small panel that slides down from the top of the main component, holds the
 // keyboard until "Ok" or "Cancel" (Return or Escape), slides back up and then
 // hands its result on: after "Ok" through the message the subclass makes, after
-// "Cancel" by deleting itself.
+// "Cancel" by deleting itself. From its sliding in until it is deleted, once its
+// result has been handled, opens wait.
 class SxSlideDownDialog : public SxDialogPanelComponent,
                           public juce::Button::Listener,
                           public juce::ChangeListener
@@ -46,6 +50,7 @@ private:
     void deleteChildren();
 
     bool finished = false;
+    std::unique_ptr<corvane::OpensHold> opensHold;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxSlideDownDialog)
 };

@@ -97,6 +97,35 @@ void chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::S
         showFrameworkChooser (holder, title, patterns, std::move (done));
 }
 
+std::unique_ptr<OpensHold> holdOpens()
+{
+    return currentHost != nullptr ? currentHost->holdOpens() : nullptr;
+}
+
+namespace
+{
+    // Kept in the framework's record of a modal state, which deletes it once that state
+    // has ended.
+    class HoldWhileModal final : public juce::ModalComponentManager::Callback
+    {
+    public:
+        explicit HoldWhileModal (std::unique_ptr<OpensHold> h) : hold (std::move (h)) {}
+        void modalStateFinished (int) override {}
+
+    private:
+        std::unique_ptr<OpensHold> hold;
+    };
+} // namespace
+
+void holdOpensWhileModal (juce::Component& component)
+{
+    if (! component.isCurrentlyModal (false))
+        return;
+
+    if (auto hold = holdOpens())
+        juce::ModalComponentManager::getInstance()->attachCallback (&component, new HoldWhileModal (std::move (hold)));
+}
+
 juce::Component* getPanelParentOrMainComponent()
 {
     if (auto* host = getToolkitHost())

@@ -30,6 +30,15 @@ namespace corvane
 {
 class SettingsFile;
 
+// Held by a state whose answer or Apply acts on the picture or its settings, for as
+// long as the state is up: an open asked for meanwhile (a picture or a project) waits,
+// and once no hold is left the last one asked is carried out.
+class OpensHold
+{
+public:
+    virtual ~OpensHold() = default;
+};
+
 // What the toolkit asks of the application's main component. The main component
 // registers itself with setToolkitHost; until one is registered the toolkit uses
 // the framework's own modal state and has no main component.
@@ -120,6 +129,9 @@ public:
     virtual void setToolTabsEnabled (bool) {}
     // The working picture, or null while none is open.
     virtual SxImageRgbaBytes* getSourceImage() { return nullptr; }
+
+    // A hold on opens (see OpensHold); null where nothing opens pictures.
+    virtual std::unique_ptr<OpensHold> holdOpens() { return nullptr; }
 };
 
 void setToolkitHost (ToolkitHost* host);
@@ -139,6 +151,12 @@ SettingsFile* getUserSettings();
 juce::String getProductName();
 // The running application's name, or this product's when none runs (tests).
 juce::String getRunningApplicationName();
+
+// The host's hold on opens; null without a host.
+std::unique_ptr<OpensHold> holdOpens();
+// Holds opens for as long as the component stays modal, however its modal state ends
+// (left, or the component hidden or deleted); nothing when it is not modal.
+void holdOpensWhileModal (juce::Component& component);
 
 // The host's chooser, or the framework's while there is no host.
 void chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done);

@@ -124,6 +124,28 @@ bool clickAndWait (juce::Point<int> screenPosition)
     return ok;
 }
 
+bool pressButton (juce::Point<int> screenPosition)
+{
+    auto* d = display();
+    if (d == nullptr || ! movePointer (screenPosition))
+        return false;
+
+    const bool ok = XTestFakeButtonEvent (d, 1, True, CurrentTime) != 0;
+    XSync (d, False);
+    return ok;
+}
+
+bool releaseButton()
+{
+    auto* d = display();
+    if (d == nullptr)
+        return false;
+
+    const bool ok = XTestFakeButtonEvent (d, 1, False, CurrentTime) != 0;
+    XSync (d, False);
+    return ok;
+}
+
 bool askForFocus (juce::Component& window)
 {
     auto* d = display();

@@ -25,6 +25,13 @@ bool clickAndWait (juce::Point<int> screenPosition);
 // Moves the pointer, without a click.
 bool movePointer (juce::Point<int> screenPosition);
 
+// A drag, in parts: pressButton moves the pointer there and presses the left button,
+// movePointer then drags, and releaseButton lets the button go where the pointer is.
+// None of them waits for the toolkit to see it (a step inside a modal loop cannot run
+// the message loop), so the caller waits for what each does before the next.
+bool pressButton (juce::Point<int> screenPosition);
+bool releaseButton();
+
 // Whether the toolkit sees that the window has the X focus; when it does not, the
 // focus is asked for (as a window manager gives it to a window that comes up).
 bool askForFocus (juce::Component& window);

@@ -31,7 +31,12 @@
 #include "support/ImageFixtures.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
+#include "widgets/GenericImageList.h"
 #include "widgets/SxActivityContainer.h"
+#include "widgets/SxCallOutBox.h"
+#include "widgets/SxColorPicker.h"
+#include "widgets/SxNamingDialog.h"
+#include "widgets/SxSliderRows.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -40,6 +45,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -94,6 +100,30 @@ struct SessionComponent : CorvaneBWAppComponent
         if (holdWrite)
             writeLetGo.wait (hangGuardMs);
     }
+
+    // Every picture the window sets up (an open, a project's, a crop's), as the file last
+    // opened and the picture's width.
+    bool setUpNewImage (bool resetToDefaults, corvane::Retained<SxImageRgbaBytes> working = {}) override
+    {
+        const bool done = CorvaneBWAppComponent::setUpNewImage (resetToDefaults, std::move (working));
+        if (done)
+            noteSetUp();
+        return done;
+    }
+
+    void projectPictureHook() override
+    {
+        CorvaneBWAppComponent::projectPictureHook();
+        noteSetUp();
+    }
+
+    void noteSetUp()
+    {
+        const juce::File opened (corvane::settings::imagePath.read (*getUserSettings()));
+        setUps.add (opened.getFileName() + " " + juce::String (getFullPicture() != nullptr ? getFullPicture()->getWidth() : 0));
+    }
+
+    juce::StringArray setUps;
 
     juce::StringArray failures;
     juce::File saveTarget;
@@ -1501,6 +1531,7 @@ TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQ
         ASSERT_TRUE (x11::focusWindow (window));
         component.holdWrite = true;
         component.saveTarget = files.folder.file ("saved.jpg");
+        component.setUps.clear();
 
         // The work the question is about: a change over the opened picture.
         SxPropertySet work;
@@ -1604,11 +1635,13 @@ TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQ
             name << ": session.jpg, session.jpg 600";
         EXPECT_EQ (seen.joinIntoString ("; "), kept.joinIntoString ("; "));
 
-        // Then the last file handed over opens, and nothing after it.
+        // Then the last file handed over opens, and nothing after it, nor before it: the
+        // project whose question was up gave way to it.
         ASSERT_TRUE (session.settle());
         ASSERT_TRUE (session.settle());
         const auto ends = files.folder.file (sequence.ends);
         EXPECT_EQ (openedInTheWindow (component), ends.getFileName() + " " + juce::String (files.widthOf (ends)));
+        EXPECT_EQ (component.setUps.joinIntoString ("; "), openedInTheWindow (component)) << "the pictures the window set up";
         if (ends == files.other)
         {
             EXPECT_EQ (window.getName(), ends.getFileName());
@@ -1637,6 +1670,514 @@ TEST (ScriptedSession, TheWindowEndsWithTheLastFileHandedOverAndNoneOpensUnderAQ
             EXPECT_FALSE (projectTarget.exists());
         }
     }
+}
+
+namespace
+{
+// Steps taken one after another from a timer (ModalScript), each until it says it is
+// done, so that they go on inside whatever modal loop one of them brings up.
+struct Step
+{
+    const char* what; // what it waits for, when the script ran out of time there
+    std::function<bool()> done;
+};
+
+struct StepRun
+{
+    std::vector<Step> steps;
+    size_t at = 0;
+
+    bool run()
+    {
+        while (at < steps.size() && steps[at].done())
+            ++at;
+        return at == steps.size();
+    }
+
+    juce::String waitingFor() const { return at < steps.size() ? steps[at].what : "nothing"; }
+};
+
+juce::Point<int> screenCentreOf (const juce::Component& c) { return c.getScreenBounds().getCentre(); }
+
+// Clicks a component through the display once the pointer is seen over it, as a hand
+// reaches it first; each part a step.
+void addClick (std::vector<Step>& steps, const char* what, std::function<juce::Component*()> find)
+{
+    auto target = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+    steps.push_back ({ what, [find, target]
+                       {
+                           *target = find();
+                           return *target != nullptr && (*target)->isShowing() && x11::movePointer (screenCentreOf (**target));
+                       } });
+    steps.push_back ({ what, [target]
+                       { return *target != nullptr && (*target)->isMouseOver (true) && x11::click (screenCentreOf (**target)); } });
+}
+
+void addKeys (std::vector<Step>& steps, const char* what, const juce::String& text)
+{
+    steps.push_back ({ what, [text]
+                       {
+                           bool typed = true;
+                           for (const auto c : text)
+                               typed = x11::pressKey ((unsigned long) c) && typed;
+                           return typed;
+                       } });
+}
+
+// The naming box once its name box has the keys.
+SxNamingDialog* namingBoxWithTheKeys (SessionComponent& component)
+{
+    auto* dialog = Session::find<SxNamingDialog> (&component, "PresetSaveDialog");
+    return dialog != nullptr && ! dialog->animator.isAnimating (dialog) && dialog->nameBox != nullptr && dialog->nameBox->hasKeyboardFocus (false) ? dialog : nullptr;
+}
+
+// The effect settings the preset file of that name holds.
+juce::String presetSettings (SessionComponent& component, const juce::String& name)
+{
+    SxPropertySet set;
+    juce::StringArray lines;
+    if (! corvane::container::readPresetFile (component.getPresetSaveFolder().getChildFile (name + ".pre"), set, lines))
+        return "no preset";
+    return set.toXml ("settings")->toString();
+}
+
+// The current effect's settings as they are now.
+juce::String effectSettings (SessionComponent& component)
+{
+    SxPropertySet set;
+    if (auto* layer = component.getEffectLayer())
+        layer->saveSettings (set, {});
+    return set.toXml ("settings")->toString();
+}
+
+// Closes whatever is modal once its bound has passed: a question a fault brings up once
+// a script's steps are done would otherwise hold the test in its loop for good.
+struct ModalHangGuard : juce::Timer
+{
+    ModalHangGuard() { startTimer (2 * hangGuardMs); }
+    ~ModalHangGuard() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        fired = true;
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    }
+
+    bool fired = false;
+};
+
+// One state whose answer acts on the picture it was entered over, or on its settings.
+struct StateRow
+{
+    const char* state;
+    // The steps that bring it up through the display, and those that answer it and see
+    // it end.
+    std::function<void (std::vector<Step>&)> enter, answer;
+    // What the window set up, the open handed over included.
+    juce::StringArray setUps;
+    // What the answer did, once the state has ended; none when it did nothing to see.
+    std::function<void()> check;
+};
+} // namespace
+
+// Files handed over while a state whose answer or Apply acts on the picture or its
+// settings is up wait for it: the window keeps the picture the state was entered over,
+// the answer acts on that picture, and once the state has ended the last file handed
+// over opens (the one handed over before it is passed over) and the keys reach the
+// commands again. Every state is brought up and answered through the display.
+TEST (ScriptedSession, NoFileHandedOverOpensUnderAStateWhoseAnswerActsOnThePicture)
+{
+    const WaitingFiles files;
+    ASSERT_TRUE (files.written());
+    // Handed over before the other picture, so never opened.
+    const auto earlier = writeNotedJpeg (files.folder.file ("earlier.jpg"), 240, 160, 72.0, "an earlier picture");
+    ASSERT_NE (earlier, juce::File());
+
+    std::unique_ptr<Session> session;
+    SessionComponent* component = nullptr;
+    juce::String work; // the effect's settings when the state was entered
+    const auto saved = files.folder.file ("saved.jpg");
+
+    // Adds a spotlight with its button: work that only this picture has (a newly opened
+    // picture starts without spotlights).
+    const auto addSpotlight = [&] (std::vector<Step>& steps)
+    {
+        addClick (steps, "the add-spotlight button", [&]
+                  { return session->find ("addEllipseTool"); });
+        steps.push_back ({ "the spotlight", [&]
+                           { return session->spotlights().size() == 1 && ! component->isRendering(); } });
+    };
+    const auto openNamingBox = [&] (std::vector<Step>& steps)
+    {
+        steps.push_back ({ "Ctrl+Shift+S", []
+                           { return x11::pressKey (XK_s, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier)); } });
+        steps.push_back ({ "the naming box with the keys", [&]
+                           { return namingBoxWithTheKeys (*component) != nullptr; } });
+    };
+    // "mine" typed into the naming box and Return.
+    const auto nameItMine = [&] (std::vector<Step>& steps)
+    {
+        addKeys (steps, "mine typed", "mine");
+        steps.push_back ({ "Return", []
+                           { return x11::pressKey (XK_Return); } });
+    };
+    const auto mineWritten = [&]
+    { return session->find ("PresetSaveDialog") == nullptr && component->getPresetSaveFolder().getChildFile ("mine.pre").existsAsFile(); };
+    const auto noteTheWork = [&] (std::vector<Step>& steps)
+    {
+        steps.push_back ({ "the work noted", [&]
+                           {
+                               work = effectSettings (*component);
+                               return true;
+                           } });
+    };
+    const auto modalGone = [&] (std::vector<Step>& steps, const char* what, std::function<bool()> also = {})
+    {
+        steps.push_back ({ what, [also]
+                           { return juce::Component::getCurrentlyModalComponent() == nullptr && (! also || also()); } });
+    };
+
+    const StateRow rows[] = {
+        { "the crop panel, a handle dragged, then Apply",
+          [&] (std::vector<Step>& steps)
+          {
+              addClick (steps, "the crop button", [&]
+                        { return session->find ("cropButton"); });
+              steps.push_back ({ "the crop panel", [&]
+                                 {
+                                     auto* panel = component->getCropPanel();
+                                     return panel != nullptr && panel->isShowing() && component->getCropCallOutBox()->isCurrentlyModal (false);
+                                 } });
+              // The frame's top-left handle, dragged into the picture.
+              const auto handle = [&]
+              {
+                  auto* frame = component->getCropPanel()->insideComponent;
+                  return frame->localPointToGlobal (juce::Point<float> (frame->cropRect.left, frame->cropRect.top)).roundToInt();
+              };
+              steps.push_back ({ "the handle pressed", [=]
+                                 { return x11::pressButton (handle()); } });
+              steps.push_back ({ "the press seen", [&]
+                                 { return component->getCropPanel()->insideComponent->dragHandle == 1; } });
+              steps.push_back ({ "the handle dragged", [=]
+                                 { return x11::movePointer (handle() + juce::Point<int> (60, 40)); } });
+              steps.push_back ({ "the frame moved", [&]
+                                 { return component->getCropPanel()->insideComponent->getCropFractions().left > 0.0f; } });
+              steps.push_back ({ "the handle let go", []
+                                 { return x11::releaseButton(); } });
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              addClick (steps, "Apply", [&]
+                        { return component->getCropPanel() != nullptr ? component->getCropPanel()->applyButton : nullptr; });
+              modalGone (steps, "the crop panel closed", [&]
+                         { return component->getCropPanel() == nullptr; });
+          },
+          {},
+          [&]
+          {
+              // The crop cut the picture the panel showed, then the open came.
+              const auto& setUps = component->setUps;
+              EXPECT_TRUE (setUps.size() == 2 && setUps[0].startsWith ("session.jpg ") && setUps[0] != "session.jpg 600" && setUps[1] == "other.jpg 320")
+                  << setUps.joinIntoString ("; ");
+          } },
+
+        { "the crop panel, then Escape",
+          [&] (std::vector<Step>& steps)
+          {
+              addClick (steps, "the crop button", [&]
+                        { return session->find ("cropButton"); });
+              steps.push_back ({ "the crop panel with the keys", [&]
+                                 {
+                                     auto* panel = component->getCropPanel();
+                                     return panel != nullptr && panel->isShowing() && panel->hasKeyboardFocus (true);
+                                 } });
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              steps.push_back ({ "Escape", []
+                                 { return x11::pressKey (XK_Escape); } });
+              modalGone (steps, "the crop panel closed", [&]
+                         { return component->getCropPanel() == nullptr; });
+          },
+          { "other.jpg 320" },
+          {} },
+
+        { "the preset naming box, then a name",
+          [&] (std::vector<Step>& steps)
+          {
+              addSpotlight (steps);
+              noteTheWork (steps);
+              openNamingBox (steps);
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              nameItMine (steps);
+              modalGone (steps, "the preset written", mineWritten);
+          },
+          { "other.jpg 320" },
+          [&]
+          { EXPECT_EQ (presetSettings (*component, "mine"), work) << "the preset is not the work the name was given for"; } },
+
+        { "\"Replace Preset?\", then OK",
+          [&] (std::vector<Step>& steps)
+          {
+              // "mine" first saved without the spotlight.
+              openNamingBox (steps);
+              nameItMine (steps);
+              modalGone (steps, "the first preset written", mineWritten);
+              addSpotlight (steps);
+              noteTheWork (steps);
+              openNamingBox (steps);
+              nameItMine (steps);
+              steps.push_back ({ "the question", []
+                                 {
+                                     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+                                     return box != nullptr && box->getName() == "Replace Preset?" && x11::askForFocus (*box);
+                                 } });
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              steps.push_back ({ "OK", []
+                                 {
+                                     auto* box = juce::Component::getCurrentlyModalComponent();
+                                     auto* ok = box != nullptr ? buttonOf (*box, "OK") : nullptr;
+                                     return ok != nullptr && x11::click (screenCentreOf (*ok));
+                                 } });
+              modalGone (steps, "the preset written over", [&]
+                         { return session->find ("PresetSaveDialog") == nullptr; });
+          },
+          { "other.jpg 320" },
+          [&]
+          { EXPECT_EQ (presetSettings (*component, "mine"), work) << "the preset is not the work the question was asked for"; } },
+
+        { "a spotlight being moved, then let go",
+          [&] (std::vector<Step>& steps)
+          {
+              addSpotlight (steps);
+              addClick (steps, "the spotlight tool", [&]
+                        { return session->find ("ellipseTool"); });
+              steps.push_back ({ "the spotlight tool on", [&]
+                                 { return component->getActiveTool() != nullptr && component->getActiveTool()->getName() == "ellipseTool"; } });
+              const auto centre = [&]
+              {
+                  auto& view = session->document();
+                  const auto spotlight = session->spotlights().front();
+                  const auto at = view.imagePointToView (spotlight.center);
+                  return view.localPointToGlobal (juce::Point<float> (at.x, at.y)).roundToInt();
+              };
+              steps.push_back ({ "the spotlight pressed", [=]
+                                 { return x11::pressButton (centre()); } });
+              steps.push_back ({ "the press seen", []
+                                 { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); } });
+              const auto before = std::make_shared<SxPathPoint>();
+              steps.push_back ({ "the spotlight dragged", [&, centre, before]
+                                 {
+                                     *before = session->spotlights().front().center;
+                                     return x11::movePointer (centre() + juce::Point<int> (50, 30));
+                                 } });
+              steps.push_back ({ "the spotlight moved", [&, before]
+                                 { return session->spotlights().front().center.x != before->x; } });
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              steps.push_back ({ "the spotlight let go", []
+                                 { return x11::releaseButton(); } });
+              steps.push_back ({ "the release seen", []
+                                 { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); } });
+          },
+          { "other.jpg 320" },
+          {} },
+
+        { "the preferences panel, then Done",
+          [&] (std::vector<Step>& steps)
+          {
+              // The bar's names take no mouse themselves: the bar does.
+              steps.push_back ({ "the File menu", [&]
+                                 { return x11::click (screenCentreOf (*session->window->getMenuBarComponent()->getChildComponent (0))); } });
+              steps.push_back ({ "the menu", []
+                                 { return findOpenMenu() != nullptr; } });
+              // Get Photo, Save Photo, Save Preset, Preferences.
+              steps.push_back ({ "Preferences chosen", []
+                                 {
+                                     bool pressed = true;
+                                     for (int i = 0; i < 4; ++i)
+                                         pressed = x11::pressKey (XK_Down) && pressed;
+                                     return x11::pressKey (XK_Return) && pressed;
+                                 } });
+              steps.push_back ({ "the preferences panel", [&]
+                                 {
+                                     auto* panel = component->getPreferencesPanel();
+                                     return panel != nullptr && panel->isCurrentlyModal (false) && ! component->getPanelAnimator().isAnimating (panel);
+                                 } });
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              addClick (steps, "Done", [&]
+                        { return Session::find (component->getPreferencesPanel(), "savePreferenceDoneButton"); });
+              modalGone (steps, "the preferences panel gone", [&]
+                         { return component->getPreferencesPanel() == nullptr; });
+          },
+          { "other.jpg 320" },
+          {} },
+
+        { "the share menu, then Save",
+          [&] (std::vector<Step>& steps)
+          {
+              addClick (steps, "the save button", [&]
+                        { return session->find ("savePhotoButton"); });
+              steps.push_back ({ "the share menu", [&]
+                                 { return component->getShareCallOut() != nullptr && component->getShareCallOut()->isCurrentlyModal (false); } });
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              // The row of "Save".
+              addClick (steps, "Save", [&]
+                        { return Session::find (component->getShareController(), "0"); });
+              modalGone (steps, "the picture saved", [&]
+                         { return component->getShareCallOut() == nullptr && saved.existsAsFile() && ! component->isBusy(); });
+          },
+          { "other.jpg 320" },
+          [&]
+          {
+              const auto written = readSavedJpeg (saved);
+              EXPECT_EQ (juce::String (written.width) + " x " + juce::String (written.height), "600 x 400");
+              EXPECT_EQ (written.comments.joinIntoString ("|"), juce::String ("the saved picture"));
+          } },
+
+        { "the tone colour's picker, then a click beside it",
+          [&] (std::vector<Step>& steps)
+          {
+              addClick (steps, "the tone colour", [&]
+                        {
+                            auto* row = session->find<SxColorChipSelectionSlider> ("toneStrengthSlider");
+                            return row != nullptr ? row->picker : nullptr; });
+              steps.push_back ({ "the colour picker", []
+                                 {
+                                     auto* box = dynamic_cast<SxCallOutBox*> (juce::Component::getCurrentlyModalComponent());
+                                     return box != nullptr && box->isShowing();
+                                 } });
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              // Away from the box, on the top bar.
+              steps.push_back ({ "a click beside the picker", [&]
+                                 {
+                                     auto* bar = session->find ("getPhotoButton");
+                                     return bar != nullptr && x11::click (bar->getScreenBounds().getBottomRight() + juce::Point<int> (4, 0));
+                                 } });
+              modalGone (steps, "the colour picker closed");
+          },
+          { "other.jpg 320" },
+          {} },
+
+        { "the grain list, then Escape",
+          [&] (std::vector<Step>& steps)
+          {
+              addClick (steps, "the grain list", [&]
+                        {
+                            auto* row = session->find<SxLabelImageListSlider> ("grainImageListSlider");
+                            return row != nullptr ? row->imageList->mainButton : nullptr; });
+              // Slid in: a key before that is not taken.
+              steps.push_back ({ "the grain list open", [&]
+                                 {
+                                     auto* list = session->find<SxLabelImageListSlider> ("grainImageListSlider")->imageList;
+                                     auto* panel = juce::Component::getCurrentlyModalComponent();
+                                     return panel != nullptr && panel == list->slideComponent.get() && panel->hasKeyboardFocus (true) && ! list->animator.isAnimating (panel);
+                                 } });
+          },
+          [&] (std::vector<Step>& steps)
+          {
+              steps.push_back ({ "Escape", []
+                                 { return x11::pressKey (XK_Escape); } });
+              modalGone (steps, "the grain list closed");
+          },
+          { "other.jpg 320" },
+          {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.state);
+        // One application at a time: the last row's goes first.
+        session.reset();
+        session = std::make_unique<Session> (files.picture);
+        ASSERT_TRUE (session->isReady()) << "the window with its picture";
+        ASSERT_TRUE (session->settle()) << "the window at rest";
+        component = session->component;
+        auto& window = *session->window;
+        ASSERT_TRUE (x11::focusWindow (window)) << "the window's focus";
+        // The document takes the keys a moment after the window is built.
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! component->isTimerRunning (GenericAppComponent::focusDocumentTimerId); },
+                                          hangGuardMs))
+            << "the document's taking the keys";
+        component->saveTarget = saved;
+        saved.deleteFile();
+        component->getPresetSaveFolder().getChildFile ("mine.pre").deleteFile();
+        component->setUps.clear();
+        work = {};
+
+        // The state brought up, two pictures handed over, the window seen, the state
+        // answered.
+        const ModalHangGuard guard;
+        StepRun run;
+        row.enter (run.steps);
+        juce::String underTheState;
+        for (const auto* file : { &earlier, &files.other })
+        {
+            auto delivered = std::make_shared<std::atomic<bool>> (false);
+            run.steps.push_back ({ "a hand-over", [&, file, delivered]
+                                   { return handOver (*session, *file, delivered); } });
+            run.steps.push_back ({ "the hand-over delivered", [delivered]
+                                   { return delivered->load(); } });
+        }
+        run.steps.push_back ({ "the window seen", [&]
+                               {
+                                   underTheState = window.getName() + ", " + openedInTheWindow (*component);
+                                   return true;
+                               } });
+        row.answer (run.steps);
+
+        ModalScript script ([&]
+                            { return run.run(); });
+        // Longer than the script's own bound, so that it tells where it stopped.
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return script.done || script.timedOut; },
+                                          2 * hangGuardMs))
+            << "the steps, waiting for " << run.waitingFor();
+        if (script.timedOut)
+        {
+            ADD_FAILURE() << "the steps ran out of time waiting for " << run.waitingFor();
+            continue;
+        }
+        EXPECT_EQ (underTheState, juce::String ("session.jpg, session.jpg 600")) << "a file opened under the state";
+
+        // Then the picture handed over last opens, the one before it never.
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return openedInTheWindow (*component) == "other.jpg 320"; },
+                                          hangGuardMs))
+            << "the last picture handed over, while the window has " << openedInTheWindow (*component);
+        ASSERT_TRUE (session->settle()) << "the window at rest with it";
+        EXPECT_EQ (window.getName(), juce::String ("other.jpg"));
+        if (! row.setUps.isEmpty())
+            EXPECT_EQ (component->setUps.joinIntoString ("; "), row.setUps.joinIntoString ("; "));
+        else
+            EXPECT_EQ (component->setUps[component->setUps.size() - 1], juce::String ("other.jpg 320"));
+        if (row.check)
+            row.check();
+        EXPECT_TRUE (component->failures.isEmpty()) << component->failures.joinIntoString ("; ");
+
+        // The keys reach the commands: + zooms in.
+        const auto zoom = session->document().getZoom();
+        ASSERT_TRUE (x11::pressKey (XK_KP_Add)) << "the key through the display";
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return session->document().getZoom() > zoom; },
+                                          hangGuardMs))
+            << "the keys went elsewhere once the state had ended";
+        EXPECT_FALSE (guard.fired) << "something modal was left up";
+    }
+    session.reset();
 }
 
 // An open that waited for a save is posted when the save ends. An open asked for before

@@ -1,4 +1,5 @@
 #include "platform/MessageBoxes.h"
+#include "platform/ModalLoop.h"
 #include "support/RunLoopDescriptors.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
@@ -56,7 +57,8 @@ struct HangGuard : juce::Timer
 // program is, answers as its button says, and as Cancel when the application is asked to
 // quit meanwhile, also when more descriptors are ready while it waits than the loop ever
 // had: its loop leaves that dispatch's own walk through the ready callbacks as it was. The
-// keyboard focus is back where it was when the question returns.
+// keyboard focus is back where it was when the question returns, or, for a box that does
+// not wait, by the time its answer is told.
 TEST (MessageBoxes, ABoxAskedInsideADispatchAnswersWhateverTheRunLoopReadsMeanwhile)
 {
     using Ask = juce::String (*)();
@@ -71,6 +73,18 @@ TEST (MessageBoxes, ABoxAskedInsideADispatchAnswersWhateverTheRunLoopReadsMeanwh
     { return nameOf (askYesNoCancel ("Save Image?", "Save?", MessageIcon::none)); };
     const Ask okCancel = []
     { return nameOf (askOkCancel ("Title", "Go on?", MessageIcon::warning)); };
+    // Without a loop of its own: the caller's loop runs on (the program's, as inside any
+    // dispatch) until the answer comes, which finds the keys back already.
+    const Ask okCancelAsync = []
+    {
+        const juce::Component::SafePointer<juce::Component> hadFocus (juce::Component::getCurrentlyFocusedComponent());
+        auto told = std::make_shared<juce::String>();
+        askOkCancelAsync ("Title", "Go on?", MessageIcon::none, [told, hadFocus] (bool ok)
+                          { *told = juce::String (ok ? "ok" : "cancel") + (juce::Component::getCurrentlyFocusedComponent() == hadFocus ? "" : " before the keys were back"); });
+        while (told->isEmpty() && ! juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+            waitForAndDispatchEvents();
+        return *told;
+    };
 
     const struct
     {
@@ -87,6 +101,8 @@ TEST (MessageBoxes, ABoxAskedInsideADispatchAnswersWhateverTheRunLoopReadsMeanwh
         { "yes, no or cancel, Cancel", yesNoCancel, "Cancel", "cancel" },
         { "OK or cancel, OK", okCancel, "OK", "ok" },
         { "OK or cancel, Cancel", okCancel, "Cancel", "cancel" },
+        { "OK or cancel without waiting, OK", okCancelAsync, "OK", "ok" },
+        { "OK or cancel without waiting, Cancel", okCancelAsync, "Cancel", "cancel" },
         // Last: no message loop runs in this process afterwards.
         { "yes, no or cancel, while the application quits", yesNoCancel, nullptr, "cancel" },
     };
